@@ -1,0 +1,99 @@
+#include "db_access.h"
+
+#include "db/main_dm.h"
+#include "db/sql_util.h"
+
+#include <QSqlError>
+#include <QVariant>
+
+namespace db_access {
+
+QSqlDatabase connection()
+{
+    if (!dm_main)
+        throw DbError(QStringLiteral("Kein Datenmodul"));
+    QSqlDatabase db = dm_main->db_connection();
+    if (!db.isOpen() && !db.open())
+        throw DbError(sql_util::errorText(db.lastError()));
+    return db;
+}
+
+QSqlQuery prepare(const QString &sql)
+{
+    QSqlQuery query(connection());
+    if (!query.prepare(sql))
+        throw DbError(sql_util::errorText(query.lastError()));
+    return query;
+}
+
+void exec(QSqlQuery &query)
+{
+    if (!query.exec())
+        throw DbError(sql_util::errorText(query.lastError()));
+}
+
+QSqlQuery run(const QString &sql)
+{
+    QSqlQuery query = prepare(sql);
+    exec(query);
+    return query;
+}
+
+void execDirect(const QString &sql)
+{
+    QSqlQuery query(connection());
+    if (!query.exec(sql))
+        throw DbError(sql_util::errorText(query.lastError()));
+}
+
+QString text(const QSqlQuery &query, const QString &column)
+{
+    return query.value(column).toString();
+}
+
+int integer(const QSqlQuery &query, const QString &column)
+{
+    return query.value(column).toInt();
+}
+
+bool boolean(const QSqlQuery &query, const QString &column)
+{
+    // Read as a number: a bit(1) column arrives as a one-character string
+    // whose toBool() is true even for b'0'.
+    const QVariant v = query.value(column);
+    if (v.userType() == QMetaType::QByteArray || v.userType() == QMetaType::QString) {
+        const QByteArray raw = v.toByteArray();
+        if (raw.size() == 1 && (raw.at(0) == '\0' || raw.at(0) == '\1'))
+            return raw.at(0) == '\1';
+    }
+    return v.toLongLong() != 0;
+}
+
+QDate date(const QSqlQuery &query, const QString &column)
+{
+    const QVariant v = query.value(column);
+    const QDate d = v.toDate();
+    return d.isValid() ? d : nullDate();
+}
+
+Transaction::Transaction() : m_db(connection())
+{
+    if (!m_db.transaction())
+        throw DbError(sql_util::errorText(m_db.lastError()));
+    m_active = true;
+}
+
+Transaction::~Transaction()
+{
+    if (m_active)
+        m_db.rollback();
+}
+
+void Transaction::commit()
+{
+    m_active = false;
+    if (!m_db.commit())
+        throw DbError(sql_util::errorText(m_db.lastError()));
+}
+
+} // namespace db_access

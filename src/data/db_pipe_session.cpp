@@ -1,0 +1,161 @@
+#include "db_pipe.h"
+
+#include "db/main_dm.h"
+#include "db/script_runner.h"
+#include "db/sql_util.h"
+#include "db_access.h"
+
+#include <QSqlError>
+
+using namespace db_access;
+
+namespace {
+
+// Connects with the connection's current settings; throws DbError.
+void connectNow()
+{
+    if (!dm_main)
+        throw DbError(QStringLiteral("Kein Datenmodul"));
+    QSqlDatabase db = dm_main->db_connection();
+    db.close();
+    if (!db.open())
+        throw DbError(sql_util::errorText(db.lastError()));
+}
+
+QString versionRow(const QString &ver)
+{
+    QSqlQuery query = prepare(Tdm_main::qry_version);
+    query.bindValue(QStringLiteral(":ver"), ver);
+    exec(query);
+    return query.next() ? text(query, QStringLiteral("recht")) : QString();
+}
+
+} // namespace
+
+int db_pipe::open_db()
+{
+    return reported(QStringLiteral(". Verbindung zur Datenbank kann nicht erstellt werden."), -1, [] {
+        connectNow();
+        return 0;
+    });
+}
+
+int db_pipe::close_db()
+{
+    return reported(QStringLiteral(". Verbindung zur Datenbank kann nicht unterbrochen werden."), -1, [] {
+        if (!dm_main)
+            throw DbError(QStringLiteral("Kein Datenmodul"));
+        dm_main->db_connection().close();
+        return 0;
+    });
+}
+
+int db_pipe::open_min(const QString &user, const QString &pwd, const QString &server)
+{
+    return reported(QStringLiteral(". Anmeldung an Datenbank nicht möglich."), -1, [&] {
+        if (!dm_main)
+            throw DbError(QStringLiteral("Kein Datenmodul"));
+        QSqlDatabase db = dm_main->db_connection();
+        db.setUserName(user);
+        db.setPassword(pwd);
+        db.setHostName(server);
+        connectNow();
+        return 0;
+    });
+}
+
+int db_pipe::open_plus(const QString &user, const QString &pwd, const QString &schema, const QString &server)
+{
+    return reported(QStringLiteral(". Benutzername oder Passwort ist falsch."), -1, [&] {
+        if (!dm_main)
+            throw DbError(QStringLiteral("Kein Datenmodul"));
+        QSqlDatabase db = dm_main->db_connection();
+        db.setDatabaseName(schema);
+        db.setUserName(user);
+        db.setPassword(pwd);
+        db.setHostName(server);
+        connectNow();
+        return 0;
+    });
+}
+
+bool db_pipe::exist_schema(const QString &schema)
+{
+    return raised(QStringLiteral(". Schema kann nicht ermittelt werden."), [&] {
+        QSqlQuery query = prepare(Tdm_main::qry_schema);
+        query.bindValue(QStringLiteral(":db"), schema);
+        exec(query);
+        return query.next() && integer(query, QStringLiteral("exist")) != 0;
+    });
+}
+
+void db_pipe::create_db(const QString &schema)
+{
+    raised(QStringLiteral(". DB kann nicht angelegt werden."), [&] {
+        QSqlDatabase db = connection();
+        script_runner::run(db, Tdm_main::scr_create_schema(schema));
+        try {
+            script_runner::run(db, Tdm_main::scr_create_db);
+        } catch (const DbError &) {
+            // The script may have stopped while foreign-key checks were off.
+            QSqlQuery(db).exec(QStringLiteral("SET FOREIGN_KEY_CHECKS = 1"));
+            throw;
+        }
+    });
+}
+
+QStringList db_pipe::get_system()
+{
+    return raised(QStringLiteral(". Systemdaten können nicht ausgelesen werden."), [] {
+        QSqlQuery query = run(Tdm_main::qry_system);
+        query.next();
+        return QStringList{
+            QStringLiteral("Version: ") + text(query, QStringLiteral("version")),
+            QStringLiteral("Aktuelle Zeit: ") + text(query, QStringLiteral("zeit")),
+            QStringLiteral("Benutzer: ") + text(query, QStringLiteral("benutzer")),
+            QStringLiteral("Aktueller Benutzer: ") + text(query, QStringLiteral("angemeldet")),
+            QStringLiteral("Nutzer: ") + text(query, QStringLiteral("session")),
+            QStringLiteral("Systemnutzer: ") + text(query, QStringLiteral("system")),
+            QStringLiteral("Schema: ") + text(query, QStringLiteral("schema")),
+        };
+    });
+}
+
+QString db_pipe::get_prog_ver()
+{
+    return reported(QStringLiteral(" Programmversion kann nicht ermittelt werden"), QStringLiteral("?.?.?.?"),
+                    [] { return versionRow(QStringLiteral("ver_prog")); });
+}
+
+QString db_pipe::get_db_ver()
+{
+    return reported(QStringLiteral(" Datenbankversion kann nicht ermittelt werden"), QStringLiteral("?.?.?.?"),
+                    [] { return versionRow(QStringLiteral("ver_db")); });
+}
+
+int db_pipe::new_index()
+{
+    const int result = reported(QStringLiteral(" Die Indizes können nicht neu erstellt werden"), -1, [] {
+        script_runner::run(connection(), Tdm_main::scr_new_index);
+        return 0;
+    });
+    if (result == 0)
+        msg::information(QStringLiteral("Index wurden erfolgreich neu erstellt"));
+    return result;
+}
+
+QString db_pipe::get_rollename(const QString &user)
+{
+    return reported(QStringLiteral(" Die Rolle zum Benutzer kann nicht gefunden werden"), QStringLiteral("LESEN"), [&] {
+        QString result = QStringLiteral("LESEN");
+        Transaction transaction;
+        QSqlQuery query = prepare(Tdm_main::qry_get_rolle);
+        query.bindValue(QStringLiteral(":name"), user.toUpper());
+        exec(query);
+        result = query.next() ? text(query, QStringLiteral("recht")) : QString();
+        if (result.isEmpty())
+            result = QStringLiteral("LESEN");
+        transaction.commit();
+        return result.trimmed();
+    });
+}

@@ -1,0 +1,160 @@
+#include "db_ini.h"
+
+#include "app_error.h"
+#include "platform/messages.h"
+#include "platform/password_protect.h"
+#include "platform/paths.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringList>
+
+#include <stdexcept>
+
+namespace db_ini {
+namespace {
+
+const QString section = QStringLiteral("DB");
+
+bool isSectionHeader(const QString &trimmed, QString *name)
+{
+    if (!trimmed.startsWith(QLatin1Char('[')) || !trimmed.endsWith(QLatin1Char(']')))
+        return false;
+    *name = trimmed.mid(1, trimmed.size() - 2).trimmed();
+    return true;
+}
+
+QStringList readLines(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        throw AppError(f.errorString());
+    QString text = QString::fromUtf8(f.readAll());
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text.split(QLatin1Char('\n'));
+}
+
+} // namespace
+
+QString getpfad()
+{
+    return platform::localAppDataFolder();
+}
+
+QString fileName()
+{
+    return getpfad() + QStringLiteral("/DB.ini");
+}
+
+int get_db(const QString &file, DbSettings &settings)
+{
+    if (!QFileInfo::exists(file))
+        return -1;
+    try {
+        DbSettings read;
+        QString current;
+        for (const QString &line : readLines(file)) {
+            const QString t = line.trimmed();
+            if (t.isEmpty() || t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('#')))
+                continue;
+            if (isSectionHeader(t, &current))
+                continue;
+            if (current.compare(section, Qt::CaseInsensitive) != 0)
+                continue;
+            const int eq = t.indexOf(QLatin1Char('='));
+            if (eq < 0)
+                continue;
+            const QString key = t.left(eq).trimmed().toLower();
+            const QString value = t.mid(eq + 1).trimmed();
+            if (key == QLatin1String("user"))
+                read.user = value;
+            else if (key == QLatin1String("name"))
+                read.name = value;
+            else if (key == QLatin1String("server"))
+                read.server = value;
+            else if (key == QLatin1String("pwd")) {
+                const std::optional<QString> plain = platform::unprotectSecret(value);
+                if (!plain)
+                    throw AppError(QStringLiteral("Das gespeicherte Passwort kann nicht entschlüsselt werden"));
+                read.pwd = *plain;
+            }
+        }
+        settings = read;
+        return 0;
+    } catch (const std::exception &e) {
+        const auto *app = dynamic_cast<const AppError *>(&e);
+        msg::error((app ? app->message() : QString::fromLocal8Bit(e.what())) +
+                   QStringLiteral(". Datenbankeinstieg kann nicht ermittelt werden."));
+        return -1;
+    }
+}
+
+DbSettings readOrDefaults(const QString &file)
+{
+    DbSettings settings;
+    get_db(file, settings);
+    return settings;
+}
+
+void write(const QString &file, const DbSettings &settings)
+{
+    QString protectedPwd;
+    try {
+        protectedPwd = platform::protectSecret(settings.pwd);
+    } catch (const std::runtime_error &e) {
+        throw AppError(QString::fromUtf8(e.what()));
+    }
+    const QStringList ours = {
+        QStringLiteral("user=") + settings.user,
+        QStringLiteral("pwd=") + protectedPwd,
+        QStringLiteral("name=") + settings.name,
+        QStringLiteral("server=") + settings.server,
+    };
+
+    // Keep whatever else the file holds; replace section DB in place.
+    QStringList out;
+    bool written = false;
+    if (QFileInfo::exists(file)) {
+        QString current;
+        bool inOurs = false;
+        for (const QString &line : readLines(file)) {
+            const QString t = line.trimmed();
+            QString name;
+            if (isSectionHeader(t, &name)) {
+                current = name;
+                inOurs = current.compare(section, Qt::CaseInsensitive) == 0;
+                out << line;
+                if (inOurs && !written) {
+                    out << ours;
+                    written = true;
+                }
+                continue;
+            }
+            if (inOurs) {
+                const QString key = t.section(QLatin1Char('='), 0, 0).trimmed().toLower();
+                if (key == QLatin1String("user") || key == QLatin1String("pwd") || key == QLatin1String("name") ||
+                    key == QLatin1String("server"))
+                    continue;
+            }
+            out << line;
+        }
+        while (!out.isEmpty() && out.last().trimmed().isEmpty())
+            out.removeLast();
+    }
+    if (!written) {
+        if (!out.isEmpty())
+            out << QString();
+        out << QLatin1Char('[') + section + QLatin1Char(']') << ours;
+    }
+
+    QSaveFile f(file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
+        throw AppError(f.errorString());
+    f.write((out.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    if (!f.commit())
+        throw AppError(f.errorString());
+}
+
+} // namespace db_ini

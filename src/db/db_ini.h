@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+// The connection settings as kept in DB.ini, section DB.
+struct DbSettings
+{
+    QString user = QStringLiteral("root");
+    QString pwd;
+    QString name = QStringLiteral("feierbuch");
+    QString server = QStringLiteral("localhost");
+};
+
+namespace db_ini {
+
+// Where DB.ini lies: directly in the user's local application-data folder.
+QString getpfad();
+QString fileName();
+
+// Reads section DB of the file into settings; missing keys keep the defaults.
+// Returns 0, or -1 when the file does not exist. A file that cannot be read
+// or a protected password that cannot be opened shows the error box
+// "… . Datenbankeinstieg kann nicht ermittelt werden." and returns -1.
+int get_db(const QString &file, DbSettings &settings);
+
+// Defaults for every key that is missing, also when the file is missing.
+DbSettings readOrDefaults(const QString &file);
+
+// Writes the four keys to section DB in the order user, pwd, name, server,
+// the password in protected form; other sections and keys stay. Creates the
+// file when missing. Throws AppError when it cannot be written.
+void write(const QString &file, const DbSettings &settings);
+
+} // namespace db_ini

@@ -1,0 +1,303 @@
+#include "main_dm.h"
+
+#include <QAtomicInt>
+#include <QStringList>
+
+Tdm_main *dm_main = nullptr;
+
+namespace {
+
+// The statements are kept line by line as the data module holds them.
+QString sql(std::initializer_list<const char *> lines)
+{
+    QStringList list;
+    for (const char *line : lines)
+        list << QString::fromUtf8(line);
+    return list.join(QLatin1Char('\n'));
+}
+
+QAtomicInt connectionCounter;
+
+} // namespace
+
+Tdm_main::Tdm_main(QObject *parent)
+    : QObject(parent), m_connectionName(QStringLiteral("db_connection_%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_connectionName);
+    db.setHostName(QStringLiteral("localhost"));
+    dm_main = this;
+}
+
+Tdm_main::~Tdm_main()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+    if (dm_main == this)
+        dm_main = nullptr;
+}
+
+QSqlDatabase Tdm_main::db_connection() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+QString Tdm_main::quoteIdentifier(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('`'), QLatin1String("``"));
+    return QLatin1Char('`') + quoted + QLatin1Char('`');
+}
+
+QString Tdm_main::scr_create_schema(const QString &schema)
+{
+    const QString id = quoteIdentifier(schema);
+    return QLatin1String("CREATE DATABASE IF NOT EXISTS ") + id + QLatin1String(";\nUSE ") + id + QLatin1String(";\n");
+}
+
+const QString Tdm_main::scr_new_index;
+
+const QString Tdm_main::qry_schema = sql({
+    "select if(SCHEMA_NAME = :db, true, false) as exist",
+    "from INFORMATION_SCHEMA.SCHEMATA",
+    "where SCHEMA_NAME = :db",
+});
+
+const QString Tdm_main::qry_system = sql({
+    "select ",
+    "  VERSION() as version, ",
+    "  now() as zeit, ",
+    "  user() as benutzer, ",
+    "  CURRENT_USER() as angemeldet, ",
+    "  SESSION_USER() as 'session', ",
+    "  SYSTEM_USER() as system,",
+    "  DATABASE() as 'schema';",
+});
+
+const QString Tdm_main::qry_version = sql({
+    "select recht from rolle",
+    "where name = :ver",
+});
+
+const QString Tdm_main::qry_get_rolle = sql({
+    "select recht from rolle",
+    "where name = :name",
+});
+
+const QString Tdm_main::qry_stimme = sql({
+    "select STIMME_PK, ART_STIMME  from stimme",
+    "order by stimme_pk",
+});
+
+const QString Tdm_main::qry_nummer = sql({
+    "select NUMMER_PK, ART_NUMMER from nummer",
+    "order by nummer_pk",
+});
+
+const QString Tdm_main::qry_anrede = sql({
+    "select ANREDE_PK, ANREDE_NAME from anrede",
+    "order by ANREDE_PK",
+});
+
+const QString Tdm_main::qry_ort = sql({
+    "select ORT_PK, PLZ, ortname  ",
+    "from ort",
+    "order by ortname, plz",
+});
+
+const QString Tdm_main::qry_namen_liste = sql({
+    "select name, vorname from person",
+    "order by name, vorname",
+});
+
+const QString Tdm_main::qry_namen_liste_id = sql({
+    "select PERSON_PK from person",
+    "order by name, vorname",
+});
+
+const QString Tdm_main::qry_namen_list_stimme = sql({
+    "select b.art_stimme, concat(a.person_fk, ' ',c.name, ' ',c.vorname) as namen",
+    "from ordnung a",
+    " inner join stimme b on b.stimme_pk = a.stimme_fk",
+    " inner join person c on c.person_pk = a.person_fk",
+    "where b.art_stimme = :stimme",
+    "order by c.name, c.vorname",
+});
+
+const QString Tdm_main::qry_person_name = sql({
+    "select concat(name, ' ', vorname) as text from person",
+    "where person_pk = :nummer",
+});
+
+const QString Tdm_main::qry_stimme_name = sql({
+    "select ART_STIMME from stimme",
+    "where STIMME_PK = :num",
+});
+
+const QString Tdm_main::qry_nummer_name = sql({
+    "select ART_NUMMER from nummer",
+    "where NUMMER_PK = :num",
+});
+
+const QString Tdm_main::qry_get_katnummer = sql({
+    "select stimme_pk from stimme",
+    "where art_stimme = :stimme",
+});
+
+const QString Tdm_main::qry_person = sql({
+    "select",
+    " person_pk,",
+    " ADR_ZUSATZ,",
+    " BEMERKUNG,",
+    " eingeladen,",
+    " EINTRITSJAHR,",
+    " GEBURTSDATUM,",
+    " format_gebdat,",
+    " GEWORBEN,",
+    " HAUS_NR,",
+    " NAME,",
+    " ORT_FK,",
+    " ORTNAME,",
+    " PLZ,",
+    " STR_NAME,",
+    " VORNAME,",
+    " ANREDE_NAME,",
+    " ANREDE_FK,",
+    " geschenk,",
+    " danke,",
+    " antwort",
+    "from v_person where person_pk = :pnummer",
+});
+
+const QString Tdm_main::stp_person_in = sql({
+    "SET @person_Nr = :person_Nr; CALL in_person_data(:STR, :w_ORT, :N_NAME, :V_NAME, :GEB_DAT, :IN_JAHR, :EHREN, "
+    ":ANREDE, :HAUS, :GEWOB, :ADR_ZUSATZ, :GESCHENK, :DANKE, :antwort, @person_Nr); SELECT CAST(@person_Nr AS "
+    "SIGNED) AS '@person_Nr'",
+});
+
+const QString Tdm_main::qry_person_ubdate = sql({
+    "update person",
+    " set NAME = :name,",
+    "       VORNAME = :vname,",
+    "      STRASSE = :str,",
+    "      ORT_FK = :ort,",
+    "      ADR_ZUSATZ = :adrz,",
+    "      HAUS_NR = :hnr,",
+    "      GEBURTSDATUM = :geb_dat,",
+    "      eingeladen = :ehren,",
+    "      EINTRITSJAHR = :in_jahr,",
+    "      GEWORBEN = :werbung,",
+    "      ANREDE_FK = :anrede,",
+    "      geschenk = :geschenk,",
+    "      danke = :danke,",
+    "      antwort = :antwort",
+    "where PERSON_PK = :prn",
+});
+
+const QString Tdm_main::qry_delete_person = sql({
+    "delete from person",
+    "where person_pk = :id",
+});
+
+const QString Tdm_main::qry_telefon = sql({
+    "select  telefon_pk, NUMMER_FK,  NUMMER from telefon",
+    "where PERSON_FK = :person",
+    "order by telefon_pk",
+});
+
+const QString Tdm_main::qry_telefon_in = sql({
+    "insert into telefon",
+    "(NUMMER_FK, PERSON_FK, NUMMER)",
+    "values",
+    "(:nummer_art, :person, :nummer)",
+});
+
+const QString Tdm_main::qry_telefon_update = sql({
+    "update telefon",
+    "set NUMMER_FK = :nummer_art,",
+    "     NUMMER = :nummer",
+    "where TELEFON_PK = :id",
+});
+
+const QString Tdm_main::qry_telefon_delete = sql({
+    "delete from telefon",
+    "where TELEFON_PK = :id",
+    "  and PERSON_FK = :person",
+});
+
+const QString Tdm_main::qry_kategorie = sql({
+    "select art_stimme",
+    "from ordnung a",
+    " inner join stimme b on b.stimme_pk = a.stimme_fk",
+    "where person_fk = :person",
+});
+
+const QString Tdm_main::stp_ordnung_in = sql({"CALL ordnung_in(:person_id, :kat)"});
+
+const QString Tdm_main::qry_del_kat = sql({
+    "delete from ordnung",
+    "where person_fk = :person",
+});
+
+const QString Tdm_main::qry_kat_in = sql({
+    "insert into ordnung",
+    "(person_fk, stimme_fk)",
+    "values",
+    "(:person, :kategorie)",
+});
+
+const QString Tdm_main::qry_geschenk = sql({
+    "select",
+    " a.geschenk_pk as id,",
+    " a.wan as wan,",
+    " DATE_FORMAT(a.wan, '%d.%m.%Y') AS format_wan,",
+    " a.was as was,",
+    " a.danke as danke,",
+    " if((a.danke = 1), 'ja', 'nein') as format_danke",
+    "from geschenk a",
+    "where a.person_fk = :person",
+    "order by a.wan",
+});
+
+const QString Tdm_main::qry_geschenk_in = sql({
+    "insert into geschenk",
+    "(person_fk, wan, was, danke)",
+    "values",
+    "(:pers_nr, :datum, :was, :danke)",
+});
+
+const QString Tdm_main::qry_geschenk_up = sql({
+    " update geschenk",
+    "  set wan = :wan,",
+    "  was = :was,",
+    "  danke = :danke",
+    "where geschenk_pk = :pk",
+});
+
+const QString Tdm_main::qry_geschenk_del = sql({
+    "delete from geschenk",
+    " where geschenk_pk = :id",
+    " and PERSON_FK = :person",
+});
+
+const QString Tdm_main::qry_bemerkung = sql({
+    "select rtrim(bemerkung) as bemerkung from person",
+    "where person_pk = :persid",
+});
+
+const QString Tdm_main::qry_up_bemerkung = sql({
+    "update person",
+    "set bemerkung = :text",
+    "where person_pk = :prn",
+});
+
+const QString Tdm_main::qry_gastliste = sql({
+    "select a.person_fk as person_pk, a.STIMME_FK as fest_pk, c.name as name, c.vorname as vorname, c.eingeladen",
+    "from ordnung a",
+    "  join stimme b on b.stimme_pk = a.STIMME_FK and b.art_stimme = :fest",
+    "  join person c on c.person_pk = a.PERSON_FK and c.eingeladen = true",
+});
+
+const QString Tdm_main::stp_gast_in = sql({"CALL in_gastlist(:pers_fk, :str_name, :str_vorname, :fest_fk)"});

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+
+// The data module: owns the one database connection and every fixed SQL
+// text of the program. db_pipe works on the instance dm_main only.
+class Tdm_main : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Registers itself as dm_main for its lifetime.
+    explicit Tdm_main(QObject *parent = nullptr);
+    ~Tdm_main() override;
+
+    // The connection; closed until a session operation connects it.
+    QSqlDatabase db_connection() const;
+
+    // Schema script and session statements.
+    static const QString scr_create_db;
+    static const QString scr_new_index;
+    static const QString qry_schema;
+    static const QString qry_system;
+    static const QString qry_version;
+    static const QString qry_get_rolle;
+
+    // Master-data lookups.
+    static const QString qry_stimme;
+    static const QString qry_nummer;
+    static const QString qry_anrede;
+    static const QString qry_ort;
+    static const QString qry_namen_liste;
+    static const QString qry_namen_liste_id;
+    static const QString qry_namen_list_stimme;
+    static const QString qry_person_name;
+    static const QString qry_stimme_name;
+    static const QString qry_nummer_name;
+    static const QString qry_get_katnummer;
+
+    // Guest record.
+    static const QString qry_person;
+    static const QString stp_person_in;
+    static const QString qry_person_ubdate;
+    static const QString qry_delete_person;
+
+    // Guest detail records.
+    static const QString qry_telefon;
+    static const QString qry_telefon_in;
+    static const QString qry_telefon_update;
+    static const QString qry_telefon_delete;
+    static const QString qry_kategorie;
+    static const QString stp_ordnung_in;
+    static const QString qry_del_kat;
+    static const QString qry_kat_in;
+    static const QString qry_geschenk;
+    static const QString qry_geschenk_in;
+    static const QString qry_geschenk_up;
+    static const QString qry_geschenk_del;
+    static const QString qry_bemerkung;
+    static const QString qry_up_bemerkung;
+    static const QString qry_gastliste;
+    static const QString stp_gast_in;
+
+    // The two statements that create_db puts in front of the schema script:
+    // create the database unless it exists and make it current. The name is
+    // quoted as an identifier, so any name creates exactly that database.
+    static QString scr_create_schema(const QString &schema);
+    static QString quoteIdentifier(const QString &name);
+
+private:
+    QString m_connectionName;
+};
+
+// The one data module of the running program (null when none exists).
+extern Tdm_main *dm_main;

@@ -1,0 +1,31 @@
+#include "messagebox_widgets.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace platform {
+
+msg::Answer WidgetMessageService::show(msg::Kind kind, const QString &text)
+{
+    QWidget *parent = QApplication::activeWindow();
+    const QString title = QApplication::applicationDisplayName();
+    switch (kind) {
+    case msg::Kind::Error:
+        QMessageBox::critical(parent, title, text);
+        return msg::Answer::Ok;
+    case msg::Kind::Warning:
+        QMessageBox::warning(parent, title, text);
+        return msg::Answer::Ok;
+    case msg::Kind::Information:
+        QMessageBox::information(parent, title, text);
+        return msg::Answer::Ok;
+    case msg::Kind::Confirmation:
+        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+                       QMessageBox::Yes
+                   ? msg::Answer::Yes
+                   : msg::Answer::No;
+    }
+    return msg::Answer::Ok;
+}
+
+} // namespace platform

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "messages.h"
+
+class QWidget;
+
+namespace platform {
+
+// Shows every box as a modal QMessageBox over the active window.
+class WidgetMessageService : public msg::MessageService
+{
+public:
+    msg::Answer show(msg::Kind kind, const QString &text) override;
+};
+
+} // namespace platform

@@ -1,0 +1,54 @@
+#include "messages.h"
+
+#include <cstdio>
+
+namespace msg {
+namespace {
+
+class StderrService : public MessageService
+{
+public:
+    Answer show(Kind kind, const QString &text) override
+    {
+        static const char *const prefix[] = {"Fehler", "Warnung", "Information", "Frage"};
+        std::fprintf(stderr, "%s: %s\n", prefix[static_cast<int>(kind)], text.toLocal8Bit().constData());
+        return kind == Kind::Confirmation ? Answer::No : Answer::Ok;
+    }
+};
+
+StderrService fallback;
+MessageService *current = nullptr;
+
+} // namespace
+
+void setService(MessageService *service)
+{
+    current = service;
+}
+
+MessageService &service()
+{
+    return current ? *current : fallback;
+}
+
+void error(const QString &text)
+{
+    service().show(Kind::Error, text);
+}
+
+void warning(const QString &text)
+{
+    service().show(Kind::Warning, text);
+}
+
+void information(const QString &text)
+{
+    service().show(Kind::Information, text);
+}
+
+bool confirm(const QString &text)
+{
+    return service().show(Kind::Confirmation, text) == Answer::Yes;
+}
+
+} // namespace msg

@@ -1,0 +1,72 @@
+#include "registry.h"
+
+#include <QSettings>
+
+namespace platform {
+namespace {
+
+// QSettings keeps no empty groups; a key created without values carries this
+// marker so that its existence survives a restart.
+const QString keyMarker = QStringLiteral(".key");
+
+QString normalised(const QString &key)
+{
+    QString k = key;
+    k.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (k.startsWith(QLatin1Char('/')))
+        k.remove(0, 1);
+    return k;
+}
+
+} // namespace
+
+struct Registry::Private
+{
+    QSettings settings{QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quenbrik"),
+                       QStringLiteral("gastwerk")};
+};
+
+Registry::Registry() : d(std::make_unique<Private>()) {}
+
+Registry::~Registry() = default;
+
+bool Registry::keyExists(const QString &key) const
+{
+    const QString k = normalised(key);
+    return d->settings.contains(k + QLatin1Char('/') + keyMarker);
+}
+
+void Registry::createKey(const QString &key)
+{
+    if (!keyExists(key))
+        d->settings.setValue(normalised(key) + QLatin1Char('/') + keyMarker, true);
+}
+
+int Registry::readInteger(const QString &key, const QString &name) const
+{
+    const QString path = normalised(key) + QLatin1Char('/') + name;
+    const QVariant value = d->settings.value(path);
+    bool ok = false;
+    const int result = value.toInt(&ok);
+    if (!value.isValid() || !ok)
+        throw RegistryError(QStringLiteral("Ungültiger Wert für '%1'").arg(name).toStdString());
+    return result;
+}
+
+void Registry::writeInteger(const QString &key, const QString &name, int value)
+{
+    createKey(key);
+    d->settings.setValue(normalised(key) + QLatin1Char('/') + name, value);
+}
+
+void Registry::deleteKey(const QString &key)
+{
+    d->settings.remove(normalised(key));
+}
+
+void Registry::sync()
+{
+    d->settings.sync();
+}
+
+} // namespace platform

@@ -1,0 +1,171 @@
+#include "db/db_ini.h"
+#include "fake_messages.h"
+#include "platform/password_protect.h"
+#include "test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+class TestDbIni : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void fileLiesInLocalAppData();
+    void missingFileGivesMinusOneWithoutBox();
+    void read_data();
+    void read();
+    void writeProtectsPasswordAndKeepsOrder();
+    void writeKeepsOtherSections();
+    void unreadablePassword_data();
+    void unreadablePassword();
+
+private:
+    void writeFile(const QByteArray &content);
+    std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<FakeMessages> m_messages;
+};
+
+void TestDbIni::init()
+{
+    m_home = std::make_unique<TempHome>();
+    m_messages = std::make_unique<FakeMessages>();
+}
+
+void TestDbIni::cleanup()
+{
+    m_messages.reset();
+    m_home.reset();
+}
+
+void TestDbIni::writeFile(const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(m_home->dbIniFile()).path());
+    QFile f(m_home->dbIniFile());
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+void TestDbIni::fileLiesInLocalAppData()
+{
+    QCOMPARE(db_ini::fileName(), m_home->dbIniFile());
+}
+
+void TestDbIni::missingFileGivesMinusOneWithoutBox()
+{
+    DbSettings s;
+    s.user = "unchanged";
+    QCOMPARE(db_ini::get_db(db_ini::fileName(), s), -1);
+    QCOMPARE(s.user, "unchanged");
+    QVERIFY(m_messages->boxes().isEmpty());
+    const DbSettings d = db_ini::readOrDefaults(db_ini::fileName());
+    QCOMPARE(d.user + "|" + d.pwd + "|" + d.name + "|" + d.server, "root||feierbuch|localhost");
+}
+
+void TestDbIni::read_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("expected"); // user|pwd|name|server
+
+    QTest::newRow("empty section") << QByteArray("[DB]\n") << "root||feierbuch|localhost";
+    QTest::newRow("empty file") << QByteArray() << "root||feierbuch|localhost";
+    QTest::newRow("all keys, plain password")
+        << QByteArray("[DB]\nuser=anna\npwd=geheim\nname=fest\nserver=db.example\n") << "anna|geheim|fest|db.example";
+    QTest::newRow("crlf, blanks, other order")
+        << QByteArray("[DB]\r\nserver = host \r\n name=Hochzeit 2027\r\nuser=Jörg\r\n") << "Jörg||Hochzeit 2027|host";
+    QTest::newRow("keys of other sections ignored")
+        << QByteArray("[Andere]\nuser=x\n[DB]\nname=richtig\n[Noch]\nname=falsch\n") << "root||richtig|localhost";
+}
+
+void TestDbIni::read()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, expected);
+    writeFile(content);
+    DbSettings s;
+    QCOMPARE(db_ini::get_db(db_ini::fileName(), s), 0);
+    QCOMPARE(s.user + "|" + s.pwd + "|" + s.name + "|" + s.server, expected);
+    QVERIFY(m_messages->boxes().isEmpty());
+}
+
+void TestDbIni::writeProtectsPasswordAndKeepsOrder()
+{
+    DbSettings s{"anna", "Sehr geheim; ü'\"", "fest", "localhost"};
+    db_ini::write(db_ini::fileName(), s);
+
+    QFile f(db_ini::fileName());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    QVERIFY(!text.contains("geheim"));
+    const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines.at(0), "[DB]");
+    QCOMPARE(lines.at(1), "user=anna");
+    QVERIFY(lines.at(2).startsWith(QStringLiteral("pwd=") + platform::protectedMarker));
+    QCOMPARE(lines.at(3), "name=fest");
+    QCOMPARE(lines.at(4), "server=localhost");
+    const QFile::Permissions keyPermissions = QFile::permissions(platform::keyFilePath());
+    QVERIFY(keyPermissions.testFlag(QFile::ReadOwner));
+    QVERIFY(!(keyPermissions & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther)));
+
+    DbSettings back;
+    QCOMPARE(db_ini::get_db(db_ini::fileName(), back), 0);
+    QCOMPARE(back.pwd, s.pwd);
+    QCOMPARE(back.user, s.user);
+
+    // Writing again replaces the keys instead of adding a second set.
+    s.user = "bert";
+    db_ini::write(db_ini::fileName(), s);
+    f.close();
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(f.readAll()).count("user="), 1);
+    QCOMPARE(db_ini::readOrDefaults(db_ini::fileName()).user, "bert");
+}
+
+void TestDbIni::writeKeepsOtherSections()
+{
+    writeFile("; von Hand\n[Andere]\nfarbe=blau\n[DB]\nuser=alt\nextra=1\n");
+    db_ini::write(db_ini::fileName(), DbSettings{"neu", "", "fest", "srv"});
+    QFile f(db_ini::fileName());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    QVERIFY(text.startsWith("; von Hand\n[Andere]\nfarbe=blau\n[DB]\nuser=neu\npwd="));
+    QVERIFY(text.contains("extra=1"));
+    QVERIFY(!text.contains("user=alt"));
+}
+
+void TestDbIni::unreadablePassword_data()
+{
+    QTest::addColumn<QByteArray>("pwd");
+    QTest::addColumn<bool>("replaceKey");
+    QTest::newRow("sealed with another user's key") << QByteArray() << true;
+    QTest::newRow("damaged base64") << QByteArray("sodium:@@@") << false;
+    QTest::newRow("too short") << QByteArray("sodium:AAAA") << false;
+}
+
+void TestDbIni::unreadablePassword()
+{
+    QFETCH(QByteArray, pwd);
+    QFETCH(bool, replaceKey);
+    if (replaceKey) {
+        db_ini::write(db_ini::fileName(), DbSettings{"anna", "geheim", "fest", "srv"});
+        QVERIFY(QFile::remove(platform::keyFilePath()));
+        platform::protectSecret("creates a new key"); // as another user's key would be
+    } else {
+        writeFile("[DB]\nuser=anna\npwd=" + pwd + "\n");
+    }
+    DbSettings s;
+    QCOMPARE(db_ini::get_db(db_ini::fileName(), s), -1);
+    QCOMPARE(m_messages->boxes().size(), 1);
+    QCOMPARE(m_messages->boxes().first().kind, msg::Kind::Error);
+    QVERIFY(m_messages->boxes().first().text.endsWith(". Datenbankeinstieg kann nicht ermittelt werden."));
+    QVERIFY(!m_messages->boxes().first().text.contains("geheim"));
+}
+
+QTEST_GUILESS_MAIN(TestDbIni)
+#include "tst_db_ini.moc"

@@ -1,0 +1,250 @@
+#include "db/main_dm.h"
+#include "db/sql_util.h"
+#include "fake_messages.h"
+#include "test_env.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+#include <QThread>
+
+// The schema as the program creates it: tables, views, procedures, first rows.
+class TestSchema : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void firstRows();
+    void personExportRepeatsPerNumberAndEvent();
+    void flagsReadJaNein();
+    void altIsAgeReachedThisCalendarYear();
+    void deletingGuestCascadesButNotWithGifts();
+    void inGastlistAddsGuestOnce();
+    void ordnungInRejects_data();
+    void ordnungInRejects();
+    void textColumnsTakeAnyCharacter();
+    void inPersonDataGivesEachConnectionItsOwnRow();
+
+private:
+    int addGuest(const QString &name, const QString &vorname = QStringLiteral("Hans"));
+    std::unique_ptr<FakeMessages> m_messages;
+    std::unique_ptr<TestDatabase> m_db;
+};
+
+void TestSchema::init()
+{
+    m_messages = std::make_unique<FakeMessages>();
+    m_db = std::make_unique<TestDatabase>();
+    REQUIRE_DB(*m_db);
+}
+
+void TestSchema::cleanup()
+{
+    m_db.reset();
+    m_messages.reset();
+}
+
+int TestSchema::addGuest(const QString &name, const QString &vorname)
+{
+    const bool ok = m_db->exec(
+        QStringLiteral("insert into person (ort_fk, anrede_fk, name, vorname) values (1, 1, '%1', '%2')")
+            .arg(name, vorname));
+    return ok ? m_db->value(QStringLiteral("select last_insert_id()")).toInt() : -1;
+}
+
+void TestSchema::firstRows()
+{
+    QCOMPARE(m_db->value("select group_concat(anrede_name order by anrede_pk) from anrede"), "Herr,Frau");
+    QCOMPARE(m_db->value("select group_concat(concat(stimme_pk, ':', art_stimme)) from stimme"), "1:Hochzeit");
+    QCOMPARE(m_db->value("select group_concat(concat(nummer_pk, ':', art_nummer)) from nummer"), "1:Tel.");
+    QCOMPARE(m_db->value("select group_concat(concat(ort_pk, ':', plz, ' ', ortname)) from ort"), "1:3000 Bern");
+    QCOMPARE(m_db->value("select group_concat(concat(name, '=', recht) separator ',') from rolle"),
+             "ver_db=1.1.0.0,ver_prog=1.1.0.0,root=ERWEITERT");
+    for (const char *table : {"person", "kategorie", "ordnung", "geschenk", "telefon", "gast"})
+        QCOMPARE(m_db->count(table), 0);
+    QCOMPARE(m_db->value("select count(*) from information_schema.routines where routine_schema = database()"), "3");
+    QCOMPARE(m_db->value("select count(*) from information_schema.tables where table_schema = database() "
+                         "and table_type = 'BASE TABLE' and table_collation not like 'utf8mb4%'"),
+             "0");
+    QVERIFY(m_messages->boxes().isEmpty());
+}
+
+void TestSchema::personExportRepeatsPerNumberAndEvent()
+{
+    const int two = addGuest("Muster");
+    const int none = addGuest("Ohnenummer");
+    QVERIFY(m_db->exec("insert into stimme (art_stimme) values ('Polterabend')"));
+    for (int guest : {two, none}) {
+        QVERIFY(m_db->exec(QStringLiteral("insert into ordnung values (%1, 1), (%1, 2)").arg(guest)));
+    }
+    QVERIFY(m_db->exec(QStringLiteral("insert into telefon (person_fk, nummer_fk, nummer) values "
+                                      "(%1, 1, '031 111'), (%1, 1, 'hans@example.org')")
+                           .arg(two)));
+    QCOMPARE(m_db->value("select count(*) from v_person_export where NAME = 'Muster'"), "4");
+    QCOMPARE(m_db->value("select count(*) from v_person_export where NAME = 'Ohnenummer'"), "0");
+    QCOMPARE(m_db->value("select count(*) from v_geburtstagsliste"), "4");
+}
+
+void TestSchema::flagsReadJaNein()
+{
+    const int guest = addGuest("Flagge");
+    QVERIFY(m_db->exec(QStringLiteral("update person set eingeladen = 1, geschenk = 0, danke = 1, antwort = 0 "
+                                      "where person_pk = %1").arg(guest)));
+    QVERIFY(m_db->exec(QStringLiteral("insert into ordnung values (%1, 1)").arg(guest)));
+    QVERIFY(m_db->exec(QStringLiteral("insert into telefon (person_fk, nummer_fk, nummer) values (%1, 1, 'x')")
+                           .arg(guest)));
+    QCOMPARE(m_db->value("select format_eingeladen from v_person"), "JA");
+    QCOMPARE(m_db->value("select concat_ws(',', FORMAT_eingeladen, FORMAT_versendet, FORMAT_geschenkdanke, "
+                         "FORMAT_geantwortet) from v_person_export"),
+             "ja,nein,ja,nein");
+    QVERIFY(m_db->exec("update person set eingeladen = 0"));
+    QCOMPARE(m_db->value("select format_eingeladen from v_person"), "NEIN");
+    QCOMPARE(m_db->value("select FORMAT_eingeladen from v_person_export"), "nein");
+}
+
+void TestSchema::altIsAgeReachedThisCalendarYear()
+{
+    const int guest = addGuest("Silvester");
+    QVERIFY(m_db->exec(QStringLiteral("update person set geburtsdatum = '1990-12-31' where person_pk = %1")
+                           .arg(guest)));
+    QVERIFY(m_db->exec(QStringLiteral("insert into ordnung values (%1, 1)").arg(guest)));
+    const int year = m_db->value("select year(curdate())").toInt();
+    QCOMPARE(m_db->value("select concat_ws(',', MONAT, TAG, ALT) from v_geburtstagsliste"),
+             QStringLiteral("12,31,%1").arg(year - 1990));
+    QCOMPARE(m_db->value("select format_gebdat from v_person"), "Monday 31. December. 1990");
+}
+
+void TestSchema::deletingGuestCascadesButNotWithGifts()
+{
+    const int guest = addGuest("Geber");
+    QVERIFY(m_db->exec(QStringLiteral("insert into ordnung values (%1, 1)").arg(guest)));
+    QVERIFY(m_db->exec(QStringLiteral("insert into telefon (person_fk, nummer_fk, nummer) values (%1, 1, '1')")
+                           .arg(guest)));
+    QVERIFY(m_db->exec(QStringLiteral("call in_gastlist(%1, 'Geber', 'Hans', 1)").arg(guest)));
+    QVERIFY(m_db->exec(QStringLiteral("insert into geschenk (person_fk, was) values (%1, 'Vase')").arg(guest)));
+
+    QString error;
+    QVERIFY(!m_db->exec(QStringLiteral("delete from person where person_pk = %1").arg(guest), &error));
+    QVERIFY2(error.contains("foreign key constraint fails"), qPrintable(error));
+    QCOMPARE(m_db->count("person"), 1);
+    QCOMPARE(m_db->count("ordnung") + m_db->count("telefon") + m_db->count("gast"), 3);
+
+    QVERIFY(m_db->exec("delete from geschenk"));
+    QVERIFY(m_db->exec(QStringLiteral("delete from person where person_pk = %1").arg(guest)));
+    QCOMPARE(m_db->count("ordnung") + m_db->count("telefon") + m_db->count("gast"), 0);
+}
+
+void TestSchema::inGastlistAddsGuestOnce()
+{
+    const int first = addGuest("Erster");
+    const int second = addGuest("Zweiter");
+    QVERIFY(m_db->exec("insert into stimme (art_stimme) values ('Polterabend')"));
+    QVERIFY(m_db->exec(QStringLiteral("call in_gastlist(%1, 'Erster', 'Hans', 1)").arg(first)));
+    QVERIFY(m_db->exec(QStringLiteral("call in_gastlist(%1, 'Erster', 'Hans', 1)").arg(first)));
+    QVERIFY(m_db->exec(QStringLiteral("call in_gastlist(%1, 'Erster', 'Hans', 2)").arg(first)));
+    QVERIFY(m_db->exec(QStringLiteral("call in_gastlist(%1, 'Zweiter', null, 1)").arg(second)));
+    QCOMPARE(m_db->value("select group_concat(concat(fest_fk, '/', id, '/', name) order by id) from gast"),
+             "1/0/Erster,1/1/Zweiter");
+}
+
+void TestSchema::ordnungInRejects_data()
+{
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<QString>("serverSays");
+    QTest::newRow("duplicate") << "Hochzeit" << "Duplicate entry";
+    QTest::newRow("unknown event") << "Taufe" << "cannot be null";
+    QTest::newRow("name shared by two events") << "Doppelt" << "more than 1 row";
+}
+
+void TestSchema::ordnungInRejects()
+{
+    QFETCH(QString, event);
+    QFETCH(QString, serverSays);
+    const int guest = addGuest("Ordnung");
+    QVERIFY(m_db->exec("insert into stimme (art_stimme) values ('Doppelt'), ('Doppelt')"));
+    QVERIFY(m_db->exec(QStringLiteral("call ordnung_in(%1, 'Hochzeit')").arg(guest)));
+    QString error;
+    QVERIFY(!m_db->exec(QStringLiteral("call ordnung_in(%1, '%2')").arg(guest).arg(event), &error));
+    QVERIFY2(error.contains(serverSays, Qt::CaseInsensitive), qPrintable(error));
+    QCOMPARE(m_db->count("ordnung"), 1);
+}
+
+void TestSchema::textColumnsTakeAnyCharacter()
+{
+    const int guest = addGuest(QStringLiteral("Müller-Lüdenscheidt"), QStringLiteral("Zoë 🎉"));
+    QVERIFY(guest > 0);
+    const QString remark = QStringLiteral("Tante Käthe kommt später 🎂");
+    QVERIFY(m_db->exec(QStringLiteral("update person set bemerkung = '%1'").arg(remark)));
+    QCOMPARE(m_db->value("select bemerkung from person"), remark);
+    QCOMPARE(m_db->value("select concat(name, '|', vorname) from v_person"),
+             QStringLiteral("Müller-Lüdenscheidt|Zoë 🎉"));
+}
+
+namespace {
+
+// Inserts guests named after the connection through in_person_data and
+// checks that each returned key names a row of this connection.
+class Inserter : public QThread
+{
+public:
+    Inserter(QString dbName, QString tag) : m_dbName(std::move(dbName)), m_tag(std::move(tag)) {}
+    QString failure;
+
+protected:
+    void run() override
+    {
+        const QString connection = QStringLiteral("inserter_") + m_tag;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), connection);
+            db.setHostName(TestServer::host());
+            db.setUserName(TestServer::user());
+            db.setDatabaseName(m_dbName);
+            if (!db.open()) {
+                failure = sql_util::errorText(db.lastError());
+            } else {
+                QSqlQuery q(db);
+                for (int i = 0; i < 150 && failure.isEmpty(); ++i) {
+                    const QString call = QStringLiteral("CALL in_person_data('S', 1, '%1', 'V', null, 0, 0, 1, '', '', "
+                                                        "'', 0, 0, 0, @nr)")
+                                             .arg(m_tag);
+                    if (!q.exec(call) || !q.exec(QStringLiteral("select @nr")) || !q.next()) {
+                        failure = sql_util::errorText(q.lastError());
+                        break;
+                    }
+                    const int key = q.value(0).toInt();
+                    q.finish();
+                    if (!q.exec(QStringLiteral("select name from person where person_pk = %1").arg(key)) ||
+                        !q.next() || q.value(0).toString() != m_tag)
+                        failure = QStringLiteral("key %1 is not a row of %2").arg(key).arg(m_tag);
+                    q.finish();
+                }
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+    }
+
+private:
+    QString m_dbName;
+    QString m_tag;
+};
+
+} // namespace
+
+void TestSchema::inPersonDataGivesEachConnectionItsOwnRow()
+{
+    Inserter a(m_db->name(), QStringLiteral("A")), b(m_db->name(), QStringLiteral("B"));
+    a.start();
+    b.start();
+    QVERIFY(a.wait(120000) && b.wait(120000));
+    QVERIFY2(a.failure.isEmpty(), qPrintable(a.failure));
+    QVERIFY2(b.failure.isEmpty(), qPrintable(b.failure));
+    QCOMPARE(m_db->count("person"), 300);
+}
+
+QTEST_GUILESS_MAIN(TestSchema)
+#include "tst_schema.moc"

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/messages.h"
+
+#include <QList>
+#include <QString>
+
+// Records every box and answers confirmations from a queue. A confirmation
+// nobody scripted fails the running test and is answered No.
+class FakeMessages : public msg::MessageService
+{
+public:
+    struct Box
+    {
+        msg::Kind kind;
+        QString text;
+        QString buttons; // "OK" or "Yes|No"
+    };
+
+    FakeMessages();  // installs itself
+    ~FakeMessages() override; // restores the previous service
+
+    msg::Answer show(msg::Kind kind, const QString &text) override;
+
+    // Answers for the next confirmations, in order.
+    void answer(msg::Answer a) { m_answers.append(a); }
+    void answerYes() { answer(msg::Answer::Yes); }
+    void answerNo() { answer(msg::Answer::No); }
+
+    const QList<Box> &boxes() const { return m_boxes; }
+    QStringList texts() const;
+    QStringList errors() const;
+    void clear() { m_boxes.clear(); }
+    int unansweredLeft() const { return int(m_answers.size()); }
+
+private:
+    QList<Box> m_boxes;
+    QList<msg::Answer> m_answers;
+    msg::MessageService *m_previous;
+};

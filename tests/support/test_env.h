@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class Tdm_main;
+class db_pipe;
+
+// Points $HOME and the XDG folders (DB.ini, key file, window memory) at a
+// fresh temporary folder for the lifetime of the object.
+class TempHome
+{
+public:
+    TempHome();
+    ~TempHome();
+    QString path() const { return m_dir.path(); }
+    QString dbIniFile() const;
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_saved[4];
+};
+
+// Credentials of the test server (the private instance of ./test):
+// root without password on the socket in MYSQL_UNIX_PORT.
+struct TestServer
+{
+    static QString user() { return QStringLiteral("root"); }
+    static QString password() { return QString(); }
+    static QString host() { return QStringLiteral("localhost"); }
+    // A database name no other test case uses.
+    static QString uniqueName(const QString &prefix = QStringLiteral("gwt"));
+    // Runs statements on a separate admin connection (setup and clean-up
+    // that must not go through the code under test). Fails the test on error.
+    static bool adminExec(const QString &sql, QString *error = nullptr);
+};
+
+// A data module connected to a new database created with the program's own
+// create_db; the database is dropped when the object goes away.
+class TestDatabase
+{
+public:
+    TestDatabase();
+    ~TestDatabase();
+    TestDatabase(const TestDatabase &) = delete;
+    TestDatabase &operator=(const TestDatabase &) = delete;
+
+    bool ok() const { return m_ok; }
+    QString error() const { return m_error; }
+    QString name() const { return m_name; }
+    Tdm_main &dm() { return *m_dm; }
+
+    // Runs one statement in this database on the data module's connection.
+    bool exec(const QString &sql, QString *error = nullptr);
+    // The first column of the first row of a query, as text (empty when none).
+    QString value(const QString &sql);
+    int count(const QString &table);
+
+private:
+    std::unique_ptr<Tdm_main> m_dm;
+    QString m_name;
+    QString m_error;
+    bool m_ok = false;
+};
+
+#define REQUIRE_DB(testDb) QVERIFY2((testDb).ok(), qPrintable((testDb).error()))
