@@ -1,0 +1,172 @@
+#include "db_frm.h"
+
+#include "data/db_pipe.h"
+#include "db/db_ini.h"
+#include "platform/messages.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+const QString create_question = QStringLiteral("Datanbank existiert nicht, soll sie angelegt werden?");
+
+QLineEdit *addEdit(QGridLayout *grid, const QString &name, const QString &label)
+{
+    auto *edit = new QLineEdit;
+    edit->setObjectName(name);
+    auto *caption = new QLabel(label);
+    caption->setBuddy(edit);
+    const int row = grid->rowCount();
+    grid->addWidget(caption, row, 0);
+    grid->addWidget(edit, row, 1);
+    return edit;
+}
+
+QPushButton *makeButton(const QString &name, const QString &caption)
+{
+    auto *button = new QPushButton(caption);
+    button->setObjectName(name);
+    return button;
+}
+
+} // namespace
+
+Tfrm_db::Tfrm_db(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frm_db"));
+    setWindowTitle(QStringLiteral("Datenbank Anmeldung"));
+    // A caption only: no close, context-help or system-menu buttons.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(6);
+    edt_user = addEdit(grid, QStringLiteral("edt_user"), QStringLiteral("Benutzer  "));
+    edt_pwd = addEdit(grid, QStringLiteral("edt_pwd"), QStringLiteral("Passwort "));
+    edt_pwd->setEchoMode(QLineEdit::Password);
+    edt_schema = addEdit(grid, QStringLiteral("edt_schema"), QStringLiteral("Schema    "));
+    edt_server = addEdit(grid, QStringLiteral("edt_server"), QStringLiteral("Server     "));
+
+    btn_test = makeButton(QStringLiteral("btn_test"), QStringLiteral("Testen"));
+    auto *testRow = new QHBoxLayout;
+    testRow->addStretch();
+    testRow->addWidget(btn_test);
+
+    mem_db = new QPlainTextEdit;
+    mem_db->setObjectName(QStringLiteral("mem_db"));
+    mem_db->setReadOnly(true);
+    mem_db->setFixedSize(281, 121);
+    mem_db->setLineWrapMode(QPlainTextEdit::NoWrap);
+
+    btn_ok = makeButton(QStringLiteral("btn_ok"), QStringLiteral("OK"));
+    btn_ok->setEnabled(false);
+    // Return in an edit means OK, and does nothing while OK is disabled.
+    btn_ok->setDefault(true);
+    btn_abbrechen = makeButton(QStringLiteral("btn_abbrechen"), QStringLiteral("Abbrechen"));
+    btn_hilfe = makeButton(QStringLiteral("btn_hilfe"), QStringLiteral("Hilfe"));
+    auto *buttonRow = new QHBoxLayout;
+    buttonRow->addStretch();
+    buttonRow->addWidget(btn_ok);
+    buttonRow->addWidget(btn_abbrechen);
+    buttonRow->addWidget(btn_hilfe);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(17, 12, 17, 12);
+    layout->setSpacing(8);
+    layout->addLayout(grid);
+    layout->addLayout(testRow);
+    layout->addWidget(mem_db);
+    layout->addStretch();
+    layout->addLayout(buttonRow);
+    setFixedSize(315, 332);
+
+    connect(btn_test, &QPushButton::clicked, this, &Tfrm_db::btn_testClick);
+    connect(btn_ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btn_abbrechen, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btn_hilfe, &QPushButton::clicked, this, [this] { emit helpRequested(help_context); });
+    auto *f1 = new QShortcut(QKeySequence::HelpContents, this);
+    connect(f1, &QShortcut::activated, btn_hilfe, &QPushButton::click);
+}
+
+void Tfrm_db::btn_testClick()
+{
+    db_pipe pipe;
+    try {
+        // Log in to the server alone first: the database may not exist yet.
+        // A failed login has shown its own box; the next step then fails too.
+        pipe.close_db();
+        pipe.open_plus(edt_user->text(), edt_pwd->text(), QString(), edt_server->text());
+        const QString database = edt_schema->text();
+        mem_db->clear();
+        if (!pipe.exist_schema(database) && msg::confirm(create_question)) {
+            pipe.create_db(database);
+            pipe.close_db();
+            pipe.open_plus(edt_user->text(), edt_pwd->text(), database, edt_server->text());
+        }
+        const QStringList report = pipe.get_system();
+        if (report.size() < 2) {
+            mem_db->appendPlainText(
+                QStringLiteral("Anmeldung an die Datenbank ist nicht möglich weil die Angaben nicht stimmen."));
+            pipe.close_db();
+            btn_ok->setEnabled(false);
+        } else {
+            mem_db->setPlainText(report.join(QLatin1Char('\n')));
+            btn_ok->setEnabled(true);
+        }
+    } catch (const std::exception &) {
+        // The error's text is not shown: the login box (if any) said why.
+        mem_db->appendPlainText(QStringLiteral("Anmeldung an die Datenbank ist nicht möglich!"));
+        btn_ok->setEnabled(false);
+    }
+}
+
+void run_db_dialog(QWidget *parent, int open_cards, const std::function<void(int)> &show_help)
+{
+    if (open_cards >= 1) {
+        msg::information(QStringLiteral("Es sind noch Karteikarten offen. Bitte alles schliessen."));
+        return;
+    }
+
+    const QString file = db_ini::fileName();
+    const DbSettings saved = db_ini::readOrDefaults(file);
+
+    // On the stack, so that an error escaping below still destroys it.
+    Tfrm_db dialog(parent);
+    dialog.edt_user->setText(saved.user);
+    dialog.edt_pwd->setText(saved.pwd);
+    dialog.edt_schema->setText(saved.name);
+    dialog.edt_server->setText(saved.server);
+    if (show_help)
+        QObject::connect(&dialog, &Tfrm_db::helpRequested, &dialog, show_help);
+    else
+        dialog.btn_hilfe->setEnabled(false);
+
+    db_pipe pipe;
+    if (dialog.exec() == QDialog::Accepted) {
+        DbSettings entered;
+        entered.user = dialog.edt_user->text();
+        entered.pwd = dialog.edt_pwd->text();
+        entered.name = dialog.edt_schema->text();
+        entered.server = dialog.edt_server->text();
+        db_ini::write(file, entered);
+        // The test has left the connection logged in to the chosen server.
+        if (!pipe.exist_schema(entered.name) && msg::confirm(create_question))
+            pipe.create_db(entered.name);
+        pipe.close_db();
+        pipe.open_plus(entered.user, entered.pwd, entered.name, entered.server);
+    } else {
+        // Whatever the test connected to gives way to the saved settings.
+        pipe.close_db();
+        pipe.open_plus(saved.user, saved.pwd, saved.name, saved.server);
+    }
+}

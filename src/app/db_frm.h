@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+// The connection dialog: four connection settings, a test against the
+// server and the test report. OK becomes usable only after a successful
+// test; what OK and Cancel mean for DB.ini and the connection is decided by
+// run_db_dialog, the dialog itself only tests.
+class Tfrm_db : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr int help_context = 107;
+
+    explicit Tfrm_db(QWidget *parent = nullptr);
+
+    QLineEdit *edt_user;
+    QLineEdit *edt_pwd;
+    QLineEdit *edt_schema;
+    QLineEdit *edt_server;
+    QPushButton *btn_test;
+    QPlainTextEdit *mem_db;
+    QPushButton *btn_ok;
+    QPushButton *btn_abbrechen;
+    QPushButton *btn_hilfe;
+
+    // Logs in with the entered settings (creating the database when the
+    // user agrees), writes the server report into mem_db and enables OK on
+    // success. Leaves the connection as the test made it; never closes the
+    // dialog and lets no error escape.
+    void btn_testClick();
+
+signals:
+    // "Hilfe" or F1: the help topic of this dialog.
+    void helpRequested(int context);
+};
+
+// The command "Datenbank": refuses while record cards are open, otherwise
+// runs the dialog modally with the settings of DB.ini. OK saves the entered
+// settings (password protected), creates the database on request and
+// reconnects with them; any other end reconnects with the saved settings.
+// The caller's session fields and rights stay untouched. Errors of
+// exist_schema/create_db after OK and a DB.ini that cannot be written
+// escape as AppError, for the application-wide handler.
+// show_help receives the dialog's help requests; without it the Hilfe
+// button is disabled.
+void run_db_dialog(QWidget *parent, int open_cards, const std::function<void(int)> &show_help = {});
