@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -41,4 +42,125 @@ public:
     // The rights level stored for user (upper-cased for the lookup), trimmed;
     // "LESEN" when there is no row or after an error box.
     QString get_rollename(const QString &user);
+
+    // --- Master-data lookups ----------------------------------------------------
+    // Each list is new and belongs to the caller. Name and key lists of one
+    // table come in the same order, entry i of each describing the same row;
+    // an empty table gives one empty entry. After an error box the list holds
+    // the entries read before the error; the event and number-kind lists then
+    // end with one more entry (empty for names, "0" for keys).
+
+    QStringList get_stimme();    // ". Die Stimmen können nicht ausgelesen werden."
+    QStringList get_stimme_id(); // ". Die Stimmenschlüssel können nicht ausgelesen werden."
+    QStringList get_nummer();    // ". Die Nummerarten können nicht ausgelesen werden."
+    QStringList get_nummer_id(); // ". Die Nummerartenschlüssel können nicht ausgelesen werden."
+    QStringList get_anrede();    // ". Die Anreden können nicht ausgelesen werden."
+    QStringList get_anrede_id(); // ". Die Anreden id's können nicht ausgelesen werden."
+    // Places by name, then postal code.
+    QStringList get_ort();     // ". Die Orte können nicht ausgelesen werden."
+    QStringList get_plz();     // ". Die Postleitzahlen können nicht ausgelesen werden."
+    QStringList get_ort_id();  // ". Die Orteschlüssel können nicht ausgelesen werden."
+    QStringList get_plz_ort(); // "3000 Bern"; ". Die Orte können nicht ausgelesen werden."
+    // Guests by name, then first name.
+    QStringList get_namenliste();    // "Muster Hans"; ". Personenliste kann nicht erstellt werden."
+    QStringList get_namenliste_id(); // ". Die Personenschlüssel können nicht ausgelesen werden."
+    // The guests of every event called stimme as "12 Muster Hans" (guest
+    // number, family name, first name). " Die Namen können nicht aus der
+    // Datenbank gelesen werden"
+    QStringList get_stimmenname(const QString &stimme);
+
+    // Single values; empty text or 0 when no row matches.
+    // "Name Vorname"; " " after the box " Der Name der Person konnte nicht ermittelt werden".
+    QString get_pername(int nummer);
+    // "DB-Fehler" after the box " Der Name der Stimme kann nicht ermitelt werden".
+    QString get_stimme_name(int num);
+    // "DB-Fehler" after the box " Der Name der Nummer kann nicht ermitelt werden".
+    QString get_nummer_name(int num);
+    // The key of the event named stimme; -1 after the box
+    // " Die Nummer der Kategorie kann nicht ermittelt werden."
+    int get_kat_id(const QString &stimme);
+
+    // --- Guest record ------------------------------------------------------------
+    // A missing date of birth is written and read as 30.12.1899; the year of
+    // the first meeting is 0 when empty. Each write is its own transaction.
+
+    // Fills the out parameters from the guest's row and returns nummer; without
+    // a row they all read empty (texts, 0, false, 30.12.1899). -1 after the box
+    // ". Personendaten können nicht ausgelesen werden.", the out parameters
+    // keeping what they held.
+    int get_person(int nummer, int &ort_fk, QString &name, QString &vorname, QString &str_name, int &plz,
+                   QString &ortname, QDate &geburtsdatum, int &eintritsjahr, bool &eingeladen, QString &haus_nr,
+                   int &anrede_fk, QString &geworben, QString &adr_zusatz, QString &anrede_name, bool &geschenk,
+                   bool &danke, bool &antwort);
+    // Inserts a guest through in_person_data and returns its new number; -1
+    // after the box ". Personendaten können nicht eingetragen werden."
+    int put_person(const QString &strasse, int ort_fk, const QString &name, const QString &vorname,
+                   bool hat_geburtsdatum, const QDate &geburtsdatum, int eintritsjahr, bool eingeladen,
+                   int anrede_fk, const QString &haus_nr, const QString &geworben, const QString &adr_zusatz,
+                   bool geschenk, bool danke, bool antwort);
+    // Writes every field but the remark; returns nummer (also when no row has
+    // it), -1 after the box ". Personendaten können nicht korrigiert werden."
+    int up_person(int nummer, const QString &name, const QString &vorname, const QString &strasse, int ort_fk,
+                  const QString &adr_zusatz, const QString &haus_nr, bool hat_geburtsdatum,
+                  const QDate &geburtsdatum, bool eingeladen, int eintritsjahr, const QString &geworben,
+                  int anrede_fk, bool geschenk, bool danke, bool antwort);
+    // Deletes the guest with its numbers, events and guest-list rows (a guest
+    // with gifts cannot be deleted); returns nummer, -1 after the box
+    // " Mitglied konnte nicht aus der Datenbank entfernt werden"
+    int del_person(int nummer);
+
+    // --- Guest detail records ------------------------------------------------------
+    // The reads append to the caller's lists (never clearing them) and return
+    // the number of rows appended; no row appends one empty entry to each list
+    // and counts 1. After an error box they return -1 and the lists keep what
+    // was appended. Writes run in a transaction of their own unless noted.
+
+    // ". Die Telefontabelle kann nicht gelesen werden."
+    int get_telefon(int person, QStringList &telefon_pk, QStringList &nummer_fk, QStringList &nummer);
+    // Returns person; ". Die Nummer kann nicht abgelegt werden."
+    int put_telefon(int nummer_art, int person, const QString &nummer);
+    // Returns telefon_pk; ". Die Nummer kann nicht korrigiert werden."
+    int up_telefon(int telefon_pk, int nummer_art, const QString &nummer);
+    // Returns telefon_pk; ". Die Nummer kann nicht gelöscht werden."
+    int del_telefon(int telefon_pk, int person);
+
+    // The names of the guest's events in the server's order; returns the size
+    // of namen afterwards. " Die Kategorien können nicht aus der Datenbank gelesen werden."
+    int get_person_kat(int person, QStringList &namen);
+    // Assigns the event named kat through ordnung_in; 0.
+    // " Der Person können keine Kategorien zugewisen werden."
+    int put_kat_ordnung(int person, const QString &kat);
+    // Removes every assignment of the guest; 0.
+    // " Die Kategorien zur Person können nicht gelöscht werden."
+    int del_person_kat(int person);
+    // 0; " Die Kategorie kann nicht in die Datenbank geschrieben werden."
+    int put_kategorie(int person, int kategorie);
+
+    // Gifts by date: key, "24.12.2016", description, "ja"/"nein".
+    // ". Die Geschenke können nicht gelesen werden."
+    int get_geschenk(int person, QStringList &ids, QStringList &daten, QStringList &was, QStringList &danke);
+    // Without a transaction of its own; 0.
+    // ". Datensatz Geschenk kann nicht in DB geschrieben werden."
+    int put_geschenk(int person, const QDate &datum, const QString &was, bool danke);
+    // 0; ". Datensatz der Geschenke kann nicht korrigiert werden."
+    int up_geschenk(int geschenk_pk, const QDate &wan, const QString &was, bool danke);
+    // 0; ". Datensatz kann nicht aus der Tabelle Geschenke gelöscht werden."
+    int del_geschenk(int geschenk_pk, int person);
+
+    // A new list with one entry: the remark without trailing blanks (empty
+    // when there is none); an empty list after the box
+    // " Bemerkungen können nicht ausgelesen werden"
+    QStringList get_bemerkung(int person);
+    // Stores the lines joined by CR LF, without a transaction of its own.
+    // " Bemerkungen können nicht gespeichert werden"
+    void set_bemerkung(int person, const QStringList &lines);
+
+    // The invited guests of the event named fest for the seating program;
+    // returns the event's key (0 without a row). Shows no box: raises AppError
+    // "… . Die Gästeliste kann nicht gelesen werden."
+    int get_gastlist(const QString &fest, QStringList &person_pk, QStringList &namen, QStringList &vornamen);
+    // Puts a guest on an event's guest list through in_gastlist, without a
+    // transaction of its own; a guest already on any list is not added.
+    // Raises AppError "… . Person kann in die Gastliste nicht eingefügt werden"
+    void set_gastlist(int person, const QString &name, const QString &vorname, int fest_fk);
 };

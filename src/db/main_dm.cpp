@@ -177,6 +177,15 @@ const QString Tdm_main::stp_person_in = sql({
     "SIGNED) AS '@person_Nr'",
 });
 
+const QString Tdm_main::stp_person_in_reset = sql({"SET @person_Nr = NULL"});
+
+const QString Tdm_main::stp_person_in_call = sql({
+    "CALL in_person_data(:STR, :w_ORT, :N_NAME, :V_NAME, :GEB_DAT, :IN_JAHR, :EHREN, :ANREDE, :HAUS, :GEWOB, "
+    ":ADR_ZUSATZ, :GESCHENK, :DANKE, :antwort, @person_Nr)",
+});
+
+const QString Tdm_main::stp_person_in_key = sql({"SELECT LAST_INSERT_ID() AS person_Nr"});
+
 const QString Tdm_main::qry_person_ubdate = sql({
     "update person",
     " set NAME = :name,",

@@ -42,6 +42,14 @@ public:
     // Guest record.
     static const QString qry_person;
     static const QString stp_person_in;
+    // What put_person sends in place of stp_person_in: the same call as three
+    // statements on one connection, since a multi-statement text hides the
+    // errors of its later statements. The key is read as LAST_INSERT_ID of the
+    // procedure's insert, which the caller sees after the CALL; it is right
+    // also where in_person_data still hands back the highest key of the table.
+    static const QString stp_person_in_reset;
+    static const QString stp_person_in_call;
+    static const QString stp_person_in_key;
     static const QString qry_person_ubdate;
     static const QString qry_delete_person;
 

@@ -1,0 +1,145 @@
+#include "db_pipe.h"
+
+#include "db/main_dm.h"
+#include "db_access.h"
+#include "db_rows.h"
+
+#include <QVariant>
+
+using namespace db_access;
+
+namespace {
+
+// A guest without a date of birth is written with the date value 0.
+QDate birthDate(bool hasDate, const QDate &date)
+{
+    return hasDate ? date : nullDate();
+}
+
+} // namespace
+
+int db_pipe::get_person(int nummer, int &ort_fk, QString &name, QString &vorname, QString &str_name, int &plz,
+                        QString &ortname, QDate &geburtsdatum, int &eintritsjahr, bool &eingeladen,
+                        QString &haus_nr, int &anrede_fk, QString &geworben, QString &adr_zusatz,
+                        QString &anrede_name, bool &geschenk, bool &danke, bool &antwort)
+{
+    return reported(QStringLiteral(". Personendaten können nicht ausgelesen werden."), -1, [&] {
+        QSqlQuery query = prepare(Tdm_main::qry_person);
+        query.bindValue(QStringLiteral(":pnummer"), nummer);
+        exec(query);
+        // Without a row (no guest, or its place or salutation row is missing
+        // from the view) every field reads empty; the number still comes back.
+        if (!db_rows::next(query)) {
+            ort_fk = 0;
+            name.clear();
+            vorname.clear();
+            str_name.clear();
+            plz = 0;
+            ortname.clear();
+            geburtsdatum = nullDate();
+            eintritsjahr = 0;
+            eingeladen = false;
+            haus_nr.clear();
+            geworben.clear();
+            adr_zusatz.clear();
+            anrede_fk = 0;
+            anrede_name.clear();
+            geschenk = false;
+            danke = false;
+            antwort = false;
+            return nummer;
+        }
+        ort_fk = integer(query, QStringLiteral("ort_fk"));
+        name = text(query, QStringLiteral("name"));
+        vorname = text(query, QStringLiteral("vorname"));
+        str_name = text(query, QStringLiteral("str_name"));
+        plz = integer(query, QStringLiteral("plz"));
+        ortname = text(query, QStringLiteral("ortname"));
+        geburtsdatum = date(query, QStringLiteral("geburtsdatum"));
+        eintritsjahr = integer(query, QStringLiteral("eintritsjahr"));
+        eingeladen = boolean(query, QStringLiteral("eingeladen"));
+        haus_nr = text(query, QStringLiteral("haus_nr"));
+        geworben = text(query, QStringLiteral("geworben"));
+        adr_zusatz = text(query, QStringLiteral("adr_zusatz"));
+        anrede_fk = integer(query, QStringLiteral("anrede_fk"));
+        anrede_name = text(query, QStringLiteral("anrede_name"));
+        geschenk = boolean(query, QStringLiteral("geschenk"));
+        danke = boolean(query, QStringLiteral("danke"));
+        antwort = boolean(query, QStringLiteral("antwort"));
+        return nummer;
+    });
+}
+
+int db_pipe::put_person(const QString &strasse, int ort_fk, const QString &name, const QString &vorname,
+                        bool hat_geburtsdatum, const QDate &geburtsdatum, int eintritsjahr, bool eingeladen,
+                        int anrede_fk, const QString &haus_nr, const QString &geworben, const QString &adr_zusatz,
+                        bool geschenk, bool danke, bool antwort)
+{
+    return reported(QStringLiteral(". Personendaten können nicht eingetragen werden."), -1, [&] {
+        Transaction transaction;
+        run(Tdm_main::stp_person_in_reset);
+
+        QSqlQuery call = prepare(Tdm_main::stp_person_in_call);
+        call.bindValue(QStringLiteral(":STR"), strasse);
+        call.bindValue(QStringLiteral(":w_ORT"), ort_fk);
+        call.bindValue(QStringLiteral(":N_NAME"), name);
+        call.bindValue(QStringLiteral(":V_NAME"), vorname);
+        call.bindValue(QStringLiteral(":GEB_DAT"), birthDate(hat_geburtsdatum, geburtsdatum));
+        call.bindValue(QStringLiteral(":IN_JAHR"), eintritsjahr);
+        call.bindValue(QStringLiteral(":EHREN"), eingeladen);
+        call.bindValue(QStringLiteral(":ANREDE"), anrede_fk);
+        call.bindValue(QStringLiteral(":HAUS"), haus_nr);
+        call.bindValue(QStringLiteral(":GEWOB"), geworben);
+        call.bindValue(QStringLiteral(":ADR_ZUSATZ"), adr_zusatz);
+        call.bindValue(QStringLiteral(":GESCHENK"), geschenk);
+        call.bindValue(QStringLiteral(":DANKE"), danke);
+        call.bindValue(QStringLiteral(":antwort"), antwort);
+        exec(call);
+
+        QSqlQuery key = run(Tdm_main::stp_person_in_key);
+        const int person_Nr = db_rows::next(key) ? integer(key, QStringLiteral("person_Nr")) : 0;
+        transaction.commit();
+        return person_Nr;
+    });
+}
+
+int db_pipe::up_person(int nummer, const QString &name, const QString &vorname, const QString &strasse, int ort_fk,
+                       const QString &adr_zusatz, const QString &haus_nr, bool hat_geburtsdatum,
+                       const QDate &geburtsdatum, bool eingeladen, int eintritsjahr, const QString &geworben,
+                       int anrede_fk, bool geschenk, bool danke, bool antwort)
+{
+    return reported(QStringLiteral(". Personendaten können nicht korrigiert werden."), -1, [&] {
+        QSqlQuery query = prepare(Tdm_main::qry_person_ubdate);
+        query.bindValue(QStringLiteral(":name"), name);
+        query.bindValue(QStringLiteral(":vname"), vorname);
+        query.bindValue(QStringLiteral(":str"), strasse);
+        query.bindValue(QStringLiteral(":ort"), ort_fk);
+        query.bindValue(QStringLiteral(":adrz"), adr_zusatz);
+        query.bindValue(QStringLiteral(":hnr"), haus_nr);
+        query.bindValue(QStringLiteral(":geb_dat"), birthDate(hat_geburtsdatum, geburtsdatum));
+        query.bindValue(QStringLiteral(":ehren"), eingeladen ? 1 : 0);
+        query.bindValue(QStringLiteral(":in_jahr"), eintritsjahr);
+        query.bindValue(QStringLiteral(":werbung"), geworben);
+        query.bindValue(QStringLiteral(":anrede"), anrede_fk);
+        query.bindValue(QStringLiteral(":prn"), nummer);
+        query.bindValue(QStringLiteral(":geschenk"), geschenk ? 1 : 0);
+        query.bindValue(QStringLiteral(":danke"), danke ? 1 : 0);
+        query.bindValue(QStringLiteral(":antwort"), antwort ? 1 : 0);
+        Transaction transaction;
+        exec(query);
+        transaction.commit();
+        return nummer;
+    });
+}
+
+int db_pipe::del_person(int nummer)
+{
+    return reported(QStringLiteral(" Mitglied konnte nicht aus der Datenbank entfernt werden"), -1, [&] {
+        QSqlQuery query = prepare(Tdm_main::qry_delete_person);
+        query.bindValue(QStringLiteral(":id"), nummer);
+        Transaction transaction;
+        exec(query);
+        transaction.commit();
+        return nummer;
+    });
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+// Small builders for the guest data tests: rows written straight into the
+// test database, past the code under test.
+
+#include "test_env.h"
+
+#include "db/main_dm.h"
+#include "db/sql_util.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+#include <QTest>
+#include <QVariant>
+#include <QVariantList>
+
+// Runs one statement with positional values bound, so any character goes in
+// unchanged. Fails the running test on error.
+inline bool execBound(TestDatabase &db, const QString &sql, const QVariantList &values = {})
+{
+    QSqlQuery query(db.dm().db_connection());
+    bool ok = query.prepare(sql);
+    for (const QVariant &v : values)
+        query.addBindValue(v);
+    ok = ok && query.exec();
+    if (!ok)
+        QTest::qFail(qPrintable(sql + QStringLiteral(": ") + sql_util::errorText(query.lastError())), __FILE__,
+                     __LINE__);
+    return ok;
+}
+
+// Inserts a guest living in place 1 ("3000 Bern") with salutation 1 ("Herr")
+// unless told otherwise; returns its key.
+inline int insertGuest(TestDatabase &db, const QString &name, const QString &vorname, int ort = 1, int anrede = 1)
+{
+    if (!execBound(db, QStringLiteral("insert into person (ort_fk, anrede_fk, name, vorname) values (?, ?, ?, ?)"),
+                   {ort, anrede, name, vorname}))
+        return -1;
+    return db.value(QStringLiteral("select last_insert_id()")).toInt();
+}
+
+// Renames table so that the next statement reading it fails.
+inline bool breakTable(TestDatabase &db, const QString &table)
+{
+    return db.exec(QStringLiteral("rename table %1 to %1_weg").arg(table));
+}
+
+// The server's message for a statement on a table that is not there.
+inline QString missingTable(const TestDatabase &db, const QString &table)
+{
+    return QStringLiteral("Table '%1.%2' doesn't exist").arg(db.name(), table);
+}
+
+// Text with everything that must reach the server as typed: quotes,
+// backslash, statement and comment marks, LIKE wildcards, umlauts and a
+// character outside the Basic Multilingual Plane.
+inline QString hostileText()
+{
+    return QStringLiteral("O'Bri\"en\\; --%_Zoë 🎉");
+}
