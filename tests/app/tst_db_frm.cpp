@@ -33,7 +33,7 @@ private slots:
     void refusedWhileCardsAreOpen_data();
     void refusedWhileCardsAreOpen();
     void opensWithSavedSettingsAndOkDisabled();
-    void helpButtonAsksForTopic107();
+    void helpButtonAndF1AskForTopic107();
     void successfulTestReportsServerAndEnablesOk();
     void failedTestDisablesOkAndKeepsDialogOpen_data();
     void failedTestDisablesOkAndKeepsDialogOpen();
@@ -217,7 +217,7 @@ void TestDbFrm::opensWithSavedSettingsAndOkDisabled()
     QVERIFY(m_messages->boxes().isEmpty());
 }
 
-void TestDbFrm::helpButtonAsksForTopic107()
+void TestDbFrm::helpButtonAndF1AskForTopic107()
 {
     TestDatabase db;
     REQUIRE_DB(db);
@@ -229,9 +229,13 @@ void TestDbFrm::helpButtonAsksForTopic107()
             QVERIFY(dlg.btn_hilfe->isEnabled());
             dlg.btn_hilfe->click();
             QVERIFY(dlg.isVisible());
+            dlg.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&dlg));
+            QTest::keyClick(dlg.edt_schema, Qt::Key_F1);
+            QVERIFY(dlg.isVisible());
         },
         [&](int topic) { topics << topic; });
-    QCOMPARE(topics, QList<int>{107});
+    QCOMPARE(topics, QList<int>({107, 107}));
 }
 
 void TestDbFrm::successfulTestReportsServerAndEnablesOk()

@@ -1,0 +1,56 @@
+// Saves a picture of the connection dialog after a successful test, for the
+// screenshots in docs/. The dialog runs as the command "Datenbank" runs it,
+// with the settings of DB.ini (defaults when missing); user, schema and
+// server may be given instead. The password only ever comes from DB.ini.
+// The dialog is cancelled afterwards, so DB.ini stays as it was.
+//
+//   gastwerk-shots-dbfrm <out.png> [user [schema [server]]]
+
+#include "app/db_frm.h"
+#include "db/main_dm.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextStream>
+#include <QTimer>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QStringList args = QApplication::arguments();
+    QTextStream err(stderr);
+    if (args.size() < 2 || args.size() > 5) {
+        err << "usage: gastwerk-shots-dbfrm <out.png> [user [schema [server]]]\n";
+        return 2;
+    }
+
+    Tdm_main dm;
+    int result = 1;
+    QTimer::singleShot(0, &app, [&] {
+        auto *dialog = qobject_cast<Tfrm_db *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            err << "the dialog did not open\n";
+            return;
+        }
+        if (args.size() > 2)
+            dialog->edt_user->setText(args.at(2));
+        if (args.size() > 3)
+            dialog->edt_schema->setText(args.at(3));
+        if (args.size() > 4)
+            dialog->edt_server->setText(args.at(4));
+        dialog->btn_test->click();
+        QApplication::processEvents();
+        if (!dialog->btn_ok->isEnabled())
+            err << "test failed: " << dialog->mem_db->toPlainText() << '\n';
+        else if (!dialog->grab().save(args.at(1)))
+            err << "cannot write " << args.at(1) << '\n';
+        else
+            result = 0;
+        dialog->reject();
+    });
+    run_db_dialog(nullptr, 0);
+    return result;
+}
