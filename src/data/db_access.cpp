@@ -48,7 +48,16 @@ void execDirect(const QString &sql)
 
 QString text(const QSqlQuery &query, const QString &column)
 {
-    return query.value(column).toString();
+    // Dates and times read as text the way a German desktop shows them.
+    const QVariant v = query.value(column);
+    switch (v.userType()) {
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    default:
+        return v.toString();
+    }
 }
 
 int integer(const QSqlQuery &query, const QString &column)

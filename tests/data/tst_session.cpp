@@ -4,6 +4,7 @@
 #include "fake_messages.h"
 #include "test_env.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -150,6 +151,8 @@ void TestSession::getSystemWithAndWithoutDatabase()
     for (int i = 0; i < 7; ++i)
         QVERIFY2(lines.at(i).startsWith(labels.at(i)), qPrintable(lines.at(i)));
     QVERIFY(lines.at(0).contains("MariaDB"));
+    QVERIFY2(QRegularExpression("^Aktuelle Zeit: \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d$").match(lines.at(1)).hasMatch(),
+             qPrintable(lines.at(1)));
     QCOMPARE(lines.at(2), "Benutzer: root@localhost");
     QCOMPARE(lines.at(6), "Schema: " + db.name());
 
