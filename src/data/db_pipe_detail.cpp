@@ -18,8 +18,10 @@ using Binding = std::pair<const char *, QVariant>;
 QSqlQuery prepared(const QString &statement, std::initializer_list<Binding> bindings)
 {
     QSqlQuery query = prepare(statement);
-    for (const Binding &b : bindings)
-        query.bindValue(QLatin1String(b.first), b.second);
+    for (const Binding &b : bindings) {
+        const bool isText = b.second.userType() == QMetaType::QString;
+        query.bindValue(QLatin1String(b.first), isText ? db_rows::textParam(b.second.toString()) : b.second);
+    }
     return query;
 }
 

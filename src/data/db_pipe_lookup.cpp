@@ -138,7 +138,7 @@ QStringList db_pipe::get_stimmenname(const QString &stimme)
 {
     return lookupList(Tdm_main::qry_namen_list_stimme, {QStringLiteral("namen")},
                       QStringLiteral(" Die Namen können nicht aus der Datenbank gelesen werden"), std::nullopt,
-                      [&](QSqlQuery &query) { query.bindValue(QStringLiteral(":stimme"), stimme); });
+                      [&](QSqlQuery &query) { query.bindValue(QStringLiteral(":stimme"), db_rows::textParam(stimme)); });
 }
 
 QString db_pipe::get_pername(int nummer)
@@ -170,7 +170,7 @@ int db_pipe::get_kat_id(const QString &stimme)
 {
     return reported(QStringLiteral(" Die Nummer der Kategorie kann nicht ermittelt werden."), -1, [&] {
         QSqlQuery query = prepare(Tdm_main::qry_get_katnummer);
-        query.bindValue(QStringLiteral(":stimme"), stimme);
+        query.bindValue(QStringLiteral(":stimme"), db_rows::textParam(stimme));
         exec(query);
         return db_rows::next(query) ? integer(query, QStringLiteral("stimme_pk")) : 0;
     });

@@ -80,17 +80,17 @@ int db_pipe::put_person(const QString &strasse, int ort_fk, const QString &name,
         run(Tdm_main::stp_person_in_reset);
 
         QSqlQuery call = prepare(Tdm_main::stp_person_in_call);
-        call.bindValue(QStringLiteral(":STR"), strasse);
+        call.bindValue(QStringLiteral(":STR"), db_rows::textParam(strasse));
         call.bindValue(QStringLiteral(":w_ORT"), ort_fk);
-        call.bindValue(QStringLiteral(":N_NAME"), name);
-        call.bindValue(QStringLiteral(":V_NAME"), vorname);
+        call.bindValue(QStringLiteral(":N_NAME"), db_rows::textParam(name));
+        call.bindValue(QStringLiteral(":V_NAME"), db_rows::textParam(vorname));
         call.bindValue(QStringLiteral(":GEB_DAT"), birthDate(hat_geburtsdatum, geburtsdatum));
         call.bindValue(QStringLiteral(":IN_JAHR"), eintritsjahr);
         call.bindValue(QStringLiteral(":EHREN"), eingeladen);
         call.bindValue(QStringLiteral(":ANREDE"), anrede_fk);
-        call.bindValue(QStringLiteral(":HAUS"), haus_nr);
-        call.bindValue(QStringLiteral(":GEWOB"), geworben);
-        call.bindValue(QStringLiteral(":ADR_ZUSATZ"), adr_zusatz);
+        call.bindValue(QStringLiteral(":HAUS"), db_rows::textParam(haus_nr));
+        call.bindValue(QStringLiteral(":GEWOB"), db_rows::textParam(geworben));
+        call.bindValue(QStringLiteral(":ADR_ZUSATZ"), db_rows::textParam(adr_zusatz));
         call.bindValue(QStringLiteral(":GESCHENK"), geschenk);
         call.bindValue(QStringLiteral(":DANKE"), danke);
         call.bindValue(QStringLiteral(":antwort"), antwort);
@@ -110,16 +110,16 @@ int db_pipe::up_person(int nummer, const QString &name, const QString &vorname, 
 {
     return reported(QStringLiteral(". Personendaten können nicht korrigiert werden."), -1, [&] {
         QSqlQuery query = prepare(Tdm_main::qry_person_ubdate);
-        query.bindValue(QStringLiteral(":name"), name);
-        query.bindValue(QStringLiteral(":vname"), vorname);
-        query.bindValue(QStringLiteral(":str"), strasse);
+        query.bindValue(QStringLiteral(":name"), db_rows::textParam(name));
+        query.bindValue(QStringLiteral(":vname"), db_rows::textParam(vorname));
+        query.bindValue(QStringLiteral(":str"), db_rows::textParam(strasse));
         query.bindValue(QStringLiteral(":ort"), ort_fk);
-        query.bindValue(QStringLiteral(":adrz"), adr_zusatz);
-        query.bindValue(QStringLiteral(":hnr"), haus_nr);
+        query.bindValue(QStringLiteral(":adrz"), db_rows::textParam(adr_zusatz));
+        query.bindValue(QStringLiteral(":hnr"), db_rows::textParam(haus_nr));
         query.bindValue(QStringLiteral(":geb_dat"), birthDate(hat_geburtsdatum, geburtsdatum));
         query.bindValue(QStringLiteral(":ehren"), eingeladen ? 1 : 0);
         query.bindValue(QStringLiteral(":in_jahr"), eintritsjahr);
-        query.bindValue(QStringLiteral(":werbung"), geworben);
+        query.bindValue(QStringLiteral(":werbung"), db_rows::textParam(geworben));
         query.bindValue(QStringLiteral(":anrede"), anrede_fk);
         query.bindValue(QStringLiteral(":prn"), nummer);
         query.bindValue(QStringLiteral(":geschenk"), geschenk ? 1 : 0);

@@ -1,15 +1,24 @@
 #pragma once
 
-// Stepping through the rows of an opened query the way the lookup and detail
-// reads of db_pipe do. Internal to src/data.
+// Binding texts and stepping through the rows of an opened query the way the
+// guest data methods of db_pipe do. Internal to src/data.
 
 #include "db/app_error.h"
 #include "db/sql_util.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QString>
+#include <QVariant>
 
 namespace db_rows {
+
+// A text parameter. An empty text is written as empty text: a null QString
+// would be bound as NULL, which a NOT NULL column such as geschenk.was refuses.
+inline QVariant textParam(const QString &text)
+{
+    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
+}
 
 // Steps to the next row; false at the end. A failure while the server
 // delivers rows is a database error like a failing statement.

@@ -205,6 +205,10 @@ void TestPerson::putThenGetRoundTrip()
     const int nummer = put(pipe, written);
     QCOMPARE(nummer, 1);
     QCOMPARE(rawRow(db, nummer), raw);
+    // Empty texts are stored as empty text, not NULL.
+    QCOMPARE(db.value("select count(*) from person where strasse is null or name is null or vorname is null or "
+                      "haus_nr is null or geworben is null or adr_zusatz is null"),
+             "0");
 
     Guest read;
     read.name = "vorher";
