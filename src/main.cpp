@@ -1,15 +1,74 @@
+#include "admin/sec_dm.h"
+#include "app/f_SplashScreen.h"
+#include "app/f_main.h"
+#include "app/gastwerk_app.h"
+#include "db/main_dm.h"
 #include "platform/messagebox_widgets.h"
+#include "platform/messages.h"
 
-#include <QApplication>
-#include <QMainWindow>
+#include <QByteArray>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+
+namespace {
+
+// Developer hooks for the start-up benchmark and the screenshots, never set
+// in normal use: GASTWERK_SPLASH_MS overrides the splash minimum,
+// GASTWERK_EXIT_WHEN_READY=1 ends the program as soon as the main window is
+// ready for input.
+int splashMinimum()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("GASTWERK_SPLASH_MS", &ok);
+    return ok && ms >= 0 ? ms : TSplashScreen::default_minimum_ms;
+}
+
+void exitWhenExposed(TMain_Form *form)
+{
+    if (form->windowHandle() && form->windowHandle()->isExposed()) {
+        std::printf("ready\n");
+        std::fflush(stdout);
+        QCoreApplication::quit();
+        return;
+    }
+    QTimer::singleShot(1, form, [form] { exitWhenExposed(form); });
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    GastwerkApp app(argc, argv);
+    app.loadGermanTranslations();
     platform::WidgetMessageService messages;
     msg::setService(&messages);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Gastwerk"));
-    window.show();
-    return app.exec();
+
+    try {
+        // Visible while the rest loads; it deletes itself when the main window closes it.
+        auto *splash = new TSplashScreen(splashMinimum());
+        splash->showAndPaint();
+
+        QGuiApplication::setApplicationDisplayName(QStringLiteral("Jubeltafel"));
+
+        Tdm_sec dm_sec;
+        Tdm_main dm_main_module;
+        TMain_Form main_form;
+        if (qEnvironmentVariableIntValue("GASTWERK_EXIT_WHEN_READY") == 1)
+            QObject::connect(&main_form, &TMain_Form::startupFinished, &main_form, [&main_form] {
+                QTimer::singleShot(0, &main_form, [&main_form] { exitWhenExposed(&main_form); });
+            });
+        main_form.show();
+        const int status = app.exec();
+        if (SplashScreen)
+            SplashScreen->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return status;
+    } catch (const std::exception &e) {
+        msg::error(error_text(e) + QStringLiteral(". Programm kann nicht gestartet werden."));
+    } catch (...) {
+        msg::error(unknown_error_text() + QStringLiteral(". Es ist ein schwerer Ausnahmefehler aufgetreten."));
+    }
+    return 1;
 }

@@ -1,0 +1,82 @@
+#include "f_SplashScreen.h"
+
+#include "ui_resources.h"
+
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QSvgRenderer>
+#include <QTimer>
+
+QPointer<TSplashScreen> SplashScreen;
+
+namespace {
+
+const QSize splashSize(877, 441);
+
+} // namespace
+
+TSplashScreen::TSplashScreen(int minimumMs)
+    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint), m_minimumMs(minimumMs)
+{
+    init_ui_resources();
+    setObjectName(QStringLiteral("SplashScreen"));
+    setWindowTitle(QStringLiteral("Gastwerk"));
+    setFixedSize(splashSize);
+    // The program ends with its main window, whether the picture is still up or not.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    m_picture = QPixmap(splashSize * ratio);
+    m_picture.setDevicePixelRatio(ratio);
+    m_picture.fill(Qt::black);
+    QPainter painter(&m_picture);
+    QSvgRenderer(QStringLiteral(":/splash.svg")).render(&painter, QRectF(QPointF(0, 0), QSizeF(splashSize)));
+    painter.end();
+
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    SplashScreen = this;
+}
+
+TSplashScreen::~TSplashScreen() = default;
+
+void TSplashScreen::showAndPaint()
+{
+    show();
+    raise();
+    repaint();
+}
+
+int TSplashScreen::remainingMs() const
+{
+    if (!m_visibleSince.isValid())
+        return 0;
+    return int(qMax<qint64>(0, m_minimumMs - m_visibleSince.elapsed()));
+}
+
+void TSplashScreen::waitMinimum()
+{
+    const int remaining = remainingMs();
+    if (remaining <= 0)
+        return;
+    QEventLoop loop;
+    QTimer::singleShot(remaining, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TSplashScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_visibleSince.isValid())
+        m_visibleSince.start();
+}
+
+void TSplashScreen::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.drawPixmap(rect(), m_picture);
+}

@@ -1,0 +1,138 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QPrinter;
+class Ribbon;
+class db_pipe;
+
+// The main window: a multi-document window whose child windows are the
+// record cards, with the command bar rib_main on top and the status bar at
+// the bottom. Every command of the program is one of its actions, named as
+// the commands are (acm_offen, ..., WindowClose1), so that shortcuts, the
+// command bar, menus and tests reach the same object.
+class TMain_Form : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    static constexpr int help_context = 100;
+    static constexpr int statusbar_help_context = 1;
+    // The window memory under the current user's registry.
+    static const QString registry_key;
+
+    explicit TMain_Form(QWidget *parent = nullptr);
+    ~TMain_Form() override;
+
+    // --- Session state -----------------------------------------------------------
+
+    // Record cards created and not yet closed. A new card takes the current
+    // value as its number and raises it; fenster_nr_minus lowers it again.
+    int fenster_nr = 0;
+    // User, password and rights level of the session, set at the first showing.
+    QString db_user;
+    QString db_pwd;
+    QString db_rolle;
+
+    // The window's own db_pipe: created at the first showing, deleted at close.
+    db_pipe *pipe() const { return m_pipe.get(); }
+
+    void fenster_nr_minus();
+
+    // Disables the actions that level does not allow (see rechte.h) and
+    // enables act_db for the extended level; never enables what the window's
+    // design keeps disabled.
+    void set_rechte(const QString &level);
+
+    // Opens a record card for a guest. The record card comes with its own
+    // part of the program; until then this does nothing.
+    void open_karte(int number, const QString &caption);
+
+    // --- Showing and closing -----------------------------------------------------------
+
+    // The first showing: window memory, the window's db_pipe and, while the
+    // splash window exists, the connection to the database (DB.ini, login,
+    // creating the database on request, rights, status line). Runs once, from
+    // the first showEvent; an error that stops it is shown by AppException,
+    // after which the splash window is gone and the window stays usable, so
+    // that the connection can be corrected through act_db.
+    void first_show();
+    // True once first_show has run to its end or stopped.
+    bool startupDone() const { return m_startupDone; }
+
+    // --- Parts of the window --------------------------------------------------------
+
+    QMdiArea *mdiArea() const { return m_mdi; }
+    Ribbon *ribbon() const { return m_ribbon; }
+    // The action named name (nullptr when there is none).
+    QAction *action(const QString &name) const;
+    // Makes handler the command of the action named actionName. The handler
+    // runs guarded: an error it lets escape goes to AppException.
+    void setCommand(const QString &actionName, std::function<void()> handler);
+    // The text of status panel 0, 1 or 2.
+    QString statusPanel(int panel) const;
+
+    // Shows hint in status panel 0: the long part of the hint of the control
+    // or command under the mouse.
+    void app_eventsHint(const QString &hint);
+
+    // --- Commands handled here -----------------------------------------------------------
+
+    void act_endeExecute();
+    void act_druckeinrichtenExecute();
+    void act_new_indexExecute();
+    void act_dbExecute();
+
+    // The printer-setup dialog (the platform's own by default). Tests put a
+    // stand-in here so that no modal dialog blocks them.
+    using PrinterSetup = std::function<void(QWidget *parent, QPrinter &printer)>;
+    void setPrinterSetup(PrinterSetup setup);
+    QPrinter &printer();
+
+signals:
+    // The first showing has finished (or stopped): the window is ready for input.
+    void startupFinished();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    void createActions();
+    void createRibbon();
+    void createStatusBar();
+    void connectCommands();
+
+    void readWindowMemory();
+    void writeWindowMemory();
+    void connectDatabase();
+    void closeSplash();
+    void closeLater();
+    void closeHelpViewer();
+
+    void tileHorizontally();
+    void tileVertically();
+    void minimizeAll();
+    void arrangeIcons();
+    void closeActiveCard();
+
+    QMdiArea *m_mdi = nullptr;
+    Ribbon *m_ribbon = nullptr;
+    QLabel *m_panels[3] = {};
+    std::unique_ptr<db_pipe> m_pipe;
+    std::unique_ptr<QPrinter> m_printer;
+    PrinterSetup m_printerSetup;
+    bool m_shown = false;
+    bool m_startupDone = false;
+};
+
+// The main window of the running program (null when none exists).
+extern TMain_Form *Main_Form;
