@@ -77,10 +77,23 @@ Card openThroughPipe(db_pipe &pipe, int key)
     bool eingeladen = false, geschenk = false, danke = false, antwort = false;
     pipe.get_person(key, ort_fk, name, vorname, strasse, plz, ortname, geburtsdatum, jahr, eingeladen, haus_nr,
                     anrede_fk, geworben, adr_zusatz, anrede_name, geschenk, danke, antwort);
-    c.person = {QString::number(ort_fk), name, vorname, strasse, QString::number(plz), ortname,
-                geburtsdatum.toString(Qt::ISODate), QString::number(jahr), QString::number(eingeladen), haus_nr,
-                geworben, adr_zusatz, QString::number(anrede_fk), anrede_name, QString::number(geschenk),
-                QString::number(danke), QString::number(antwort)};
+    c.person = {QString::number(ort_fk),
+                name,
+                vorname,
+                strasse,
+                QString::number(plz),
+                ortname,
+                geburtsdatum.toString(Qt::ISODate),
+                QString::number(jahr),
+                QString::number(eingeladen),
+                haus_nr,
+                geworben,
+                adr_zusatz,
+                QString::number(anrede_fk),
+                anrede_name,
+                QString::number(geschenk),
+                QString::number(danke),
+                QString::number(antwort)};
 
     pipe.get_geschenk(key, c.giftIds, c.giftDates, c.giftTexts, c.giftThanked);
     pipe.get_telefon(key, c.telIds, c.telKinds, c.telNumbers);
@@ -116,11 +129,23 @@ public:
             auto flag = [&](int i) { return QString::number(p.value(i).toInt() != 0); };
             const QDate d = p.value(5).toDate();
             auto number = [&](int i) { return QString::number(p.value(i).toInt()); };
-            c.person = {number(10), p.value(9).toString(), p.value(14).toString(), p.value(13).toString(),
-                        number(12), p.value(11).toString(),
-                        (d.isValid() ? d : QDate(1899, 12, 30)).toString(Qt::ISODate), number(4), flag(3),
-                        p.value(8).toString(), p.value(7).toString(), p.value(1).toString(), number(16),
-                        p.value(15).toString(), flag(17), flag(18), flag(19)};
+            c.person = {number(10),
+                        p.value(9).toString(),
+                        p.value(14).toString(),
+                        p.value(13).toString(),
+                        number(12),
+                        p.value(11).toString(),
+                        (d.isValid() ? d : QDate(1899, 12, 30)).toString(Qt::ISODate),
+                        number(4),
+                        flag(3),
+                        p.value(8).toString(),
+                        p.value(7).toString(),
+                        p.value(1).toString(),
+                        number(16),
+                        p.value(15).toString(),
+                        flag(17),
+                        flag(18),
+                        flag(19)};
         }
 
         QSqlQuery g = byKey(Tdm_main::qry_geschenk, QStringLiteral(":person"), key);
@@ -210,8 +235,7 @@ Counters sessionCounters(QSqlDatabase db)
 }
 
 // What one call of work sends, without what reading the counters itself costs.
-template <typename Work>
-Counters statementsOf(QSqlDatabase db, Work &&work)
+template <typename Work> Counters statementsOf(QSqlDatabase db, Work &&work)
 {
     const Counters idle0 = sessionCounters(db);
     const Counters idle1 = sessionCounters(db);
@@ -287,11 +311,16 @@ bool measure(db_pipe &pipe, QSqlDatabase db, int guests, int rounds)
 bool explainByKeyReads(QSqlDatabase db, int key)
 {
     const std::pair<const char *, QString> reads[] = {
-        {"get_person (qry_person)", QString(Tdm_main::qry_person).replace(QLatin1String(":pnummer"), QString::number(key))},
-        {"get_geschenk (qry_geschenk)", QString(Tdm_main::qry_geschenk).replace(QLatin1String(":person"), QString::number(key))},
-        {"get_telefon (qry_telefon)", QString(Tdm_main::qry_telefon).replace(QLatin1String(":person"), QString::number(key))},
-        {"get_person_kat (qry_kategorie)", QString(Tdm_main::qry_kategorie).replace(QLatin1String(":person"), QString::number(key))},
-        {"get_bemerkung (qry_bemerkung)", QString(Tdm_main::qry_bemerkung).replace(QLatin1String(":persid"), QString::number(key))},
+        {"get_person (qry_person)",
+         QString(Tdm_main::qry_person).replace(QLatin1String(":pnummer"), QString::number(key))},
+        {"get_geschenk (qry_geschenk)",
+         QString(Tdm_main::qry_geschenk).replace(QLatin1String(":person"), QString::number(key))},
+        {"get_telefon (qry_telefon)",
+         QString(Tdm_main::qry_telefon).replace(QLatin1String(":person"), QString::number(key))},
+        {"get_person_kat (qry_kategorie)",
+         QString(Tdm_main::qry_kategorie).replace(QLatin1String(":person"), QString::number(key))},
+        {"get_bemerkung (qry_bemerkung)",
+         QString(Tdm_main::qry_bemerkung).replace(QLatin1String(":persid"), QString::number(key))},
     };
     bool allIndexed = true;
     std::printf("\nEXPLAIN of the reads by key (guest %d):\n", key);
@@ -303,8 +332,8 @@ bool explainByKeyReads(QSqlDatabase db, int key)
         while (q.next()) {
             const QString type = q.value(QStringLiteral("type")).toString();
             const QString index = q.value(QStringLiteral("key")).toString();
-            const bool indexed = !index.isEmpty() && (type == QLatin1String("const") || type == QLatin1String("eq_ref") ||
-                                                      type == QLatin1String("ref"));
+            const bool indexed = !index.isEmpty() && (type == QLatin1String("const") ||
+                                                      type == QLatin1String("eq_ref") || type == QLatin1String("ref"));
             allIndexed = allIndexed && indexed;
             std::printf("    table %-8s type %-7s key %-18s rows %-4s %s  -> %s\n",
                         qPrintable(q.value(QStringLiteral("table")).toString()), qPrintable(type),
@@ -365,7 +394,8 @@ int main(int argc, char *argv[])
         exec(db, QStringLiteral("DROP DATABASE ") + Tdm_main::quoteIdentifier(schema));
     } catch (const AppError &e) {
         std::fprintf(stderr, "failed: %s\n", qPrintable(e.message()));
-        QSqlQuery(dm.db_connection()).exec(QStringLiteral("DROP DATABASE IF EXISTS ") + Tdm_main::quoteIdentifier(schema));
+        QSqlQuery(dm.db_connection())
+            .exec(QStringLiteral("DROP DATABASE IF EXISTS ") + Tdm_main::quoteIdentifier(schema));
         return 1;
     }
     msg::setService(nullptr);

@@ -17,27 +17,28 @@ namespace bench {
 namespace {
 
 const char *const familyNames[] = {
-    "Müller",   "Meier",     "Schmid",   "Keller",  "Weber",     "Huber",        "Schneider", "Meyer",
-    "Steiner",  "Fischer",   "Gerber",   "Brunner", "Baumann",   "Frei",         "Zimmermann", "Moser",
-    "Widmer",   "Wyss",      "Graf",     "Roth",    "Bühler",    "Schärer",      "Häfliger",  "Zürcher",
-    "Känzig",   "Lüthi",     "Jäggi",    "Bösch",   "Märki",     "Schönenberger", "Köhler",   "Krüger",
-    "Groß",     "Weiß",      "Böhm",     "Löffler", "Nägeli",    "Grünig",       "Stöckli",   "Wälti",
-    "Hänni",    "Rüegg",     "Bärtschi", "Kübler",  "Schäfer",   "Jünger",       "Fässler",   "Dürr",
-    "Hofstetter", "von Gunten", "Imhof", "Aebischer", "Zbinden", "Kälin",        "Schüpbach", "Tschümperlin",
+    "Müller",     "Meier",      "Schmid",   "Keller",    "Weber",   "Huber",         "Schneider",  "Meyer",
+    "Steiner",    "Fischer",    "Gerber",   "Brunner",   "Baumann", "Frei",          "Zimmermann", "Moser",
+    "Widmer",     "Wyss",       "Graf",     "Roth",      "Bühler",  "Schärer",       "Häfliger",   "Zürcher",
+    "Känzig",     "Lüthi",      "Jäggi",    "Bösch",     "Märki",   "Schönenberger", "Köhler",     "Krüger",
+    "Groß",       "Weiß",       "Böhm",     "Löffler",   "Nägeli",  "Grünig",        "Stöckli",    "Wälti",
+    "Hänni",      "Rüegg",      "Bärtschi", "Kübler",    "Schäfer", "Jünger",        "Fässler",    "Dürr",
+    "Hofstetter", "von Gunten", "Imhof",    "Aebischer", "Zbinden", "Kälin",         "Schüpbach",  "Tschümperlin",
 };
 
 const char *const firstNames[] = {
-    "Hans",   "Anna",   "Jürg",   "Zoë",     "Käthi",  "Ursula", "René",   "Chloé",  "Lukas",  "Mia",
-    "Jörg",   "Björn",  "Sören",  "Bärbel",  "Günter", "Léa",    "Noé",    "Andrea", "Beat",   "Regula",
-    "Reto",   "Urs",    "Verena", "Daniela", "Thomas", "Martin", "Monika", "Ruedi",  "Heidi",  "Fritz",
-    "Sandra", "Marco",  "Céline", "Jérôme",  "Matthias", "Franziska", "Priska", "Sämi", "Köbi",  "Müsli",
+    "Hans",   "Anna",  "Jürg",   "Zoë",     "Käthi",    "Ursula",    "René",   "Chloé",  "Lukas", "Mia",
+    "Jörg",   "Björn", "Sören",  "Bärbel",  "Günter",   "Léa",       "Noé",    "Andrea", "Beat",  "Regula",
+    "Reto",   "Urs",   "Verena", "Daniela", "Thomas",   "Martin",    "Monika", "Ruedi",  "Heidi", "Fritz",
+    "Sandra", "Marco", "Céline", "Jérôme",  "Matthias", "Franziska", "Priska", "Sämi",   "Köbi",  "Müsli",
 };
 
 const char *const streets[] = {
-    "Bahnhofstrasse", "Hauptstrasse", "Dorfstrasse", "Kirchweg",    "Schulstrasse", "Seestrasse",
-    "Lindenweg",      "Rosenweg",     "Gartenstrasse", "Grünaustrasse", "Rämistrasse", "Zürichstrasse",
-    "Bärenplatz",     "Königstraße",  "Mühlegasse",  "Kramgasse",   "Schützenmattstrasse", "Allmendstrasse",
-    "Sonnenrain",     "Höheweg",      "Brückenstraße", "Am Mühlbach", "Oberdorf",  "Gässli",
+    "Bahnhofstrasse", "Hauptstrasse",        "Dorfstrasse",    "Kirchweg",      "Schulstrasse",
+    "Seestrasse",     "Lindenweg",           "Rosenweg",       "Gartenstrasse", "Grünaustrasse",
+    "Rämistrasse",    "Zürichstrasse",       "Bärenplatz",     "Königstraße",   "Mühlegasse",
+    "Kramgasse",      "Schützenmattstrasse", "Allmendstrasse", "Sonnenrain",    "Höheweg",
+    "Brückenstraße",  "Am Mühlbach",         "Oberdorf",       "Gässli",
 };
 
 struct Town
@@ -47,29 +48,44 @@ struct Town
 };
 
 const Town towns[] = {
-    {"Bern", 3000},      {"Zürich", 8000},     {"Basel", 4000},       {"Luzern", 6000},   {"St. Gallen", 9000},
-    {"Aarau", 5000},     {"Biel/Bienne", 2500}, {"Thun", 3600},       {"Winterthur", 8400}, {"Chur", 7000},
-    {"Fribourg", 1700},  {"Solothurn", 4500},  {"Schaffhausen", 8200}, {"Zug", 6300},     {"Olten", 4600},
-    {"Burgdorf", 3400},  {"Langenthal", 4900}, {"Küsnacht", 8700},     {"Münsingen", 3110}, {"Köniz", 3098},
-    {"Wädenswil", 8820}, {"Frauenfeld", 8500}, {"Rüti", 8630},        {"Zürich-Höngg", 8049}, {"Baden", 5400},
-    {"München", 80331},  {"Köln", 50667},      {"Düsseldorf", 40210},  {"Nürnberg", 90402}, {"Würzburg", 97070},
-    {"Lörrach", 79539},  {"Görlitz", 2826},    {"Tübingen", 72070},    {"Göttingen", 37073}, {"Lübeck", 23552},
-    {"Saarbrücken", 66111}, {"Osnabrück", 49074}, {"Konstanz", 78462}, {"Freiburg", 79098}, {"Überlingen", 88662},
+    {"Bern", 3000},         {"Zürich", 8000},     {"Basel", 4000},       {"Luzern", 6000},
+    {"St. Gallen", 9000},   {"Aarau", 5000},      {"Biel/Bienne", 2500}, {"Thun", 3600},
+    {"Winterthur", 8400},   {"Chur", 7000},       {"Fribourg", 1700},    {"Solothurn", 4500},
+    {"Schaffhausen", 8200}, {"Zug", 6300},        {"Olten", 4600},       {"Burgdorf", 3400},
+    {"Langenthal", 4900},   {"Küsnacht", 8700},   {"Münsingen", 3110},   {"Köniz", 3098},
+    {"Wädenswil", 8820},    {"Frauenfeld", 8500}, {"Rüti", 8630},        {"Zürich-Höngg", 8049},
+    {"Baden", 5400},        {"München", 80331},   {"Köln", 50667},       {"Düsseldorf", 40210},
+    {"Nürnberg", 90402},    {"Würzburg", 97070},  {"Lörrach", 79539},    {"Görlitz", 2826},
+    {"Tübingen", 72070},    {"Göttingen", 37073}, {"Lübeck", 23552},     {"Saarbrücken", 66111},
+    {"Osnabrück", 49074},   {"Konstanz", 78462},  {"Freiburg", 79098},   {"Überlingen", 88662},
 };
 
 const char *const gifts[] = {
-    "Weinflasche",       "Blumenstrauss",     "Gutschein Buchhandlung", "Käseplatte",        "Geschirrset",
-    "Fondue-Caquelon",   "Bild vom Künstler", "Hotelgutschein",         "Kochbuch «Grossmutters Küche»",
-    "Bargeld im Couvert", "Schokolade",       "Olivenöl & Essig",       "Vase",              "Reisekoffer",
+    "Weinflasche",
+    "Blumenstrauss",
+    "Gutschein Buchhandlung",
+    "Käseplatte",
+    "Geschirrset",
+    "Fondue-Caquelon",
+    "Bild vom Künstler",
+    "Hotelgutschein",
+    "Kochbuch «Grossmutters Küche»",
+    "Bargeld im Couvert",
+    "Schokolade",
+    "Olivenöl & Essig",
+    "Vase",
+    "Reisekoffer",
 };
 
-const char *const knownThrough[] = {"", "", "Verein", "Arbeit", "Schule", "Nachbarn", "Familie", "Turnverein",
-                                    "Chor", "Studium"};
+const char *const knownThrough[] = {"",         "",        "Verein",     "Arbeit", "Schule",
+                                    "Nachbarn", "Familie", "Turnverein", "Chor",   "Studium"};
 
 const char *const remarks[] = {
-    "Vegetarier",         "Bringt Partnerin mit", "Allergie: Nüsse",  "Sitzt gern am Fenster",
-    "Kommt später",       "Rollstuhl",            "Spricht Französisch", "Nicht neben Onkel Fritz setzen",
-    "Glutenfrei",         "Übernachtet im Hotel",
+    "Vegetarier",          "Bringt Partnerin mit",
+    "Allergie: Nüsse",     "Sitzt gern am Fenster",
+    "Kommt später",        "Rollstuhl",
+    "Spricht Französisch", "Nicht neben Onkel Fritz setzen",
+    "Glutenfrei",          "Übernachtet im Hotel",
 };
 
 const int rowsPerInsert = 1000;
@@ -129,8 +145,7 @@ private:
     int m_count = 0;
 };
 
-template <typename T, std::size_t N>
-const T &pick(const T (&list)[N], std::mt19937 &rng)
+template <typename T, std::size_t N> const T &pick(const T (&list)[N], std::mt19937 &rng)
 {
     return list[std::uniform_int_distribution<std::size_t>(0, N - 1)(rng)];
 }
@@ -217,7 +232,9 @@ GeneratedRows addGuests(QSqlDatabase db, int firstKey, int count, int places, un
             v.text(QString::number(between(rng, 1, 120)) + (between(rng, 0, 5) ? QString() : QStringLiteral("a"))),
             v.text(QString::fromUtf8(pick(knownThrough, rng))),
             remark.isEmpty() ? QStringLiteral("NULL") : v.text(remark),
-            v.text(zusatz == 0 ? QStringLiteral("Postfach") : zusatz == 1 ? QStringLiteral("c/o ") + vorname : QString()),
+            v.text(zusatz == 0   ? QStringLiteral("Postfach")
+                   : zusatz == 1 ? QStringLiteral("c/o ") + vorname
+                                 : QString()),
             Values::number(between(rng, 0, 1)),
             Values::number(between(rng, 0, 1)),
             Values::number(between(rng, 0, 1)),

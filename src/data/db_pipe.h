@@ -95,15 +95,15 @@ public:
     // Inserts a guest through in_person_data and returns its new number; -1
     // after the box ". Personendaten können nicht eingetragen werden."
     int put_person(const QString &strasse, int ort_fk, const QString &name, const QString &vorname,
-                   bool hat_geburtsdatum, const QDate &geburtsdatum, int eintritsjahr, bool eingeladen,
-                   int anrede_fk, const QString &haus_nr, const QString &geworben, const QString &adr_zusatz,
-                   bool geschenk, bool danke, bool antwort);
+                   bool hat_geburtsdatum, const QDate &geburtsdatum, int eintritsjahr, bool eingeladen, int anrede_fk,
+                   const QString &haus_nr, const QString &geworben, const QString &adr_zusatz, bool geschenk,
+                   bool danke, bool antwort);
     // Writes every field but the remark; returns nummer (also when no row has
     // it), -1 after the box ". Personendaten können nicht korrigiert werden."
     int up_person(int nummer, const QString &name, const QString &vorname, const QString &strasse, int ort_fk,
-                  const QString &adr_zusatz, const QString &haus_nr, bool hat_geburtsdatum,
-                  const QDate &geburtsdatum, bool eingeladen, int eintritsjahr, const QString &geworben,
-                  int anrede_fk, bool geschenk, bool danke, bool antwort);
+                  const QString &adr_zusatz, const QString &haus_nr, bool hat_geburtsdatum, const QDate &geburtsdatum,
+                  bool eingeladen, int eintritsjahr, const QString &geworben, int anrede_fk, bool geschenk, bool danke,
+                  bool antwort);
     // Deletes the guest with its numbers, events and guest-list rows (a guest
     // with gifts cannot be deleted); returns nummer, -1 after the box
     // " Mitglied konnte nicht aus der Datenbank entfernt werden"

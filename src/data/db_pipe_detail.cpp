@@ -196,8 +196,7 @@ QStringList db_pipe::get_bemerkung(int person)
 void db_pipe::set_bemerkung(int person, const QStringList &lines)
 {
     reported(QStringLiteral(" Bemerkungen können nicht gespeichert werden"), false, [&] {
-        writeAlone(Tdm_main::qry_up_bemerkung,
-                   {{":text", lines.join(QStringLiteral("\r\n"))}, {":prn", person}});
+        writeAlone(Tdm_main::qry_up_bemerkung, {{":text", lines.join(QStringLiteral("\r\n"))}, {":prn", person}});
         return true;
     });
 }

@@ -21,8 +21,7 @@ namespace {
 // where the list has one (so that the name and key lists of events and of
 // number kinds keep the same length when both fail).
 QStringList lookupList(const QString &statement, const QStringList &columns, const QString &sentence,
-                       const std::optional<QString> &errorEntry,
-                       const std::function<void(QSqlQuery &)> &bind = {})
+                       const std::optional<QString> &errorEntry, const std::function<void(QSqlQuery &)> &bind = {})
 {
     QStringList list;
     const bool read = reported(sentence, false, [&] {
@@ -136,9 +135,10 @@ QStringList db_pipe::get_namenliste_id()
 
 QStringList db_pipe::get_stimmenname(const QString &stimme)
 {
-    return lookupList(Tdm_main::qry_namen_list_stimme, {QStringLiteral("namen")},
-                      QStringLiteral(" Die Namen können nicht aus der Datenbank gelesen werden"), std::nullopt,
-                      [&](QSqlQuery &query) { query.bindValue(QStringLiteral(":stimme"), db_rows::textParam(stimme)); });
+    return lookupList(
+        Tdm_main::qry_namen_list_stimme, {QStringLiteral("namen")},
+        QStringLiteral(" Die Namen können nicht aus der Datenbank gelesen werden"), std::nullopt,
+        [&](QSqlQuery &query) { query.bindValue(QStringLiteral(":stimme"), db_rows::textParam(stimme)); });
 }
 
 QString db_pipe::get_pername(int nummer)
@@ -150,20 +150,18 @@ QString db_pipe::get_pername(int nummer)
 
 QString db_pipe::get_stimme_name(int num)
 {
-    return reported(QStringLiteral(" Der Name der Stimme kann nicht ermitelt werden"), QStringLiteral("DB-Fehler"),
-                    [&] {
-                        return firstText(Tdm_main::qry_stimme_name, QStringLiteral(":num"), num,
-                                         QStringLiteral("art_stimme"));
-                    });
+    return reported(
+        QStringLiteral(" Der Name der Stimme kann nicht ermitelt werden"), QStringLiteral("DB-Fehler"), [&] {
+            return firstText(Tdm_main::qry_stimme_name, QStringLiteral(":num"), num, QStringLiteral("art_stimme"));
+        });
 }
 
 QString db_pipe::get_nummer_name(int num)
 {
-    return reported(QStringLiteral(" Der Name der Nummer kann nicht ermitelt werden"), QStringLiteral("DB-Fehler"),
-                    [&] {
-                        return firstText(Tdm_main::qry_nummer_name, QStringLiteral(":num"), num,
-                                         QStringLiteral("art_nummer"));
-                    });
+    return reported(
+        QStringLiteral(" Der Name der Nummer kann nicht ermitelt werden"), QStringLiteral("DB-Fehler"), [&] {
+            return firstText(Tdm_main::qry_nummer_name, QStringLiteral(":num"), num, QStringLiteral("art_nummer"));
+        });
 }
 
 int db_pipe::get_kat_id(const QString &stimme)

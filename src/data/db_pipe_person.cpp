@@ -19,9 +19,9 @@ QDate birthDate(bool hasDate, const QDate &date)
 } // namespace
 
 int db_pipe::get_person(int nummer, int &ort_fk, QString &name, QString &vorname, QString &str_name, int &plz,
-                        QString &ortname, QDate &geburtsdatum, int &eintritsjahr, bool &eingeladen,
-                        QString &haus_nr, int &anrede_fk, QString &geworben, QString &adr_zusatz,
-                        QString &anrede_name, bool &geschenk, bool &danke, bool &antwort)
+                        QString &ortname, QDate &geburtsdatum, int &eintritsjahr, bool &eingeladen, QString &haus_nr,
+                        int &anrede_fk, QString &geworben, QString &adr_zusatz, QString &anrede_name, bool &geschenk,
+                        bool &danke, bool &antwort)
 {
     return reported(QStringLiteral(". Personendaten können nicht ausgelesen werden."), -1, [&] {
         QSqlQuery query = prepare(Tdm_main::qry_person);

@@ -34,8 +34,7 @@ inline bool next(QSqlQuery &query)
 // Reads the current row before it tests for the end: an empty result still
 // makes one entry, through onEmpty. The record card relies on that (one
 // empty number row, one empty gift row). Returns the number of entries made.
-template <typename Row, typename Empty>
-int each(QSqlQuery &query, Row &&perRow, Empty &&onEmpty)
+template <typename Row, typename Empty> int each(QSqlQuery &query, Row &&perRow, Empty &&onEmpty)
 {
     if (!next(query)) {
         onEmpty();

@@ -72,8 +72,7 @@ struct ReadCase
 const std::map<QString, ReadCase> &readCases()
 {
     static const std::map<QString, ReadCase> cases{
-        {"get_telefon",
-         {3, [](db_pipe &p, int g, Lists &l) { return p.get_telefon(g, l[0], l[1], l[2]); }, "telefon"}},
+        {"get_telefon", {3, [](db_pipe &p, int g, Lists &l) { return p.get_telefon(g, l[0], l[1], l[2]); }, "telefon"}},
         {"get_geschenk",
          {4, [](db_pipe &p, int g, Lists &l) { return p.get_geschenk(g, l[0], l[1], l[2], l[3]); }, "geschenk"}},
         {"get_person_kat", {1, [](db_pipe &p, int g, Lists &l) { return p.get_person_kat(g, l[0]); }, "ordnung"}},
@@ -107,34 +106,38 @@ void TestDetail::detailReads_data()
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<QString>("sentence");
 
-    QTest::newRow("get_telefon without numbers") << "get_telefon" << "none" << 1
-                                                 << QStringList{"alt|alt|alt", "alt|alt|alt", "||"} << "";
+    QTest::newRow("get_telefon without numbers")
+        << "get_telefon"
+        << "none" << 1 << QStringList{"alt|alt|alt", "alt|alt|alt", "||"} << "";
     // Rows 9 and 5 are written in that order; they come back by key.
     QTest::newRow("get_telefon two numbers")
-        << "get_telefon" << "rows" << 2
-        << QStringList{"alt|alt|alt", "alt|alt|alt", "5|1|031 123 45 67", "9|2|" + hostileText()} << "";
-    QTest::newRow("get_telefon error") << "get_telefon" << "error" << -1
-                                       << QStringList{"alt|alt|alt", "alt|alt|alt"}
+        << "get_telefon"
+        << "rows" << 2 << QStringList{"alt|alt|alt", "alt|alt|alt", "5|1|031 123 45 67", "9|2|" + hostileText()} << "";
+    QTest::newRow("get_telefon error") << "get_telefon"
+                                       << "error" << -1 << QStringList{"alt|alt|alt", "alt|alt|alt"}
                                        << ". Die Telefontabelle kann nicht gelesen werden.";
 
     QTest::newRow("get_geschenk without gifts")
-        << "get_geschenk" << "none" << 1 << QStringList{"alt|alt|alt|alt", "alt|alt|alt|alt", "|||"} << "";
+        << "get_geschenk"
+        << "none" << 1 << QStringList{"alt|alt|alt|alt", "alt|alt|alt|alt", "|||"} << "";
     // By date, a gift without date first; NULL thanked reads "nein".
     QTest::newRow("get_geschenk three gifts")
-        << "get_geschenk" << "rows" << 3
+        << "get_geschenk"
+        << "rows" << 3
         << QStringList{"alt|alt|alt|alt", "alt|alt|alt|alt", "2||Buch|nein", "3|02.01.2015|" + giftText() + "|nein",
                        "1|24.12.2016|Vase|ja"}
         << "";
-    QTest::newRow("get_geschenk error") << "get_geschenk" << "error" << -1
-                                        << QStringList{"alt|alt|alt|alt", "alt|alt|alt|alt"}
+    QTest::newRow("get_geschenk error") << "get_geschenk"
+                                        << "error" << -1 << QStringList{"alt|alt|alt|alt", "alt|alt|alt|alt"}
                                         << ". Die Geschenke können nicht gelesen werden.";
 
     // get_person_kat counts the whole list, not the rows it appended.
-    QTest::newRow("get_person_kat without events") << "get_person_kat" << "none" << 3
-                                                   << QStringList{"alt", "alt", ""} << "";
-    QTest::newRow("get_person_kat one event") << "get_person_kat" << "rows" << 3
-                                              << QStringList{"alt", "alt", "Hochzeit"} << "";
-    QTest::newRow("get_person_kat error") << "get_person_kat" << "error" << -1 << QStringList{"alt", "alt"}
+    QTest::newRow("get_person_kat without events") << "get_person_kat"
+                                                   << "none" << 3 << QStringList{"alt", "alt", ""} << "";
+    QTest::newRow("get_person_kat one event") << "get_person_kat"
+                                              << "rows" << 3 << QStringList{"alt", "alt", "Hochzeit"} << "";
+    QTest::newRow("get_person_kat error") << "get_person_kat"
+                                          << "error" << -1 << QStringList{"alt", "alt"}
                                           << " Die Kategorien können nicht aus der Datenbank gelesen werden.";
 }
 
@@ -188,20 +191,32 @@ void TestDetail::writesReportErrors_data()
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("sentence");
 
-    QTest::newRow("put_telefon") << "put_telefon" << "telefon" << ". Die Nummer kann nicht abgelegt werden.";
-    QTest::newRow("up_telefon") << "up_telefon" << "telefon" << ". Die Nummer kann nicht korrigiert werden.";
-    QTest::newRow("del_telefon") << "del_telefon" << "telefon" << ". Die Nummer kann nicht gelöscht werden.";
-    QTest::newRow("put_kat_ordnung") << "put_kat_ordnung" << "ordnung"
+    QTest::newRow("put_telefon") << "put_telefon"
+                                 << "telefon"
+                                 << ". Die Nummer kann nicht abgelegt werden.";
+    QTest::newRow("up_telefon") << "up_telefon"
+                                << "telefon"
+                                << ". Die Nummer kann nicht korrigiert werden.";
+    QTest::newRow("del_telefon") << "del_telefon"
+                                 << "telefon"
+                                 << ". Die Nummer kann nicht gelöscht werden.";
+    QTest::newRow("put_kat_ordnung") << "put_kat_ordnung"
+                                     << "ordnung"
                                      << " Der Person können keine Kategorien zugewisen werden.";
-    QTest::newRow("del_person_kat") << "del_person_kat" << "ordnung"
+    QTest::newRow("del_person_kat") << "del_person_kat"
+                                    << "ordnung"
                                     << " Die Kategorien zur Person können nicht gelöscht werden.";
-    QTest::newRow("put_kategorie") << "put_kategorie" << "ordnung"
+    QTest::newRow("put_kategorie") << "put_kategorie"
+                                   << "ordnung"
                                    << " Die Kategorie kann nicht in die Datenbank geschrieben werden.";
-    QTest::newRow("put_geschenk") << "put_geschenk" << "geschenk"
+    QTest::newRow("put_geschenk") << "put_geschenk"
+                                  << "geschenk"
                                   << ". Datensatz Geschenk kann nicht in DB geschrieben werden.";
-    QTest::newRow("up_geschenk") << "up_geschenk" << "geschenk"
+    QTest::newRow("up_geschenk") << "up_geschenk"
+                                 << "geschenk"
                                  << ". Datensatz der Geschenke kann nicht korrigiert werden.";
-    QTest::newRow("del_geschenk") << "del_geschenk" << "geschenk"
+    QTest::newRow("del_geschenk") << "del_geschenk"
+                                  << "geschenk"
                                   << ". Datensatz kann nicht aus der Tabelle Geschenke gelöscht werden.";
 }
 
@@ -242,12 +257,14 @@ void TestDetail::refusedWritesChangeNothing_data()
 
     const QString kat = " Der Person können keine Kategorien zugewisen werden.";
     const QString putGift = ". Datensatz Geschenk kann nicht in DB geschrieben werden.";
-    QTest::newRow("put_kat_ordnung unknown event") << "kat unknown" << "Column 'STIMME_FK' cannot be null" << kat;
-    QTest::newRow("put_kat_ordnung event already assigned")
-        << "kat twice" << "Duplicate entry '1-1' for key 'ordnung_unique'" << kat;
-    QTest::newRow("put_kat_ordnung name of two events") << "kat shared" << "Subquery returns more than 1 row" << kat;
-    QTest::newRow("put_kat_ordnung name of 16 characters")
-        << "kat long" << "Data too long for column 'kat' at row 0" << kat;
+    QTest::newRow("put_kat_ordnung unknown event") << "kat unknown"
+                                                   << "Column 'STIMME_FK' cannot be null" << kat;
+    QTest::newRow("put_kat_ordnung event already assigned") << "kat twice"
+                                                            << "Duplicate entry '1-1' for key 'ordnung_unique'" << kat;
+    QTest::newRow("put_kat_ordnung name of two events") << "kat shared"
+                                                        << "Subquery returns more than 1 row" << kat;
+    QTest::newRow("put_kat_ordnung name of 16 characters") << "kat long"
+                                                           << "Data too long for column 'kat' at row 0" << kat;
     QTest::newRow("put_telefon without kind")
         << "telefon kind 0"
         << "Cannot add or update a child row: a foreign key constraint fails (`%1`.`telefon`, CONSTRAINT `fk_nummer` "
@@ -259,10 +276,11 @@ void TestDetail::refusedWritesChangeNothing_data()
            "`fk_geschenk` FOREIGN KEY (`person_fk`) REFERENCES `person` (`person_pk`) ON DELETE NO ACTION ON UPDATE "
            "NO ACTION)"
         << putGift;
-    QTest::newRow("put_geschenk description of 251 characters")
-        << "gift long" << "Data too long for column 'was' at row 1" << putGift;
+    QTest::newRow("put_geschenk description of 251 characters") << "gift long"
+                                                                << "Data too long for column 'was' at row 1" << putGift;
     QTest::newRow("up_geschenk description of 251 characters")
-        << "gift long update" << "Data too long for column 'was' at row 1"
+        << "gift long update"
+        << "Data too long for column 'was' at row 1"
         << ". Datensatz der Geschenke kann nicht korrigiert werden.";
 }
 
@@ -281,8 +299,9 @@ void TestDetail::refusedWritesChangeNothing()
     QVERIFY(execBound(db, "insert into ordnung (person_fk, stimme_fk) values (?, 1)", {hans}));
     QVERIFY(execBound(db, "insert into geschenk (geschenk_pk, person_fk, wan, was) values (1, ?, '2016-12-24', 'Vase')",
                       {hans}));
-    const QString snapshot = "select concat_ws('/', (select group_concat(concat(person_fk, '-', stimme_fk)) from ordnung), "
-                             "(select count(*) from telefon), (select group_concat(concat(wan, was)) from geschenk))";
+    const QString snapshot =
+        "select concat_ws('/', (select group_concat(concat(person_fk, '-', stimme_fk)) from ordnung), "
+        "(select count(*) from telefon), (select group_concat(concat(wan, was)) from geschenk))";
     const QString before = db.value(snapshot);
     const QString tooLong = QString(250, QChar(u'ä')) + "x";
 
@@ -328,7 +347,7 @@ void TestDetail::contactNumbers()
 
     QCOMPARE(pipe.up_telefon(1, 2, "hans@example.ch"), 1);
     QCOMPARE(pipe.up_telefon(99, 2, "niemand"), 99); // no row: nothing changes, no error
-    QCOMPARE(pipe.del_telefon(3, hans), 3);           // Anna's number stays
+    QCOMPARE(pipe.del_telefon(3, hans), 3);          // Anna's number stays
     QCOMPARE(pipe.del_telefon(0, hans), 0);
     QCOMPARE(pipe.del_telefon(2, hans), 2);
 
@@ -414,7 +433,8 @@ void TestDetail::remarks()
     db_pipe pipe;
     pipe.set_bemerkung(hans, {"Zeile 1", "Zöë's \"2\"; 100% \\ _ 🎉", "", "Ende  ", "  "});
     QCOMPARE(db.value(QString("select hex(bemerkung) from person where person_pk = %1").arg(hans)),
-             QString::fromLatin1(QString("Zeile 1\r\nZöë's \"2\"; 100% \\ _ 🎉\r\n\r\nEnde  \r\n  ").toUtf8().toHex().toUpper()));
+             QString::fromLatin1(
+                 QString("Zeile 1\r\nZöë's \"2\"; 100% \\ _ 🎉\r\n\r\nEnde  \r\n  ").toUtf8().toHex().toUpper()));
     QCOMPARE(pipe.get_bemerkung(hans), QStringList{"Zeile 1\r\nZöë's \"2\"; 100% \\ _ 🎉\r\n\r\nEnde  \r\n"});
     QCOMPARE(pipe.get_bemerkung(anna), QStringList{""}); // NULL
     QCOMPARE(pipe.get_bemerkung(99), QStringList{""});   // no guest
@@ -462,8 +482,8 @@ void TestDetail::guestList()
     for (qsizetype i = 1; i < numbers.size(); ++i)
         rows << numbers.at(i) + "|" + names.at(i) + "|" + firstNames.at(i);
     std::sort(rows.begin(), rows.end()); // the server's order
-    QCOMPARE(rows, (QStringList{QString("%1|Müller|Hans").arg(hans),
-                                QString("%1|%2|Änne 😀").arg(anna).arg(hostileText())}));
+    QCOMPARE(rows,
+             (QStringList{QString("%1|Müller|Hans").arg(hans), QString("%1|%2|Änne 😀").arg(anna).arg(hostileText())}));
     QCOMPARE(numbers.first(), "alt");
 
     numbers = names = firstNames = QStringList{};

@@ -36,12 +36,18 @@ using ListLookup = std::function<QStringList(db_pipe &)>;
 const std::map<QString, ListLookup> &lookupByName()
 {
     static const std::map<QString, ListLookup> lookups{
-        {"get_stimme", &db_pipe::get_stimme},         {"get_stimme_id", &db_pipe::get_stimme_id},
-        {"get_nummer", &db_pipe::get_nummer},         {"get_nummer_id", &db_pipe::get_nummer_id},
-        {"get_anrede", &db_pipe::get_anrede},         {"get_anrede_id", &db_pipe::get_anrede_id},
-        {"get_ort", &db_pipe::get_ort},               {"get_plz", &db_pipe::get_plz},
-        {"get_ort_id", &db_pipe::get_ort_id},         {"get_plz_ort", &db_pipe::get_plz_ort},
-        {"get_namenliste", &db_pipe::get_namenliste}, {"get_namenliste_id", &db_pipe::get_namenliste_id},
+        {"get_stimme", &db_pipe::get_stimme},
+        {"get_stimme_id", &db_pipe::get_stimme_id},
+        {"get_nummer", &db_pipe::get_nummer},
+        {"get_nummer_id", &db_pipe::get_nummer_id},
+        {"get_anrede", &db_pipe::get_anrede},
+        {"get_anrede_id", &db_pipe::get_anrede_id},
+        {"get_ort", &db_pipe::get_ort},
+        {"get_plz", &db_pipe::get_plz},
+        {"get_ort_id", &db_pipe::get_ort_id},
+        {"get_plz_ort", &db_pipe::get_plz_ort},
+        {"get_namenliste", &db_pipe::get_namenliste},
+        {"get_namenliste_id", &db_pipe::get_namenliste_id},
     };
     return lookups;
 }
@@ -73,10 +79,10 @@ const std::map<QString, QStringList> &threeRows()
 const std::map<QString, QString> &tableOf()
 {
     static const std::map<QString, QString> tables{
-        {"get_stimme", "stimme"},      {"get_stimme_id", "stimme"},      {"get_nummer", "nummer"},
-        {"get_nummer_id", "nummer"},   {"get_anrede", "anrede"},         {"get_anrede_id", "anrede"},
-        {"get_ort", "ort"},            {"get_plz", "ort"},               {"get_ort_id", "ort"},
-        {"get_plz_ort", "ort"},        {"get_namenliste", "person"},     {"get_namenliste_id", "person"},
+        {"get_stimme", "stimme"},    {"get_stimme_id", "stimme"},  {"get_nummer", "nummer"},
+        {"get_nummer_id", "nummer"}, {"get_anrede", "anrede"},     {"get_anrede_id", "anrede"},
+        {"get_ort", "ort"},          {"get_plz", "ort"},           {"get_ort_id", "ort"},
+        {"get_plz_ort", "ort"},      {"get_namenliste", "person"}, {"get_namenliste_id", "person"},
     };
     return tables;
 }
@@ -118,7 +124,10 @@ void TestLookup::listLookups_data()
         {"get_plz", {"5000", "3000", "3001"}, {}, ". Die Postleitzahlen können nicht ausgelesen werden."},
         {"get_ort_id", {"2", "3", "1"}, {}, ". Die Orteschlüssel können nicht ausgelesen werden."},
         {"get_plz_ort", {"5000 Aarau", "3000 Bern", "3001 Bern"}, {}, ". Die Orte können nicht ausgelesen werden."},
-        {"get_namenliste", {"Meier Zoë", "Müller Anna", "Müller Hans"}, {}, ". Personenliste kann nicht erstellt werden."},
+        {"get_namenliste",
+         {"Meier Zoë", "Müller Anna", "Müller Hans"},
+         {},
+         ". Personenliste kann nicht erstellt werden."},
         {"get_namenliste_id", {"3", "9", "7"}, {}, ". Die Personenschlüssel können nicht ausgelesen werden."},
     };
     for (const Lookup &l : lookups) {
@@ -228,24 +237,80 @@ void TestLookup::singleValues_data()
     QTest::addColumn<QString>("sentence");
 
     // Guest 1 is "Müller Hans", guest 2 has no first name (see singleValues).
-    QTest::newRow("get_pername") << "get_pername" << "1" << "" << "Müller Hans" << "";
-    QTest::newRow("get_pername unknown guest") << "get_pername" << "99" << "" << "" << "";
-    QTest::newRow("get_pername without first name") << "get_pername" << "2" << "" << "" << "";
-    QTest::newRow("get_pername error") << "get_pername" << "1" << "person" << " "
+    QTest::newRow("get_pername") << "get_pername"
+                                 << "1"
+                                 << ""
+                                 << "Müller Hans"
+                                 << "";
+    QTest::newRow("get_pername unknown guest") << "get_pername"
+                                               << "99"
+                                               << ""
+                                               << ""
+                                               << "";
+    QTest::newRow("get_pername without first name") << "get_pername"
+                                                    << "2"
+                                                    << ""
+                                                    << ""
+                                                    << "";
+    QTest::newRow("get_pername error") << "get_pername"
+                                       << "1"
+                                       << "person"
+                                       << " "
                                        << " Der Name der Person konnte nicht ermittelt werden";
-    QTest::newRow("get_stimme_name") << "get_stimme_name" << "1" << "" << "Hochzeit" << "";
-    QTest::newRow("get_stimme_name unknown") << "get_stimme_name" << "99" << "" << "" << "";
-    QTest::newRow("get_stimme_name error") << "get_stimme_name" << "1" << "stimme" << "DB-Fehler"
+    QTest::newRow("get_stimme_name") << "get_stimme_name"
+                                     << "1"
+                                     << ""
+                                     << "Hochzeit"
+                                     << "";
+    QTest::newRow("get_stimme_name unknown") << "get_stimme_name"
+                                             << "99"
+                                             << ""
+                                             << ""
+                                             << "";
+    QTest::newRow("get_stimme_name error") << "get_stimme_name"
+                                           << "1"
+                                           << "stimme"
+                                           << "DB-Fehler"
                                            << " Der Name der Stimme kann nicht ermitelt werden";
-    QTest::newRow("get_nummer_name") << "get_nummer_name" << "1" << "" << "Tel." << "";
-    QTest::newRow("get_nummer_name unknown") << "get_nummer_name" << "99" << "" << "" << "";
-    QTest::newRow("get_nummer_name error") << "get_nummer_name" << "1" << "nummer" << "DB-Fehler"
+    QTest::newRow("get_nummer_name") << "get_nummer_name"
+                                     << "1"
+                                     << ""
+                                     << "Tel."
+                                     << "";
+    QTest::newRow("get_nummer_name unknown") << "get_nummer_name"
+                                             << "99"
+                                             << ""
+                                             << ""
+                                             << "";
+    QTest::newRow("get_nummer_name error") << "get_nummer_name"
+                                           << "1"
+                                           << "nummer"
+                                           << "DB-Fehler"
                                            << " Der Name der Nummer kann nicht ermitelt werden";
-    QTest::newRow("get_kat_id") << "get_kat_id" << "Hochzeit" << "" << "1" << "";
-    QTest::newRow("get_kat_id unknown name") << "get_kat_id" << "Taufe" << "" << "0" << "";
-    QTest::newRow("get_kat_id is no pattern") << "get_kat_id" << "Hoch%" << "" << "0" << "";
-    QTest::newRow("get_kat_id quotes") << "get_kat_id" << "x' or '1'='1" << "" << "0" << "";
-    QTest::newRow("get_kat_id error") << "get_kat_id" << "Hochzeit" << "stimme" << "-1"
+    QTest::newRow("get_kat_id") << "get_kat_id"
+                                << "Hochzeit"
+                                << ""
+                                << "1"
+                                << "";
+    QTest::newRow("get_kat_id unknown name") << "get_kat_id"
+                                             << "Taufe"
+                                             << ""
+                                             << "0"
+                                             << "";
+    QTest::newRow("get_kat_id is no pattern") << "get_kat_id"
+                                              << "Hoch%"
+                                              << ""
+                                              << "0"
+                                              << "";
+    QTest::newRow("get_kat_id quotes") << "get_kat_id"
+                                       << "x' or '1'='1"
+                                       << ""
+                                       << "0"
+                                       << "";
+    QTest::newRow("get_kat_id error") << "get_kat_id"
+                                      << "Hochzeit"
+                                      << "stimme"
+                                      << "-1"
                                       << " Die Nummer der Kategorie kann nicht ermittelt werden.";
 }
 

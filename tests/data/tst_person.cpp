@@ -84,9 +84,9 @@ int update(db_pipe &pipe, int nummer, const Guest &g)
 
 int get(db_pipe &pipe, int nummer, Guest &g)
 {
-    const int result = pipe.get_person(nummer, g.ort_fk, g.name, g.vorname, g.strasse, g.plz, g.ortname,
-                                       g.geburtsdatum, g.jahr, g.eingeladen, g.haus_nr, g.anrede_fk, g.geworben,
-                                       g.adr_zusatz, g.anrede_name, g.geschenk, g.danke, g.antwort);
+    const int result = pipe.get_person(nummer, g.ort_fk, g.name, g.vorname, g.strasse, g.plz, g.ortname, g.geburtsdatum,
+                                       g.jahr, g.eingeladen, g.haus_nr, g.anrede_fk, g.geworben, g.adr_zusatz,
+                                       g.anrede_name, g.geschenk, g.danke, g.antwort);
     g.hatDatum = g.geburtsdatum >= QDate(1900, 1, 1);
     return result;
 }
@@ -267,8 +267,8 @@ void TestPerson::putPersonReturnsInsertedRowWhereProcedureGivesHighestKey()
             con.setPassword(TestServer::password());
             con.setDatabaseName(db.name());
             QSqlQuery q(con);
-            bool ok = con.open() && q.exec("start transaction") &&
-                      q.exec("select * from ort where ort_pk = 1 for update");
+            bool ok =
+                con.open() && q.exec("start transaction") && q.exec("select * from ort where ort_pk = 1 for update");
             stage = ok ? 1 : -1;
             bool waiting = false;
             // The server refreshes innodb_trx only when it was not read for
@@ -301,8 +301,7 @@ void TestPerson::putPersonReturnsInsertedRowWhereProcedureGivesHighestKey()
     other.join();
     QVERIFY2(stage == 2, qPrintable(otherError));
 
-    QCOMPARE(db.value("select group_concat(concat(person_pk, name) order by person_pk) from person"),
-             "1Müller,2Zweit");
+    QCOMPARE(db.value("select group_concat(concat(person_pk, name) order by person_pk) from person"), "1Müller,2Zweit");
     QCOMPARE(db.value("select @person_Nr"), "2"); // what the old procedure hands back
     QCOMPARE(nummer, 1);
     QCOMPARE(m_messages->texts(), QStringList());
@@ -315,12 +314,15 @@ void TestPerson::putPersonRefusedWritesNothing_data()
 
     const QString foreignKey = "Cannot add or update a child row: a foreign key constraint fails (`%1`.`person`, "
                                "CONSTRAINT `%2` FOREIGN KEY (`%3`) REFERENCES `%4` (`%5`))";
-    QTest::newRow("name of 51 characters") << "name" << "Data too long for column 'N_NAME' at row 0";
-    QTest::newRow("first name of 31 characters") << "vorname" << "Data too long for column 'V_NAME' at row 0";
+    QTest::newRow("name of 51 characters") << "name"
+                                           << "Data too long for column 'N_NAME' at row 0";
+    QTest::newRow("first name of 31 characters") << "vorname"
+                                                 << "Data too long for column 'V_NAME' at row 0";
     QTest::newRow("no place chosen") << "ort" << foreignKey.arg("%1", "fk_ort", "ort_fk", "ort", "ort_pk");
     QTest::newRow("no salutation chosen")
         << "anrede" << foreignKey.arg("%1", "fk_anrede", "anrede_fk", "anrede", "anrede_pk");
-    QTest::newRow("table missing") << "table" << "Table '%1.person' doesn't exist";
+    QTest::newRow("table missing") << "table"
+                                   << "Table '%1.person' doesn't exist";
 }
 
 // The server's refusal reaches the user as the box of put_person, the result
@@ -346,8 +348,8 @@ void TestPerson::putPersonRefusedWritesNothing()
 
     db_pipe pipe;
     QCOMPARE(put(pipe, g), -1);
-    QCOMPARE(m_messages->errors(),
-             QStringList{QString(serverSays).replace("%1", db.name()) + ". Personendaten können nicht eingetragen werden."});
+    QCOMPARE(m_messages->errors(), QStringList{QString(serverSays).replace("%1", db.name()) +
+                                               ". Personendaten können nicht eingetragen werden."});
     if (field != "table") {
         QCOMPARE(db.count("person"), 0);
         QVERIFY(put(pipe, plainGuest()) > 0);
@@ -424,8 +426,10 @@ void TestPerson::upPersonRefusedKeepsRow_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("serverSays");
-    QTest::newRow("name of 51 characters") << "name" << "Data too long for column 'name' at row 1";
-    QTest::newRow("year outside the server's range") << "jahr" << "Out of range value for column 'eintritsjahr' at row 1";
+    QTest::newRow("name of 51 characters") << "name"
+                                           << "Data too long for column 'name' at row 1";
+    QTest::newRow("year outside the server's range") << "jahr"
+                                                     << "Out of range value for column 'eintritsjahr' at row 1";
     QTest::newRow("no place chosen")
         << "ort"
         << "Cannot add or update a child row: a foreign key constraint fails (`%1`.`person`, CONSTRAINT `fk_ort` "
@@ -452,8 +456,8 @@ void TestPerson::upPersonRefusedKeepsRow()
         g.ort_fk = 0;
 
     QCOMPARE(update(pipe, nummer, g), -1);
-    QCOMPARE(m_messages->errors(),
-             QStringList{QString(serverSays).replace("%1", db.name()) + ". Personendaten können nicht korrigiert werden."});
+    QCOMPARE(m_messages->errors(), QStringList{QString(serverSays).replace("%1", db.name()) +
+                                               ". Personendaten können nicht korrigiert werden."});
     Guest read;
     get(pipe, nummer, read);
     compareWritten(read, plainGuest());
