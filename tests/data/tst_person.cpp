@@ -361,19 +361,19 @@ void TestPerson::upPersonWritesEveryField_data()
 {
     QTest::addColumn<int>("year");
     QTest::addColumn<int>("expectedYear");
-    QTest::addColumn<bool>("flags");
+    QTest::addColumn<QString>("flags"); // invited, invitation sent, thanked, answered
     QTest::addColumn<bool>("hatDatum");
     QTest::addColumn<QString>("raw");
-    QTest::newRow("year 0, flags off, no date") << 0 << 0 << false << false << "1899-12-30|0000|0|0|0|0";
-    QTest::newRow("four-digit year, flags on") << 1987 << 1987 << true << true << "1975-03-04|1987|1|1|1|1";
-    QTest::newRow("two-digit year by the server's rule") << 99 << 1999 << true << true << "1975-03-04|1999|1|1|1|1";
+    QTest::newRow("year 0, flags off, no date") << 0 << 0 << "0000" << false << "1899-12-30|0000|0|0|0|0";
+    QTest::newRow("four-digit year") << 1987 << 1987 << "1010" << true << "1975-03-04|1987|1|0|1|0";
+    QTest::newRow("two-digit year by the server's rule") << 99 << 1999 << "0101" << true << "1975-03-04|1999|0|1|0|1";
 }
 
 void TestPerson::upPersonWritesEveryField()
 {
     QFETCH(int, year);
     QFETCH(int, expectedYear);
-    QFETCH(bool, flags);
+    QFETCH(QString, flags);
     QFETCH(bool, hatDatum);
     QFETCH(QString, raw);
 
@@ -389,7 +389,10 @@ void TestPerson::upPersonWritesEveryField()
     Guest changed = hostileGuest();
     changed.ort_fk = 2;
     changed.jahr = year;
-    changed.eingeladen = changed.geschenk = changed.danke = changed.antwort = flags;
+    changed.eingeladen = flags.at(0) == '1';
+    changed.geschenk = flags.at(1) == '1';
+    changed.danke = flags.at(2) == '1';
+    changed.antwort = flags.at(3) == '1';
     changed.hatDatum = hatDatum;
     changed.geburtsdatum = QDate(1975, 3, 4);
     QCOMPARE(update(pipe, nummer, changed), nummer);
