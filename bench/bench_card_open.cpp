@@ -60,8 +60,13 @@ struct Card
     bool operator==(const Card &) const = default;
 };
 
+// Milliseconds spent in the seven lookup lists of the last card opened.
+double lastLookupMs = 0;
+
 Card openThroughPipe(db_pipe &pipe, int key)
 {
+    QElapsedTimer lookups;
+    lookups.start();
     Card c;
     c.ort = pipe.get_ort();
     c.plz = pipe.get_plz();
@@ -70,6 +75,7 @@ Card openThroughPipe(db_pipe &pipe, int key)
     c.anredeId = pipe.get_anrede_id();
     c.nummer = pipe.get_nummer();
     c.nummerId = pipe.get_nummer_id();
+    lastLookupMs = lookups.nsecsElapsed() / 1e6;
 
     int ort_fk = 0, plz = 0, jahr = 0, anrede_fk = 0;
     QString name, vorname, strasse, ortname, haus_nr, geworben, adr_zusatz, anrede_name;
@@ -269,7 +275,7 @@ bool measure(db_pipe &pipe, QSqlDatabase db, int guests, int rounds)
         plain.open(key);
     }
 
-    std::vector<double> ours, theirs;
+    std::vector<double> ours, theirs, ourLookups;
     QElapsedTimer timer;
     int mismatches = 0;
     for (int i = 0; i < rounds; ++i) {
@@ -281,6 +287,7 @@ bool measure(db_pipe &pipe, QSqlDatabase db, int guests, int rounds)
                 timer.start();
                 a = openThroughPipe(pipe, key);
                 ours.push_back(timer.nsecsElapsed() / 1e6);
+                ourLookups.push_back(lastLookupMs);
             } else {
                 timer.start();
                 b = plain.open(key);
@@ -298,6 +305,7 @@ bool measure(db_pipe &pipe, QSqlDatabase db, int guests, int rounds)
     const double m1 = median(ours), m2 = median(theirs);
     std::printf("\nCard open at %d guests, %d places, %d random guests:\n", guests, places, rounds);
     std::printf("  db_pipe:        median %.3f ms, 90%% under %.3f ms\n", m1, percentile90(ours));
+    std::printf("    of which the seven lookup lists: median %.3f ms\n", median(ourLookups));
     std::printf("  QSqlQuery loop: median %.3f ms, 90%% under %.3f ms\n", m2, percentile90(theirs));
     std::printf("  ratio db_pipe / loop: %.2f (goal <= 1.20); db_pipe under 10 ms: %s\n", m1 / m2,
                 m1 < 10.0 ? "yes" : "NO");
