@@ -6,7 +6,6 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
-#include <QSvgRenderer>
 #include <QTimer>
 
 QPointer<TSplashScreen> SplashScreen;
@@ -29,13 +28,9 @@ TSplashScreen::TSplashScreen(int minimumMs)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_DeleteOnClose);
 
+    // Rendered from resources/splash.svg while building, also at twice the size for dense screens.
     const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
-    m_picture = QPixmap(splashSize * ratio);
-    m_picture.setDevicePixelRatio(ratio);
-    m_picture.fill(Qt::black);
-    QPainter painter(&m_picture);
-    QSvgRenderer(QStringLiteral(":/splash.svg")).render(&painter, QRectF(QPointF(0, 0), QSizeF(splashSize)));
-    painter.end();
+    m_picture = QPixmap(ratio > 1.0 ? QStringLiteral(":/splash@2x.jpg") : QStringLiteral(":/splash.jpg"));
 
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -78,5 +73,8 @@ void TSplashScreen::showEvent(QShowEvent *event)
 void TSplashScreen::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.drawPixmap(rect(), m_picture);
+    if (m_picture.isNull())
+        painter.fillRect(rect(), QColor(0x4a, 0x12, 0x48));
+    else
+        painter.drawPixmap(rect(), m_picture); // stretched to the window
 }

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QStackedWidget>
 #include <QStatusTipEvent>
 #include <QTabBar>
@@ -59,6 +61,40 @@ void sendHint(QWidget *from, const QString &text)
     QStatusTipEvent tip(text);
     QCoreApplication::sendEvent(from, &tip);
 }
+
+// The application button: white caption on blue, rounded at the top like a tab.
+class AppButton : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+
+    QSize sizeHint() const override
+    {
+        QFont bold = font();
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        return QSize(metrics.horizontalAdvance(text()) + 28, metrics.height() + 8);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool lit = underMouse() || isDown();
+        const QColor blue = lit ? QColor(0x3c, 0x6c, 0xb8) : QColor(0x2b, 0x57, 0x9a);
+        QPainterPath shape;
+        const QRectF r = QRectF(rect()).adjusted(0, 2, -6, 0);
+        shape.addRoundedRect(r.adjusted(0, 0, 0, 4), 3, 3); // only the top corners show
+        painter.setClipRect(r);
+        painter.fillPath(shape, blue);
+        QFont bold = font();
+        bold.setBold(true);
+        painter.setFont(bold);
+        painter.setPen(Qt::white);
+        painter.drawText(r, Qt::AlignCenter, text());
+    }
+};
 
 } // namespace
 
@@ -133,6 +169,9 @@ RibbonGroup::RibbonGroup(const QString &caption, const QString &hint, int smallR
     layout->addLayout(m_columns, 1);
     m_caption = new QLabel(caption, this);
     m_caption->setObjectName(QStringLiteral("rib_group_caption"));
+    QPalette grey = m_caption->palette();
+    grey.setColor(QPalette::WindowText, QColor(0x5b, 0x64, 0x72));
+    m_caption->setPalette(grey);
     m_caption->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
     layout->addWidget(m_caption);
 }
@@ -177,20 +216,17 @@ Ribbon::Ribbon(QWidget *parent) : QFrame(parent)
     setToolTip(QStringLiteral("Menü"));
     setStatusTip(QStringLiteral("Funktionen ausführen"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setStyleSheet(QStringLiteral(
-        "Ribbon#rib_main { background: #eef1f5; border-bottom: 1px solid #c3cbd6; }"
-        "QStackedWidget#rib_pages { background: #fafbfc; border-top: 1px solid #c3cbd6; }"
-        "RibbonGroup { background: transparent; }"
-        "QLabel#rib_group_caption { color: #5b6472; }"
-        "QFrame#rib_separator { color: #d3d9e1; }"
-        "QToolButton#rib_appbutton { background: #2b579a; color: white; font-weight: bold; border: none;"
-        "  padding: 3px 14px; margin: 2px 6px 0 0; border-top-left-radius: 3px; border-top-right-radius: 3px; }"
-        "QToolButton#rib_appbutton:hover, QToolButton#rib_appbutton:pressed { background: #3c6cb8; }"
-        "QToolButton#rib_appbutton::menu-indicator { image: none; width: 0; }"));
+    // Colours through the palette and a little painting of our own: a style
+    // sheet would cost every start several milliseconds of polishing.
+    setAutoFillBackground(true);
+    QPalette bar = palette();
+    bar.setColor(QPalette::Window, QColor(0xee, 0xf1, 0xf5));
+    setPalette(bar);
 
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    // One pixel above and below the pages for the lines paintEvent draws.
+    layout->setContentsMargins(0, 0, 0, 1);
+    layout->setSpacing(1);
 
     auto *top = new QHBoxLayout;
     top->setContentsMargins(0, 0, 4, 0);
@@ -199,13 +235,14 @@ Ribbon::Ribbon(QWidget *parent) : QFrame(parent)
 
     m_appMenu = new QMenu(QStringLiteral("&Action"), this);
     m_appMenu->setObjectName(QStringLiteral("rib_appmenu"));
-    m_appButton = new QToolButton(this);
+    m_appButton = new AppButton(this);
     m_appButton->setObjectName(QStringLiteral("rib_appbutton"));
     m_appButton->setText(QStringLiteral("Action"));
     m_appButton->setToolTip(QStringLiteral("Schnellzugriff"));
     m_appButton->setStatusTip(QStringLiteral("Schnellzugriff"));
     m_appButton->setMenu(m_appMenu);
     m_appButton->setPopupMode(QToolButton::InstantPopup);
+    m_appButton->setAttribute(Qt::WA_Hover);
     m_appButton->setFocusPolicy(Qt::NoFocus);
     top->addWidget(m_appButton, 0, Qt::AlignBottom);
 
@@ -226,6 +263,7 @@ Ribbon::Ribbon(QWidget *parent) : QFrame(parent)
     auto *line = new QFrame(this);
     line->setObjectName(QStringLiteral("rib_separator"));
     line->setFrameShape(QFrame::VLine);
+    line->setFrameShadow(QFrame::Sunken);
     line->setFixedHeight(18);
     top->addWidget(line);
 
@@ -239,6 +277,10 @@ Ribbon::Ribbon(QWidget *parent) : QFrame(parent)
 
     m_pages = new QStackedWidget(this);
     m_pages->setObjectName(QStringLiteral("rib_pages"));
+    m_pages->setAutoFillBackground(true);
+    QPalette pages = m_pages->palette();
+    pages.setColor(QPalette::Window, QColor(0xfa, 0xfb, 0xfc));
+    m_pages->setPalette(pages);
     layout->addWidget(m_pages);
 
     connect(m_tabs, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
@@ -267,6 +309,7 @@ RibbonGroup *Ribbon::addGroup(int tab, const QString &caption, const QString &hi
         auto *line = new QFrame(page);
         line->setObjectName(QStringLiteral("rib_separator"));
         line->setFrameShape(QFrame::VLine);
+        line->setFrameShadow(QFrame::Sunken);
         row->insertWidget(before, line);
     }
     auto *group = new RibbonGroup(caption, hint, smallRows, page);
@@ -330,6 +373,16 @@ bool Ribbon::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QFrame::eventFilter(watched, event);
+}
+
+void Ribbon::paintEvent(QPaintEvent *event)
+{
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(QColor(0xc3, 0xcb, 0xd6));
+    const int above = m_pages->geometry().top() - 1;
+    painter.drawLine(0, above, width(), above);
+    painter.drawLine(0, height() - 1, width(), height() - 1);
 }
 
 void Ribbon::showHint(const QString &text)

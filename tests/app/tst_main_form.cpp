@@ -1,3 +1,4 @@
+#include "app/f_SplashScreen.h"
 #include "app/f_main.h"
 #include "app/ribbon.h"
 #include "db/main_dm.h"
@@ -8,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -17,6 +19,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -36,6 +39,7 @@ private slots:
     void init();
     void cleanup();
 
+    void splashIsFramelessCentredAndWaitsWithoutBlocking();
     void firstRunOpensWithDesignSizeAndPanels();
     void actionsCarryCaptionsHintsShortcuts_data();
     void actionsCarryCaptionsHintsShortcuts();
@@ -134,6 +138,34 @@ QList<QMdiSubWindow *> TestMainForm::addCards(TMain_Form &form, int count)
         cards << card;
     }
     return cards;
+}
+
+void TestMainForm::splashIsFramelessCentredAndWaitsWithoutBlocking()
+{
+    auto *splash = new TSplashScreen(150);
+    QCOMPARE(SplashScreen.data(), splash);
+    splash->showAndPaint();
+    QCOMPARE(splash->size(), QSize(877, 441));
+    QVERIFY(splash->windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(splash->geometry().center(), splash->screen()->availableGeometry().center());
+    // The picture fills the window: no plain fill colour.
+    const QImage shown = splash->grab().toImage();
+    QVERIFY(shown.pixelColor(100, 230) != shown.pixelColor(700, 300));
+    QVERIFY(shown.pixelColor(100, 230) != QColor(0x4a, 0x12, 0x48));
+
+    QElapsedTimer clock;
+    clock.start();
+    bool eventsRan = false;
+    QTimer::singleShot(20, splash, [&] { eventsRan = true; });
+    QVERIFY(splash->remainingMs() > 0);
+    splash->waitMinimum();
+    QVERIFY(clock.elapsed() >= 100);
+    QVERIFY(eventsRan);
+    QCOMPARE(splash->remainingMs(), 0);
+
+    splash->close(); // destroys it
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(SplashScreen.isNull());
 }
 
 void TestMainForm::firstRunOpensWithDesignSizeAndPanels()
