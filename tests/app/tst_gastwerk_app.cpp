@@ -6,6 +6,8 @@
 #include "test_env.h"
 
 #include <QAction>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QEvent>
 #include <QSettings>
 #include <QTest>
@@ -14,9 +16,10 @@
 #include <functional>
 #include <stdexcept>
 
-// The application-wide error handler: whatever a command or an event
-// handler lets escape becomes one composed error box, and the program goes on.
-class TestAppException : public QObject
+// The application object: its error handler (whatever a command or an event
+// handler lets escape becomes one composed error box, and the program goes
+// on) and Qt's own texts in German.
+class TestGastwerkApp : public QObject
 {
     Q_OBJECT
 
@@ -26,6 +29,7 @@ private slots:
 
     void escapingErrorsGiveTheComposedBox_data();
     void escapingErrorsGiveTheComposedBox();
+    void standardButtonsSpeakGerman();
 
 private:
     std::unique_ptr<TempHome> m_home;
@@ -59,20 +63,20 @@ enum class Route { Command, SentEvent, PostedEvent, Timer };
 Q_DECLARE_METATYPE(Thrower)
 Q_DECLARE_METATYPE(Route)
 
-void TestAppException::init()
+void TestGastwerkApp::init()
 {
     m_home = std::make_unique<TempHome>();
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_home->path() + QStringLiteral("/config"));
     m_messages = std::make_unique<FakeMessages>();
 }
 
-void TestAppException::cleanup()
+void TestGastwerkApp::cleanup()
 {
     m_messages.reset();
     m_home.reset();
 }
 
-void TestAppException::escapingErrorsGiveTheComposedBox_data()
+void TestGastwerkApp::escapingErrorsGiveTheComposedBox_data()
 {
     QTest::addColumn<Route>("route");
     QTest::addColumn<Thrower>("thrower");
@@ -93,7 +97,7 @@ void TestAppException::escapingErrorsGiveTheComposedBox_data()
     QTest::newRow("timer slot") << Route::Timer << appError << appText;
 }
 
-void TestAppException::escapingErrorsGiveTheComposedBox()
+void TestGastwerkApp::escapingErrorsGiveTheComposedBox()
 {
     QFETCH(Route, route);
     QFETCH(Thrower, thrower);
@@ -130,12 +134,22 @@ void TestAppException::escapingErrorsGiveTheComposedBox()
     }
 }
 
+void TestGastwerkApp::standardButtonsSpeakGerman()
+{
+    auto *app = qobject_cast<GastwerkApp *>(QCoreApplication::instance());
+    QVERIFY(app->loadGermanTranslations());
+    QDialogButtonBox buttons(QDialogButtonBox::Yes | QDialogButtonBox::No | QDialogButtonBox::Cancel);
+    QCOMPARE(buttons.button(QDialogButtonBox::Yes)->text(), "&Ja");
+    QCOMPARE(buttons.button(QDialogButtonBox::No)->text(), "&Nein");
+    QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), "Abbrechen");
+}
+
 int main(int argc, char *argv[])
 {
     GastwerkApp app(argc, argv);
-    TestAppException test;
+    TestGastwerkApp test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_app_exception.moc"
+#include "tst_gastwerk_app.moc"
