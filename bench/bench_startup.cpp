@@ -121,7 +121,8 @@ int main(int argc, char *argv[])
         Tdm_main dm;
         db_pipe pipe;
         pipe.open_min(QStringLiteral("root"), QString(), QStringLiteral("localhost"));
-        QSqlQuery(dm.db_connection()).exec(QStringLiteral("DROP DATABASE IF EXISTS ") + Tdm_main::quoteIdentifier(schema));
+        QSqlQuery(dm.db_connection())
+            .exec(QStringLiteral("DROP DATABASE IF EXISTS ") + Tdm_main::quoteIdentifier(schema));
     }
     if (failed)
         return 1;

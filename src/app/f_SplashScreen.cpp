@@ -1,7 +1,5 @@
 #include "f_SplashScreen.h"
 
-#include "ui_resources.h"
-
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QPainter>
@@ -19,7 +17,6 @@ const QSize splashSize(877, 441);
 TSplashScreen::TSplashScreen(int minimumMs)
     : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint), m_minimumMs(minimumMs)
 {
-    init_ui_resources();
     setObjectName(QStringLiteral("SplashScreen"));
     setWindowTitle(QStringLiteral("Gastwerk"));
     setFixedSize(splashSize);

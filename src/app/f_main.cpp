@@ -56,6 +56,8 @@ QList<Command> commandTable()
     const bool on = true;
     const bool off = false;
     const QKeySequence none;
+    // One command per line, as the window's table lists them.
+    // clang-format off
     return {
         {"acm_offen", "Datei", "&Öffnen...", "Öffnen ", "Öffnen einer Karteikarte", QKeySequence(Qt::CTRL | Qt::Key_A), on, "document-open"},
         {"acm_suchen", "Datei", "&Suchen...", "Suchen", "Mitglied suchen", QKeySequence(Qt::CTRL | Qt::Key_F), on, "edit-find"},
@@ -90,6 +92,7 @@ QList<Command> commandTable()
         {"WindowArrange1", "Fenster", "An&ordnen", "Anordnen", "", none, on, "view-app-grid"},
         {"WindowClose1", "Fenster", "&Schliessen", "Schliessen", "", none, on, "window-close"},
     };
+    // clang-format on
 }
 
 // A menu entry that shows its own caption and runs target: for the places
@@ -209,8 +212,7 @@ void TMain_Form::createRibbon()
     g->addSmall(a("acm_index"));
     g->addSmall(a("acm_pwd"));
 
-    g = r.addGroup(ausgeben, QStringLiteral("Export"), QStringLiteral("Standart export|Exportiert die Adressdaten"),
-                   2);
+    g = r.addGroup(ausgeben, QStringLiteral("Export"), QStringLiteral("Standart export|Exportiert die Adressdaten"), 2);
     g->addSmall(a("acm_export"));
     g->addSmall(a("acm_gebListe"));
     g->addSmall(a("act_person"));
@@ -222,14 +224,16 @@ void TMain_Form::createRibbon()
                              "WindowArrange1", "WindowClose1"})
         g->addLarge(a(name));
 
-    g = r.addGroup(drucken, QStringLiteral("Gäste"), QStringLiteral("Mitgliederdaten drucken|Druckt die Mitgliederdaten"));
+    g = r.addGroup(drucken, QStringLiteral("Gäste"),
+                   QStringLiteral("Mitgliederdaten drucken|Druckt die Mitgliederdaten"));
     for (const char *name : {"acm_etiket", "acm_mListe", "acm_printGebList", "acm_printer"})
         g->addLarge(a(name));
     g = r.addGroup(drucken, QStringLiteral("PDF"), QStringLiteral("PFD-Dateien|Erstellt PDF-Dateien"));
     g->addLarge(a("acm_mitglieder_pdf"), QStringLiteral("&PDF Gasteliste..."));
     g->addLarge(a("acm_geblist_pdf"), QStringLiteral("P&DF Geburtstagsliste..."));
 
-    g = r.addGroup(tools, QStringLiteral("Grunddaten"), QStringLiteral("Grunddaten verwalten|Verwalten der Grunddaten"));
+    g = r.addGroup(tools, QStringLiteral("Grunddaten"),
+                   QStringLiteral("Grunddaten verwalten|Verwalten der Grunddaten"));
     g->addLarge(a("acm_stimme"));
     g->addLarge(a("acm_anrede"));
     g->addLarge(a("acm_nummer"));
@@ -361,8 +365,6 @@ void TMain_Form::set_rechte(const QString &level)
         action(QStringLiteral("act_db"))->setEnabled(true);
 }
 
-void TMain_Form::open_karte(int, const QString &) {}
-
 // --- Showing ---------------------------------------------------------------------------
 
 void TMain_Form::showEvent(QShowEvent *event)
@@ -471,8 +473,7 @@ void TMain_Form::connectDatabase()
         if (SplashScreen)
             SplashScreen->waitMinimum();
         closeSplash();
-        m_panels[2]->setText(QLatin1Char(' ') + db_user + QLatin1Char(' ') + db_rolle + QLatin1Char(' ') +
-                             db_schema);
+        m_panels[2]->setText(QLatin1Char(' ') + db_user + QLatin1Char(' ') + db_rolle + QLatin1Char(' ') + db_schema);
         if (!connected)
             closeLater();
     } catch (const std::exception &e) {

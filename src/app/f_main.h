@@ -51,10 +51,6 @@ public:
     // design keeps disabled.
     void set_rechte(const QString &level);
 
-    // Opens a record card for a guest. The record card comes with its own
-    // part of the program; until then this does nothing.
-    void open_karte(int number, const QString &caption);
-
     // --- Showing and closing -----------------------------------------------------------
 
     // The first showing: window memory, the window's db_pipe and, while the

@@ -21,8 +21,7 @@ QString unknown_error_text();
 // Runs command; whatever it throws ends up in AppException. Every command of
 // the program runs through this, so no exception crosses Qt's own frames.
 // Returns false when the command failed.
-template <typename Command>
-bool guarded(Command &&command)
+template <typename Command> bool guarded(Command &&command)
 {
     try {
         command();

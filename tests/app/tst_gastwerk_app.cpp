@@ -7,8 +7,8 @@
 
 #include <QAction>
 #include <QDialogButtonBox>
-#include <QPushButton>
 #include <QEvent>
+#include <QPushButton>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -82,7 +82,9 @@ void TestGastwerkApp::escapingErrorsGiveTheComposedBox_data()
     QTest::addColumn<Thrower>("thrower");
     QTest::addColumn<QString>("box");
 
-    const Thrower appError = [] { throw AppError(QStringLiteral("Tabelle gesperrt. Schema kann nicht ermittelt werden.")); };
+    const Thrower appError = [] {
+        throw AppError(QStringLiteral("Tabelle gesperrt. Schema kann nicht ermittelt werden."));
+    };
     const Thrower stdError = [] { throw std::runtime_error("Speicher voll"); };
     const Thrower anything = [] { throw 42; };
     const QString tail = QStringLiteral(". Es ist ein Fehler in der Applikation aufgetreten. Programm wird beendet.");
@@ -90,8 +92,8 @@ void TestGastwerkApp::escapingErrorsGiveTheComposedBox_data()
 
     QTest::newRow("command, AppError") << Route::Command << appError << appText;
     QTest::newRow("command, std::exception") << Route::Command << stdError << "Speicher voll" + tail;
-    QTest::newRow("command, any object")
-        << Route::Command << anything << "Es ist ein nicht abgefangener Fehler aufgetreten" + tail;
+    QTest::newRow("command, any object") << Route::Command << anything
+                                         << "Es ist ein nicht abgefangener Fehler aufgetreten" + tail;
     QTest::newRow("sent event") << Route::SentEvent << appError << appText;
     QTest::newRow("posted event") << Route::PostedEvent << stdError << "Speicher voll" + tail;
     QTest::newRow("timer slot") << Route::Timer << appError << appText;

@@ -195,9 +195,8 @@ void TestMainForm::actionsCarryCaptionsHintsShortcuts_data()
 
     const QKeySequence none;
     auto row = [&](const char *name, const QString &caption, const QString &tip, const QString &status,
-                   const QKeySequence &key = QKeySequence(), bool enabled = true) {
-        QTest::newRow(name) << caption << tip << status << key << enabled;
-    };
+                   const QKeySequence &key = QKeySequence(),
+                   bool enabled = true) { QTest::newRow(name) << caption << tip << status << key << enabled; };
     row("acm_offen", "&Öffnen...", "Öffnen ", "Öffnen einer Karteikarte", QKeySequence("Ctrl+A"));
     row("acm_suchen", "&Suchen...", "Suchen", "Mitglied suchen", QKeySequence("Ctrl+F"));
     row("acm_neu", "&Neu", "Neue Karteikarte ", "Erzeugt eine leere Karteikarte");
@@ -261,27 +260,50 @@ void TestMainForm::ribbonGroupsHoldTheirCommands_data()
     QTest::addColumn<QString>("groupStatus");
     QTest::addColumn<QStringList>("commands");
 
-    QTest::newRow("Karteikarte") << 0 << "Daten" << "Karteikarte" << "Vireduvuru verwalten"
+    QTest::newRow("Karteikarte") << 0 << "Daten"
+                                 << "Karteikarte"
+                                 << "Vireduvuru verwalten"
                                  << "Verwaltet die Vireduvuru"
                                  << QStringList{"acm_offen", "acm_suchen", "acm_neu", "acm_loeschen"};
-    QTest::newRow("Benutzer") << 0 << "Daten" << "Benutzer" << "Benutzerdaten" << "Benutzerdaten verwalten"
+    QTest::newRow("Benutzer") << 0 << "Daten"
+                              << "Benutzer"
+                              << "Benutzerdaten"
+                              << "Benutzerdaten verwalten"
                               << QStringList{"acm_rechte", "acm_user", "acm_index", "acm_pwd"};
-    QTest::newRow("Export") << 1 << "Ausgeben" << "Export" << "Standart export" << "Exportiert die Adressdaten"
-                            << QStringList{"acm_export", "acm_gebListe", "act_person"};
-    QTest::newRow("XML") << 1 << "Ausgeben" << "XML" << "XML export" << "Exportiert die Adressen im XML-Format"
-                         << QStringList{"acm_xml"};
-    QTest::newRow("Anordnen") << 2 << "Fenster" << "Anordnen" << "Karteikarten ordnen" << "Karteikarten anordnen"
-                              << QStringList{"WindowCascade1", "WindowTileHorizontal1", "WindowTileVertical1",
-                                             "WindowMinimizeAll1", "WindowArrange1", "WindowClose1"};
-    QTest::newRow("Gäste") << 3 << "Drucken" << "Gäste" << "Mitgliederdaten drucken" << "Druckt die Mitgliederdaten"
+    QTest::newRow("Export") << 1 << "Ausgeben"
+                            << "Export"
+                            << "Standart export"
+                            << "Exportiert die Adressdaten" << QStringList{"acm_export", "acm_gebListe", "act_person"};
+    QTest::newRow("XML") << 1 << "Ausgeben"
+                         << "XML"
+                         << "XML export"
+                         << "Exportiert die Adressen im XML-Format" << QStringList{"acm_xml"};
+    QTest::newRow("Anordnen") << 2 << "Fenster"
+                              << "Anordnen"
+                              << "Karteikarten ordnen"
+                              << "Karteikarten anordnen"
+                              << QStringList{"WindowCascade1",     "WindowTileHorizontal1", "WindowTileVertical1",
+                                             "WindowMinimizeAll1", "WindowArrange1",        "WindowClose1"};
+    QTest::newRow("Gäste") << 3 << "Drucken"
+                           << "Gäste"
+                           << "Mitgliederdaten drucken"
+                           << "Druckt die Mitgliederdaten"
                            << QStringList{"acm_etiket", "acm_mListe", "acm_printGebList", "acm_printer"};
-    QTest::newRow("PDF") << 3 << "Drucken" << "PDF" << "PFD-Dateien" << "Erstellt PDF-Dateien"
-                         << QStringList{"acm_mitglieder_pdf", "acm_geblist_pdf"};
-    QTest::newRow("Grunddaten") << 4 << "Tools" << "Grunddaten" << "Grunddaten verwalten" << "Verwalten der Grunddaten"
-                                << QStringList{"acm_stimme", "acm_anrede", "acm_nummer"};
-    QTest::newRow("Adresse") << 4 << "Tools" << "Adresse" << "Adressen verwalten" << "Verwaltet die Adressen"
-                             << QStringList{"acm_ort", "act_db"};
-    QTest::newRow("Informationen") << 5 << "Hilfe" << "Informationen" << "Information"
+    QTest::newRow("PDF") << 3 << "Drucken"
+                         << "PDF"
+                         << "PFD-Dateien"
+                         << "Erstellt PDF-Dateien" << QStringList{"acm_mitglieder_pdf", "acm_geblist_pdf"};
+    QTest::newRow("Grunddaten") << 4 << "Tools"
+                                << "Grunddaten"
+                                << "Grunddaten verwalten"
+                                << "Verwalten der Grunddaten" << QStringList{"acm_stimme", "acm_anrede", "acm_nummer"};
+    QTest::newRow("Adresse") << 4 << "Tools"
+                             << "Adresse"
+                             << "Adressen verwalten"
+                             << "Verwaltet die Adressen" << QStringList{"acm_ort", "act_db"};
+    QTest::newRow("Informationen") << 5 << "Hilfe"
+                                   << "Informationen"
+                                   << "Information"
                                    << "Informationen über die Adressverwaltung" << QStringList{"acm_help", "acm_info"};
 }
 
@@ -346,11 +368,11 @@ void TestMainForm::applicationMenuHoldsActionEntries()
     QMenu *menu = form.ribbon()->appMenu();
     QCOMPARE(menu->title(), "&Action");
     QCOMPARE(form.ribbon()->appButton()->toolTip(), "Schnellzugriff");
-    QCOMPARE(entryNames(menu), (QStringList{"acm_offen", "acm_suchen", "-", "&Tools", "A&dressen", "-",
-                                            "acm_loeschen", "-", "acm_ende"}));
+    QCOMPARE(entryNames(menu), (QStringList{"acm_offen", "acm_suchen", "-", "&Tools", "A&dressen", "-", "acm_loeschen",
+                                            "-", "acm_ende"}));
     auto *tools = menu->findChild<QMenu *>("mnu_tools");
-    QCOMPARE(entryNames(tools), (QStringList{"acm_stimme", "acm_nummer", "acm_index", "acm_anrede", "acm_user",
-                                             "acm_rechte_entry"}));
+    QCOMPARE(entryNames(tools),
+             (QStringList{"acm_stimme", "acm_nummer", "acm_index", "acm_anrede", "acm_user", "acm_rechte_entry"}));
     QAction *rechte = tools->actions().last();
     QCOMPARE(rechte->text(), "&Rechte...");
     QSignalSpy triggered(form.action("acm_rechte"), &QAction::triggered);
@@ -435,8 +457,12 @@ void TestMainForm::hoveringTabsShowsTheirHints()
     auto form = shown();
     QTabBar *tabs = form->ribbon()->tabBar();
     const QStringList tips = {"Daten verwalten", "Datenexport", "Fenster ordnen", "Drucken", "Verwaltungtool", "Hilfe"};
-    const QStringList hints = {"Verwaltet die Daten", "Adressdaten exportieren", "Ordnet die Fenster",
-                               "Adressdaten drucken", "Tools um die Grunddaten zu verwalten", "Handbuch"};
+    const QStringList hints = {"Verwaltet die Daten",
+                               "Adressdaten exportieren",
+                               "Ordnet die Fenster",
+                               "Adressdaten drucken",
+                               "Tools um die Grunddaten zu verwalten",
+                               "Handbuch"};
     QCOMPARE(tabs->count(), hints.size());
     for (int i = 0; i < tabs->count(); ++i) {
         const QPoint at = tabs->tabRect(i).center();

@@ -91,11 +91,27 @@ bool schemaExists(const QString &name)
 // Every action that no rights level touches is usable after a start-up.
 QStringList ungatedActions()
 {
-    return {"acm_offen",  "acm_suchen",         "acm_printer",     "acm_ende",           "acm_export",
-            "acm_gebListe", "acm_xml",          "act_person",      "acm_etiket",         "acm_mListe",
-            "acm_printGebList", "acm_mitglieder_pdf", "acm_geblist_pdf", "acm_help",     "acm_info",
-            "WindowCascade1", "WindowTileHorizontal1", "WindowTileVertical1", "WindowMinimizeAll1",
-            "WindowArrange1", "WindowClose1"};
+    return {"acm_offen",
+            "acm_suchen",
+            "acm_printer",
+            "acm_ende",
+            "acm_export",
+            "acm_gebListe",
+            "acm_xml",
+            "act_person",
+            "acm_etiket",
+            "acm_mListe",
+            "acm_printGebList",
+            "acm_mitglieder_pdf",
+            "acm_geblist_pdf",
+            "acm_help",
+            "acm_info",
+            "WindowCascade1",
+            "WindowTileHorizontal1",
+            "WindowTileVertical1",
+            "WindowMinimizeAll1",
+            "WindowArrange1",
+            "WindowClose1"};
 }
 
 QStringList enabledOf(const TMain_Form &form, const QStringList &names)
@@ -111,7 +127,7 @@ QStringList enabledOf(const TMain_Form &form, const QStringList &names)
     return on;
 }
 
-const QStringList gated = {"acm_neu",    "acm_loeschen", "acm_ort",  "acm_stimme", "acm_nummer", "acm_anrede",
+const QStringList gated = {"acm_neu",    "acm_loeschen", "acm_ort", "acm_stimme", "acm_nummer", "acm_anrede",
                            "acm_rechte", "act_db",       "acm_pwd", "acm_index",  "acm_user"};
 
 } // namespace
@@ -264,8 +280,10 @@ void TestStartup::refusedLoginStopsStartupButLeavesWindowUsable_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("pwd");
 
-    QTest::newRow("wrong password") << "root" << "falsch";
-    QTest::newRow("unknown user") << "niemand_gw" << "";
+    QTest::newRow("wrong password") << "root"
+                                    << "falsch";
+    QTest::newRow("unknown user") << "niemand_gw"
+                                  << "";
 }
 
 void TestStartup::refusedLoginStopsStartupButLeavesWindowUsable()
@@ -300,7 +318,8 @@ void TestStartup::failingOpenPlusEndsProgram()
     TestDatabase db;
     REQUIRE_DB(db);
     // Sees every database in the catalogue but may open none of them.
-    const QString user = createUser(QStringLiteral("pw"), QStringLiteral("GRANT SHOW DATABASES ON *.* TO '%1'@'localhost'"));
+    const QString user =
+        createUser(QStringLiteral("pw"), QStringLiteral("GRANT SHOW DATABASES ON *.* TO '%1'@'localhost'"));
     writeDbIni(user, QStringLiteral("pw"), db.name());
     auto form = start();
 
@@ -349,9 +368,8 @@ void TestStartup::actionStatesFollowTheLevel_data()
 
     QTest::newRow("LESEN") << "LESEN" << QStringList{};
     QTest::newRow("SCHREIBEN") << "SCHREIBEN" << QStringList{"acm_neu", "acm_loeschen", "acm_ort"};
-    QTest::newRow("ERWEITERT") << "ERWEITERT"
-                               << QStringList{"acm_neu",    "acm_loeschen", "acm_ort",    "acm_stimme",
-                                              "acm_nummer", "acm_anrede",   "acm_rechte", "act_db"};
+    QTest::newRow("ERWEITERT") << "ERWEITERT" << QStringList{"acm_neu",    "acm_loeschen", "acm_ort",    "acm_stimme",
+                                                             "acm_nummer", "acm_anrede",   "acm_rechte", "act_db"};
     QTest::newRow("mixed case is read-only") << "Erweitert" << QStringList{};
 }
 
