@@ -36,6 +36,7 @@ private slots:
     void missingDbIniRunsDialogThenConnectsWithItsSettings();
     void missingDatabaseCreatedOnYes();
     void missingDatabaseNoEndsProgram();
+    void failingCreationStopsStartup();
     void refusedLoginStopsStartupButLeavesWindowUsable_data();
     void refusedLoginStopsStartupButLeavesWindowUsable();
     void failingOpenPlusEndsProgram();
@@ -273,6 +274,28 @@ void TestStartup::missingDatabaseNoEndsProgram()
     QVERIFY(!schemaExists(name));
     QVERIFY(form->statusPanel(2).isEmpty());
     QVERIFY(!dm_main->db_connection().isOpen());
+}
+
+void TestStartup::failingCreationStopsStartup()
+{
+    // May log in, may create nothing.
+    const QString user = createUser(QStringLiteral("pw"), QStringLiteral("GRANT USAGE ON *.* TO '%1'@'localhost'"));
+    const QString name = TestServer::uniqueName();
+    m_dropDatabases << name;
+    writeDbIni(user, QStringLiteral("pw"), name);
+    m_messages->answerYes();
+    auto form = start();
+
+    QCOMPARE(m_messages->boxes().first().text, question);
+    const QStringList errors = m_messages->errors();
+    QVERIFY2(errors.size() == 1, qPrintable(m_messages->texts().join('\n')));
+    QVERIFY2(
+        errors[0].endsWith(". DB kann nicht angelegt werden.. Datenbank kann nicht geöffnet werden." + appSentences),
+        qPrintable(errors[0]));
+    QVERIFY(!schemaExists(name));
+    QVERIFY(SplashScreen.isNull());
+    QVERIFY(form->isVisible());
+    QVERIFY(form->statusPanel(2).isEmpty());
 }
 
 void TestStartup::refusedLoginStopsStartupButLeavesWindowUsable_data()
