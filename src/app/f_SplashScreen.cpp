@@ -3,6 +3,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QResource>
 #include <QScreen>
 #include <QTimer>
 
@@ -25,9 +26,18 @@ TSplashScreen::TSplashScreen(int minimumMs)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_DeleteOnClose);
 
-    // Rendered from resources/splash.svg while building, also at twice the size for dense screens.
+    // Rendered from resources/splash.svg while building: bare pixels, which
+    // need no decoding, and a JPEG of twice the size for dense screens.
     const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
-    m_picture = QPixmap(ratio > 1.0 ? QStringLiteral(":/splash@2x.jpg") : QStringLiteral(":/splash.jpg"));
+    if (ratio > 1.0) {
+        m_picture = QImage(QStringLiteral(":/splash@2x.jpg"));
+        m_picture.setDevicePixelRatio(2.0);
+    } else {
+        m_pixels = QResource(QStringLiteral(":/splash.rgb32")).uncompressedData();
+        if (m_pixels.size() == qsizetype(splashSize.width()) * splashSize.height() * 4)
+            m_picture = QImage(reinterpret_cast<const uchar *>(m_pixels.constData()), splashSize.width(),
+                               splashSize.height(), QImage::Format_RGB32);
+    }
 
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -73,5 +83,5 @@ void TSplashScreen::paintEvent(QPaintEvent *)
     if (m_picture.isNull())
         painter.fillRect(rect(), QColor(0x4a, 0x12, 0x48));
     else
-        painter.drawPixmap(rect(), m_picture); // stretched to the window
+        painter.drawImage(rect(), m_picture); // stretched to the window
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QElapsedTimer>
-#include <QPixmap>
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -40,7 +41,8 @@ protected:
 
 private:
     int m_minimumMs;
-    QPixmap m_picture;
+    QByteArray m_pixels; // what m_picture shows, when it comes as bare pixels
+    QImage m_picture;
     QElapsedTimer m_visibleSince;
 };
 
