@@ -171,8 +171,7 @@ void TMain_Form::createActions()
     auto *manager = new QObject(this);
     manager->setObjectName(QStringLiteral("acm_main"));
     for (const Command &c : commandTable()) {
-        auto *a = new QAction(QIcon(QStringLiteral(":/icons/") + c.icon + QStringLiteral("-symbolic.svg")), c.caption,
-                              manager);
+        auto *a = new QAction(command_icon(c.icon), c.caption, manager);
         a->setObjectName(c.name);
         a->setProperty("category", c.category);
         a->setToolTip(c.shortHint);
