@@ -1,6 +1,7 @@
 #include "registry.h"
 
 #include <QSettings>
+#include <QStandardPaths>
 
 namespace platform {
 namespace {
@@ -18,12 +19,29 @@ QString normalised(const QString &key)
     return k;
 }
 
+#ifdef Q_OS_WIN
+std::unique_ptr<QSettings> openStore()
+{
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quenbrik"),
+                                       QStringLiteral("gastwerk"));
+}
+#else
+// The file QSettings' native format would pick, but found anew each time:
+// QSettings remembers the first config folder it sees for the whole process.
+std::unique_ptr<QSettings> openStore()
+{
+    const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                         QStringLiteral("/Quenbrik/gastwerk.conf");
+    return std::make_unique<QSettings>(file, QSettings::IniFormat);
+}
+#endif
+
 } // namespace
 
 struct Registry::Private
 {
-    QSettings settings{QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quenbrik"),
-                       QStringLiteral("gastwerk")};
+    std::unique_ptr<QSettings> store = openStore();
+    QSettings &settings = *store;
 };
 
 Registry::Registry() : d(std::make_unique<Private>()) {}

@@ -9,7 +9,6 @@
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QPushButton>
-#include <QSettings>
 #include <QTest>
 #include <QTimer>
 
@@ -66,7 +65,6 @@ Q_DECLARE_METATYPE(Route)
 void TestGastwerkApp::init()
 {
     m_home = std::make_unique<TempHome>();
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_home->path() + QStringLiteral("/config"));
     m_messages = std::make_unique<FakeMessages>();
 }
 

@@ -20,7 +20,6 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabBar>
@@ -104,8 +103,6 @@ QStringList entryNames(const QMenu *menu)
 void TestMainForm::init()
 {
     m_home = std::make_unique<TempHome>();
-    // QSettings keeps the folder it found first; each case gets its own window memory.
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_home->path() + QStringLiteral("/config"));
     m_messages = std::make_unique<FakeMessages>();
     m_dm = std::make_unique<Tdm_main>();
 }

@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
@@ -136,8 +135,6 @@ const QStringList gated = {"acm_neu",    "acm_loeschen", "acm_ort", "acm_stimme"
 void TestStartup::init()
 {
     m_home = std::make_unique<TempHome>();
-    // QSettings keeps the folder it found first; each case gets its own window memory.
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_home->path() + QStringLiteral("/config"));
     m_messages = std::make_unique<FakeMessages>();
 }
 

@@ -13,6 +13,7 @@ private slots:
 
     void keyLifecycle();
     void missingValueIsAnError();
+    void followsTheCurrentConfigFolder();
 
 private:
     std::unique_ptr<TempHome> m_home;
@@ -43,6 +44,17 @@ void TestRegistry::missingValueIsAnError()
     const QString key = "Software/Quenbrik/mitglieder";
     reg.createKey(key);
     QVERIFY_THROWS_EXCEPTION(platform::RegistryError, reg.readInteger(key, "kindwidth"));
+}
+
+void TestRegistry::followsTheCurrentConfigFolder()
+{
+    const QString key = "Software/Quenbrik/sitzreigen/gastwerk";
+    platform::Registry().writeInteger(key, "left", 5);
+    {
+        TempHome other; // another user, as far as the store can tell
+        QVERIFY(!platform::Registry().keyExists(key));
+    }
+    QCOMPARE(platform::Registry().readInteger(key, "left"), 5);
 }
 
 QTEST_GUILESS_MAIN(TestRegistry)
