@@ -5,6 +5,7 @@
 #include "test_env.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -221,15 +222,23 @@ void TestSession::createDbTakesAnyName()
     db_pipe pipe;
     QCOMPARE(pipe.open_min(TestServer::user(), TestServer::password(), TestServer::host()), 0);
     QSqlQuery count(dm.db_connection());
-    QVERIFY(count.exec("select count(*) from information_schema.schemata"));
-    QVERIFY(count.next());
-    const int before = count.value(0).toInt();
+    // Other test programs create databases at the same time; only ours may be
+    // new apart from theirs, which all start with "gw".
+    const auto schemata = [&count] {
+        QSet<QString> names;
+        if (count.exec("select schema_name from information_schema.schemata"))
+            while (count.next())
+                names << count.value(0).toString();
+        return names;
+    };
+    const QSet<QString> before = schemata();
 
     pipe.create_db(name);
     QVERIFY(pipe.exist_schema(name));
-    QVERIFY(count.exec("select count(*) from information_schema.schemata"));
-    QVERIFY(count.next());
-    QCOMPARE(count.value(0).toInt(), before + 1);
+    QSet<QString> added = schemata() - before;
+    QVERIFY(added.remove(name));
+    for (const QString &other : added)
+        QVERIFY2(other.startsWith("gw") && !name.startsWith(other), qPrintable(other));
     QVERIFY(count.exec("select count(*) from " + Tdm_main::quoteIdentifier(name) + ".rolle"));
     QVERIFY(count.next());
     QCOMPARE(count.value(0).toInt(), 3);
