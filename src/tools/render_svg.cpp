@@ -5,20 +5,67 @@
 // order) that the program can show without decoding anything.
 //
 //   gastwerk_render_svg <in.svg> <out.png|out.jpg|out.rgb32> <width> <height>
+//
+// Second form, for the command icons: renders each icon at 16 and 32 pixels
+// exactly as QIcon draws an SVG icon at run time, and writes its bare pixels
+// (QImage::Format_ARGB32_Premultiplied, same byte order) to
+// <out folder>/<icon file name without .svg>-<size>.argb32.
+//
+//   gastwerk_render_svg --icon-pixels <out folder> <in.svg>...
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QImage>
 #include <QPainter>
+#include <QStringList>
 #include <QSvgRenderer>
 
 #include <cstdio>
+
+namespace {
+
+bool writePixels(const QImage &picture, const QString &out)
+{
+    QFile file(out);
+    return file.open(QIODevice::WriteOnly) && file.write(reinterpret_cast<const char *>(picture.constBits()),
+                                                         picture.sizeInBytes()) == picture.sizeInBytes();
+}
+
+int renderIconPixels(const QString &folder, const QStringList &icons)
+{
+    for (const QString &svg : icons) {
+        const QIcon icon(svg);
+        for (const int size : {16, 32}) {
+            // The same path as showing the icon: the SVG icon engine's pixmap at scale 1.
+            const QImage picture = icon.pixmap(QSize(size, size), 1.0).toImage();
+            const QString out =
+                QDir(folder).filePath(QFileInfo(svg).completeBaseName() + QStringLiteral("-%1.argb32").arg(size));
+            if (picture.size() != QSize(size, size) || picture.format() != QImage::Format_ARGB32_Premultiplied ||
+                !writePixels(picture, out)) {
+                std::fprintf(stderr, "cannot render %s at %d pixels\n", qPrintable(svg), size);
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     // Runs during the build, where there is no display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    if (argc >= 3 && QLatin1String(argv[1]) == QLatin1String("--icon-pixels")) {
+        QStringList icons;
+        for (int i = 3; i < argc; ++i)
+            icons << QString::fromLocal8Bit(argv[i]);
+        return renderIconPixels(QString::fromLocal8Bit(argv[2]), icons);
+    }
     if (argc != 5) {
         std::fprintf(stderr, "usage: gastwerk_render_svg <in.svg> <out.png|out.jpg|out.rgb32> <width> <height>\n");
         return 2;
@@ -38,9 +85,7 @@ int main(int argc, char *argv[])
     const QString out = QString::fromLocal8Bit(argv[2]);
     bool written = false;
     if (out.endsWith(QLatin1String(".rgb32"))) {
-        QFile file(out);
-        written = file.open(QIODevice::WriteOnly) && file.write(reinterpret_cast<const char *>(picture.constBits()),
-                                                                picture.sizeInBytes()) == picture.sizeInBytes();
+        written = writePixels(picture, out);
     } else {
         written = picture.save(out, nullptr, 92);
     }
