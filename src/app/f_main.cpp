@@ -314,8 +314,8 @@ void TMain_Form::connectCommands()
     setCommand(QStringLiteral("acm_index"), [this] { act_new_indexExecute(); });
     setCommand(QStringLiteral("act_db"), [this] { act_dbExecute(); });
     setCommand(QStringLiteral("WindowCascade1"), [this] { m_mdi->cascadeSubWindows(); });
-    setCommand(QStringLiteral("WindowTileHorizontal1"), [this] { tileHorizontally(); });
-    setCommand(QStringLiteral("WindowTileVertical1"), [this] { tileVertically(); });
+    setCommand(QStringLiteral("WindowTileHorizontal1"), [this] { tile(Qt::Vertical); });
+    setCommand(QStringLiteral("WindowTileVertical1"), [this] { tile(Qt::Horizontal); });
     setCommand(QStringLiteral("WindowMinimizeAll1"), [this] { minimizeAll(); });
     setCommand(QStringLiteral("WindowArrange1"), [this] { arrangeIcons(); });
     setCommand(QStringLiteral("WindowClose1"), [this] { closeActiveCard(); });
@@ -555,33 +555,25 @@ void TMain_Form::act_dbExecute()
 
 // --- Window arrangement ------------------------------------------------------------------
 
-void TMain_Form::tileHorizontally()
+// Qt::Vertical stacks the cards one above the other (horizontal bands);
+// Qt::Horizontal puts them side by side.
+void TMain_Form::tile(Qt::Orientation stacking)
 {
     const QList<QMdiSubWindow *> windows = arrangeable(m_mdi);
     if (windows.isEmpty())
         return;
     const QRect area = m_mdi->viewport()->rect();
+    const bool stacked = stacking == Qt::Vertical;
+    const int length = stacked ? area.height() : area.width();
     const int n = int(windows.size());
     for (int i = 0; i < n; ++i) {
-        const int top = area.height() * i / n;
-        const int bottom = area.height() * (i + 1) / n;
+        const int from = length * i / n;
+        const int to = length * (i + 1) / n;
         windows[i]->showNormal();
-        windows[i]->setGeometry(0, top, area.width(), bottom - top);
-    }
-}
-
-void TMain_Form::tileVertically()
-{
-    const QList<QMdiSubWindow *> windows = arrangeable(m_mdi);
-    if (windows.isEmpty())
-        return;
-    const QRect area = m_mdi->viewport()->rect();
-    const int n = int(windows.size());
-    for (int i = 0; i < n; ++i) {
-        const int left = area.width() * i / n;
-        const int right = area.width() * (i + 1) / n;
-        windows[i]->showNormal();
-        windows[i]->setGeometry(left, 0, right - left, area.height());
+        if (stacked)
+            windows[i]->setGeometry(0, from, area.width(), to - from);
+        else
+            windows[i]->setGeometry(from, 0, to - from, area.height());
     }
 }
 

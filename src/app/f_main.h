@@ -114,8 +114,7 @@ private:
     void closeLater();
     void closeHelpViewer();
 
-    void tileHorizontally();
-    void tileVertically();
+    void tile(Qt::Orientation stacking);
     void minimizeAll();
     void arrangeIcons();
     void closeActiveCard();
