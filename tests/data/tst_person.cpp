@@ -3,15 +3,8 @@
 #include "guest_fixture.h"
 #include "test_env.h"
 
-#include <QSqlDatabase>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
-#include <QThread>
-#include <QUuid>
-
-#include <atomic>
-#include <thread>
 
 // Reading, inserting, changing and deleting guest rows against the real server.
 class TestPerson : public QObject
@@ -256,50 +249,13 @@ void TestPerson::putPersonReturnsInsertedRowWhereProcedureGivesHighestKey()
     // The other user holds the place row: our insert takes its key and then
     // waits at the foreign-key check until the other user has saved a guest
     // (the next key) and committed.
-    std::atomic<int> stage{0}; // 1: place row held, 2: done, -1: failed
-    QString otherError;
-    std::thread other([&] {
-        const QString connectionName = "other_user_" + QUuid::createUuid().toString(QUuid::Id128);
-        {
-            QSqlDatabase con = QSqlDatabase::addDatabase("QMYSQL", connectionName);
-            con.setHostName(TestServer::host());
-            con.setUserName(TestServer::user());
-            con.setPassword(TestServer::password());
-            con.setDatabaseName(db.name());
-            QSqlQuery q(con);
-            bool ok =
-                con.open() && q.exec("start transaction") && q.exec("select * from ort where ort_pk = 1 for update");
-            stage = ok ? 1 : -1;
-            bool waiting = false;
-            // The server refreshes innodb_trx only when it was not read for
-            // 0.1 s, so it is polled more slowly than that.
-            for (int i = 0; ok && !waiting && i < 100; ++i) {
-                ok = q.exec("select count(*) from information_schema.innodb_trx where trx_state = 'LOCK WAIT' "
-                            "and trx_mysql_thread_id = " +
-                            ourConnection) &&
-                     q.next();
-                waiting = ok && q.value(0).toInt() > 0;
-                if (!waiting)
-                    QThread::msleep(150);
-            }
-            ok = ok && waiting &&
-                 q.exec("insert into person (ort_fk, anrede_fk, name, vorname) values (1, 1, 'Zweit', 'Nutzer')") &&
-                 q.exec("commit");
-            if (!ok)
-                otherError = waiting ? q.lastError().text() : QStringLiteral("our insert never waited");
-            stage = ok ? 2 : -1;
-            q.exec("rollback");
-            con.close();
-        }
-        QSqlDatabase::removeDatabase(connectionName);
-    });
-    while (stage == 0)
-        QThread::msleep(5);
-
     db_pipe pipe;
-    const int nummer = stage == 1 ? put(pipe, plainGuest()) : 0;
-    other.join();
-    QVERIFY2(stage == 2, qPrintable(otherError));
+    int nummer = 0;
+    const QString failure = TestServer::whileAnotherUserWaits(
+        db.name(), ourConnection, "select * from ort where ort_pk = 1 for update",
+        "insert into person (ort_fk, anrede_fk, name, vorname) values (1, 1, 'Zweit', 'Nutzer')",
+        [&] { nummer = put(pipe, plainGuest()); });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
     QCOMPARE(db.value("select group_concat(concat(person_pk, name) order by person_pk) from person"), "1Müller,2Zweit");
     QCOMPARE(db.value("select @person_Nr"), "2"); // what the old procedure hands back

@@ -28,6 +28,7 @@ private slots:
     void ordnungInRejects();
     void textColumnsTakeAnyCharacter();
     void inPersonDataGivesEachConnectionItsOwnRow();
+    void inPersonDataHandsBackItsRowWhileAnotherUserInserts();
 
 private:
     int addGuest(const QString &name, const QString &vorname = QStringLiteral("Hans"));
@@ -244,6 +245,25 @@ void TestSchema::inPersonDataGivesEachConnectionItsOwnRow()
     QVERIFY2(a.failure.isEmpty(), qPrintable(a.failure));
     QVERIFY2(b.failure.isEmpty(), qPrintable(b.failure));
     QCOMPARE(m_db->count("person"), 300);
+}
+
+// Our insert takes its key, then waits at the foreign-key check while another
+// user saves a guest with the next key and commits: the highest key is then
+// the other user's guest, but the procedure must hand back its own row.
+void TestSchema::inPersonDataHandsBackItsRowWhileAnotherUserInserts()
+{
+    const QString ourConnection = m_db->value("select connection_id()");
+    bool called = false;
+    const QString failure = TestServer::whileAnotherUserWaits(
+        m_db->name(), ourConnection, "select * from ort where ort_pk = 1 for update",
+        "insert into person (ort_fk, anrede_fk, name, vorname) values (1, 1, 'Zweit', 'Nutzer')", [&] {
+            called = m_db->exec("CALL in_person_data('S', 1, 'Erst', 'V', null, 0, 0, 1, '', '', '', 0, 0, 0, @nr)");
+        });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(called);
+    QCOMPARE(m_db->value("select group_concat(concat(person_pk, name) order by person_pk) from person"),
+             "1Erst,2Zweit");
+    QCOMPARE(m_db->value("select @nr"), "1");
 }
 
 QTEST_GUILESS_MAIN(TestSchema)

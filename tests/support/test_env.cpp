@@ -10,7 +10,11 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QUuid>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -74,6 +78,52 @@ bool TestServer::adminExec(const QString &sql, QString *error)
     }
     QSqlDatabase::removeDatabase(connectionName);
     return ok;
+}
+
+QString TestServer::whileAnotherUserWaits(const QString &dbName, const QString &ourConnectionId,
+                                          const QString &lockStatement, const QString &otherStatement,
+                                          const std::function<void()> &ours)
+{
+    std::atomic<int> stage{0}; // 1: lock held, 2: done, -1: failed
+    QString otherError;
+    std::thread other([&] {
+        const QString connectionName = QStringLiteral("other_user_") + QUuid::createUuid().toString(QUuid::Id128);
+        {
+            QSqlDatabase con = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), connectionName);
+            con.setHostName(host());
+            con.setUserName(user());
+            con.setPassword(password());
+            con.setDatabaseName(dbName);
+            QSqlQuery q(con);
+            bool ok = con.open() && q.exec(QStringLiteral("start transaction")) && q.exec(lockStatement);
+            stage = ok ? 1 : -1;
+            bool waiting = false;
+            // The server refreshes innodb_trx only when it was not read for
+            // 0.1 s, so it is polled more slowly than that.
+            for (int i = 0; ok && !waiting && i < 100; ++i) {
+                ok = q.exec(QStringLiteral("select count(*) from information_schema.innodb_trx "
+                                           "where trx_state = 'LOCK WAIT' and trx_mysql_thread_id = ") +
+                            ourConnectionId) &&
+                     q.next();
+                waiting = ok && q.value(0).toInt() > 0;
+                if (!waiting)
+                    QThread::msleep(150);
+            }
+            ok = ok && waiting && q.exec(otherStatement) && q.exec(QStringLiteral("commit"));
+            if (!ok)
+                otherError = waiting ? q.lastError().text() : QStringLiteral("our statement never waited");
+            stage = ok ? 2 : -1;
+            q.exec(QStringLiteral("rollback"));
+            con.close();
+        }
+        QSqlDatabase::removeDatabase(connectionName);
+    });
+    while (stage == 0)
+        QThread::msleep(5);
+    if (stage == 1)
+        ours();
+    other.join();
+    return stage == 2 ? QString() : (otherError.isEmpty() ? QStringLiteral("lock not taken") : otherError);
 }
 
 TestDatabase::TestDatabase() : m_dm(std::make_unique<Tdm_main>()), m_name(TestServer::uniqueName())

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 class Tdm_main;
@@ -32,6 +33,14 @@ struct TestServer
     static QString host() { return QStringLiteral("localhost"); }
     // A database name no other test case uses.
     static QString uniqueName(const QString &prefix = QStringLiteral("gwt"));
+    // Plays a second user of database dbName against our connection (its
+    // connection_id() is ourConnectionId): the other user runs lockStatement
+    // in a transaction, waits until ours() has our connection waiting for that
+    // lock, then runs otherStatement and commits. Returns what went wrong, or
+    // an empty text.
+    static QString whileAnotherUserWaits(const QString &dbName, const QString &ourConnectionId,
+                                         const QString &lockStatement, const QString &otherStatement,
+                                         const std::function<void()> &ours);
     // Runs statements on a separate admin connection (setup and clean-up
     // that must not go through the code under test). Fails the test on error.
     static bool adminExec(const QString &sql, QString *error = nullptr);
