@@ -142,12 +142,7 @@ bool TestDbFrm::runDialog(int openCards, const std::function<void(Tfrm_db &)> &b
 
 void TestDbFrm::saveSettings(const QString &user, const QString &pwd, const QString &schema)
 {
-    DbSettings settings;
-    settings.user = user;
-    settings.pwd = pwd;
-    settings.name = schema;
-    settings.server = TestServer::host();
-    db_ini::write(db_ini::fileName(), settings);
+    db_ini::write(db_ini::fileName(), DbSettings{user, pwd, schema, TestServer::host()});
 }
 
 QStringList TestDbFrm::session()

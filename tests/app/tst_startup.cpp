@@ -172,12 +172,7 @@ std::unique_ptr<TMain_Form> TestStartup::start(const std::function<void(QWidget 
 
 void TestStartup::writeDbIni(const QString &user, const QString &pwd, const QString &schema)
 {
-    DbSettings settings;
-    settings.user = user;
-    settings.pwd = pwd;
-    settings.name = schema;
-    settings.server = TestServer::host();
-    db_ini::write(db_ini::fileName(), settings);
+    db_ini::write(db_ini::fileName(), DbSettings{user, pwd, schema, TestServer::host()});
 }
 
 QString TestStartup::createUser(const QString &pwd, const QString &grants)
