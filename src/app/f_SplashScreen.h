@@ -27,7 +27,6 @@ public:
     void showAndPaint();
 
     int minimumMs() const { return m_minimumMs; }
-    void setMinimumMs(int ms) { m_minimumMs = ms; }
     // How long it still has to stay visible; 0 once the minimum is reached
     // (and when it was never shown).
     int remainingMs() const;

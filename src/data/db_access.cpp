@@ -39,13 +39,6 @@ QSqlQuery run(const QString &sql)
     return query;
 }
 
-void execDirect(const QString &sql)
-{
-    QSqlQuery query(connection());
-    if (!query.exec(sql))
-        throw DbError(sql_util::errorText(query.lastError()));
-}
-
 QString text(const QSqlQuery &query, const QString &column)
 {
     // Dates and times read as text the way a German desktop shows them.
@@ -100,9 +93,11 @@ Transaction::~Transaction()
 
 void Transaction::commit()
 {
-    m_active = false;
+    // A failed COMMIT leaves the transaction open on the shared connection:
+    // the destructor must still roll it back.
     if (!m_db.commit())
         throw DbError(sql_util::errorText(m_db.lastError()));
+    m_active = false;
 }
 
 } // namespace db_access

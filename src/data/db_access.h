@@ -24,8 +24,6 @@ QSqlQuery prepare(const QString &sql);
 void exec(QSqlQuery &query);
 // Prepares, binds nothing, executes: for statements without parameters.
 QSqlQuery run(const QString &sql);
-// Sends a statement without preparing it (client commands such as USE).
-void execDirect(const QString &sql);
 
 // Reading a column by name; NULL and missing values read as empty text, 0 or false.
 QString text(const QSqlQuery &query, const QString &column);

@@ -77,7 +77,6 @@ int db_pipe::put_person(const QString &strasse, int ort_fk, const QString &name,
 {
     return reported(QStringLiteral(". Personendaten können nicht eingetragen werden."), -1, [&] {
         Transaction transaction;
-        run(Tdm_main::stp_person_in_reset);
 
         QSqlQuery call = prepare(Tdm_main::stp_person_in_call);
         call.bindValue(QStringLiteral(":STR"), db_rows::textParam(strasse));

@@ -76,7 +76,8 @@ QString Tdm_main::quoteIdentifier(const QString &name)
 QString Tdm_main::scr_create_schema(const QString &schema)
 {
     const QString id = quoteIdentifier(schema);
-    return QLatin1String("CREATE DATABASE IF NOT EXISTS ") + id + QLatin1String(";\nUSE ") + id + QLatin1String(";\n");
+    return QLatin1String("CREATE DATABASE IF NOT EXISTS ") + id +
+           QLatin1String(" CHARACTER SET utf8mb4;\nUSE ") + id + QLatin1String(";\n");
 }
 
 const QString Tdm_main::scr_new_index;
@@ -198,8 +199,6 @@ const QString Tdm_main::stp_person_in = sql({
     ":ANREDE, :HAUS, :GEWOB, :ADR_ZUSATZ, :GESCHENK, :DANKE, :antwort, @person_Nr); SELECT CAST(@person_Nr AS "
     "SIGNED) AS '@person_Nr'",
 });
-
-const QString Tdm_main::stp_person_in_reset = sql({"SET @person_Nr = NULL"});
 
 const QString Tdm_main::stp_person_in_call = sql({
     "CALL in_person_data(:STR, :w_ORT, :N_NAME, :V_NAME, :GEB_DAT, :IN_JAHR, :EHREN, :ANREDE, :HAUS, :GEWOB, "

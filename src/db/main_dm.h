@@ -55,7 +55,6 @@ public:
     // errors of its later statements. The key is read as LAST_INSERT_ID of the
     // procedure's insert, which the caller sees after the CALL; it is right
     // also where in_person_data still hands back the highest key of the table.
-    static const QString stp_person_in_reset;
     static const QString stp_person_in_call;
     static const QString stp_person_in_key;
     static const QString qry_person_ubdate;

@@ -3,6 +3,9 @@
 // The schema script, run by the script runner with the rules of the MySQL
 // command-line client. Every table is utf8mb4 so that any name or remark can
 // be stored; column lengths are characters, so they stay as they were.
+// The string parameters of the procedures name their character set too: they
+// would otherwise take the database's default, which on servers set up for
+// latin1 mangles or refuses names such as "Łukasz".
 // in_person_data hands back the key of the row it inserted (LAST_INSERT_ID),
 // not the highest key in the table: two users saving new guests at the same
 // moment must each get their own guest back.
@@ -196,7 +199,9 @@ DROP PROCEDURE IF EXISTS `in_person_data`;
 DROP PROCEDURE IF EXISTS `ordnung_in`;
 
 DELIMITER ;;
-CREATE PROCEDURE `in_gastlist`(IN pers_fk integer, IN str_name varchar(100), IN str_vorname varchar(100),
+CREATE PROCEDURE `in_gastlist`(IN pers_fk integer,
+                               IN str_name varchar(100) CHARACTER SET utf8mb4,
+                               IN str_vorname varchar(100) CHARACTER SET utf8mb4,
                                IN fest_fk integer)
 BEGIN
   DECLARE v_gast INT DEFAULT NULL;
@@ -210,10 +215,13 @@ BEGIN
   END IF;
 END ;;
 
-CREATE PROCEDURE `in_person_data`(IN STR varchar(100), IN w_ORT INTEGER, IN N_NAME VARCHAR(50),
-                                  IN V_NAME VARCHAR(30), IN GEB_DAT DATE, IN IN_JAHR SMALLINT,
-                                  IN EHREN BOOLEAN, IN ANREDE INTEGER, IN HAUS VARCHAR(10),
-                                  IN GEWOB VARCHAR(50), IN ADR_ZUSATZ VARCHAR(50), IN GESCHENK BOOLEAN,
+CREATE PROCEDURE `in_person_data`(IN STR varchar(100) CHARACTER SET utf8mb4, IN w_ORT INTEGER,
+                                  IN N_NAME VARCHAR(50) CHARACTER SET utf8mb4,
+                                  IN V_NAME VARCHAR(30) CHARACTER SET utf8mb4, IN GEB_DAT DATE,
+                                  IN IN_JAHR SMALLINT, IN EHREN BOOLEAN, IN ANREDE INTEGER,
+                                  IN HAUS VARCHAR(10) CHARACTER SET utf8mb4,
+                                  IN GEWOB VARCHAR(50) CHARACTER SET utf8mb4,
+                                  IN ADR_ZUSATZ VARCHAR(50) CHARACTER SET utf8mb4, IN GESCHENK BOOLEAN,
                                   IN DANKE BOOLEAN, IN antwort boolean, INOUT person_Nr integer)
 BEGIN
   INSERT INTO person (strasse, ort_fk, name, vorname, geburtsdatum, eintritsjahr, eingeladen, anrede_fk,
@@ -223,7 +231,7 @@ BEGIN
   SET person_Nr = LAST_INSERT_ID();
 END ;;
 
-CREATE PROCEDURE `ordnung_in`(IN person_id integer, IN kat varchar(15))
+CREATE PROCEDURE `ordnung_in`(IN person_id integer, IN kat varchar(15) CHARACTER SET utf8mb4)
 BEGIN
   DECLARE v_stimme INT DEFAULT NULL;
   SET v_stimme = (SELECT s.stimme_pk FROM stimme s WHERE s.art_stimme = kat);

@@ -18,6 +18,7 @@ private slots:
     void putThenGetRoundTrip_data();
     void putThenGetRoundTrip();
     void putPersonKeysCountFromOne();
+    void routinesKeepNamesInLatin1Database();
     void putPersonReturnsInsertedRowWhereProcedureGivesHighestKey();
     void putPersonRefusedWritesNothing_data();
     void putPersonRefusedWritesNothing();
@@ -223,6 +224,37 @@ void TestPerson::putPersonKeysCountFromOne()
     QCOMPARE(put(pipe, hostileGuest()), 2);
     QCOMPARE(db.value("select group_concat(person_pk order by person_pk) from person"), "1,2");
     QCOMPARE(m_messages->texts(), QStringList());
+}
+
+// Older shared servers often default to latin1. Names pass through the
+// stored procedures unchanged even when the database was created that way.
+void TestPerson::routinesKeepNamesInLatin1Database()
+{
+    TestDatabase db(QStringLiteral("latin1"));
+    REQUIRE_DB(db);
+    QCOMPARE(db.value("select default_character_set_name from information_schema.schemata where schema_name = "
+                      "database()"),
+             "latin1");
+    QVERIFY(execBound(db, "insert into stimme (art_stimme) values (?)", {QStringLiteral("Łódź-Fest")}));
+
+    db_pipe pipe;
+    Guest guest = plainGuest();
+    guest.name = QStringLiteral("Dąbrowski");
+    guest.vorname = QStringLiteral("Łukasz");
+    guest.strasse = QStringLiteral("Ulica Żółta");
+    const int nummer = put(pipe, guest);
+    QVERIFY(nummer > 0);
+    QCOMPARE(pipe.put_kat_ordnung(nummer, QStringLiteral("Łódź-Fest")), 0);
+    pipe.set_gastlist(nummer, guest.name, guest.vorname, 1);
+    QCOMPARE(m_messages->texts(), QStringList());
+
+    QCOMPARE(db.value(QStringLiteral("select concat(name, '|', vorname, '|', strasse) from person")),
+             QStringLiteral("Dąbrowski|Łukasz|Ulica Żółta"));
+    QCOMPARE(db.value(QStringLiteral("select s.art_stimme from ordnung o join stimme s on s.stimme_pk = "
+                                     "o.stimme_fk")),
+             QStringLiteral("Łódź-Fest"));
+    QCOMPARE(db.value(QStringLiteral("select concat(name, '|', vorname) from gast")),
+             QStringLiteral("Dąbrowski|Łukasz"));
 }
 
 // Older databases hold an in_person_data that hands back the highest key of

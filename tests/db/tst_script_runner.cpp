@@ -76,7 +76,7 @@ void TestScriptRunner::createSchemaQuotesTheName()
     QFETCH(QString, name);
     QFETCH(QString, quoted);
     const QStringList statements = script_runner::split(Tdm_main::scr_create_schema(name));
-    QCOMPARE(statements, (QStringList{"CREATE DATABASE IF NOT EXISTS " + quoted, "USE " + quoted}));
+    QCOMPARE(statements, (QStringList{"CREATE DATABASE IF NOT EXISTS " + quoted + " CHARACTER SET utf8mb4", "USE " + quoted}));
 }
 
 QTEST_GUILESS_MAIN(TestScriptRunner)

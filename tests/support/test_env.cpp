@@ -126,8 +126,14 @@ QString TestServer::whileAnotherUserWaits(const QString &dbName, const QString &
     return stage == 2 ? QString() : (otherError.isEmpty() ? QStringLiteral("lock not taken") : otherError);
 }
 
-TestDatabase::TestDatabase() : m_dm(std::make_unique<Tdm_main>()), m_name(TestServer::uniqueName())
+TestDatabase::TestDatabase(const QString &precreatedCharset)
+    : m_dm(std::make_unique<Tdm_main>()), m_name(TestServer::uniqueName())
 {
+    if (!precreatedCharset.isEmpty() &&
+        !TestServer::adminExec(QStringLiteral("CREATE DATABASE ") + Tdm_main::quoteIdentifier(m_name) +
+                                   QStringLiteral(" CHARACTER SET ") + precreatedCharset,
+                               &m_error))
+        return;
     db_pipe pipe;
     if (pipe.open_min(TestServer::user(), TestServer::password(), TestServer::host()) != 0) {
         m_error = QStringLiteral("cannot log in to the test server (is MYSQL_UNIX_PORT set?)");

@@ -51,7 +51,9 @@ struct TestServer
 class TestDatabase
 {
 public:
-    TestDatabase();
+    // With a character set, an administrator has created the (empty) database
+    // with it beforehand, and create_db writes the schema into it.
+    explicit TestDatabase(const QString &precreatedCharset = QString());
     ~TestDatabase();
     TestDatabase(const TestDatabase &) = delete;
     TestDatabase &operator=(const TestDatabase &) = delete;
