@@ -1,3 +1,4 @@
+#include "db/app_error.h"
 #include "db/db_ini.h"
 #include "fake_messages.h"
 #include "platform/password_protect.h"
@@ -7,6 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 class TestDbIni : public QObject
 {
@@ -24,6 +31,10 @@ private slots:
     void writeKeepsOtherSections();
     void unreadablePassword_data();
     void unreadablePassword();
+    void keyFileIsPrivateFromTheStart();
+    void damagedKeyFileIsNeverReplaced_data();
+    void damagedKeyFileIsNeverReplaced();
+    void concurrentFirstUseSharesOneKey();
 
 private:
     void writeFile(const QByteArray &content);
@@ -165,6 +176,76 @@ void TestDbIni::unreadablePassword()
     QCOMPARE(m_messages->boxes().first().kind, msg::Kind::Error);
     QVERIFY(m_messages->boxes().first().text.endsWith(". Datenbankeinstieg kann nicht ermittelt werden."));
     QVERIFY(!m_messages->boxes().first().text.contains("geheim"));
+}
+
+void TestDbIni::keyFileIsPrivateFromTheStart()
+{
+    QVERIFY(!QFile::exists(platform::keyFilePath()));
+    db_ini::write(db_ini::fileName(), DbSettings{"anna", "geheim", "fest", "srv"});
+    struct stat key {};
+    struct stat folder {};
+    QCOMPARE(::stat(QFile::encodeName(platform::keyFilePath()).constData(), &key), 0);
+    QCOMPARE(::stat(QFile::encodeName(QFileInfo(platform::keyFilePath()).path()).constData(), &folder), 0);
+    QCOMPARE(key.st_mode & 0777, 0600u);
+    QCOMPARE(folder.st_mode & 0777, 0700u);
+    // No temporary key file is left behind.
+    QCOMPARE(QDir(QFileInfo(platform::keyFilePath()).path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"db_ini.key"});
+}
+
+void TestDbIni::damagedKeyFileIsNeverReplaced_data()
+{
+    QTest::addColumn<QByteArray>("key");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("too short") << QByteArray("kurz");
+    QTest::newRow("too long") << QByteArray(33, 'k');
+}
+
+// A damaged key cannot open the stored password; replacing it would make
+// the loss permanent, so reading and writing DB.ini fail instead.
+void TestDbIni::damagedKeyFileIsNeverReplaced()
+{
+    QFETCH(QByteArray, key);
+    db_ini::write(db_ini::fileName(), DbSettings{"anna", "geheim", "fest", "srv"});
+    QFile keyFile(platform::keyFilePath());
+    QVERIFY(keyFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    keyFile.write(key);
+    keyFile.close();
+
+    DbSettings s;
+    QCOMPARE(db_ini::get_db(db_ini::fileName(), s), -1);
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY(m_messages->errors().first().endsWith(". Datenbankeinstieg kann nicht ermittelt werden."));
+
+    QVERIFY_THROWS_EXCEPTION(AppError, db_ini::write(db_ini::fileName(), DbSettings{"anna", "neu", "fest", "srv"}));
+    QVERIFY(keyFile.open(QIODevice::ReadOnly));
+    QCOMPARE(keyFile.readAll(), key);
+}
+
+// Two programs sealing their first password at the same moment end with
+// one key file, and each sealed value opens with it.
+void TestDbIni::concurrentFirstUseSharesOneKey()
+{
+    constexpr int writers = 8;
+    for (int round = 0; round < 50; ++round) {
+        QFile::remove(platform::keyFilePath());
+        std::vector<QString> sealed(writers);
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < writers; ++i) {
+            threads.emplace_back([&, i] {
+                ++ready;
+                while (ready < writers) {
+                }
+                sealed[size_t(i)] = platform::protectSecret(QStringLiteral("geheim %1").arg(i));
+            });
+        }
+        for (std::thread &t : threads)
+            t.join();
+        for (int i = 0; i < writers; ++i)
+            QCOMPARE(platform::unprotectSecret(sealed[size_t(i)]),
+                     std::optional<QString>(QStringLiteral("geheim %1").arg(i)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDbIni)
