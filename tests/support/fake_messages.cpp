@@ -10,6 +10,15 @@ FakeMessages::FakeMessages() : m_previous(&msg::service())
 FakeMessages::~FakeMessages()
 {
     msg::setService(m_previous);
+    // A scripted answer nobody asked for is a prompt that never came. A test
+    // that failed already stopped early and left its answers for that reason.
+    if (m_answers.isEmpty() || QTest::currentTestFailed())
+        return;
+    const QString failure = QStringLiteral("%1 scripted answer(s) never asked for").arg(m_answers.size());
+    if (QTest::currentTestFunction())
+        QTest::qFail(qPrintable(failure), __FILE__, __LINE__);
+    else
+        qFatal("%s", qPrintable(failure));
 }
 
 msg::Answer FakeMessages::show(msg::Kind kind, const QString &text)

@@ -18,7 +18,9 @@ public:
     };
 
     FakeMessages();  // installs itself
-    ~FakeMessages() override; // restores the previous service
+    // Restores the previous service; fails the running test when scripted
+    // answers are left over.
+    ~FakeMessages() override;
 
     msg::Answer show(msg::Kind kind, const QString &text) override;
 
