@@ -31,6 +31,7 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QWindow>
 
 TMain_Form *Main_Form = nullptr;
 
@@ -426,11 +427,19 @@ void TMain_Form::writeWindowMemory()
     if (!registry.keyExists(registry_key))
         return;
     // A maximised or minimised window remembers where it will come back to.
+    // normalGeometry() is the inner area; the frame's corner is what move()
+    // restores, so the frame is added back on, else the window would creep
+    // by its frame on every such close.
     const bool normal = windowState() == Qt::WindowNoState;
-    const QRect frame = normal ? frameGeometry() : normalGeometry();
-    const QSize client = normal ? size() : normalGeometry().size();
-    registry.writeInteger(registry_key, QStringLiteral("left"), frame.x());
-    registry.writeInteger(registry_key, QStringLiteral("top"), frame.y());
+    QPoint corner = frameGeometry().topLeft();
+    QSize client = size();
+    if (!normal) {
+        const QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        corner = normalGeometry().topLeft() - QPoint(margins.left(), margins.top());
+        client = normalGeometry().size();
+    }
+    registry.writeInteger(registry_key, QStringLiteral("left"), corner.x());
+    registry.writeInteger(registry_key, QStringLiteral("top"), corner.y());
     registry.writeInteger(registry_key, QStringLiteral("width"), client.width());
     registry.writeInteger(registry_key, QStringLiteral("height"), client.height());
     registry.sync();

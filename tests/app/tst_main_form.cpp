@@ -53,6 +53,7 @@ private slots:
     void hintsGoToPanelZero();
     void hoveringTabsShowsTheirHints();
 
+    void windowMemoryRoundTrip_data();
     void windowMemoryRoundTrip();
     void windowMemoryWrittenOnlyWhenKeyExists();
     void closingClosesTheHelpViewer();
@@ -473,12 +474,29 @@ void TestMainForm::hoveringTabsShowsTheirHints()
     QCOMPARE(form->statusPanel(0), "");
 }
 
+void TestMainForm::windowMemoryRoundTrip_data()
+{
+    QTest::addColumn<bool>("maximised");
+    QTest::newRow("normal") << false;
+    QTest::newRow("closed maximised") << true;
+}
+
+// The window comes back where it was; one that was closed maximised comes
+// back at its normal place and size, not moved by its frame.
 void TestMainForm::windowMemoryRoundTrip()
 {
-    {
+    QFETCH(bool, maximised);
+    for (int round = 0; round < 2; ++round) {
         auto first = shown();
-        first->move(55, 66);
-        first->resize(640, 480);
+        if (round == 0) {
+            first->move(55, 66);
+            first->resize(640, 480);
+        }
+        QTRY_COMPARE(first->pos(), QPoint(55, 66));
+        if (maximised) {
+            first->showMaximized();
+            QTRY_VERIFY(first->isMaximized());
+        }
         QVERIFY(first->close());
     }
     auto second = shown();
