@@ -274,7 +274,8 @@ void TestDbFrm::failedTestDisablesOkAndKeepsDialogOpen_data()
     const QString localhost = TestServer::host();
     QTest::newRow("wrong password") << m_user << "falsch" << "" << localhost << false << "Access denied";
     QTest::newRow("unknown user") << "niemand_da" << m_pwd << "" << localhost << false << "Access denied";
-    QTest::newRow("server unreachable") << m_user << m_pwd << "" << "127.0.0.1" << false << "connect";
+    QTest::newRow("server unreachable") << m_user << m_pwd << "" << TestServer::unreachableHost() << false
+                                        << "Unknown server host";
     QTest::newRow("database cannot be created") << m_user << m_pwd << QString(70, 'x') << localhost << true << "";
 }
 

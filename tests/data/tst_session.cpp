@@ -57,7 +57,8 @@ void TestSession::loginFailures_data()
     const QString plus = ". Benutzername oder Passwort ist falsch.";
     const QString min = ". Anmeldung an Datenbank nicht möglich.";
     QTest::newRow("open_plus wrong password") << "plus" << "falsch" << "" << "localhost" << "Access denied" << plus;
-    QTest::newRow("open_plus server unreachable") << "plus" << "" << "" << "127.0.0.1" << "connect" << plus;
+    QTest::newRow("open_plus server unreachable") << "plus" << "" << "" << TestServer::unreachableHost()
+                                                 << "Unknown server host" << plus;
     QTest::newRow("open_plus missing database") << "plus" << "" << "gibt_es_nicht_42" << "localhost"
                                                 << "Unknown database" << plus;
     QTest::newRow("open_min wrong password") << "min" << "falsch" << "" << "localhost" << "Access denied" << min;

@@ -31,6 +31,9 @@ struct TestServer
     static QString user() { return QStringLiteral("root"); }
     static QString password() { return QString(); }
     static QString host() { return QStringLiteral("localhost"); }
+    // A server name no machine resolves (the .invalid domain is reserved for
+    // that), so no server listening on this machine can answer for it.
+    static QString unreachableHost() { return QStringLiteral("gastwerk-test.invalid"); }
     // A database name no other test case uses.
     static QString uniqueName(const QString &prefix = QStringLiteral("gwt"));
     // Plays a second user of database dbName against our connection (its
