@@ -36,24 +36,13 @@ private:
     QTextStream &m_err;
 };
 
-QString readPasswordFromTerminal(QTextStream &err)
+// Asks before a step that deletes guests; a script (no terminal) has said
+// so with --yes or does not get here.
+bool confirmed(const QString &question, QTextStream &err, CliInput &in)
 {
-    err << "Passwort: " << Qt::flush;
-    termios saved{};
-    const bool tty = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
-    if (tty) {
-        termios silent = saved;
-        silent.c_lflag &= ~tcflag_t(ECHO);
-        tcsetattr(STDIN_FILENO, TCSANOW, &silent);
-    }
-    QFile in;
-    in.open(stdin, QIODevice::ReadOnly);
-    const QString password = QString::fromLocal8Bit(in.readLine()).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
-    if (tty) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-        err << Qt::endl;
-    }
-    return password;
+    err << question << QStringLiteral(" [j/N] ") << Qt::flush;
+    const QString answer = in.readLine(true).trimmed().toLower();
+    return answer == QLatin1String("j") || answer == QLatin1String("ja");
 }
 
 struct Session
@@ -64,7 +53,37 @@ struct Session
 
 } // namespace
 
+bool CliInput::isTerminal() const
+{
+    return isatty(STDIN_FILENO);
+}
+
+QString CliInput::readLine(bool echo)
+{
+    termios saved{};
+    const bool silent = !echo && isTerminal() && tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (silent) {
+        termios noEcho = saved;
+        noEcho.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSANOW, &noEcho);
+    }
+    QFile in;
+    in.open(stdin, QIODevice::ReadOnly);
+    const QString line = QString::fromLocal8Bit(in.readLine()).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
+    if (silent) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        std::fputc('\n', stderr);
+    }
+    return line;
+}
+
 int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    CliInput in;
+    return runCli(arguments, out, err, in);
+}
+
+int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, CliInput &in)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Gastwerk Verwaltung\n\n"
@@ -73,13 +92,19 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err)
     parser.addHelpOption();
     const QCommandLineOption userOption(QStringLiteral("user"), QStringLiteral("Datenbankbenutzer"),
                                         QStringLiteral("name"));
+    // A password on the command line is visible to every user in the process
+    // list, so only '-' is taken: the password is then read without echo.
     const QCommandLineOption passwordOption(
-        QStringLiteral("password"), QStringLiteral("Passwort; '-' liest es ohne Echo vom Terminal"),
-        QStringLiteral("passwort"));
+        QStringLiteral("password"),
+        QStringLiteral("'-' liest das Passwort ohne Echo vom Terminal oder aus der Standardeingabe"),
+        QStringLiteral("-"));
     const QCommandLineOption serverOption(QStringLiteral("server"), QStringLiteral("Server"), QStringLiteral("host"));
-    const QCommandLineOption forceOption(QStringLiteral("force"),
-                                         QStringLiteral("create-db auch für eine bestehende Datenbank"));
-    parser.addOptions({userOption, passwordOption, serverOption, forceOption});
+    const QCommandLineOption forceOption(
+        QStringLiteral("force"),
+        QStringLiteral("create-db legt eine bestehende Datenbank neu an: ALLE GÄSTE DARIN WERDEN GELÖSCHT"));
+    const QCommandLineOption yesOption(QStringLiteral("yes"),
+                                       QStringLiteral("fragt am Terminal nicht nach, bevor --force löscht"));
+    parser.addOptions({userOption, passwordOption, serverOption, forceOption, yesOption});
     parser.addPositionalArgument(QStringLiteral("befehl"), QStringLiteral("create-db oder check"));
 
     if (!parser.parse(arguments)) {
@@ -111,9 +136,16 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err)
     if (parser.isSet(userOption))
         settings.user = parser.value(userOption);
     if (parser.isSet(passwordOption)) {
-        settings.pwd = parser.value(passwordOption);
-        if (settings.pwd == QLatin1String("-"))
-            settings.pwd = readPasswordFromTerminal(err);
+        if (parser.value(passwordOption) != QLatin1String("-")) {
+            err << QStringLiteral("Das Passwort wird nicht auf der Befehlszeile angenommen, dort sieht es jeder "
+                                  "Benutzer in der Prozessliste. --password - liest es ohne Echo vom Terminal "
+                                  "oder aus der Standardeingabe.")
+                << Qt::endl;
+            return 2;
+        }
+        if (in.isTerminal())
+            err << "Passwort: " << Qt::flush;
+        settings.pwd = in.readLine(false);
     }
     if (parser.isSet(serverOption))
         settings.server = parser.value(serverOption);
@@ -125,10 +157,20 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err)
         if (command == QLatin1String("create-db")) {
             if (pipe.open_min(settings.user, settings.pwd, settings.server) != 0)
                 return 1;
-            if (pipe.exist_schema(schema) && !parser.isSet(forceOption)) {
-                err << QStringLiteral("Datenbank %1 existiert bereits (--force legt sie trotzdem an).").arg(schema)
-                    << Qt::endl;
-                return 1;
+            if (pipe.exist_schema(schema)) {
+                if (!parser.isSet(forceOption)) {
+                    err << QStringLiteral("Datenbank %1 existiert bereits (--force legt sie neu an und löscht dabei "
+                                          "alle Gäste darin).")
+                               .arg(schema)
+                        << Qt::endl;
+                    return 1;
+                }
+                if (in.isTerminal() && !parser.isSet(yesOption) &&
+                    !confirmed(QStringLiteral("Datenbank %1 neu anlegen? Alle Gäste darin werden gelöscht.").arg(schema),
+                               err, in)) {
+                    err << QStringLiteral("Abgebrochen, nichts geändert.") << Qt::endl;
+                    return 1;
+                }
             }
             pipe.create_db(schema);
             out << QStringLiteral("Datenbank %1 angelegt.").arg(schema) << Qt::endl;

@@ -16,18 +16,49 @@ private slots:
     void createDbThenCheck();
     void errorsGoToStderr_data();
     void errorsGoToStderr();
+    void passwordOnlyFromInput();
+    void forceAsksOnTerminal_data();
+    void forceAsksOnTerminal();
 
 private:
     int run(const QStringList &args, QString *out, QString *err);
     std::unique_ptr<TempHome> m_home;
 };
 
-int TestCli::run(const QStringList &args, QString *out, QString *err)
+namespace {
+
+// Standard input as a script or a person at the terminal gives it.
+class ScriptedInput : public CliInput
+{
+public:
+    ScriptedInput(bool terminal, QStringList lines) : m_terminal(terminal), m_lines(std::move(lines)) {}
+    bool isTerminal() const override { return m_terminal; }
+    QString readLine(bool echo) override
+    {
+        echoes << echo;
+        return m_lines.isEmpty() ? QString() : m_lines.takeFirst();
+    }
+    QList<bool> echoes;
+
+private:
+    bool m_terminal;
+    QStringList m_lines;
+};
+
+int runWith(CliInput &in, const QStringList &args, QString *out, QString *err)
 {
     out->clear();
     err->clear();
     QTextStream o(out), e(err);
-    return runCli(QStringList{"gastwerk-cli"} + args, o, e);
+    return runCli(QStringList{"gastwerk-cli"} + args, o, e, in);
+}
+
+} // namespace
+
+int TestCli::run(const QStringList &args, QString *out, QString *err)
+{
+    ScriptedInput none(false, {});
+    return runWith(none, args, out, err);
 }
 
 void TestCli::createDbThenCheck()
@@ -57,12 +88,14 @@ void TestCli::errorsGoToStderr_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("stderrEnds");
     QTest::addColumn<int>("status");
-    QTest::newRow("wrong password") << QStringList{"check", "--password", "Geheim123"}
+    QTest::newRow("wrong password") << QStringList{"check", "--password", "-"}
                                     << ". Benutzername oder Passwort ist falsch.\n" << 1;
     QTest::newRow("missing database") << QStringList{"check", "gibt_es_nicht_17"}
                                       << ". Benutzername oder Passwort ist falsch.\n" << 1;
-    QTest::newRow("create-db login refused") << QStringList{"create-db", "x", "--password", "Geheim123"}
+    QTest::newRow("create-db login refused") << QStringList{"create-db", "x", "--password", "-"}
                                              << ". Anmeldung an Datenbank nicht möglich.\n" << 1;
+    QTest::newRow("password as a value") << QStringList{"check", "--password", "Geheim123"}
+                                         << "liest es ohne Echo vom Terminal oder aus der Standardeingabe.\n" << 2;
     QTest::newRow("unknown command") << QStringList{"drop"} << "" << 2;
 }
 
@@ -72,9 +105,69 @@ void TestCli::errorsGoToStderr()
     QFETCH(QString, stderrEnds);
     QFETCH(int, status);
     QString out, err;
-    QCOMPARE(run(args, &out, &err), status);
+    ScriptedInput in(false, {"Geheim123"});
+    QCOMPARE(runWith(in, args, &out, &err), status);
     QVERIFY2(err.endsWith(stderrEnds), qPrintable(err));
     QVERIFY(!err.contains("Geheim123") && !out.contains("Geheim123"));
+}
+
+// '-' reads the password from standard input, without echo on a terminal.
+void TestCli::passwordOnlyFromInput()
+{
+    TestDatabase db;
+    REQUIRE_DB(db);
+    const QString user = TestServer::uniqueName("gwpw").left(30);
+    QVERIFY(TestServer::adminExec(QStringLiteral("CREATE USER '%1'@'localhost' IDENTIFIED BY 'Geheim 456'").arg(user)));
+    QVERIFY(TestServer::adminExec(
+        QStringLiteral("GRANT SELECT ON %1.* TO '%2'@'localhost'").arg(Tdm_main::quoteIdentifier(db.name()), user)));
+    const QStringList args{"check", db.name(), "--user", user, "--password", "-"};
+    QString out, err;
+    ScriptedInput terminal(true, {"Geheim 456"});
+    QCOMPARE(runWith(terminal, args, &out, &err), 0);
+    QCOMPARE(terminal.echoes, QList<bool>{false});
+    QVERIFY(err.startsWith("Passwort: "));
+    QVERIFY(out.contains("Rechte: LESEN"));
+    ScriptedInput script(false, {"Geheim 456"});
+    QCOMPARE(runWith(script, args, &out, &err), 0);
+    QVERIFY2(!err.contains("Passwort"), qPrintable(err));
+    QVERIFY(TestServer::adminExec(QStringLiteral("DROP USER '%1'@'localhost'").arg(user)));
+}
+
+void TestCli::forceAsksOnTerminal_data()
+{
+    QTest::addColumn<bool>("terminal");
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("renewed");
+    QTest::newRow("terminal, no") << true << QStringList{} << "n" << false;
+    QTest::newRow("terminal, just enter") << true << QStringList{} << "" << false;
+    QTest::newRow("terminal, ja") << true << QStringList{} << "ja" << true;
+    QTest::newRow("terminal, --yes") << true << QStringList{"--yes"} << "" << true;
+    QTest::newRow("script") << false << QStringList{} << "" << true;
+}
+
+// --force renews a database and so deletes its guests: a person at the
+// terminal is asked first, a script has chosen already.
+void TestCli::forceAsksOnTerminal()
+{
+    QFETCH(bool, terminal);
+    QFETCH(QStringList, extra);
+    QFETCH(QString, answer);
+    QFETCH(bool, renewed);
+    const QString name = TestServer::uniqueName("gwforce");
+    QString out, err;
+    QCOMPARE(run({"create-db", name}, &out, &err), 0);
+    QVERIFY(TestServer::adminExec("INSERT INTO " + Tdm_main::quoteIdentifier(name) +
+                                  ".person (ort_fk, anrede_fk, name) VALUES (1, 1, 'Muster')"));
+
+    ScriptedInput in(terminal, {answer});
+    QCOMPARE(runWith(in, QStringList{"create-db", "--force", name} + extra, &out, &err), renewed ? 0 : 1);
+    QCOMPARE(in.echoes.size(), terminal && extra.isEmpty() ? 1 : 0);
+    if (!in.echoes.isEmpty())
+        QVERIFY2(err.contains("Alle Gäste darin werden gelöscht."), qPrintable(err));
+    QCOMPARE(TestServer::adminValue("SELECT count(*) FROM " + Tdm_main::quoteIdentifier(name) + ".person"),
+             renewed ? "0" : "1");
+    QVERIFY(TestServer::adminExec("DROP DATABASE " + Tdm_main::quoteIdentifier(name)));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

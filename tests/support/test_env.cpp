@@ -57,18 +57,22 @@ QString TestServer::uniqueName(const QString &prefix)
         .arg(QUuid::createUuid().toString(QUuid::Id128).left(6));
 }
 
-bool TestServer::adminExec(const QString &sql, QString *error)
+namespace {
+
+bool adminQuery(const QString &sql, QString *error, QString *value)
 {
     const QString connectionName = QStringLiteral("test_admin_") + QUuid::createUuid().toString(QUuid::Id128);
     bool ok = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), connectionName);
-        db.setHostName(host());
-        db.setUserName(user());
-        db.setPassword(password());
+        db.setHostName(TestServer::host());
+        db.setUserName(TestServer::user());
+        db.setPassword(TestServer::password());
         if (db.open()) {
             QSqlQuery query(db);
             ok = query.exec(sql);
+            if (ok && value && query.next())
+                *value = query.value(0).toString();
             if (!ok && error)
                 *error = sql_util::errorText(query.lastError());
         } else if (error) {
@@ -78,6 +82,20 @@ bool TestServer::adminExec(const QString &sql, QString *error)
     }
     QSqlDatabase::removeDatabase(connectionName);
     return ok;
+}
+
+} // namespace
+
+QString TestServer::adminValue(const QString &sql)
+{
+    QString value;
+    adminQuery(sql, nullptr, &value);
+    return value;
+}
+
+bool TestServer::adminExec(const QString &sql, QString *error)
+{
+    return adminQuery(sql, error, nullptr);
 }
 
 QString TestServer::whileAnotherUserWaits(const QString &dbName, const QString &ourConnectionId,

@@ -47,6 +47,9 @@ struct TestServer
     // Runs statements on a separate admin connection (setup and clean-up
     // that must not go through the code under test). Fails the test on error.
     static bool adminExec(const QString &sql, QString *error = nullptr);
+    // The first column of the first row of a query on the admin connection
+    // (empty when none or on error).
+    static QString adminValue(const QString &sql);
 };
 
 // A data module connected to a new database created with the program's own
