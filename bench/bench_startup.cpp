@@ -1,8 +1,12 @@
-// Time from process start to the main window ready for input (splash minimum
-// 0, database connected, rights applied, splash gone, window on the screen)
-// against an empty QMainWindow program, both started as processes on the
-// offscreen platform and interleaved so that both see the same machine load.
-// Goal: Gastwerk at most 1.5 times the bare start.
+// Two figures of the program's start, each against the least a program must
+// do for the same, all started as processes on the offscreen platform and
+// interleaved so that all see the same machine load:
+//  - what a user waits for: process start until the splash picture is on the
+//    screen, against a bare program showing the same picture (goal <= 1.2);
+//  - process start until the main window is ready for input (splash minimum
+//    0, database connected, rights applied, splash gone, window on the
+//    screen), against a main window with a status line that logs in to the
+//    same database (goal <= 1.2).
 // Needs MYSQL_UNIX_PORT pointing at a server where root logs in without a
 // password (scripts/dbserver start).
 //
@@ -33,32 +37,48 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// Milliseconds from starting the program until it printed "ready" (its
-// teardown is not counted); -1 when it failed.
-double timeStart(const QString &program, const QProcessEnvironment &env)
+struct Times
+{
+    double splash = -1; // when it printed "splash"
+    double ready = -1;  // when it printed "ready"
+};
+
+// Milliseconds from starting the program until it printed each mark (its
+// teardown is not counted); failed is set when it did not end well.
+Times timeStart(const QString &program, const QStringList &args, const QProcessEnvironment &env, bool *failed)
 {
     QProcess p;
     p.setProcessEnvironment(env);
     QElapsedTimer t;
     t.start();
-    p.start(program, {});
-    double ms = -1;
+    p.start(program, args);
+    Times times;
     QByteArray out;
-    while (ms < 0 && p.waitForReadyRead(30000)) {
+    while (p.waitForReadyRead(30000)) {
         out += p.readAllStandardOutput();
-        if (out.contains("ready"))
-            ms = double(t.nsecsElapsed()) / 1e6;
+        const double now = double(t.nsecsElapsed()) / 1e6;
+        if (times.splash < 0 && out.contains("splash"))
+            times.splash = now;
+        if (times.ready < 0 && out.contains("ready"))
+            times.ready = now;
     }
-    if (!p.waitForFinished(30000)) {
+    if (p.state() != QProcess::NotRunning && !p.waitForFinished(30000)) {
         p.kill();
         p.waitForFinished();
-        return -1;
+        *failed = true;
     }
-    if (ms < 0 || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
-        return -1;
+        *failed = true;
     }
-    return ms;
+    return times;
+}
+
+void report(const char *what, double ours, double base, const char *baseName)
+{
+    const double ratio = ours / base;
+    std::printf("%s\n  gastwerk: %8.1f ms\n  %s: %8.1f ms\n  ratio: %.2f (goal <= 1.20) %s\n", what, ours,
+                baseName, base, ratio, ratio <= 1.2 ? "ok" : "MISSED");
 }
 
 } // namespace
@@ -84,8 +104,10 @@ int main(int argc, char *argv[])
     {
         Tdm_main dm;
         db_pipe pipe;
-        if (pipe.open_min(QStringLiteral("root"), QString(), QStringLiteral("localhost")) != 0)
+        if (pipe.open_min(QStringLiteral("root"), QString(), QStringLiteral("localhost")) != 0) {
+            std::fprintf(stderr, "cannot log in to the server\n");
             return 1;
+        }
         try {
             pipe.create_db(schema);
         } catch (const AppError &e) {
@@ -103,18 +125,23 @@ int main(int argc, char *argv[])
     env.insert(QStringLiteral("GASTWERK_SPLASH_MS"), QStringLiteral("0"));
     env.insert(QStringLiteral("GASTWERK_EXIT_WHEN_READY"), QStringLiteral("1"));
 
-    // One start of each first, so that both find the libraries in the page cache.
-    timeStart(QStringLiteral(GASTWERK_EXE), env);
-    timeStart(QStringLiteral(BARE_EXE), env);
-
-    std::vector<double> ours, bare;
+    const QString gastwerk = QStringLiteral(GASTWERK_EXE);
+    const QString bareSplash = QStringLiteral(BARE_SPLASH_EXE);
+    const QString bareWindow = QStringLiteral(BARE_DB_WINDOW_EXE);
+    // One start of each first, so that all find the libraries in the page cache.
     bool failed = false;
+    timeStart(gastwerk, {}, env, &failed);
+    timeStart(bareSplash, {}, env, &failed);
+    timeStart(bareWindow, {schema}, env, &failed);
+
+    std::vector<double> splash, ready, bareSplashMs, bareReadyMs;
     for (int i = 0; i < rounds && !failed; ++i) {
-        const double a = timeStart(QStringLiteral(GASTWERK_EXE), env);
-        const double b = timeStart(QStringLiteral(BARE_EXE), env);
-        failed = a < 0 || b < 0;
-        ours.push_back(a);
-        bare.push_back(b);
+        const Times ours = timeStart(gastwerk, {}, env, &failed);
+        splash.push_back(ours.splash);
+        ready.push_back(ours.ready);
+        bareSplashMs.push_back(timeStart(bareSplash, {}, env, &failed).splash);
+        bareReadyMs.push_back(timeStart(bareWindow, {schema}, env, &failed).ready);
+        failed = failed || ours.splash < 0 || ours.ready < 0 || bareSplashMs.back() < 0 || bareReadyMs.back() < 0;
     }
 
     {
@@ -124,14 +151,14 @@ int main(int argc, char *argv[])
         QSqlQuery(dm.db_connection())
             .exec(QStringLiteral("DROP DATABASE IF EXISTS ") + Tdm_main::quoteIdentifier(schema));
     }
-    if (failed)
+    if (failed) {
+        std::fprintf(stderr, "a start failed or printed no mark\n");
         return 1;
+    }
 
-    const double m = median(ours);
-    const double b = median(bare);
-    std::printf("start-up to ready for input, median of %d runs (offscreen)\n", rounds);
-    std::printf("  gastwerk (splash minimum 0): %8.1f ms\n", m);
-    std::printf("  empty QMainWindow program:   %8.1f ms\n", b);
-    std::printf("  ratio: %.2f (goal <= 1.50) %s\n", m / b, m / b <= 1.5 ? "ok" : "MISSED");
+    std::printf("start-up, median of %d runs each (offscreen)\n", rounds);
+    report("splash picture on the screen", median(splash), median(bareSplashMs), "bare picture program");
+    report("ready for input (splash minimum 0)", median(ready), median(bareReadyMs),
+           "main window + status line + login");
     return 0;
 }

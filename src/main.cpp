@@ -16,7 +16,8 @@ namespace {
 
 // Developer hooks for the start-up benchmark and the screenshots, never set
 // in normal use: GASTWERK_SPLASH_MS overrides the splash minimum,
-// GASTWERK_EXIT_WHEN_READY=1 ends the program as soon as the main window is
+// GASTWERK_EXIT_WHEN_READY=1 prints "splash" once the splash window is on
+// the screen and "ready", then ends the program, once the main window is
 // ready for input.
 int splashMinimum()
 {
@@ -41,7 +42,6 @@ void exitWhenExposed(TMain_Form *form)
 int main(int argc, char *argv[])
 {
     GastwerkApp app(argc, argv);
-    Tdm_main::preload_driver();
     app.loadGermanTranslations();
     platform::WidgetMessageService messages;
     msg::setService(&messages);
@@ -50,13 +50,18 @@ int main(int argc, char *argv[])
         // Visible while the rest loads; it deletes itself when the main window closes it.
         auto *splash = new TSplashScreen(splashMinimum());
         splash->showAndPaint();
+        const bool benchmark = qEnvironmentVariableIntValue("GASTWERK_EXIT_WHEN_READY") == 1;
+        if (benchmark) {
+            std::printf("splash\n");
+            std::fflush(stdout);
+        }
 
         QGuiApplication::setApplicationDisplayName(QStringLiteral("Jubeltafel"));
 
         Tdm_sec dm_sec;
         Tdm_main dm_main_module;
         TMain_Form main_form;
-        if (qEnvironmentVariableIntValue("GASTWERK_EXIT_WHEN_READY") == 1)
+        if (benchmark)
             QObject::connect(&main_form, &TMain_Form::startupFinished, &main_form, [&main_form] {
                 QTimer::singleShot(0, &main_form, [&main_form] { exitWhenExposed(&main_form); });
             });

@@ -1,11 +1,14 @@
 #include "f_SplashScreen.h"
 
+#include "ui_resources.h"
+
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QResource>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 QPointer<TSplashScreen> SplashScreen;
 
@@ -26,18 +29,13 @@ TSplashScreen::TSplashScreen(int minimumMs)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_DeleteOnClose);
 
-    // Rendered from resources/splash.svg while building: bare pixels, which
-    // need no decoding, and a JPEG of twice the size for dense screens.
-    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
-    if (ratio > 1.0) {
-        m_picture = QImage(QStringLiteral(":/splash@2x.jpg"));
+    // JPEGs drawn from resources/splash.svg: decoding one costs a few
+    // milliseconds, rendering the drawing at every start ~30.
+    init_ui_resources();
+    const bool dense = qGuiApp && qGuiApp->devicePixelRatio() > 1.0;
+    m_picture = QImage(dense ? QStringLiteral(":/splash@2x.jpg") : QStringLiteral(":/splash.jpg"));
+    if (dense)
         m_picture.setDevicePixelRatio(2.0);
-    } else {
-        m_pixels = QResource(QStringLiteral(":/splash.rgb32")).uncompressedData();
-        if (m_pixels.size() == qsizetype(splashSize.width()) * splashSize.height() * 4)
-            m_picture = QImage(reinterpret_cast<const uchar *>(m_pixels.constData()), splashSize.width(),
-                               splashSize.height(), QImage::Format_RGB32);
-    }
 
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -50,6 +48,13 @@ void TSplashScreen::showAndPaint()
 {
     show();
     raise();
+    // The window system shows the picture only once the window is exposed,
+    // and the event loop does not run before the main window is built: wait
+    // for the exposure here (a window manager that never exposes it gets 0.5 s).
+    QElapsedTimer waited;
+    waited.start();
+    while (windowHandle() && !windowHandle()->isExposed() && waited.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
     repaint();
 }
 

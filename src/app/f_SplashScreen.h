@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
@@ -40,7 +39,6 @@ protected:
 
 private:
     int m_minimumMs;
-    QByteArray m_pixels; // what m_picture shows, when it comes as bare pixels
     QImage m_picture;
     QElapsedTimer m_visibleSince;
 };

@@ -15,14 +15,6 @@ public:
     explicit Tdm_main(QObject *parent = nullptr);
     ~Tdm_main() override;
 
-    // Loads the driver plugin, with the client and TLS libraries it pulls in,
-    // on a pool thread while the UI thread goes on building the windows. Only
-    // code is loaded there: the next Tdm_main waits for it before it makes the
-    // connection, and all database work stays on the UI thread. Call from the
-    // UI thread after the application object exists (its destructor waits for
-    // the pool, so the load never outlives it).
-    static void preload_driver();
-
     // The connection; closed until a session operation connects it.
     QSqlDatabase db_connection() const;
 

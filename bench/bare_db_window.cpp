@@ -1,0 +1,48 @@
+// Baseline of the ready figure of bench_startup: the least a database desktop
+// program must do before a user can work: a main window with a status line
+// that has logged in to the database. Prints "ready" once the window is exposed.
+//
+//   bench_bare_db_window DATABASE
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QSqlDatabase>
+#include <QStatusBar>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+
+namespace {
+
+void exitWhenExposed(QMainWindow *window)
+{
+    if (window->windowHandle() && window->windowHandle()->isExposed()) {
+        std::printf("ready\n");
+        std::fflush(stdout);
+        QCoreApplication::quit();
+        return;
+    }
+    QTimer::singleShot(1, window, [window] { exitWhenExposed(window); });
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("Gastwerk"));
+    window.resize(730, 589);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"));
+    db.setHostName(QStringLiteral("localhost"));
+    db.setUserName(QStringLiteral("root"));
+    db.setDatabaseName(QString::fromLocal8Bit(argc > 1 ? argv[1] : ""));
+    if (!db.open())
+        return 1;
+    window.statusBar()->showMessage(QStringLiteral("Benutzer: root  Rechte: ERWEITERT  Datenbank: ") +
+                                    db.databaseName());
+    window.show();
+    QTimer::singleShot(0, &window, [&window] { exitWhenExposed(&window); });
+    return app.exec();
+}
