@@ -498,6 +498,7 @@ void Tf_child_form::readSize()
             return;
         }
         if (registry.hasValue(registry_key, QStringLiteral("kindwidth"))) {
+            m_designGroesse = false;
             m_sub->resize(registry.readInteger(registry_key, QStringLiteral("kindwidth")), m_sub->height());
             m_sub->resize(m_sub->width(), registry.readInteger(registry_key, QStringLiteral("kindheight")));
         }
@@ -599,7 +600,9 @@ void Tf_child_form::zeig_person(int nummer)
     read_telefon(r);
 
     QStringList feste;
-    if (m_pipe->get_person_kat(r, feste) > 0) {
+    // A guest without events reads as one empty name: no event to list, and
+    // none to write back with the next save.
+    if (m_pipe->get_person_kat(r, feste) > 0 && feste != QStringList(QString())) {
         lbx_kategorie->clear();
         lbx_kategorie->addItems(feste);
     }
@@ -785,6 +788,15 @@ bool Tf_child_form::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void Tf_child_form::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_designGroesse) {
+        m_designGroesse = false;
+        m_sub->resize(m_sub->size() + QSize(design_width, design_height) - size());
+    }
 }
 
 void Tf_child_form::closeEvent(QCloseEvent *event)
