@@ -67,6 +67,14 @@ template <typename W> W *placed(W *w, const char *name, int x, int y, int width,
     return w;
 }
 
+// A field the user cannot type in, shown on the window's background.
+void greyed(QLineEdit *field)
+{
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    field->setPalette(palette);
+}
+
 int toInt(const QString &text)
 {
     bool ok = false;
@@ -331,7 +339,7 @@ void Tf_child_form::buildAdresse()
     label(QStringLiteral("Nummer"), p, 15, 10);
     edt_pnummer = placed(new QLineEdit(p), "edt_pnummer", 15, 26, 80);
     edt_pnummer->setReadOnly(true);
-    edt_pnummer->setStyleSheet(QStringLiteral("QLineEdit { background: palette(window); }"));
+    greyed(edt_pnummer);
     label(QStringLiteral("Fest"), p, 120, 10);
     lbx_kategorie = placed(new QListWidget(p), "lbx_kategorie", 120, 26, 200, 38);
     spb_kategorie = placed(new QToolButton(p), "spb_kategorie", 324, 26, 23, 22);
@@ -367,7 +375,7 @@ void Tf_child_form::buildAdresse()
     label(QStringLiteral("Postleitzahl"), gruppe, 10, 104);
     edt_plz = placed(new QLineEdit(gruppe), "edt_plz", 10, 120, 80);
     edt_plz->setReadOnly(true);
-    edt_plz->setStyleSheet(QStringLiteral("QLineEdit { background: palette(window); }"));
+    greyed(edt_plz);
     label(QStringLiteral("Ort"), gruppe, 100, 104);
     cob_ort = placed(new QComboBox(gruppe), "cob_ort", 100, 120, 210, 22);
 
