@@ -390,6 +390,9 @@ void Tf_child_form::buildAdresse()
     zeilen->setObjectName(QStringLiteral("nummer_zeilen"));
     zeilen->resize(400, 0);
     nummer_bereich->setWidget(zeilen);
+    // The rows sit on the page's own background.
+    nummer_bereich->viewport()->setAutoFillBackground(false);
+    zeilen->setAutoFillBackground(false);
 
     connect(edt_name, &QLineEdit::textEdited, this, &Tf_child_form::markChanged);
     connect(edt_vorname, &QLineEdit::textEdited, this, &Tf_child_form::markChanged);

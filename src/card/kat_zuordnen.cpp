@@ -63,9 +63,9 @@ Tdlg_kat_zuordnen::Tdlg_kat_zuordnen(QWidget *parent)
     btn_help = new QPushButton(QStringLiteral("&Hilfe "), this);
     btn_help->setObjectName(QStringLiteral("btn_help"));
     setHint(btn_help, QStringLiteral("Hilfe|Hilfe aufrufen"));
-    btn_ok->setGeometry(36, 44 + mehr, 75, 25);
-    btn_cancel->setGeometry(116, 44 + mehr, 75, 25);
-    btn_help->setGeometry(196, 44 + mehr, 75, 25);
+    btn_ok->setGeometry(30, 44 + mehr, 80, 25);
+    btn_cancel->setGeometry(114, 44 + mehr, 80, 25);
+    btn_help->setGeometry(198, 44 + mehr, 80, 25);
     connect(btn_ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(btn_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btn_help, &QPushButton::clicked, this, [this] { emit helpRequested(help_context); });
