@@ -62,14 +62,6 @@ void exec(QSqlDatabase db, const QString &sql)
         throw DbError(q.lastError().text() + QStringLiteral(" in ") + sql);
 }
 
-QString value(QSqlDatabase db, const QString &sql)
-{
-    QSqlQuery q(db);
-    if (!q.exec(sql))
-        throw DbError(q.lastError().text() + QStringLiteral(" in ") + sql);
-    return q.next() ? q.value(0).toString() : QString();
-}
-
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());

@@ -25,8 +25,8 @@ public:
         if (event->type() != QEvent::ShortcutOverride)
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
-        const bool command = key->modifiers() == Qt::ControlModifier &&
-                             (key->key() == Qt::Key_X || key->key() == Qt::Key_A);
+        const bool command =
+            key->modifiers() == Qt::ControlModifier && (key->key() == Qt::Key_X || key->key() == Qt::Key_A);
         if (!command)
             return false;
         key->ignore();

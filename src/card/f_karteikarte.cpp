@@ -95,15 +95,14 @@ class GeschenkDelegate : public QStyledItemDelegate
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
-                          const QModelIndex &index) const override
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         QWidget *editor = nullptr;
         if (index.column() == 0) {
             auto *edit = new QLineEdit(parent);
             edit->setObjectName(QStringLiteral("edt_geschenk_datum"));
-            QAction *pick = edit->addAction(command_icon(QStringLiteral("x-office-calendar")),
-                                            QLineEdit::TrailingPosition);
+            QAction *pick =
+                edit->addAction(command_icon(QStringLiteral("x-office-calendar")), QLineEdit::TrailingPosition);
             pick->setObjectName(QStringLiteral("act_kalender"));
             pick->setToolTip(QStringLiteral("Kalender"));
             QObject::connect(pick, &QAction::triggered, edit, [edit] {
@@ -213,6 +212,12 @@ void DatumMitHaken::setDisplayFormat(const QString &format)
     m_datum->setDisplayFormat(format);
 }
 
+void DatumMitHaken::setDatumBreite(int pixels)
+{
+    m_datum->setFixedWidth(pixels);
+    resize(m_haken->sizeHint().width() + layout()->spacing() + pixels, height());
+}
+
 QString DatumMitHaken::displayFormat() const
 {
     return m_datum->displayFormat();
@@ -288,8 +293,8 @@ void Tf_child_form::buildToolbar()
     toolbar->setObjectName(QStringLiteral("tbr_karte"));
     toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     toolbar->setIconSize(QSize(16, 16));
-    auto make = [this](QAction *&a, const char *name, const QString &caption, const QString &hintText,
-                       const char *icon, const QKeySequence &key = QKeySequence()) {
+    auto make = [this](QAction *&a, const char *name, const QString &caption, const QString &hintText, const char *icon,
+                       const QKeySequence &key = QKeySequence()) {
         a = new QAction(command_icon(QString::fromLatin1(icon)), caption, this);
         a->setObjectName(QString::fromLatin1(name));
         a->setToolTip(hint::shortPart(hintText));
@@ -302,8 +307,8 @@ void Tf_child_form::buildToolbar()
         addAction(a);
         toolbar->addAction(a);
     };
-    make(act_speichern, "act_speichern", QStringLiteral("&Speichern"), QStringLiteral("Speichern |Daten in DB schreiben"),
-         "document-save", QKeySequence(Qt::CTRL | Qt::Key_S));
+    make(act_speichern, "act_speichern", QStringLiteral("&Speichern"),
+         QStringLiteral("Speichern |Daten in DB schreiben"), "document-save", QKeySequence(Qt::CTRL | Qt::Key_S));
     make(act_abbrechen, "act_abbrechen", QStringLiteral("&Abbrechen"),
          QStringLiteral("Abbrechen |Verarbeitung abrechen"), "process-stop", QKeySequence(Qt::CTRL | Qt::Key_X));
     make(act_plus, "act_plus", QStringLiteral("&Hinzufügen"), QStringLiteral("Hinzufügen |Fügt ein Eintrag hinzu"),
@@ -410,11 +415,9 @@ void Tf_child_form::buildZusatz()
     Page_Child->addTab(tab_zusatz, QStringLiteral("Zusatzinformation"));
     QWidget *p = tab_zusatz;
 
-    auto *gruppe =
-        placed(new QGroupBox(QStringLiteral("Einladungsinformation"), p), "grp_einladung", 10, 10, 250, 100);
+    auto *gruppe = placed(new QGroupBox(QStringLiteral("Einladungsinformation"), p), "grp_einladung", 10, 10, 250, 100);
     chb_ehren = placed(new QCheckBox(QStringLiteral("Zum Essen eingeladen"), gruppe), "chb_ehren", 10, 22, 220);
-    chb_einladung =
-        placed(new QCheckBox(QStringLiteral("Einladung versendet"), gruppe), "chb_einladung", 10, 46, 220);
+    chb_einladung = placed(new QCheckBox(QStringLiteral("Einladung versendet"), gruppe), "chb_einladung", 10, 46, 220);
     chb_danke = placed(new QCheckBox(QStringLiteral("Geschenk verdankt"), gruppe), "chb_danke", 10, 70, 220);
     chb_antwort = placed(new QCheckBox(QStringLiteral("Antwort erhalten"), p), "chb_antwort", 20, 118, 220);
 
@@ -423,6 +426,7 @@ void Tf_child_form::buildZusatz()
     edt_jahr->setMaxLength(4);
     label(QStringLiteral("Geburtsdatum"), p, 290, 62);
     dtp_geburt = placed(new DatumMitHaken(p), "dtp_geburt", 290, 78, 97 + 24, 22);
+    dtp_geburt->setDatumBreite(97);
     btn_datum_kurz = placed(new QToolButton(p), "btn_datum_kurz", 290, 104, 100, 22);
     btn_datum_kurz->setText(QStringLiteral("kurzes Datum"));
     btn_datum_lang = placed(new QToolButton(p), "btn_datum_lang", 394, 104, 100, 22);
@@ -524,7 +528,8 @@ void Tf_child_form::writeSize()
         platform::Registry registry;
         if (!registry.keyExists(registry_key))
             return;
-        const QSize size = m_sub->isMaximized() || m_sub->isMinimized() ? m_sub->normalGeometry().size() : m_sub->size();
+        const QSize size =
+            m_sub->isMaximized() || m_sub->isMinimized() ? m_sub->normalGeometry().size() : m_sub->size();
         registry.writeInteger(registry_key, QStringLiteral("kindwidth"), size.width());
         registry.writeInteger(registry_key, QStringLiteral("kindheight"), size.height());
         registry.sync();
@@ -695,13 +700,13 @@ void Tf_child_form::read_ehrung(int nummer)
 void Tf_child_form::btn_datum_kurzClick()
 {
     dtp_geburt->setDisplayFormat(datum_kurz);
-    dtp_geburt->resize(97 + dtp_geburt->haken()->sizeHint().width(), dtp_geburt->height());
+    dtp_geburt->setDatumBreite(97);
 }
 
 void Tf_child_form::btn_datum_langClick()
 {
     dtp_geburt->setDisplayFormat(datum_lang);
-    dtp_geburt->resize(200 + dtp_geburt->haken()->sizeHint().width(), dtp_geburt->height());
+    dtp_geburt->setDatumBreite(200);
 }
 
 void Tf_child_form::hec_ehreSectionResize(int section, int, int newSize)
@@ -720,8 +725,7 @@ void Tf_child_form::karteirechte(const QString &level)
     for (QAction *a : {act_speichern, act_abbrechen, act_plus, act_minus})
         a->setEnabled(false);
     for (QWidget *w : std::initializer_list<QWidget *>{cob_ort, cob_anrede, edt_pnummer, chb_ehren, chb_einladung,
-                                                       chb_danke, chb_antwort, dtp_geburt, sgr_geschenk,
-                                                       spb_kategorie})
+                                                       chb_danke, chb_antwort, dtp_geburt, sgr_geschenk, spb_kategorie})
         w->setEnabled(false);
     for (QLineEdit *e : {edt_name, edt_vorname, edt_strasse, edt_hnummer, edt_zusatz, edt_jahr, edt_werbung})
         e->setReadOnly(true);
@@ -947,11 +951,10 @@ void Tf_child_form::speichernPerson()
             msg::warning(QStringLiteral("Daten können nicht gespeichert werden. ") +
                          QStringLiteral("Der Person wurde noch keine Kategorie zugeordnet."));
         } else {
-            person_nr = m_pipe->put_person(edt_strasse->text(), ort_id, edt_name->text(), edt_vorname->text(),
-                                           dtp_geburt->isChecked(), dtp_geburt->date(), jahr, chb_ehren->isChecked(),
-                                           anrede_id, edt_hnummer->text(), edt_werbung->text(), edt_zusatz->text(),
-                                           chb_einladung->isChecked(), chb_danke->isChecked(),
-                                           chb_antwort->isChecked());
+            person_nr = m_pipe->put_person(
+                edt_strasse->text(), ort_id, edt_name->text(), edt_vorname->text(), dtp_geburt->isChecked(),
+                dtp_geburt->date(), jahr, chb_ehren->isChecked(), anrede_id, edt_hnummer->text(), edt_werbung->text(),
+                edt_zusatz->text(), chb_einladung->isChecked(), chb_danke->isChecked(), chb_antwort->isChecked());
             edt_pnummer->setText(QString::number(person_nr));
             if (person_nr > 0) {
                 for (int i = 0; i < lbx_kategorie->count(); ++i)

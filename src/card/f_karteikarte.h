@@ -41,6 +41,8 @@ public:
     void setDate(const QDate &date);
     void setDisplayFormat(const QString &format);
     QString displayFormat() const;
+    // The width of the date field in pixels; the check box comes on top.
+    void setDatumBreite(int pixels);
 
     QCheckBox *haken() const { return m_haken; }
     QDateEdit *datum() const { return m_datum; }

@@ -1,9 +1,9 @@
+#include "../data/guest_fixture.h"
 #include "app/f_main.h"
 #include "card/card_dialogs.h"
 #include "card/dlg_name.h"
 #include "card/f_karteikarte.h"
 #include "card/kat_zuordnen.h"
-#include "../data/guest_fixture.h"
 #include "fake_messages.h"
 #include "platform/registry.h"
 #include "test_env.h"
@@ -50,6 +50,7 @@ private slots:
     void numberRowsAndEmptyGifts();
     void failedReadShowsMinusOne();
     void hintsGoToPanelZero();
+    void dateButtonsAndGiftColumns();
 
     void newCardsAreNumbered();
     void nameTreeListsEventsWithGuests();
@@ -242,8 +243,8 @@ void TestKarteikarte::showsStoredGuest()
     QCOMPARE(card->dtp_geburt->date(), QDate(1961, 4, 23));
     QCOMPARE(card->edt_jahr->text(), QStringLiteral("1988"));
     QCOMPARE(card->edt_werbung->text(), QStringLiteral("Verein"));
-    QCOMPARE(QList<bool>({card->chb_ehren->isChecked(), card->chb_einladung->isChecked(),
-                          card->chb_danke->isChecked(), card->chb_antwort->isChecked()}),
+    QCOMPARE(QList<bool>({card->chb_ehren->isChecked(), card->chb_einladung->isChecked(), card->chb_danke->isChecked(),
+                          card->chb_antwort->isChecked()}),
              QList<bool>({true, false, true, true}));
 
     QCOMPARE(card->nummer_anzahl(), 2);
@@ -272,10 +273,14 @@ void TestKarteikarte::dateOfBirthAndYear_data()
     QTest::addColumn<QString>("jahr");
     QTest::addColumn<bool>("hatDatum");
     QTest::addColumn<QString>("jahrText");
-    QTest::newRow("missing date, no year") << "NULL" << "NULL" << false << "0";
-    QTest::newRow("30.12.1899") << "'1899-12-30'" << "1990" << false << "1990";
-    QTest::newRow("31.12.1899") << "'1899-12-31'" << "1990" << false << "1990";
-    QTest::newRow("01.01.1900") << "'1900-01-01'" << "1990" << true << "1990";
+    QTest::newRow("missing date, no year") << "NULL"
+                                           << "NULL" << false << "0";
+    QTest::newRow("30.12.1899") << "'1899-12-30'"
+                                << "1990" << false << "1990";
+    QTest::newRow("31.12.1899") << "'1899-12-31'"
+                                << "1990" << false << "1990";
+    QTest::newRow("01.01.1900") << "'1900-01-01'"
+                                << "1990" << true << "1990";
 }
 
 void TestKarteikarte::dateOfBirthAndYear()
@@ -354,6 +359,30 @@ void TestKarteikarte::hintsGoToPanelZero()
     QCOMPARE(card->act_speichern->toolTip(), QStringLiteral("Speichern "));
     QCOMPARE(card->act_abbrechen->shortcut(), QKeySequence(QStringLiteral("Ctrl+X")));
     QCOMPARE(card->act_speichern->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+}
+
+void TestKarteikarte::dateButtonsAndGiftColumns()
+{
+    Tf_child_form *card = open(seedGuest());
+    QVERIFY(card->btn_datum_kurz->isChecked());
+    QCOMPARE(card->dtp_geburt->displayFormat(), QStringLiteral("dd.MM.yyyy"));
+    card->btn_datum_lang->click();
+    QVERIFY(!card->btn_datum_kurz->isChecked());
+    QCOMPARE(card->dtp_geburt->datum()->text(), QStringLiteral("Sonntag, 23. April 1961"));
+    QCOMPARE(card->dtp_geburt->datum()->width(), 200);
+    card->btn_datum_kurz->click();
+    QCOMPARE(card->dtp_geburt->datum()->text(), QStringLiteral("23.04.1961"));
+    QCOMPARE(card->dtp_geburt->datum()->width(), 97);
+    QVERIFY(!card->geaendert);
+
+    QCOMPARE(card->hec_ehre->sectionSize(0), 100);
+    QCOMPARE(card->hec_ehre->sectionSize(1), 300);
+    QCOMPARE(card->hec_ehre->sectionSize(2), 50);
+    // Dragged wider than its limit, a section stops there.
+    card->hec_ehre->resizeSection(1, 650);
+    QCOMPARE(card->sgr_geschenk->columnWidth(1), 500);
+    card->hec_ehre->resizeSection(2, 80);
+    QCOMPARE(card->sgr_geschenk->columnWidth(2), 80);
 }
 
 // --- Opening cards ------------------------------------------------------------------------------
@@ -647,8 +676,9 @@ void TestKarteikarte::savingRemark()
     QTest::keyClicks(card->mem_bemerkung, QStringLiteral("Gr"));
     card->mem_bemerkung->insertPlainText(QStringLiteral("üezi"));
     card->act_speichern->trigger();
-    QCOMPARE(m_db->value(QStringLiteral("select hex(bemerkung) from person")),
-             QString::fromLatin1(QStringLiteral("Grüsse aus Zürich\r\nzweite Zeile\r\nGrüezi").toUtf8().toHex().toUpper()));
+    QCOMPARE(
+        m_db->value(QStringLiteral("select hex(bemerkung) from person")),
+        QString::fromLatin1(QStringLiteral("Grüsse aus Zürich\r\nzweite Zeile\r\nGrüezi").toUtf8().toHex().toUpper()));
     QVERIFY(!card->geaendert);
 }
 
@@ -711,20 +741,24 @@ void TestKarteikarte::giftSaving_data()
     QTest::addColumn<int>("rowsAfter");
 
     const QString w250(250, QLatin1Char('w'));
-    QTest::newRow("update and insert")
-        << QStringList({"set 0 1 Bücher", "set 0 2 JA", "plus", "set 3 0 5.6.2018", "set 3 1 Uhr", "set 3 2 nein"})
-        << "2016-12-24 Vase 1|2015-03-01 Bücher 1|2017-07-09 Wein 1|2018-06-05 Uhr 0" << "" << 4;
+    QTest::newRow("update and insert") << QStringList({"set 0 1 Bücher", "set 0 2 JA", "plus", "set 3 0 5.6.2018",
+                                                       "set 3 1 Uhr", "set 3 2 nein"})
+                                       << "2016-12-24 Vase 1|2015-03-01 Bücher 1|2017-07-09 Wein 1|2018-06-05 Uhr 0"
+                                       << "" << 4;
     QTest::newRow("250 characters are written")
-        << QStringList({"set 2 1 " + w250}) << "2016-12-24 Vase 1|2015-03-01 Buch 0|2017-07-09 " + w250 + " 1" << ""
-        << 3;
+        << QStringList({"set 2 1 " + w250}) << "2016-12-24 Vase 1|2015-03-01 Buch 0|2017-07-09 " + w250 + " 1"
+        << "" << 3;
     QTest::newRow("251 characters stop the writing, deletion still runs")
         << QStringList({"set 0 1 Bücher", "set 1 1 " + w250 + "x", "set 2 1 nie", "minus 2"})
-        << "2016-12-24 Vase 1|2015-03-01 Bücher 0" << "Die Geschenkbeschreibung ist zulange. Er darf maximal 250 "
-                                                     "Zeichen lang sein."
+        << "2016-12-24 Vase 1|2015-03-01 Bücher 0"
+        << "Die Geschenkbeschreibung ist zulange. Er darf maximal 250 "
+           "Zeichen lang sein."
         << 2;
     QTest::newRow("middle row removed: matched by position")
-        << QStringList({"minus 1"}) << "2017-07-09 Wein 1|2015-03-01 Buch 0" << "" << 2;
-    QTest::newRow("all rows removed") << QStringList({"minus 0", "minus 0", "minus 0"}) << "" << "" << 1;
+        << QStringList({"minus 1"}) << "2017-07-09 Wein 1|2015-03-01 Buch 0"
+        << "" << 2;
+    QTest::newRow("all rows removed") << QStringList({"minus 0", "minus 0", "minus 0"}) << ""
+                                      << "" << 1;
 }
 
 void TestKarteikarte::giftSaving()
@@ -798,6 +832,15 @@ void TestKarteikarte::giftWithBadDateStopsThere()
              QStringLiteral("2019-04-03 Kerze"));
     QVERIFY(card->geaendert);
     QCOMPARE(card->sgr_geschenk->rowCount(), 2);
+
+    // Closing offers the save; when it fails the card stays open with its rows.
+    m_messages->clear();
+    m_messages->answerYes();
+    card->subWindow()->close();
+    QCOMPARE(m_messages->boxes().size(), 2);
+    QVERIFY(card->subWindow()->isVisible());
+    QCOMPARE(m_form->fenster_nr, 1);
+    card->act_abbrechenExecute();
 }
 
 // --- Marking and prompts ------------------------------------------------------------------------------
@@ -926,6 +969,14 @@ void TestKarteikarte::ctrlXKeepsTextAndSilencesClose()
     close(card);
     QVERIFY(m_messages->boxes().isEmpty());
     QCOMPARE(m_db->value(QStringLiteral("select name from person")), QStringLiteral("Müller"));
+
+    // Ctrl+S saves the card that holds the focus.
+    Tf_child_form *other = open(m_db->value(QStringLiteral("select person_pk from person")).toInt());
+    other->edt_zusatz->setFocus();
+    QTest::keyClicks(other->edt_zusatz, QStringLiteral("!"));
+    QTest::keyClick(other->edt_zusatz, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!other->geaendert);
+    QCOMPARE(m_db->value(QStringLiteral("select adr_zusatz from person")), QStringLiteral("c/o Meier!"));
 }
 
 void TestKarteikarte::ctrlAOpensTheNameTree()
