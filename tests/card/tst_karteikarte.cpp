@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -26,6 +27,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -62,6 +64,7 @@ private slots:
     void categoryDialogChecksAndOrders();
     void categoryDialogCancelChangesNothing();
     void categoryDialogWithDuplicateNames();
+    void categoryDialogRunsModally();
 
     void newGuestWithoutEventIsNotSaved();
     void newGuestFirstAndSecondSave();
@@ -75,6 +78,7 @@ private slots:
     void giftSaving();
     void giftOfNewGuestIsRefused();
     void giftWithBadDateStopsThere();
+    void giftEditorsOfferDateAndThanks();
 
     void everyEditMarks_data();
     void everyEditMarks();
@@ -565,6 +569,27 @@ void TestKarteikarte::categoryDialogWithDuplicateNames()
     QCOMPARE(dialog.checkedNames(), QStringList({"Hochzeit", "Hochzeit"}));
 }
 
+void TestKarteikarte::categoryDialogRunsModally()
+{
+    Tf_child_form *card = open(seedGuest());
+    bool seen = false;
+    QTimer::singleShot(0, card, [&] {
+        auto *dialog = qobject_cast<Tdlg_kat_zuordnen *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        seen = true;
+        dialog->boxes().at(0)->click();
+        dialog->btn_ok->click();
+    });
+    card->spb_kategorie->click();
+    QVERIFY(seen);
+    QApplication::processEvents();
+    // Back from the dialog the card keeps the choice and its mark.
+    QCOMPARE(items(card->lbx_kategorie), QStringList({"Taufe"}));
+    QVERIFY(card->geaendert);
+    card->act_abbrechenExecute();
+}
+
 // --- Saving ----------------------------------------------------------------------------------------
 
 void TestKarteikarte::newGuestWithoutEventIsNotSaved()
@@ -841,6 +866,41 @@ void TestKarteikarte::giftWithBadDateStopsThere()
     QVERIFY(card->subWindow()->isVisible());
     QCOMPARE(m_form->fenster_nr, 1);
     card->act_abbrechenExecute();
+}
+
+void TestKarteikarte::giftEditorsOfferDateAndThanks()
+{
+    Tf_child_form *card = open(seedGuest());
+    card->Page_Child->setCurrentIndex(Tf_child_form::seite_geschenk);
+    QTableWidget *grid = card->sgr_geschenk;
+
+    grid->setCurrentCell(0, 0);
+    grid->editItem(grid->item(0, 0));
+    auto *date = grid->findChild<QLineEdit *>(QStringLiteral("edt_geschenk_datum"));
+    QVERIFY(date);
+    date->findChild<QAction *>(QStringLiteral("act_kalender"))->trigger();
+    auto *calendar = date->findChild<QCalendarWidget *>(QStringLiteral("cal_geschenk"));
+    QVERIFY(calendar);
+    QCOMPARE(calendar->selectedDate(), QDate(2015, 3, 1));
+    calendar->close();
+    date->selectAll();
+    QTest::keyClicks(date, QStringLiteral("5.6.2018"));
+    QTest::keyClick(date, Qt::Key_Return);
+    QTRY_COMPARE(grid->item(0, 0)->text(), QStringLiteral("05.06.2018"));
+
+    grid->setCurrentCell(0, 2);
+    grid->editItem(grid->item(0, 2));
+    auto *thanks = grid->findChild<QComboBox *>(QStringLiteral("cob_geschenk_danke"));
+    QVERIFY(thanks);
+    QCOMPARE(thanks->count(), 2);
+    QCOMPARE(thanks->currentText(), QStringLiteral("nein"));
+    thanks->setCurrentIndex(0);
+    grid->setCurrentCell(1, 1);
+    QTRY_COMPARE(grid->item(0, 2)->text(), QStringLiteral("ja"));
+    QVERIFY(card->geaendert);
+    card->act_speichern->trigger();
+    QCOMPARE(m_db->value(QStringLiteral("select concat(wan, ' ', danke + 0) from geschenk where was = 'Buch'")),
+             QStringLiteral("2018-06-05 1"));
 }
 
 // --- Marking and prompts ------------------------------------------------------------------------------
