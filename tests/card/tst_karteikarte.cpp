@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -65,6 +66,7 @@ private slots:
     void categoryDialogCancelChangesNothing();
     void categoryDialogWithDuplicateNames();
     void categoryDialogRunsModally();
+    void categoryDialogScrollsBeyondThirtyEvents();
 
     void newGuestWithoutEventIsNotSaved();
     void newGuestFirstAndSecondSave();
@@ -567,6 +569,21 @@ void TestKarteikarte::categoryDialogWithDuplicateNames()
     QCOMPARE(dialog.boxes().at(2)->property("stimme_id").toInt(), 3);
     dialog.setChecked({"Hochzeit"});
     QCOMPARE(dialog.checkedNames(), QStringList({"Hochzeit", "Hochzeit"}));
+}
+
+void TestKarteikarte::categoryDialogScrollsBeyondThirtyEvents()
+{
+    for (int i = 3; i <= 40; ++i)
+        QVERIFY(m_db->exec(QStringLiteral("insert into stimme (art_stimme) values ('Fest %1')").arg(i)));
+    Tdlg_kat_zuordnen dialog(m_form.get());
+    QCOMPARE(dialog.boxes().size(), 40);
+    QCOMPARE(dialog.height(), 81 + 20 * 29);
+    QCOMPARE(dialog.boxes().last()->text(), QStringLiteral("Fest 40"));
+    dialog.show();
+    auto *area = dialog.findChild<QScrollArea *>(QStringLiteral("kat_bereich"));
+    area->ensureWidgetVisible(dialog.boxes().last());
+    QVERIFY(area->verticalScrollBar()->value() > 0);
+    QVERIFY(dialog.btn_ok->geometry().bottom() < dialog.height());
 }
 
 void TestKarteikarte::categoryDialogRunsModally()
