@@ -92,11 +92,31 @@ int readsAlone(db_pipe &pipe, int key)
     return n;
 }
 
-// Until what was shown has been painted.
-void painted(QWidget *w)
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// Until what was shown has been painted: the update request that showing
+// posted is delivered, which paints the window's dirty part and flushes it.
+void painted()
 {
     QCoreApplication::sendPostedEvents();
-    w->repaint();
+}
+
+// Until nothing is left to do. QMdiArea paints a newly shown child window
+// a second time right after the first (a bare QMdiSubWindow with a QLabel
+// does the same); this waits for that too.
+void settled()
+{
+    QCoreApplication::sendPostedEvents();
     QApplication::processEvents();
 }
 
@@ -163,10 +183,10 @@ int main(int argc, char *argv[])
         form.db_rolle = QStringLiteral("ERWEITERT");
         form.resize(1000, 700);
         form.show();
-        painted(&form);
+        settled();
 
         // 1. The card against its reads, interleaved round by round.
-        std::vector<double> cardMs, readMs;
+        std::vector<double> cardMs, settledMs, readMs;
         for (int round = 0; round < cardRounds + 3; ++round) {
             QElapsedTimer r;
             r.start();
@@ -176,8 +196,18 @@ int main(int argc, char *argv[])
             QElapsedTimer c;
             c.start();
             Tf_child_form *card = form.open_karte(key, QStringLiteral("Muster Hans"));
-            painted(card->subWindow());
+            PaintCounter counter;
+            card->installEventFilter(&counter);
+            painted();
             const double shown = c.nsecsElapsed() / 1e6;
+            const int paintsWhenShown = counter.paints;
+            settled();
+            const double quiet = c.nsecsElapsed() / 1e6;
+            card->removeEventFilter(&counter);
+            if (paintsWhenShown == 0) {
+                std::fprintf(stderr, "the card was not painted\n");
+                ok = false;
+            }
             if (round == 0 && (card->nummer_anzahl() != 3 || card->sgr_geschenk->rowCount() != 3)) {
                 std::fprintf(stderr, "the card does not show the guest as expected\n");
                 ok = false;
@@ -187,6 +217,7 @@ int main(int argc, char *argv[])
             if (round >= 3) { // the first rounds warm the caches up
                 readMs.push_back(reads);
                 cardMs.push_back(shown);
+                settledMs.push_back(quiet);
             }
         }
         const double card = median(cardMs), reads = median(readMs);
@@ -195,6 +226,8 @@ int main(int argc, char *argv[])
         std::printf("  open_karte until painted: median %.2f ms\n", card);
         std::printf("  the same reads alone:     median %.2f ms\n", reads);
         std::printf("  ratio: %.2f (goal <= 2.5): %s\n", card / reads, card / reads <= 2.5 ? "met" : "NOT met");
+        std::printf("  until QMdiArea's second painting is done too: median %.2f ms, ratio %.2f\n", median(settledMs),
+                    median(settledMs) / reads);
 
         // 2. The name tree: every guest in exactly one of 5 events.
         exec(db, QStringLiteral("DELETE FROM ordnung"));
@@ -217,9 +250,16 @@ int main(int argc, char *argv[])
             d.start();
             {
                 Tdlg_name dialog(&form);
+                PaintCounter counter;
+                dialog.trev_name->viewport()->installEventFilter(&counter);
                 dialog.show();
-                painted(&dialog);
+                settled();
                 const double shown = d.nsecsElapsed() / 1e6;
+                dialog.trev_name->viewport()->removeEventFilter(&counter);
+                if (counter.paints == 0) {
+                    std::fprintf(stderr, "the tree was not painted\n");
+                    ok = false;
+                }
                 nodes = treeNodes(dialog.trev_name);
                 if (nodes != entries) {
                     std::fprintf(stderr, "the tree holds %d nodes, the lists %d entries\n", nodes, entries);

@@ -255,8 +255,8 @@ Tf_child_form::Tf_child_form(TMain_Form *owner) : QWidget(nullptr), m_owner(owne
     m_sub->setWidget(this);
     m_sub->setWindowTitle(QStringLiteral("Karteikarte von "));
     m_owner->mdiArea()->addSubWindow(m_sub);
-    const QMargins frame = m_sub->layout() ? m_sub->layout()->contentsMargins() : QMargins();
-    m_sub->resize(design_width + frame.left() + frame.right(), design_height + frame.top() + frame.bottom());
+    // The child window's own hint adds its frame and title bar to the card's.
+    m_sub->resize(m_sub->sizeHint());
 
     connect(m_owner->mdiArea(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *w) {
         // Only a change of the active card counts: the main window regaining
@@ -513,7 +513,6 @@ void Tf_child_form::readSize()
             return;
         }
         if (registry.hasValue(registry_key, QStringLiteral("kindwidth"))) {
-            m_designGroesse = false;
             m_sub->resize(registry.readInteger(registry_key, QStringLiteral("kindwidth")), m_sub->height());
             m_sub->resize(m_sub->width(), registry.readInteger(registry_key, QStringLiteral("kindheight")));
         }
@@ -805,13 +804,9 @@ bool Tf_child_form::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void Tf_child_form::showEvent(QShowEvent *event)
+QSize Tf_child_form::sizeHint() const
 {
-    QWidget::showEvent(event);
-    if (m_designGroesse) {
-        m_designGroesse = false;
-        m_sub->resize(m_sub->size() + QSize(design_width, design_height) - size());
-    }
+    return QSize(design_width, design_height);
 }
 
 void Tf_child_form::closeEvent(QCloseEvent *event)

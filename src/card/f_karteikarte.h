@@ -79,6 +79,8 @@ public:
     ~Tf_child_form() override;
 
     QMdiSubWindow *subWindow() const { return m_sub; }
+    // The design size of the card, without the child window's frame.
+    QSize sizeHint() const override;
 
     // --- Card state ----------------------------------------------------------------
 
@@ -155,7 +157,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -190,7 +192,4 @@ private:
     // Above 0 while the program itself fills controls: no change of the user.
     int m_intern = 0;
     bool m_aktiv = false;
-    // No remembered size: the first showing sets the design size of the card
-    // itself, once the child window's frame is known.
-    bool m_designGroesse = true;
 };
