@@ -228,7 +228,6 @@ QString DatumMitHaken::displayFormat() const
 Tf_child_form::Tf_child_form(TMain_Form *owner) : QWidget(nullptr), m_owner(owner)
 {
     setObjectName(QStringLiteral("f_child_form"));
-    setAttribute(Qt::WA_DeleteOnClose, false);
     ++m_intern;
 
     auto *layout = new QVBoxLayout(this);
