@@ -314,6 +314,8 @@ void TMain_Form::connectCommands()
     setCommand(QStringLiteral("acm_printer"), [this] { act_druckeinrichtenExecute(); });
     setCommand(QStringLiteral("acm_index"), [this] { act_new_indexExecute(); });
     setCommand(QStringLiteral("act_db"), [this] { act_dbExecute(); });
+    setCommand(QStringLiteral("acm_neu"), [this] { act_neuExecute(); });
+    setCommand(QStringLiteral("acm_offen"), [this] { act_oeffnenExecute(); });
     setCommand(QStringLiteral("WindowCascade1"), [this] { m_mdi->cascadeSubWindows(); });
     setCommand(QStringLiteral("WindowTileHorizontal1"), [this] { tile(Qt::Vertical); });
     setCommand(QStringLiteral("WindowTileVertical1"), [this] { tile(Qt::Horizontal); });

@@ -11,6 +11,7 @@ class QLabel;
 class QMdiArea;
 class QPrinter;
 class Ribbon;
+class Tf_child_form;
 class db_pipe;
 
 // The main window: a multi-document window whose child windows are the
@@ -85,6 +86,16 @@ public:
     void act_druckeinrichtenExecute();
     void act_new_indexExecute();
     void act_dbExecute();
+
+    // --- Record cards (defined in card/karten_befehle.cpp) ------------------------------
+
+    // A new, empty card "Leere Karteikarte " + fenster_nr.
+    void act_neuExecute();
+    // A new card of the stored guest nummer with caption, shown; also when
+    // the guest is open in another card already.
+    Tf_child_form *open_karte(int nummer, const QString &caption);
+    // The name tree; the picked guest's card opens.
+    void act_oeffnenExecute();
 
     // The printer-setup dialog (the platform's own by default). Tests put a
     // stand-in here so that no modal dialog blocks them.

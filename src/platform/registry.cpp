@@ -60,6 +60,11 @@ void Registry::createKey(const QString &key)
         d->settings.setValue(normalised(key) + QLatin1Char('/') + keyMarker, true);
 }
 
+bool Registry::hasValue(const QString &key, const QString &name) const
+{
+    return d->settings.contains(normalised(key) + QLatin1Char('/') + name);
+}
+
 int Registry::readInteger(const QString &key, const QString &name) const
 {
     const QString path = normalised(key) + QLatin1Char('/') + name;

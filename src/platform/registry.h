@@ -29,6 +29,7 @@ public:
     bool keyExists(const QString &key) const;
     // Creates the key without values; a no-op when it exists.
     void createKey(const QString &key);
+    bool hasValue(const QString &key, const QString &name) const;
     // Throws RegistryError when the value is missing or not an integer.
     int readInteger(const QString &key, const QString &name) const;
     void writeInteger(const QString &key, const QString &name, int value);

@@ -1,6 +1,7 @@
 #include "app/f_SplashScreen.h"
 #include "app/f_main.h"
 #include "app/ribbon.h"
+#include "card/card_dialogs.h"
 #include "db/main_dm.h"
 #include "fake_messages.h"
 #include "platform/registry.h"
@@ -19,6 +20,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -416,6 +418,9 @@ void TestMainForm::shortcutsTriggerTheirActions()
     auto form = shown();
     form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    // "Öffnen" shows the name tree, which must not wait for a user here.
+    card::DialogRunner previous = card::setDialogRunner([](QDialog &) { return int(QDialog::Rejected); });
+    const auto restore = qScopeGuard([&] { card::setDialogRunner(std::move(previous)); });
     QSignalSpy triggered(form->action(action), &QAction::triggered);
     QTest::keyClick(form.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(triggered.size(), 1);

@@ -1,0 +1,82 @@
+#include "card_dialogs.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QRegularExpression>
+#include <QWidget>
+
+namespace card {
+namespace {
+
+DialogRunner &runnerSlot()
+{
+    static DialogRunner runner;
+    return runner;
+}
+
+// One filter for all fields: it lets the two command keys pass as
+// shortcuts instead of being claimed by the field.
+class CommandKeys : public QObject
+{
+public:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool command =
+            key->modifiers() == Qt::ControlModifier && (key->key() == Qt::Key_X || key->key() == Qt::Key_A);
+        if (!command)
+            return false;
+        key->ignore();
+        return true;
+    }
+};
+
+CommandKeys *commandKeys()
+{
+    static CommandKeys *filter = [] {
+        auto *f = new CommandKeys;
+        f->setParent(QCoreApplication::instance());
+        return f;
+    }();
+    return filter;
+}
+
+} // namespace
+
+DialogRunner setDialogRunner(DialogRunner runner)
+{
+    DialogRunner previous = std::move(runnerSlot());
+    runnerSlot() = std::move(runner);
+    return previous;
+}
+
+int runDialog(QDialog &dialog)
+{
+    if (runnerSlot())
+        return runnerSlot()(dialog);
+    return dialog.exec();
+}
+
+QDate geschenkDatum(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^\\s*(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4})\\s*$"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return QDate();
+    return QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+}
+
+QString geschenkDatumText(const QDate &date)
+{
+    return date.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+void releaseCommandKeys(QWidget *field)
+{
+    field->installEventFilter(commandKeys());
+}
+
+} // namespace card

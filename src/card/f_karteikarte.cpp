@@ -1,0 +1,1010 @@
+#include "f_karteikarte.h"
+
+#include "app/f_main.h"
+#include "app/gastwerk_app.h"
+#include "app/hint.h"
+#include "app/ui_resources.h"
+#include "card/card_dialogs.h"
+#include "card/kat_zuordnen.h"
+#include "data/db_pipe.h"
+#include "data/rechte.h"
+#include "db/app_error.h"
+#include "platform/messages.h"
+#include "platform/registry.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+const QString Tf_child_form::registry_key = QStringLiteral("\\Software\\Quenbrik\\mitglieder");
+
+namespace {
+
+const QString datum_kurz = QStringLiteral("dd.MM.yyyy");
+const QString datum_lang = QStringLiteral("dddd, d. MMMM yyyy");
+const int zeilen_abstand = 22;
+const int geschenk_max = 250;
+
+void setHint(QWidget *w, const QString &text)
+{
+    w->setToolTip(hint::shortPart(text));
+    w->setStatusTip(hint::longPart(text));
+}
+
+QLabel *label(const QString &text, QWidget *parent, int x, int y)
+{
+    auto *l = new QLabel(text, parent);
+    l->move(x, y);
+    return l;
+}
+
+template <typename W> W *placed(W *w, const char *name, int x, int y, int width, int height = 21)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    w->setGeometry(x, y, width, height);
+    return w;
+}
+
+// A field the user cannot type in, shown on the window's background.
+void greyed(QLineEdit *field)
+{
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    field->setPalette(palette);
+}
+
+int toInt(const QString &text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? value : 0;
+}
+
+QString cell(const QTableWidget *grid, int row, int column)
+{
+    const QTableWidgetItem *item = grid->item(row, column);
+    return item ? item->text() : QString();
+}
+
+// The editors of the gift grid: the date with a calendar to pick from,
+// "ja"/"nein" for the thanked flag, plain text for the description.
+class GeschenkDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *editor = nullptr;
+        if (index.column() == 0) {
+            auto *edit = new QLineEdit(parent);
+            edit->setObjectName(QStringLiteral("edt_geschenk_datum"));
+            QAction *pick =
+                edit->addAction(command_icon(QStringLiteral("x-office-calendar")), QLineEdit::TrailingPosition);
+            pick->setObjectName(QStringLiteral("act_kalender"));
+            pick->setToolTip(QStringLiteral("Kalender"));
+            QObject::connect(pick, &QAction::triggered, edit, [edit] {
+                auto *calendar = new QCalendarWidget(edit);
+                calendar->setObjectName(QStringLiteral("cal_geschenk"));
+                calendar->setWindowFlags(Qt::Popup);
+                calendar->setAttribute(Qt::WA_DeleteOnClose);
+                calendar->setLocale(QLocale(QLocale::German, QLocale::Germany));
+                const QDate typed = card::geschenkDatum(edit->text());
+                calendar->setSelectedDate(typed.isValid() ? typed : QDate::currentDate());
+                QObject::connect(calendar, &QCalendarWidget::clicked, edit, [edit, calendar](const QDate &d) {
+                    edit->setText(card::geschenkDatumText(d));
+                    calendar->close();
+                    edit->setFocus();
+                });
+                calendar->move(edit->mapToGlobal(QPoint(0, edit->height())));
+                calendar->show();
+            });
+            editor = edit;
+        } else if (index.column() == 2) {
+            auto *box = new QComboBox(parent);
+            box->setObjectName(QStringLiteral("cob_geschenk_danke"));
+            box->addItems({QStringLiteral("ja"), QStringLiteral("nein")});
+            editor = box;
+        } else {
+            editor = QStyledItemDelegate::createEditor(parent, option, index);
+        }
+        card::releaseCommandKeys(editor);
+        return editor;
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (auto *box = qobject_cast<QComboBox *>(editor)) {
+            const QString text = index.data().toString().toLower();
+            box->setCurrentIndex(text == QLatin1String("ja") ? 0 : 1);
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        if (auto *box = qobject_cast<QComboBox *>(editor)) {
+            model->setData(index, box->currentText());
+            return;
+        }
+        if (index.column() == 0) {
+            // A date typed without leading zeros is shown as the grid shows dates.
+            auto *edit = static_cast<QLineEdit *>(editor);
+            const QDate date = card::geschenkDatum(edit->text());
+            model->setData(index, date.isValid() ? card::geschenkDatumText(date) : edit->text());
+            return;
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+};
+
+} // namespace
+
+// --- Date of birth -------------------------------------------------------------------------
+
+DatumMitHaken::DatumMitHaken(QWidget *parent) : QWidget(parent)
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    m_haken = new QCheckBox(this);
+    m_haken->setObjectName(QStringLiteral("dtp_geburt_haken"));
+    m_datum = new QDateEdit(this);
+    m_datum->setObjectName(QStringLiteral("dtp_geburt_datum"));
+    m_datum->setLocale(QLocale(QLocale::German, QLocale::Germany));
+    m_datum->setCalendarPopup(true);
+    m_datum->setMinimumDate(QDate(1900, 1, 1));
+    m_datum->setDisplayFormat(datum_kurz);
+    m_datum->setEnabled(false);
+    layout->addWidget(m_haken);
+    layout->addWidget(m_datum, 1);
+    connect(m_haken, &QCheckBox::toggled, m_datum, &QWidget::setEnabled);
+    connect(m_haken, &QCheckBox::clicked, this, &DatumMitHaken::userChanged);
+    connect(m_datum, &QDateEdit::dateChanged, this, &DatumMitHaken::userChanged);
+}
+
+bool DatumMitHaken::isChecked() const
+{
+    return m_haken->isChecked();
+}
+
+void DatumMitHaken::setChecked(bool on)
+{
+    m_haken->setChecked(on);
+}
+
+QDate DatumMitHaken::date() const
+{
+    return m_datum->date();
+}
+
+void DatumMitHaken::setDate(const QDate &date)
+{
+    m_datum->setDate(date);
+    m_haken->setChecked(true);
+}
+
+void DatumMitHaken::setDisplayFormat(const QString &format)
+{
+    m_datum->setDisplayFormat(format);
+}
+
+void DatumMitHaken::setDatumBreite(int pixels)
+{
+    m_datum->setFixedWidth(pixels);
+    resize(m_haken->sizeHint().width() + layout()->spacing() + pixels, height());
+}
+
+QString DatumMitHaken::displayFormat() const
+{
+    return m_datum->displayFormat();
+}
+
+// --- Creation ------------------------------------------------------------------------------
+
+Tf_child_form::Tf_child_form(TMain_Form *owner) : QWidget(nullptr), m_owner(owner)
+{
+    setObjectName(QStringLiteral("f_child_form"));
+    ++m_intern;
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildToolbar();
+    layout->addWidget(toolbar);
+    Page_Child = new QTabWidget(this);
+    Page_Child->setObjectName(QStringLiteral("Page_Child"));
+    layout->addWidget(Page_Child, 1);
+    buildAdresse();
+    buildZusatz();
+    buildGeschenk();
+    buildBemerkung();
+    for (QLineEdit *field : findChildren<QLineEdit *>())
+        card::releaseCommandKeys(field);
+    card::releaseCommandKeys(mem_bemerkung);
+    card::releaseCommandKeys(sgr_geschenk);
+    resize(design_width, design_height);
+
+    m_sub = new QMdiSubWindow;
+    m_sub->setObjectName(QStringLiteral("karteikarte"));
+    m_sub->setAttribute(Qt::WA_DeleteOnClose);
+    m_sub->setWidget(this);
+    m_sub->setWindowTitle(QStringLiteral("Karteikarte von "));
+    m_owner->mdiArea()->addSubWindow(m_sub);
+    // The child window's own hint adds its frame and title bar to the card's.
+    m_sub->resize(m_sub->sizeHint());
+
+    connect(m_owner->mdiArea(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *w) {
+        // Only a change of the active card counts: the main window regaining
+        // the focus after a dialog reports its card again, or none.
+        if (!w)
+            return;
+        const bool neu = w == m_sub && !m_aktiv;
+        m_aktiv = w == m_sub;
+        if (neu)
+            guarded([this] { FormActivate(); });
+    });
+
+    // Creation proper, in its order: size, data access, lookups, grid, rights.
+    readSize();
+    m_pipe = std::make_unique<db_pipe>();
+    geschenk_ids.clear();
+    nummer_zeilen.clear();
+    loadLookups();
+    sgr_geschenk->setColumnWidth(0, 100);
+    sgr_geschenk->setColumnWidth(1, 300);
+    sgr_geschenk->setColumnWidth(2, 50);
+    recht = m_owner->db_rolle;
+    karteirechte(recht);
+    Page_ChildChange(seite_adresse);
+    geaendert = false;
+    --m_intern;
+}
+
+Tf_child_form::~Tf_child_form() = default;
+
+void Tf_child_form::buildToolbar()
+{
+    toolbar = new QToolBar(this);
+    toolbar->setObjectName(QStringLiteral("tbr_karte"));
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toolbar->setIconSize(QSize(16, 16));
+    auto make = [this](QAction *&a, const char *name, const QString &caption, const QString &hintText, const char *icon,
+                       const QKeySequence &key = QKeySequence()) {
+        a = new QAction(command_icon(QString::fromLatin1(icon)), caption, this);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setToolTip(hint::shortPart(hintText));
+        a->setStatusTip(hint::longPart(hintText));
+        if (!key.isEmpty()) {
+            a->setShortcut(key);
+            // Each open card has its own; the one holding the focus answers.
+            a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        }
+        addAction(a);
+        toolbar->addAction(a);
+    };
+    make(act_speichern, "act_speichern", QStringLiteral("&Speichern"),
+         QStringLiteral("Speichern |Daten in DB schreiben"), "document-save", QKeySequence(Qt::CTRL | Qt::Key_S));
+    make(act_abbrechen, "act_abbrechen", QStringLiteral("&Abbrechen"),
+         QStringLiteral("Abbrechen |Verarbeitung abrechen"), "process-stop", QKeySequence(Qt::CTRL | Qt::Key_X));
+    make(act_plus, "act_plus", QStringLiteral("&Hinzufügen"), QStringLiteral("Hinzufügen |Fügt ein Eintrag hinzu"),
+         "list-add");
+    make(act_minus, "act_minus", QStringLiteral("&Löschen"), QStringLiteral("Löschen| Löscht ein Eintrag"),
+         "list-remove");
+    toolbar->addSeparator();
+    make(act_drucken, "act_drucken", QStringLiteral("&Drucken"), QStringLiteral("Drucken| Karteikarte Drucken"),
+         "document-print");
+    make(act_pdf, "act_pdf", QStringLiteral("PDF Datei..."),
+         QStringLiteral("Person in PDF|Ausgabe der Personendaten im PDF Format"), "x-office-document");
+    toolbar->addSeparator();
+    make(act_hilfe, "act_hilfe", QStringLiteral("Hilfe"), QStringLiteral("Hilfe|Hilfe zu Karteikarte aufrufen"),
+         "help-contents");
+    // Printing the card comes with the reports.
+    act_drucken->setEnabled(false);
+    act_pdf->setEnabled(false);
+
+    connect(act_speichern, &QAction::triggered, this, [this] { guarded([this] { act_speichernExecute(); }); });
+    connect(act_abbrechen, &QAction::triggered, this, [this] { act_abbrechenExecute(); });
+    connect(act_plus, &QAction::triggered, this, [this] { guarded([this] { act_plusExecute(); }); });
+    connect(act_minus, &QAction::triggered, this, [this] { guarded([this] { act_minusExecute(); }); });
+    connect(act_hilfe, &QAction::triggered, this, [this] { emit helpRequested(help_context); });
+}
+
+void Tf_child_form::buildAdresse()
+{
+    tab_adresse = new QWidget;
+    tab_adresse->setObjectName(QStringLiteral("tab_adresse"));
+    Page_Child->addTab(tab_adresse, QStringLiteral("Name/Adresse"));
+    QWidget *p = tab_adresse;
+
+    label(QStringLiteral("Nummer"), p, 15, 10);
+    edt_pnummer = placed(new QLineEdit(p), "edt_pnummer", 15, 26, 80);
+    edt_pnummer->setReadOnly(true);
+    greyed(edt_pnummer);
+    label(QStringLiteral("Fest"), p, 120, 10);
+    lbx_kategorie = placed(new QListWidget(p), "lbx_kategorie", 120, 26, 200, 38);
+    spb_kategorie = placed(new QToolButton(p), "spb_kategorie", 324, 26, 23, 22);
+    spb_kategorie->setIcon(command_icon(QStringLiteral("emblem-favorite")));
+    setHint(spb_kategorie, QStringLiteral("Kategorien zuordnen| Person einer Kategorie zuordnen"));
+    connect(spb_kategorie, &QToolButton::clicked, this, [this] { guarded([this] { spb_kategorieClick(); }); });
+    connect(lbx_kategorie, &QListWidget::itemDoubleClicked, this,
+            [this] { guarded([this] { lbx_kategorieDblClick(); }); });
+    // A double-click on the empty part of the list opens the dialog too.
+    lbx_kategorie->viewport()->installEventFilter(this);
+
+    auto *gruppe = placed(new QGroupBox(QStringLiteral("Adressinformation"), p), "grp_adresse", 10, 70, 660, 150);
+    label(QStringLiteral("Name"), gruppe, 10, 20);
+    edt_name = placed(new QLineEdit(gruppe), "edt_name", 10, 36, 200);
+    edt_name->setMaxLength(50);
+    setHint(edt_name, QStringLiteral("max 50 Zeichen"));
+    label(QStringLiteral("Vorname"), gruppe, 220, 20);
+    edt_vorname = placed(new QLineEdit(gruppe), "edt_vorname", 220, 36, 160);
+    edt_vorname->setMaxLength(30);
+    setHint(edt_vorname, QStringLiteral("max 30 Zeichen"));
+    label(QStringLiteral("Anrede"), gruppe, 390, 20);
+    cob_anrede = placed(new QComboBox(gruppe), "cob_anrede", 390, 36, 120, 22);
+    label(QStringLiteral("Strasse"), gruppe, 10, 62);
+    edt_strasse = placed(new QLineEdit(gruppe), "edt_strasse", 10, 78, 300);
+    label(QStringLiteral("Hausnummer"), gruppe, 320, 62);
+    edt_hnummer = placed(new QLineEdit(gruppe), "edt_hnummer", 320, 78, 80);
+    edt_hnummer->setMaxLength(10);
+    setHint(edt_hnummer, QStringLiteral("max 10 Zeichen"));
+    label(QStringLiteral("Adresszusatz"), gruppe, 410, 62);
+    edt_zusatz = placed(new QLineEdit(gruppe), "edt_zusatz", 410, 78, 240);
+    edt_zusatz->setMaxLength(50);
+    setHint(edt_zusatz, QStringLiteral("max 50 Zeichen"));
+    label(QStringLiteral("Postleitzahl"), gruppe, 10, 104);
+    edt_plz = placed(new QLineEdit(gruppe), "edt_plz", 10, 120, 80);
+    edt_plz->setReadOnly(true);
+    greyed(edt_plz);
+    label(QStringLiteral("Ort"), gruppe, 100, 104);
+    cob_ort = placed(new QComboBox(gruppe), "cob_ort", 100, 120, 210, 22);
+
+    label(QStringLiteral("Nummerart"), p, 15, 226);
+    label(QStringLiteral("Nummer oder Adresse"), p, 165, 226);
+    // Rows below one another in a scrolling area: a guest may have any
+    // number of them.
+    nummer_bereich = placed(new QScrollArea(p), "nummer_bereich", 10, 244, 420, 130);
+    nummer_bereich->setFrameShape(QFrame::NoFrame);
+    nummer_bereich->setWidgetResizable(false);
+    auto *zeilen = new QWidget;
+    zeilen->setObjectName(QStringLiteral("nummer_zeilen"));
+    zeilen->resize(400, 0);
+    nummer_bereich->setWidget(zeilen);
+    // The rows sit on the page's own background.
+    nummer_bereich->viewport()->setAutoFillBackground(false);
+    zeilen->setAutoFillBackground(false);
+
+    connect(edt_name, &QLineEdit::textEdited, this, &Tf_child_form::markChanged);
+    connect(edt_vorname, &QLineEdit::textEdited, this, &Tf_child_form::markChanged);
+    connect(edt_strasse, &QLineEdit::textEdited, this, &Tf_child_form::markChanged);
+    connect(edt_hnummer, &QLineEdit::textEdited, this, &Tf_child_form::markChanged);
+    connect(edt_zusatz, &QLineEdit::textEdited, this, &Tf_child_form::markChanged);
+    connect(cob_ort, &QComboBox::activated, this, [this](int i) { cob_ortChange(i); });
+    connect(cob_anrede, &QComboBox::activated, this, [this](int i) { cob_anredeChange(i); });
+}
+
+void Tf_child_form::buildZusatz()
+{
+    tab_zusatz = new QWidget;
+    tab_zusatz->setObjectName(QStringLiteral("tab_zusatz"));
+    Page_Child->addTab(tab_zusatz, QStringLiteral("Zusatzinformation"));
+    QWidget *p = tab_zusatz;
+
+    auto *gruppe = placed(new QGroupBox(QStringLiteral("Einladungsinformation"), p), "grp_einladung", 10, 10, 250, 100);
+    chb_ehren = placed(new QCheckBox(QStringLiteral("Zum Essen eingeladen"), gruppe), "chb_ehren", 10, 22, 220);
+    chb_einladung = placed(new QCheckBox(QStringLiteral("Einladung versendet"), gruppe), "chb_einladung", 10, 46, 220);
+    chb_danke = placed(new QCheckBox(QStringLiteral("Geschenk verdankt"), gruppe), "chb_danke", 10, 70, 220);
+    chb_antwort = placed(new QCheckBox(QStringLiteral("Antwort erhalten"), p), "chb_antwort", 20, 118, 220);
+
+    label(QStringLiteral("Jahr erstes Treffen"), p, 290, 14);
+    edt_jahr = placed(new QLineEdit(p), "edt_jahr", 290, 30, 60);
+    edt_jahr->setMaxLength(4);
+    label(QStringLiteral("Geburtsdatum"), p, 290, 62);
+    dtp_geburt = placed(new DatumMitHaken(p), "dtp_geburt", 290, 78, 97 + 24, 22);
+    dtp_geburt->setDatumBreite(97);
+    btn_datum_kurz = placed(new QToolButton(p), "btn_datum_kurz", 290, 104, 100, 22);
+    btn_datum_kurz->setText(QStringLiteral("kurzes Datum"));
+    btn_datum_lang = placed(new QToolButton(p), "btn_datum_lang", 394, 104, 100, 22);
+    btn_datum_lang->setText(QStringLiteral("langes Datum"));
+    auto *gruppeDatum = new QButtonGroup(p);
+    for (QToolButton *b : {btn_datum_kurz, btn_datum_lang}) {
+        b->setCheckable(true);
+        gruppeDatum->addButton(b);
+    }
+    gruppeDatum->setExclusive(true);
+    btn_datum_kurz->setChecked(true);
+    connect(btn_datum_kurz, &QToolButton::clicked, this, &Tf_child_form::btn_datum_kurzClick);
+    connect(btn_datum_lang, &QToolButton::clicked, this, &Tf_child_form::btn_datum_langClick);
+    label(QStringLiteral("Bekannt durch :"), p, 290, 136);
+    edt_werbung = placed(new QLineEdit(p), "edt_werbung", 290, 152, 300);
+    edt_werbung->setMaxLength(50);
+    setHint(edt_werbung, QStringLiteral("max 50 Zeichen"));
+
+    for (QCheckBox *c : {chb_ehren, chb_einladung, chb_danke, chb_antwort})
+        connect(c, &QCheckBox::clicked, this, &Tf_child_form::markChanged);
+    connect(edt_jahr, &QLineEdit::textEdited, this, &Tf_child_form::markChanged);
+    connect(edt_werbung, &QLineEdit::textEdited, this, &Tf_child_form::markChanged);
+    connect(dtp_geburt, &DatumMitHaken::userChanged, this, &Tf_child_form::markChanged);
+}
+
+void Tf_child_form::buildGeschenk()
+{
+    tab_ehrungen = new QWidget;
+    tab_ehrungen->setObjectName(QStringLiteral("tab_ehrungen"));
+    Page_Child->addTab(tab_ehrungen, QStringLiteral("Geschenk"));
+    auto *layout = new QVBoxLayout(tab_ehrungen);
+    layout->setContentsMargins(0, 0, 0, 0);
+    sgr_geschenk = new QTableWidget(1, 3, tab_ehrungen);
+    sgr_geschenk->setObjectName(QStringLiteral("sgr_geschenk"));
+    sgr_geschenk->setHorizontalHeaderLabels({QStringLiteral("wan"), QStringLiteral("was"), QStringLiteral("danke")});
+    sgr_geschenk->verticalHeader()->hide();
+    sgr_geschenk->setTabKeyNavigation(true);
+    sgr_geschenk->setSelectionMode(QAbstractItemView::SingleSelection);
+    sgr_geschenk->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                  QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    sgr_geschenk->setItemDelegate(new GeschenkDelegate(sgr_geschenk));
+    hec_ehre = sgr_geschenk->horizontalHeader();
+    hec_ehre->setObjectName(QStringLiteral("hec_ehre"));
+    hec_ehre->setStretchLastSection(false);
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 1; ++r)
+            sgr_geschenk->setItem(r, c, new QTableWidgetItem);
+    layout->addWidget(sgr_geschenk);
+    connect(hec_ehre, &QHeaderView::sectionResized, this, &Tf_child_form::hec_ehreSectionResize);
+    connect(sgr_geschenk, &QTableWidget::itemChanged, this, &Tf_child_form::markChanged);
+}
+
+void Tf_child_form::buildBemerkung()
+{
+    tab_bemerkungen = new QWidget;
+    tab_bemerkungen->setObjectName(QStringLiteral("tab_bemerkungen"));
+    Page_Child->addTab(tab_bemerkungen, QStringLiteral("Bemerkungen"));
+    auto *layout = new QVBoxLayout(tab_bemerkungen);
+    layout->setContentsMargins(0, 0, 0, 0);
+    mem_bemerkung = new QPlainTextEdit(tab_bemerkungen);
+    mem_bemerkung->setObjectName(QStringLiteral("mem_bemerkung"));
+    mem_bemerkung->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    layout->addWidget(mem_bemerkung);
+    connect(mem_bemerkung, &QPlainTextEdit::textChanged, this, &Tf_child_form::markChanged);
+
+    m_aktuelleSeite = Page_Child->currentIndex();
+    connect(Page_Child, &QTabWidget::currentChanged, this, [this](int neu) {
+        const int alt = m_aktuelleSeite;
+        if (neu == alt || m_intern > 0) {
+            m_aktuelleSeite = neu;
+            return;
+        }
+        Page_ChildChanging(alt, neu);
+    });
+}
+
+void Tf_child_form::readSize()
+{
+    try {
+        platform::Registry registry;
+        if (!registry.keyExists(registry_key)) {
+            registry.createKey(registry_key);
+            registry.sync();
+            return;
+        }
+        if (registry.hasValue(registry_key, QStringLiteral("kindwidth"))) {
+            m_sub->resize(registry.readInteger(registry_key, QStringLiteral("kindwidth")), m_sub->height());
+            m_sub->resize(m_sub->width(), registry.readInteger(registry_key, QStringLiteral("kindheight")));
+        }
+    } catch (const std::exception &e) {
+        msg::error(error_text(e) + QStringLiteral(". Registrydaten konnten nicht gelesen werden."));
+    }
+}
+
+void Tf_child_form::writeSize()
+{
+    try {
+        platform::Registry registry;
+        if (!registry.keyExists(registry_key))
+            return;
+        const QSize size =
+            m_sub->isMaximized() || m_sub->isMinimized() ? m_sub->normalGeometry().size() : m_sub->size();
+        registry.writeInteger(registry_key, QStringLiteral("kindwidth"), size.width());
+        registry.writeInteger(registry_key, QStringLiteral("kindheight"), size.height());
+        registry.sync();
+    } catch (const std::exception &e) {
+        msg::error(error_text(e) + QStringLiteral(". Registrydaten konnten nicht gelesen werden."));
+    }
+}
+
+void Tf_child_form::loadLookups()
+{
+    lbx_kategorie->clear();
+    stimme_ids = m_pipe->get_stimme_id();
+    cob_ort->clear();
+    cob_ort->addItems(m_pipe->get_ort());
+    plz_liste = m_pipe->get_plz();
+    ort_ids = m_pipe->get_ort_id();
+    nummer_ids = m_pipe->get_nummer_id();
+    cob_anrede->clear();
+    cob_anrede->addItems(m_pipe->get_anrede());
+    anrede_ids = m_pipe->get_anrede_id();
+    cob_ort->setCurrentIndex(-1);
+    cob_anrede->setCurrentIndex(-1);
+}
+
+void Tf_child_form::setCaption(const QString &caption)
+{
+    m_sub->setWindowTitle(caption);
+    setWindowTitle(caption);
+}
+
+QString Tf_child_form::caption() const
+{
+    return m_sub->windowTitle();
+}
+
+bool Tf_child_form::darf_aendern() const
+{
+    return rechte::canWrite(recht);
+}
+
+// --- Display -----------------------------------------------------------------------------------
+
+void Tf_child_form::zeig_person(int nummer)
+{
+    ++m_intern;
+    struct Ende
+    {
+        int &n;
+        ~Ende() { --n; }
+    } ende{m_intern};
+
+    int ort_fk = 0, plz = 0, jahr = 0, anrede_fk = 0;
+    QString name, vorname, strasse, ortname, haus_nr, geworben, zusatz, anrede_name;
+    QDate geburt;
+    bool eingeladen = false, geschenk = false, danke = false, antwort = false;
+    const int r = m_pipe->get_person(nummer, ort_fk, name, vorname, strasse, plz, ortname, geburt, jahr, eingeladen,
+                                     haus_nr, anrede_fk, geworben, zusatz, anrede_name, geschenk, danke, antwort);
+    edt_pnummer->setText(QString::number(r));
+    if (r <= 0)
+        return;
+
+    edt_name->setText(name);
+    edt_vorname->setText(vorname);
+    edt_strasse->setText(strasse);
+    edt_zusatz->setText(zusatz);
+    edt_hnummer->setText(haus_nr);
+    edt_plz->setText(QString::number(plz));
+    cob_ort->setCurrentIndex(int(ort_ids.indexOf(QString::number(ort_fk))));
+    cob_anrede->setCurrentIndex(int(anrede_ids.indexOf(QString::number(anrede_fk))));
+    if (!geburt.isValid() || geburt < QDate(1900, 1, 1))
+        dtp_geburt->setChecked(false);
+    else
+        dtp_geburt->setDate(geburt);
+    chb_ehren->setChecked(eingeladen);
+    chb_einladung->setChecked(geschenk);
+    chb_danke->setChecked(danke);
+    chb_antwort->setChecked(antwort);
+    edt_werbung->setText(geworben);
+    edt_jahr->setText(QString::number(jahr));
+    ort_id = cob_ort->currentIndex() >= 0 ? toInt(ort_ids.value(cob_ort->currentIndex())) : 0;
+    anrede_id = cob_anrede->currentIndex() >= 0 ? toInt(anrede_ids.value(cob_anrede->currentIndex())) : 0;
+
+    read_ehrung(r);
+    read_telefon(r);
+
+    QStringList feste;
+    // A guest without events reads as one empty name: no event to list, and
+    // none to write back with the next save.
+    if (m_pipe->get_person_kat(r, feste) > 0 && feste != QStringList(QString())) {
+        lbx_kategorie->clear();
+        lbx_kategorie->addItems(feste);
+    }
+    QString bemerkung = m_pipe->get_bemerkung(r).value(0);
+    bemerkung.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    mem_bemerkung->setPlainText(bemerkung);
+}
+
+void Tf_child_form::read_telefon(int nummer)
+{
+    ++m_intern;
+    QStringList telefon_pk, nummer_fk, nummern;
+    const int n = m_pipe->get_telefon(nummer, telefon_pk, nummer_fk, nummern);
+    // The kind names are the same for every row: read once per rebuild.
+    const QStringList arten = n > 0 ? m_pipe->get_nummer() : QStringList();
+    for (int i = 0; i < n; ++i)
+        addNummerZeile(arten, nummer_fk.value(i), telefon_pk.value(i), nummern.value(i));
+    --m_intern;
+}
+
+void Tf_child_form::addNummerZeile(const QStringList &arten, const QString &art_id, const QString &telefon_pk,
+                                   const QString &text)
+{
+    QWidget *zeilen = nummer_bereich->widget();
+    const int i = nummer_anzahl();
+    const int y = i * zeilen_abstand;
+    NummerZeile z;
+    z.art = new QComboBox(zeilen);
+    z.art->setObjectName(QStringLiteral("cob_nummerart_%1").arg(i));
+    z.art->setGeometry(5, y, 150, 21);
+    z.art->addItems(arten);
+    z.art->setCurrentIndex(art_id.isEmpty() ? -1 : int(nummer_ids.indexOf(art_id)));
+    z.art->setProperty("art_id", toInt(art_id));
+    z.art->setEnabled(darf_aendern());
+    z.nummer = new QLineEdit(text, zeilen);
+    z.nummer->setObjectName(QStringLiteral("edt_nummer_%1").arg(i));
+    z.nummer->setGeometry(155, y, 230, 21);
+    z.nummer->setProperty("telefon_pk", toInt(telefon_pk));
+    z.nummer->setReadOnly(!darf_aendern());
+    card::releaseCommandKeys(z.nummer);
+    QComboBox *art = z.art;
+    connect(art, &QComboBox::activated, this, [this, art](int index) {
+        art->setProperty("art_id", toInt(nummer_ids.value(index)));
+        markChanged();
+    });
+    connect(z.nummer, &QLineEdit::textEdited, this, &Tf_child_form::markChanged);
+    nummer_zeilen.push_back(z);
+    zeilen->resize(zeilen->width(), nummer_anzahl() * zeilen_abstand);
+    z.art->show();
+    z.nummer->show();
+}
+
+void Tf_child_form::removeNummerZeilen()
+{
+    for (NummerZeile &z : nummer_zeilen) {
+        delete z.art;
+        delete z.nummer;
+    }
+    nummer_zeilen.clear();
+    nummer_bereich->widget()->resize(nummer_bereich->widget()->width(), 0);
+}
+
+void Tf_child_form::read_ehrung(int nummer)
+{
+    ++m_intern;
+    geschenk_ids.clear();
+    QStringList daten, was, danke;
+    const int n = m_pipe->get_geschenk(nummer, geschenk_ids, daten, was, danke);
+    sgr_geschenk->setRowCount(qMax(n, 1));
+    geschenk_anzahl = int(geschenk_ids.size());
+    for (int r = 0; r < sgr_geschenk->rowCount(); ++r) {
+        const QStringList werte = {daten.value(r), was.value(r), danke.value(r)};
+        for (int c = 0; c < 3; ++c)
+            sgr_geschenk->setItem(r, c, new QTableWidgetItem(werte[c]));
+    }
+    --m_intern;
+}
+
+void Tf_child_form::btn_datum_kurzClick()
+{
+    dtp_geburt->setDisplayFormat(datum_kurz);
+    dtp_geburt->setDatumBreite(97);
+}
+
+void Tf_child_form::btn_datum_langClick()
+{
+    dtp_geburt->setDisplayFormat(datum_lang);
+    dtp_geburt->setDatumBreite(200);
+}
+
+void Tf_child_form::hec_ehreSectionResize(int section, int, int newSize)
+{
+    static const int grenze[3] = {200, 500, 100};
+    if (section >= 0 && section < 3 && newSize > grenze[section])
+        hec_ehre->resizeSection(section, grenze[section]);
+}
+
+// --- Rights and marking -------------------------------------------------------------------------
+
+void Tf_child_form::karteirechte(const QString &level)
+{
+    if (rechte::canWrite(level))
+        return;
+    for (QAction *a : {act_speichern, act_abbrechen, act_plus, act_minus})
+        a->setEnabled(false);
+    for (QWidget *w : std::initializer_list<QWidget *>{cob_ort, cob_anrede, edt_pnummer, chb_ehren, chb_einladung,
+                                                       chb_danke, chb_antwort, dtp_geburt, sgr_geschenk, spb_kategorie})
+        w->setEnabled(false);
+    for (QLineEdit *e : {edt_name, edt_vorname, edt_strasse, edt_hnummer, edt_zusatz, edt_jahr, edt_werbung})
+        e->setReadOnly(true);
+    mem_bemerkung->setReadOnly(true);
+}
+
+// Every edit of the user marks a card that may be changed; what the program
+// fills in itself does not.
+void Tf_child_form::markChanged()
+{
+    if (m_intern > 0 || !darf_aendern())
+        return;
+    geaendert = true;
+}
+
+void Tf_child_form::cob_ortChange(int index)
+{
+    edt_plz->setText(plz_liste.value(index));
+    ort_id = toInt(ort_ids.value(index));
+    markChanged();
+}
+
+void Tf_child_form::cob_anredeChange(int index)
+{
+    anrede_id = toInt(anrede_ids.value(index));
+    markChanged();
+}
+
+// --- Pages, activation, closing -------------------------------------------------------------------
+
+void Tf_child_form::Page_ChildChanging(int alt, int neu)
+{
+    if (geaendert) {
+        {
+            const QSignalBlocker still(Page_Child);
+            Page_Child->setCurrentIndex(alt);
+        }
+        const bool speichern =
+            msg::confirm(QStringLiteral("Es wurden noch nicht alle Daten gespeichert! Soll jetzt gespeichert werden?"));
+        // A save that fails keeps the card on the page it failed on, still marked.
+        if (speichern && !guarded([this] { act_speichernExecute(); }))
+            return;
+        geaendert = false;
+        const QSignalBlocker still(Page_Child);
+        Page_Child->setCurrentIndex(neu);
+    }
+    m_aktuelleSeite = neu;
+    Page_ChildChange(neu);
+}
+
+void Tf_child_form::Page_ChildChange(int neu)
+{
+    if (neu == seite_zusatz || neu == seite_bemerkung) {
+        act_plus->setEnabled(false);
+        act_minus->setEnabled(false);
+    } else if (darf_aendern()) {
+        act_plus->setEnabled(true);
+        act_minus->setEnabled(true);
+    }
+}
+
+// Back to page "Name/Adresse". Leaving another page goes through the page
+// change, so a marked card offers its save first instead of dropping the mark.
+void Tf_child_form::FormActivate()
+{
+    if (Page_Child->currentIndex() != seite_adresse)
+        Page_Child->setCurrentIndex(seite_adresse);
+}
+
+bool Tf_child_form::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == lbx_kategorie->viewport() && event->type() == QEvent::MouseButtonDblClick &&
+        !lbx_kategorie->itemAt(static_cast<QMouseEvent *>(event)->position().toPoint())) {
+        guarded([this] { lbx_kategorieDblClick(); });
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QSize Tf_child_form::sizeHint() const
+{
+    return QSize(design_width, design_height);
+}
+
+void Tf_child_form::closeEvent(QCloseEvent *event)
+{
+    if (geaendert) {
+        const bool speichern = msg::confirm(
+            QStringLiteral("Es wurden noch Daten gefunden welche noch nicht gespeichert wurden! Sollen sie "
+                           "gespeichert werden?"));
+        // A save that fails leaves the card open with what was typed.
+        if (speichern && !guarded([this] { act_speichernExecute(); })) {
+            event->ignore();
+            return;
+        }
+    }
+    geaendert = false;
+    m_owner->fenster_nr_minus();
+    writeSize();
+    event->accept();
+}
+
+// --- Commands ----------------------------------------------------------------------------------------
+
+void Tf_child_form::act_abbrechenExecute()
+{
+    geaendert = false;
+}
+
+void Tf_child_form::act_plusExecute()
+{
+    geaendert = true;
+    if (Page_Child->currentIndex() == seite_geschenk) {
+        ++m_intern;
+        const int r = sgr_geschenk->rowCount();
+        sgr_geschenk->insertRow(r);
+        for (int c = 0; c < 3; ++c)
+            sgr_geschenk->setItem(r, c, new QTableWidgetItem);
+        --m_intern;
+    } else if (Page_Child->currentIndex() == seite_adresse) {
+        ++m_intern;
+        addNummerZeile(m_pipe->get_nummer(), QString(), QString(), QString());
+        --m_intern;
+        nummer_zeilen.back().nummer->setFocus();
+        nummer_bereich->ensureWidgetVisible(nummer_zeilen.back().nummer);
+    }
+}
+
+void Tf_child_form::act_minusExecute()
+{
+    geaendert = true;
+    if (Page_Child->currentIndex() == seite_geschenk) {
+        ++m_intern;
+        if (sgr_geschenk->rowCount() < 2) {
+            for (int c = 0; c < 3; ++c)
+                sgr_geschenk->setItem(0, c, new QTableWidgetItem);
+            geschenk_anzahl = 0;
+        } else {
+            sgr_geschenk->removeRow(qMax(sgr_geschenk->currentRow(), 0));
+        }
+        --m_intern;
+    } else if (Page_Child->currentIndex() == seite_adresse) {
+        const QWidget *fokus = QApplication::focusWidget();
+        for (const NummerZeile &z : nummer_zeilen) {
+            if (fokus != z.art && fokus != z.nummer)
+                continue;
+            if (m_pipe->del_telefon(z.nummer->property("telefon_pk").toInt(), person_nr) < 0)
+                throw AppError(QStringLiteral("Personennummer ist nicht korrekt"));
+        }
+        removeNummerZeilen();
+        read_telefon(person_nr);
+    }
+}
+
+void Tf_child_form::spb_kategorieClick()
+{
+    Tdlg_kat_zuordnen dialog(m_owner);
+    QStringList eintraege;
+    for (int i = 0; i < lbx_kategorie->count(); ++i)
+        eintraege << lbx_kategorie->item(i)->text();
+    dialog.setChecked(eintraege);
+    if (card::runDialog(dialog) != QDialog::Accepted)
+        return;
+    lbx_kategorie->clear();
+    lbx_kategorie->addItems(dialog.checkedNames());
+    geaendert = true;
+}
+
+void Tf_child_form::lbx_kategorieDblClick()
+{
+    if (darf_aendern())
+        spb_kategorieClick();
+}
+
+// --- Saving ---------------------------------------------------------------------------------------------
+
+void Tf_child_form::act_speichernExecute()
+{
+    switch (Page_Child->currentIndex()) {
+    case seite_adresse:
+        if (person_nr > 0) {
+            writeNummern();
+            removeNummerZeilen();
+            read_telefon(person_nr);
+        }
+        speichernPerson();
+        break;
+    case seite_zusatz:
+        speichernPerson();
+        break;
+    case seite_geschenk:
+        speichernGeschenke();
+        break;
+    case seite_bemerkung:
+        if (person_nr > 0)
+            m_pipe->set_bemerkung(person_nr, mem_bemerkung->toPlainText().split(QLatin1Char('\n')));
+        break;
+    }
+    geaendert = false;
+}
+
+void Tf_child_form::writeNummern()
+{
+    for (const NummerZeile &z : nummer_zeilen) {
+        const int telefon_pk = z.nummer->property("telefon_pk").toInt();
+        const int art = z.art->property("art_id").toInt();
+        if (telefon_pk > 0)
+            m_pipe->up_telefon(telefon_pk, art, z.nummer->text());
+        else
+            m_pipe->put_telefon(art, person_nr, z.nummer->text());
+    }
+}
+
+void Tf_child_form::speichernPerson()
+{
+    const int jahr = toInt(edt_jahr->text());
+    if (person_nr < 1) {
+        if (lbx_kategorie->count() == 0) {
+            msg::warning(QStringLiteral("Daten können nicht gespeichert werden. ") +
+                         QStringLiteral("Der Person wurde noch keine Kategorie zugeordnet."));
+        } else {
+            person_nr = m_pipe->put_person(
+                edt_strasse->text(), ort_id, edt_name->text(), edt_vorname->text(), dtp_geburt->isChecked(),
+                dtp_geburt->date(), jahr, chb_ehren->isChecked(), anrede_id, edt_hnummer->text(), edt_werbung->text(),
+                edt_zusatz->text(), chb_einladung->isChecked(), chb_danke->isChecked(), chb_antwort->isChecked());
+            edt_pnummer->setText(QString::number(person_nr));
+            if (person_nr > 0) {
+                for (int i = 0; i < lbx_kategorie->count(); ++i)
+                    m_pipe->put_kat_ordnung(person_nr, lbx_kategorie->item(i)->text());
+                writeNummern();
+                removeNummerZeilen();
+                read_telefon(person_nr);
+            }
+        }
+    } else {
+        m_pipe->up_person(person_nr, edt_name->text(), edt_vorname->text(), edt_strasse->text(), ort_id,
+                          edt_zusatz->text(), edt_hnummer->text(), dtp_geburt->isChecked(), dtp_geburt->date(),
+                          chb_ehren->isChecked(), jahr, edt_werbung->text(), anrede_id, chb_einladung->isChecked(),
+                          chb_danke->isChecked(), chb_antwort->isChecked());
+        if (m_pipe->del_person_kat(person_nr) >= 0)
+            for (int i = 0; i < lbx_kategorie->count(); ++i)
+                m_pipe->put_kat_ordnung(person_nr, lbx_kategorie->item(i)->text());
+    }
+    setCaption(edt_name->text() + QLatin1Char(' ') + edt_vorname->text());
+}
+
+// Rows and stored gifts are matched by position: row i updates the gift of
+// geschenk_ids entry i, rows beyond the stored gifts are inserted, stored
+// gifts beyond the rows are deleted, last first.
+void Tf_child_form::speichernGeschenke()
+{
+    bool geschrieben = false;
+    int letztes = 0;
+    for (int i = 0; i < sgr_geschenk->rowCount() && geschenk_anzahl > 0; ++i) {
+        const QString datum = cell(sgr_geschenk, i, 0);
+        const QString was = cell(sgr_geschenk, i, 1);
+        const QString danke = cell(sgr_geschenk, i, 2);
+        if (was.size() > geschenk_max) {
+            msg::error(QStringLiteral("Die Geschenkbeschreibung ist zulange. Er darf maximal 250 Zeichen lang sein."));
+            break;
+        }
+        const bool gespeichert = i < geschenk_ids.size() && !geschenk_ids.at(i).isEmpty();
+        // An untouched empty row (a guest without gifts shows one) is no gift.
+        if (!gespeichert && datum.trimmed().isEmpty() && was.trimmed().isEmpty() && danke.trimmed().isEmpty())
+            continue;
+        const QDate wan = card::geschenkDatum(datum);
+        if (!wan.isValid())
+            throw AppError(QStringLiteral("'%1' ist kein gültiges Datum").arg(datum));
+        const bool verdankt = danke.toLower() == QLatin1String("ja");
+        letztes = gespeichert ? m_pipe->up_geschenk(toInt(geschenk_ids.at(i)), wan, was, verdankt)
+                              : m_pipe->put_geschenk(person_nr, wan, was, verdankt);
+        geschrieben = true;
+    }
+    while (!geschenk_ids.isEmpty() && (geschenk_ids.size() > sgr_geschenk->rowCount() || geschenk_anzahl <= 0)) {
+        const bool einziger = geschenk_ids.size() == 1;
+        letztes = m_pipe->del_geschenk(toInt(geschenk_ids.last()), person_nr);
+        geschrieben = true;
+        geschenk_ids.removeLast();
+        if (einziger)
+            ++geschenk_anzahl;
+    }
+    if (geschrieben && letztes >= 0)
+        read_ehrung(person_nr);
+}

@@ -1,0 +1,53 @@
+// The main window's commands that open record cards.
+
+#include "app/f_main.h"
+#include "app/gastwerk_app.h"
+#include "card/card_dialogs.h"
+#include "card/dlg_name.h"
+#include "card/f_karteikarte.h"
+#include "platform/messages.h"
+
+#include <QMdiSubWindow>
+#include <QTreeWidget>
+
+void TMain_Form::act_neuExecute()
+{
+    try {
+        // Owned by its child window in the QMdiArea, released when it closes.
+        auto *karte = new Tf_child_form(this);
+        karte->setCaption(QStringLiteral("Leere Karteikarte ") + QString::number(fenster_nr));
+        karte->fenster_nr = fenster_nr;
+        karte->setHelpContext(121);
+        ++fenster_nr;
+        karte->subWindow()->show();
+    } catch (const std::exception &e) {
+        msg::error(error_text(e) + QStringLiteral(" Es konnte kein neue Karteikarte angelegt werden."));
+    }
+}
+
+Tf_child_form *TMain_Form::open_karte(int nummer, const QString &caption)
+{
+    auto *karte = new Tf_child_form(this);
+    karte->fenster_nr = fenster_nr;
+    karte->person_nr = nummer;
+    karte->setCaption(caption);
+    karte->setHelpContext(Tf_child_form::help_context);
+    ++fenster_nr;
+    karte->zeig_person(nummer);
+    karte->subWindow()->show();
+    return karte;
+}
+
+void TMain_Form::act_oeffnenExecute()
+{
+    Tdlg_name dialog(this);
+    if (card::runDialog(dialog) != QDialog::Accepted)
+        return;
+    const QTreeWidgetItem *knoten = dialog.trev_name->currentItem();
+    if (!knoten)
+        return;
+    QString name;
+    const int nummer = Tdlg_name::nodeNumber(knoten->text(0), &name);
+    if (nummer > 0)
+        open_karte(nummer, name);
+}

@@ -1,0 +1,1167 @@
+#include "../data/guest_fixture.h"
+#include "app/f_main.h"
+#include "card/card_dialogs.h"
+#include "card/dlg_name.h"
+#include "card/f_karteikarte.h"
+#include "card/kat_zuordnen.h"
+#include "fake_messages.h"
+#include "platform/registry.h"
+#include "test_env.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QEnterEvent>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <functional>
+
+// The record card against a real database: display, rights, marking,
+// prompts, saving page by page (checked in the rows), the opening commands
+// and both dialogs.
+class TestKarteikarte : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void showsStoredGuest();
+    void dateOfBirthAndYear_data();
+    void dateOfBirthAndYear();
+    void numberRowsAndEmptyGifts_data();
+    void numberRowsAndEmptyGifts();
+    void failedReadShowsMinusOne();
+    void hintsGoToPanelZero();
+    void dateButtonsAndGiftColumns();
+
+    void newCardsAreNumbered();
+    void nameTreeListsEventsWithGuests();
+    void nodeNumber_data();
+    void nodeNumber();
+    void openingFromTree_data();
+    void openingFromTree();
+
+    void categoryDialogChecksAndOrders();
+    void categoryDialogCancelChangesNothing();
+    void categoryDialogWithDuplicateNames();
+    void categoryDialogRunsModally();
+    void categoryDialogScrollsBeyondThirtyEvents();
+
+    void newGuestWithoutEventIsNotSaved();
+    void newGuestFirstAndSecondSave();
+    void savingAddressReplacesEvents();
+    void savingZusatzWritesNoNumbers();
+    void savingRemark();
+    void numberWithoutKindIsRefused();
+    void minusDeletesFocusedNumberAtOnce();
+    void minusFailureRaises();
+    void giftSaving_data();
+    void giftSaving();
+    void giftOfNewGuestIsRefused();
+    void giftWithBadDateStopsThere();
+    void giftEditorsOfferDateAndThanks();
+
+    void everyEditMarks_data();
+    void everyEditMarks();
+    void pageChangeOffersSave();
+    void closeOffersSave();
+    void ctrlXKeepsTextAndSilencesClose();
+    void ctrlAOpensTheNameTree();
+    void activationReturnsToFirstPageWithoutLosingChanges();
+    void readOnlyCardEditsNothing();
+
+    void sizeMemory();
+    void sizeWithWidthOnly();
+
+private:
+    Tf_child_form *open(int nummer, const QString &caption = QStringLiteral("Muster Hans"));
+    Tf_child_form *newCard();
+    // A guest with everything: two numbers, three gifts, two events, a remark.
+    int seedGuest();
+    void close(Tf_child_form *card);
+    QString rows(const QString &sql);
+
+    std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<FakeMessages> m_messages;
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<TMain_Form> m_form;
+};
+
+namespace {
+
+QStringList items(const QListWidget *list)
+{
+    QStringList result;
+    for (int i = 0; i < list->count(); ++i)
+        result << list->item(i)->text();
+    return result;
+}
+
+QStringList gridRow(const QTableWidget *grid, int row)
+{
+    QStringList result;
+    for (int c = 0; c < grid->columnCount(); ++c)
+        result << (grid->item(row, c) ? grid->item(row, c)->text() : QString());
+    return result;
+}
+
+// Press, release, then the double-click, as a real double-click arrives.
+void dblClickAt(QWidget *viewport, const QPoint &at)
+{
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+}
+
+void setCell(QTableWidget *grid, int row, int column, const QString &text)
+{
+    grid->item(row, column)->setText(text);
+}
+
+// Answers the next dialog with what act does to it; restores exec afterwards.
+class AnswerDialog
+{
+public:
+    explicit AnswerDialog(std::function<int(QDialog &)> act) : m_previous(card::setDialogRunner(std::move(act))) {}
+    ~AnswerDialog() { card::setDialogRunner(std::move(m_previous)); }
+
+private:
+    card::DialogRunner m_previous;
+};
+
+} // namespace
+
+void TestKarteikarte::init()
+{
+    m_home = std::make_unique<TempHome>();
+    m_messages = std::make_unique<FakeMessages>();
+    m_db = std::make_unique<TestDatabase>();
+    REQUIRE_DB(*m_db);
+    // A second place, salutation in use, number kinds and events.
+    QVERIFY(m_db->exec(QStringLiteral("insert into ort (plz, ortname) values (8000, 'Zürich')")));
+    QVERIFY(m_db->exec(QStringLiteral("insert into nummer (art_nummer) values ('Mobil'), ('E-Mail')")));
+    QVERIFY(m_db->exec(QStringLiteral("insert into stimme (art_stimme) values ('Taufe')")));
+    m_form = std::make_unique<TMain_Form>();
+    m_form->db_rolle = QStringLiteral("ERWEITERT");
+    m_form->show();
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+}
+
+void TestKarteikarte::cleanup()
+{
+    m_form.reset();
+    QCOMPARE(m_messages->unansweredLeft(), 0);
+    m_db.reset();
+    m_messages.reset();
+    m_home.reset();
+}
+
+Tf_child_form *TestKarteikarte::open(int nummer, const QString &caption)
+{
+    Tf_child_form *card = m_form->open_karte(nummer, caption);
+    card->subWindow()->activateWindow();
+    m_form->mdiArea()->setActiveSubWindow(card->subWindow());
+    return card;
+}
+
+Tf_child_form *TestKarteikarte::newCard()
+{
+    m_form->action(QStringLiteral("acm_neu"))->trigger();
+    auto *card = qobject_cast<Tf_child_form *>(m_form->mdiArea()->subWindowList().last()->widget());
+    m_form->mdiArea()->setActiveSubWindow(card->subWindow());
+    return card;
+}
+
+int TestKarteikarte::seedGuest()
+{
+    TestDatabase &db = *m_db;
+    if (!execBound(db,
+                   QStringLiteral("insert into person (ort_fk, anrede_fk, name, vorname, strasse, geburtsdatum, "
+                                  "eintritsjahr, eingeladen, haus_nr, geworben, bemerkung, adr_zusatz, geschenk, "
+                                  "danke, antwort) values (2, 2, 'Müller', 'Käthi', 'Bahnhofstrasse', '1961-04-23', "
+                                  "1988, 1, '12a', 'Verein', ?, 'c/o Meier', 0, 1, 1)"),
+                   {QStringLiteral("Grüsse aus Zürich\r\nzweite Zeile")}))
+        return -1;
+    const int id = db.value(QStringLiteral("select last_insert_id()")).toInt();
+    const QString p = QString::number(id);
+    db.exec(QStringLiteral("insert into telefon (person_fk, nummer_fk, nummer) values (%1, 2, '079 111 22 33'), "
+                           "(%1, 1, '031 555 66 77')")
+                .arg(p));
+    db.exec(QStringLiteral("insert into geschenk (person_fk, was, wan, danke) values (%1, 'Vase', '2016-12-24', 1), "
+                           "(%1, 'Buch', '2015-03-01', 0), (%1, 'Wein', '2017-07-09', 1)")
+                .arg(p));
+    db.exec(QStringLiteral("insert into ordnung (PERSON_FK, STIMME_FK) values (%1, 1), (%1, 2)").arg(p));
+    return id;
+}
+
+void TestKarteikarte::close(Tf_child_form *card)
+{
+    card->subWindow()->close();
+}
+
+QString TestKarteikarte::rows(const QString &sql)
+{
+    return m_db->value(QStringLiteral("select group_concat(x order by k separator '|') from (") + sql +
+                       QStringLiteral(") t"));
+}
+
+// --- Display --------------------------------------------------------------------------------------
+
+void TestKarteikarte::showsStoredGuest()
+{
+    const int id = seedGuest();
+    Tf_child_form *card = open(id, QStringLiteral("Müller Käthi"));
+
+    QCOMPARE(card->caption(), QStringLiteral("Müller Käthi"));
+    QCOMPARE(card->edt_pnummer->text(), QString::number(id));
+    QCOMPARE(card->edt_name->text(), QStringLiteral("Müller"));
+    QCOMPARE(card->edt_vorname->text(), QStringLiteral("Käthi"));
+    QCOMPARE(card->edt_strasse->text(), QStringLiteral("Bahnhofstrasse"));
+    QCOMPARE(card->edt_hnummer->text(), QStringLiteral("12a"));
+    QCOMPARE(card->edt_zusatz->text(), QStringLiteral("c/o Meier"));
+    QCOMPARE(card->cob_ort->currentText(), QStringLiteral("Zürich"));
+    QCOMPARE(card->edt_plz->text(), QStringLiteral("8000"));
+    QCOMPARE(card->cob_anrede->currentText(), QStringLiteral("Frau"));
+    QCOMPARE(card->ort_id, 2);
+    QCOMPARE(card->anrede_id, 2);
+    QVERIFY(card->dtp_geburt->isChecked());
+    QCOMPARE(card->dtp_geburt->date(), QDate(1961, 4, 23));
+    QCOMPARE(card->edt_jahr->text(), QStringLiteral("1988"));
+    QCOMPARE(card->edt_werbung->text(), QStringLiteral("Verein"));
+    QCOMPARE(QList<bool>({card->chb_ehren->isChecked(), card->chb_einladung->isChecked(), card->chb_danke->isChecked(),
+                          card->chb_antwort->isChecked()}),
+             QList<bool>({true, false, true, true}));
+
+    QCOMPARE(card->nummer_anzahl(), 2);
+    QCOMPARE(card->nummer_zeilen[0].art->currentText(), QStringLiteral("Mobil"));
+    QCOMPARE(card->nummer_zeilen[0].nummer->text(), QStringLiteral("079 111 22 33"));
+    QCOMPARE(card->nummer_zeilen[1].art->currentText(), QStringLiteral("Tel."));
+    QCOMPARE(card->nummer_zeilen[1].nummer->text(), QStringLiteral("031 555 66 77"));
+    QVERIFY(card->nummer_zeilen[1].nummer->property("telefon_pk").toInt() > 0);
+
+    QCOMPARE(card->sgr_geschenk->rowCount(), 3);
+    QCOMPARE(gridRow(card->sgr_geschenk, 0), QStringList({"01.03.2015", "Buch", "nein"}));
+    QCOMPARE(gridRow(card->sgr_geschenk, 1), QStringList({"24.12.2016", "Vase", "ja"}));
+    QCOMPARE(gridRow(card->sgr_geschenk, 2), QStringList({"09.07.2017", "Wein", "ja"}));
+    QCOMPARE(card->geschenk_anzahl, 3);
+
+    QCOMPARE(items(card->lbx_kategorie), QStringList({"Hochzeit", "Taufe"}));
+    QCOMPARE(card->mem_bemerkung->toPlainText(), QStringLiteral("Grüsse aus Zürich\nzweite Zeile"));
+    QCOMPARE(card->Page_Child->currentIndex(), 0);
+    QVERIFY(!card->geaendert);
+    QVERIFY(m_messages->boxes().isEmpty());
+}
+
+void TestKarteikarte::dateOfBirthAndYear_data()
+{
+    QTest::addColumn<QString>("geburt");
+    QTest::addColumn<QString>("jahr");
+    QTest::addColumn<bool>("hatDatum");
+    QTest::addColumn<QString>("jahrText");
+    QTest::newRow("missing date, no year") << "NULL"
+                                           << "NULL" << false << "0";
+    QTest::newRow("30.12.1899") << "'1899-12-30'"
+                                << "1990" << false << "1990";
+    QTest::newRow("31.12.1899") << "'1899-12-31'"
+                                << "1990" << false << "1990";
+    QTest::newRow("01.01.1900") << "'1900-01-01'"
+                                << "1990" << true << "1990";
+}
+
+void TestKarteikarte::dateOfBirthAndYear()
+{
+    QFETCH(QString, geburt);
+    QFETCH(QString, jahr);
+    QFETCH(bool, hatDatum);
+    QFETCH(QString, jahrText);
+    const int id = insertGuest(*m_db, QStringLiteral("Alt"), QStringLiteral("Anna"));
+    QVERIFY(m_db->exec(QStringLiteral("update person set geburtsdatum = %1, eintritsjahr = %2 where person_pk = %3")
+                           .arg(geburt, jahr)
+                           .arg(id)));
+    Tf_child_form *card = open(id);
+    QCOMPARE(card->dtp_geburt->isChecked(), hatDatum);
+    if (hatDatum)
+        QCOMPARE(card->dtp_geburt->date(), QDate(1900, 1, 1));
+    QCOMPARE(card->edt_jahr->text(), jahrText);
+}
+
+void TestKarteikarte::numberRowsAndEmptyGifts_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("no number: one empty row") << 0 << 1;
+    QTest::newRow("twelve numbers: twelve rows") << 12 << 12;
+}
+
+void TestKarteikarte::numberRowsAndEmptyGifts()
+{
+    QFETCH(int, stored);
+    QFETCH(int, shown);
+    const int id = insertGuest(*m_db, QStringLiteral("Leer"), QStringLiteral("Lea"));
+    for (int i = 0; i < stored; ++i)
+        QVERIFY(m_db->exec(
+            QStringLiteral("insert into telefon (person_fk, nummer_fk, nummer) values (%1, 3, 'n%2')").arg(id).arg(i)));
+    Tf_child_form *card = open(id);
+    QCOMPARE(card->nummer_anzahl(), shown);
+    if (stored == 0) {
+        QCOMPARE(card->nummer_zeilen[0].art->currentIndex(), -1);
+        QCOMPARE(card->nummer_zeilen[0].nummer->text(), QString());
+    } else {
+        QCOMPARE(card->nummer_zeilen[11].nummer->text(), QStringLiteral("n11"));
+        QCOMPARE(card->nummer_zeilen[11].art->currentText(), QStringLiteral("E-Mail"));
+        // The last row can be scrolled to.
+        QVERIFY(card->nummer_bereich->widget()->height() >= 12 * 22);
+    }
+    QCOMPARE(card->sgr_geschenk->rowCount(), 1);
+    QCOMPARE(gridRow(card->sgr_geschenk, 0), QStringList({"", "", ""}));
+    QCOMPARE(card->geschenk_anzahl, 1);
+}
+
+void TestKarteikarte::failedReadShowsMinusOne()
+{
+    const int id = seedGuest();
+    QVERIFY(breakTable(*m_db, QStringLiteral("person")));
+    Tf_child_form *card = open(id);
+    QCOMPARE(card->edt_pnummer->text(), QStringLiteral("-1"));
+    QCOMPARE(card->edt_name->text(), QString());
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY(m_messages->errors().first().endsWith(QStringLiteral(". Personendaten können nicht ausgelesen werden.")));
+}
+
+void TestKarteikarte::hintsGoToPanelZero()
+{
+    Tf_child_form *card = open(seedGuest());
+    const QList<QPair<QWidget *, QString>> cases = {
+        {card->edt_name, "max 50 Zeichen"},
+        {card->spb_kategorie, " Person einer Kategorie zuordnen"},
+        {card->toolbar->widgetForAction(card->act_speichern), "Daten in DB schreiben"},
+    };
+    for (const auto &[target, panel] : cases) {
+        QEnterEvent enter(QPointF(2, 2), target->mapToGlobal(QPointF(2, 2)), target->mapToGlobal(QPointF(2, 2)));
+        QApplication::sendEvent(target, &enter);
+        QCOMPARE(m_form->statusPanel(0), panel);
+    }
+    QCOMPARE(card->act_speichern->toolTip(), QStringLiteral("Speichern "));
+    QCOMPARE(card->act_abbrechen->shortcut(), QKeySequence(QStringLiteral("Ctrl+X")));
+    QCOMPARE(card->act_speichern->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+}
+
+void TestKarteikarte::dateButtonsAndGiftColumns()
+{
+    Tf_child_form *card = open(seedGuest());
+    QVERIFY(card->btn_datum_kurz->isChecked());
+    QCOMPARE(card->dtp_geburt->displayFormat(), QStringLiteral("dd.MM.yyyy"));
+    card->btn_datum_lang->click();
+    QVERIFY(!card->btn_datum_kurz->isChecked());
+    QCOMPARE(card->dtp_geburt->datum()->text(), QStringLiteral("Sonntag, 23. April 1961"));
+    QCOMPARE(card->dtp_geburt->datum()->width(), 200);
+    card->btn_datum_kurz->click();
+    QCOMPARE(card->dtp_geburt->datum()->text(), QStringLiteral("23.04.1961"));
+    QCOMPARE(card->dtp_geburt->datum()->width(), 97);
+    QVERIFY(!card->geaendert);
+
+    QCOMPARE(card->hec_ehre->sectionSize(0), 100);
+    QCOMPARE(card->hec_ehre->sectionSize(1), 300);
+    QCOMPARE(card->hec_ehre->sectionSize(2), 50);
+    // Dragged wider than its limit, a section stops there.
+    card->hec_ehre->resizeSection(1, 650);
+    QCOMPARE(card->sgr_geschenk->columnWidth(1), 500);
+    card->hec_ehre->resizeSection(2, 80);
+    QCOMPARE(card->sgr_geschenk->columnWidth(2), 80);
+}
+
+// --- Opening cards ------------------------------------------------------------------------------
+
+void TestKarteikarte::newCardsAreNumbered()
+{
+    Tf_child_form *first = newCard();
+    Tf_child_form *second = newCard();
+    QCOMPARE(first->caption(), QStringLiteral("Leere Karteikarte 0"));
+    QCOMPARE(second->caption(), QStringLiteral("Leere Karteikarte 1"));
+    QCOMPARE(second->helpContext(), 121);
+    QCOMPARE(second->fenster_nr, 1);
+    QCOMPARE(m_form->fenster_nr, 2);
+    // The new card: nothing chosen, no row, one empty gift row, nothing marked.
+    QCOMPARE(second->person_nr, 0);
+    QCOMPARE(second->cob_ort->currentIndex(), -1);
+    QCOMPARE(second->nummer_anzahl(), 0);
+    QCOMPARE(second->sgr_geschenk->rowCount(), 1);
+    QVERIFY(!second->dtp_geburt->isChecked());
+    QVERIFY(!second->geaendert);
+    close(first);
+    QCOMPARE(m_form->fenster_nr, 1);
+    QCOMPARE(newCard()->caption(), QStringLiteral("Leere Karteikarte 1"));
+}
+
+void TestKarteikarte::nameTreeListsEventsWithGuests()
+{
+    const int hans = insertGuest(*m_db, QStringLiteral("Muster"), QStringLiteral("Hans"));
+    const int eva = insertGuest(*m_db, QStringLiteral("van Dam"), QStringLiteral("Eva"));
+    QVERIFY(m_db->exec(QStringLiteral("insert into ordnung values (%1, 1), (%2, 1)").arg(hans).arg(eva)));
+    Tdlg_name dialog(m_form.get());
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Namenliste"));
+    QTreeWidget *tree = dialog.trev_name;
+    QCOMPARE(tree->topLevelItemCount(), 2);
+    QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("Hochzeit"));
+    QCOMPARE(tree->topLevelItem(0)->childCount(), 2);
+    QCOMPARE(tree->topLevelItem(0)->child(0)->text(0), QStringLiteral("%1 Muster Hans").arg(hans));
+    QCOMPARE(tree->topLevelItem(0)->child(1)->text(0), QStringLiteral("%1 van Dam Eva").arg(eva));
+    // An event without guests has one empty node.
+    QCOMPARE(tree->topLevelItem(1)->text(0), QStringLiteral("Taufe"));
+    QCOMPARE(tree->topLevelItem(1)->childCount(), 1);
+    QCOMPARE(tree->topLevelItem(1)->child(0)->text(0), QString());
+}
+
+void TestKarteikarte::nodeNumber_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("nummer");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("guest") << "12 Muster Hans" << 12 << "Muster Hans";
+    QTest::newRow("family name with a blank") << "7 van Dam Eva" << 7 << "van Dam Eva";
+    QTest::newRow("event") << "Hochzeit" << 0 << "";
+    QTest::newRow("event with blank") << "Hochzeit Meier" << 0 << "Meier";
+    QTest::newRow("event beginning with digits") << "2017 Hochzeit" << 2017 << "Hochzeit";
+    QTest::newRow("empty node") << "" << 0 << "";
+}
+
+void TestKarteikarte::nodeNumber()
+{
+    QFETCH(QString, text);
+    QFETCH(int, nummer);
+    QFETCH(QString, name);
+    QString shown;
+    QCOMPARE(Tdlg_name::nodeNumber(text, &shown), nummer);
+    QCOMPARE(shown, name);
+}
+
+void TestKarteikarte::openingFromTree_data()
+{
+    QTest::addColumn<QString>("pick"); // "guest", "event", "none"
+    QTest::addColumn<bool>("doubleClick");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("OK on a guest") << "guest" << false << true;
+    QTest::newRow("double-click on a guest") << "guest" << true << true;
+    QTest::newRow("OK on an event") << "event" << false << false;
+    QTest::newRow("OK without a node") << "none" << false << false;
+}
+
+void TestKarteikarte::openingFromTree()
+{
+    QFETCH(QString, pick);
+    QFETCH(bool, doubleClick);
+    QFETCH(bool, opens);
+    const int eva = insertGuest(*m_db, QStringLiteral("van Dam"), QStringLiteral("Eva"));
+    QVERIFY(m_db->exec(QStringLiteral("insert into ordnung values (%1, 1)").arg(eva)));
+    AnswerDialog answer([&](QDialog &d) {
+        auto &dialog = static_cast<Tdlg_name &>(d);
+        QTreeWidget *tree = dialog.trev_name;
+        QTreeWidgetItem *item = nullptr;
+        if (pick == QLatin1String("guest"))
+            item = tree->topLevelItem(0)->child(0);
+        else if (pick == QLatin1String("event"))
+            item = tree->topLevelItem(0);
+        if (item)
+            tree->setCurrentItem(item);
+        if (doubleClick) {
+            d.show();
+            if (!QTest::qWaitForWindowExposed(&d))
+                return int(QDialog::Rejected);
+            const QRect at = tree->visualItemRect(item);
+            dblClickAt(tree->viewport(), at.center());
+            return d.result();
+        }
+        dialog.btn_ok->click();
+        return d.result();
+    });
+    m_form->action(QStringLiteral("acm_offen"))->trigger();
+    const QList<QMdiSubWindow *> cards = m_form->mdiArea()->subWindowList();
+    QCOMPARE(cards.size(), opens ? 1 : 0);
+    if (opens) {
+        auto *card = qobject_cast<Tf_child_form *>(cards.first()->widget());
+        QCOMPARE(card->caption(), QStringLiteral("van Dam Eva"));
+        QCOMPARE(card->person_nr, eva);
+        QCOMPARE(card->edt_name->text(), QStringLiteral("van Dam"));
+        QCOMPARE(card->helpContext(), 104);
+    }
+}
+
+// --- Category dialog ---------------------------------------------------------------------------------
+
+void TestKarteikarte::categoryDialogChecksAndOrders()
+{
+    const int id = seedGuest();
+    Tf_child_form *card = open(id);
+    // The list in an order other than the keys'.
+    card->lbx_kategorie->clear();
+    card->lbx_kategorie->addItems({"Taufe", "Hochzeit"});
+    QStringList checkedAtOpen;
+    QString title;
+    AnswerDialog answer([&](QDialog &d) {
+        auto &dialog = static_cast<Tdlg_kat_zuordnen &>(d);
+        title = dialog.windowTitle();
+        checkedAtOpen = dialog.checkedNames();
+        return QDialog::Accepted;
+    });
+    card->spb_kategorie->click();
+    QCOMPARE(title, QStringLiteral("Fest zuordnen"));
+    QCOMPARE(checkedAtOpen, QStringList({"Hochzeit", "Taufe"}));
+    QCOMPARE(items(card->lbx_kategorie), QStringList({"Hochzeit", "Taufe"}));
+    QVERIFY(card->geaendert);
+
+    card->act_abbrechenExecute();
+    AnswerDialog uncheck([](QDialog &d) {
+        auto &dialog = static_cast<Tdlg_kat_zuordnen &>(d);
+        dialog.boxes().at(1)->click();
+        dialog.btn_ok->click();
+        return d.result();
+    });
+    // A double-click on the list opens the dialog as well.
+    const QRect first = card->lbx_kategorie->visualItemRect(card->lbx_kategorie->item(0));
+    dblClickAt(card->lbx_kategorie->viewport(), first.center());
+    QCOMPARE(items(card->lbx_kategorie), QStringList({"Hochzeit"}));
+    QVERIFY(card->geaendert);
+}
+
+void TestKarteikarte::categoryDialogCancelChangesNothing()
+{
+    Tf_child_form *card = open(seedGuest());
+    AnswerDialog answer([](QDialog &d) {
+        auto &dialog = static_cast<Tdlg_kat_zuordnen &>(d);
+        for (QCheckBox *box : dialog.boxes())
+            box->click();
+        dialog.btn_cancel->click();
+        return d.result();
+    });
+    card->spb_kategorie->click();
+    QCOMPARE(items(card->lbx_kategorie), QStringList({"Hochzeit", "Taufe"}));
+    QVERIFY(!card->geaendert);
+}
+
+void TestKarteikarte::categoryDialogWithDuplicateNames()
+{
+    QVERIFY(m_db->exec(QStringLiteral("insert into stimme (art_stimme) values ('Hochzeit')")));
+    Tdlg_kat_zuordnen dialog(m_form.get());
+    QCOMPARE(dialog.boxes().size(), 3);
+    // One event needs no extra room; each further one grows the dialog by 20.
+    QCOMPARE(dialog.height(), 81 + 40);
+    QCOMPARE(dialog.boxes().at(2)->property("stimme_id").toInt(), 3);
+    dialog.setChecked({"Hochzeit"});
+    QCOMPARE(dialog.checkedNames(), QStringList({"Hochzeit", "Hochzeit"}));
+}
+
+void TestKarteikarte::categoryDialogScrollsBeyondThirtyEvents()
+{
+    for (int i = 3; i <= 40; ++i)
+        QVERIFY(m_db->exec(QStringLiteral("insert into stimme (art_stimme) values ('Fest %1')").arg(i)));
+    Tdlg_kat_zuordnen dialog(m_form.get());
+    QCOMPARE(dialog.boxes().size(), 40);
+    QCOMPARE(dialog.height(), 81 + 20 * 29);
+    QCOMPARE(dialog.boxes().last()->text(), QStringLiteral("Fest 40"));
+    dialog.show();
+    auto *area = dialog.findChild<QScrollArea *>(QStringLiteral("kat_bereich"));
+    area->ensureWidgetVisible(dialog.boxes().last());
+    QVERIFY(area->verticalScrollBar()->value() > 0);
+    QVERIFY(dialog.btn_ok->geometry().bottom() < dialog.height());
+}
+
+void TestKarteikarte::categoryDialogRunsModally()
+{
+    Tf_child_form *card = open(seedGuest());
+    bool seen = false;
+    QTimer::singleShot(0, card, [&] {
+        auto *dialog = qobject_cast<Tdlg_kat_zuordnen *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        seen = true;
+        dialog->boxes().at(0)->click();
+        dialog->btn_ok->click();
+    });
+    card->spb_kategorie->click();
+    QVERIFY(seen);
+    QApplication::processEvents();
+    // Back from the dialog the card keeps the choice and its mark.
+    QCOMPARE(items(card->lbx_kategorie), QStringList({"Taufe"}));
+    QVERIFY(card->geaendert);
+    card->act_abbrechenExecute();
+}
+
+// --- Saving ----------------------------------------------------------------------------------------
+
+void TestKarteikarte::newGuestWithoutEventIsNotSaved()
+{
+    Tf_child_form *card = newCard();
+    QTest::keyClicks(card->edt_name, QStringLiteral("Neu"));
+    QTest::keyClicks(card->edt_vorname, QStringLiteral("Nina"));
+    QVERIFY(card->geaendert);
+    card->act_speichern->trigger();
+    QCOMPARE(m_messages->texts(), QStringList("Daten können nicht gespeichert werden. Der Person wurde noch keine "
+                                              "Kategorie zugeordnet."));
+    QCOMPARE(m_messages->boxes().first().kind, msg::Kind::Warning);
+    QCOMPARE(m_db->count(QStringLiteral("person")), 0);
+    QCOMPARE(card->caption(), QStringLiteral("Neu Nina"));
+    QVERIFY(!card->geaendert);
+}
+
+void TestKarteikarte::newGuestFirstAndSecondSave()
+{
+    Tf_child_form *card = newCard();
+    QTest::keyClicks(card->edt_name, QStringLiteral("Neu"));
+    card->cob_ort->setFocus();
+    QTest::keyClick(card->cob_ort, Qt::Key_Down);
+    QCOMPARE(card->edt_plz->text(), QStringLiteral("3000"));
+    card->cob_anrede->setFocus();
+    QTest::keyClick(card->cob_anrede, Qt::Key_Down);
+    card->lbx_kategorie->addItem(QStringLiteral("Taufe"));
+    for (int i = 0; i < 2; ++i) {
+        card->act_plus->trigger();
+        card->nummer_zeilen[i].art->setFocus();
+        QTest::keyClick(card->nummer_zeilen[i].art, Qt::Key_Down);
+        QTest::keyClicks(card->nummer_zeilen[i].nummer, QStringLiteral("N%1").arg(i));
+    }
+    card->act_speichern->trigger();
+    QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+    const int id = card->person_nr;
+    QVERIFY(id > 0);
+    QCOMPARE(card->edt_pnummer->text(), QString::number(id));
+    QCOMPARE(m_db->value(QStringLiteral("select concat(name, '/', ort_fk, '/', anrede_fk) from person")),
+             QStringLiteral("Neu/1/1"));
+    QCOMPARE(rows(QStringLiteral("select STIMME_FK k, STIMME_FK x from ordnung where PERSON_FK = %1").arg(id)),
+             QStringLiteral("2"));
+    QCOMPARE(rows(QStringLiteral("select telefon_pk k, concat(nummer_fk, ':', nummer) x from telefon")),
+             QStringLiteral("1:N0|1:N1"));
+    QCOMPARE(card->nummer_anzahl(), 2);
+    QVERIFY(card->nummer_zeilen[0].nummer->property("telefon_pk").toInt() > 0);
+
+    // The second save on the same page updates those rows and inserts nothing.
+    QTest::keyClicks(card->nummer_zeilen[1].nummer, QStringLiteral("x"));
+    card->act_speichern->trigger();
+    QCOMPARE(rows(QStringLiteral("select telefon_pk k, concat(nummer_fk, ':', nummer) x from telefon")),
+             QStringLiteral("1:N0|1:N1x"));
+    QCOMPARE(m_db->count(QStringLiteral("person")), 1);
+    QCOMPARE(m_db->count(QStringLiteral("ordnung")), 1);
+    QCOMPARE(card->caption(), QStringLiteral("Neu "));
+}
+
+void TestKarteikarte::savingAddressReplacesEvents()
+{
+    const int id = seedGuest();
+    Tf_child_form *card = open(id);
+    AnswerDialog answer([](QDialog &d) {
+        auto &dialog = static_cast<Tdlg_kat_zuordnen &>(d);
+        dialog.boxes().at(0)->click();
+        return QDialog::Accepted;
+    });
+    card->spb_kategorie->click();
+    card->edt_name->selectAll();
+    QTest::keyClicks(card->edt_name, QStringLiteral("Meier"));
+    QTest::keyClicks(card->nummer_zeilen[0].nummer, QStringLiteral("4"));
+    card->act_speichern->trigger();
+    QVERIFY(m_messages->boxes().isEmpty());
+    QCOMPARE(rows(QStringLiteral("select STIMME_FK k, STIMME_FK x from ordnung where PERSON_FK = %1").arg(id)),
+             QStringLiteral("2"));
+    QCOMPARE(m_db->value(QStringLiteral("select name from person")), QStringLiteral("Meier"));
+    QCOMPARE(rows(QStringLiteral("select telefon_pk k, nummer x from telefon")),
+             QStringLiteral("079 111 22 334|031 555 66 77"));
+    QCOMPARE(card->caption(), QStringLiteral("Meier Käthi"));
+    QVERIFY(!card->geaendert);
+}
+
+void TestKarteikarte::savingZusatzWritesNoNumbers()
+{
+    const int id = seedGuest();
+    Tf_child_form *card = open(id);
+    QTest::keyClicks(card->nummer_zeilen[0].nummer, QStringLiteral("9"));
+    card->act_abbrechenExecute();
+    card->Page_Child->setCurrentIndex(Tf_child_form::seite_zusatz);
+    QVERIFY(!card->act_plus->isEnabled());
+    card->chb_einladung->click();
+    card->dtp_geburt->haken()->click();
+    card->act_speichern->trigger();
+    QVERIFY(m_messages->boxes().isEmpty());
+    QCOMPARE(m_db->value(QStringLiteral("select concat(geschenk, '/', ifnull(geburtsdatum, '-')) from person")),
+             QStringLiteral("1/1899-12-30"));
+    QCOMPARE(rows(QStringLiteral("select telefon_pk k, nummer x from telefon")),
+             QStringLiteral("079 111 22 33|031 555 66 77"));
+    QCOMPARE(m_db->count(QStringLiteral("ordnung")), 2);
+}
+
+void TestKarteikarte::savingRemark()
+{
+    const int id = seedGuest();
+    Tf_child_form *card = open(id);
+    card->Page_Child->setCurrentIndex(Tf_child_form::seite_bemerkung);
+    card->mem_bemerkung->setFocus();
+    QTest::keyClick(card->mem_bemerkung, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(card->mem_bemerkung, Qt::Key_Return);
+    QTest::keyClicks(card->mem_bemerkung, QStringLiteral("Gr"));
+    card->mem_bemerkung->insertPlainText(QStringLiteral("üezi"));
+    card->act_speichern->trigger();
+    QCOMPARE(
+        m_db->value(QStringLiteral("select hex(bemerkung) from person")),
+        QString::fromLatin1(QStringLiteral("Grüsse aus Zürich\r\nzweite Zeile\r\nGrüezi").toUtf8().toHex().toUpper()));
+    QVERIFY(!card->geaendert);
+}
+
+void TestKarteikarte::numberWithoutKindIsRefused()
+{
+    const int id = insertGuest(*m_db, QStringLiteral("Leer"), QStringLiteral("Lea"));
+    Tf_child_form *card = open(id);
+    // Without events the list is empty, so the save writes none.
+    QCOMPARE(card->lbx_kategorie->count(), 0);
+    card->act_speichern->trigger();
+    QVERIFY2(m_messages->errors().size() == 1, qPrintable(m_messages->errors().join('\n')));
+    QVERIFY(m_messages->errors().first().endsWith(QStringLiteral(". Die Nummer kann nicht abgelegt werden.")));
+    QCOMPARE(m_db->count(QStringLiteral("telefon")), 0);
+
+    m_messages->clear();
+    card->nummer_zeilen[0].art->setFocus();
+    QTest::keyClick(card->nummer_zeilen[0].art, Qt::Key_Down);
+    card->act_speichern->trigger();
+    QVERIFY(m_messages->boxes().isEmpty());
+    QCOMPARE(rows(QStringLiteral("select telefon_pk k, concat(nummer_fk, ':', nummer) x from telefon")),
+             QStringLiteral("1:"));
+}
+
+void TestKarteikarte::minusDeletesFocusedNumberAtOnce()
+{
+    const int id = seedGuest();
+    Tf_child_form *card = open(id);
+    QTest::keyClicks(card->nummer_zeilen[0].nummer, QStringLiteral("typed"));
+    card->act_plus->trigger();
+    QCOMPARE(card->nummer_anzahl(), 3);
+    card->nummer_zeilen[1].nummer->setFocus();
+    card->act_minus->trigger();
+    QCOMPARE(rows(QStringLiteral("select telefon_pk k, nummer x from telefon")), QStringLiteral("079 111 22 33"));
+    // Rebuilt from the database: the unsaved row and the typed text are gone.
+    QCOMPARE(card->nummer_anzahl(), 1);
+    QCOMPARE(card->nummer_zeilen[0].nummer->text(), QStringLiteral("079 111 22 33"));
+    QVERIFY(card->geaendert);
+}
+
+void TestKarteikarte::minusFailureRaises()
+{
+    Tf_child_form *card = open(seedGuest());
+    QVERIFY(breakTable(*m_db, QStringLiteral("telefon")));
+    card->nummer_zeilen[0].nummer->setFocus();
+    card->act_minus->trigger();
+    const QStringList errors = m_messages->errors();
+    QCOMPARE(errors.size(), 2);
+    QVERIFY(errors[0].endsWith(QStringLiteral(". Die Nummer kann nicht gelöscht werden.")));
+    QVERIFY(errors[1].startsWith(QStringLiteral("Personennummer ist nicht korrekt")));
+    QCOMPARE(card->nummer_anzahl(), 2);
+}
+
+void TestKarteikarte::giftSaving_data()
+{
+    // Edits on the three stored gifts (by date: Buch, Vase, Wein):
+    // "set r c text", "minus r", "plus".
+    QTest::addColumn<QStringList>("edits");
+    QTest::addColumn<QString>("stored"); // what the table holds afterwards, by key
+    QTest::addColumn<QString>("error");  // an error box expected, or empty
+    QTest::addColumn<int>("rowsAfter");
+
+    const QString w250(250, QLatin1Char('w'));
+    QTest::newRow("update and insert") << QStringList({"set 0 1 Bücher", "set 0 2 JA", "plus", "set 3 0 5.6.2018",
+                                                       "set 3 1 Uhr", "set 3 2 nein"})
+                                       << "2016-12-24 Vase 1|2015-03-01 Bücher 1|2017-07-09 Wein 1|2018-06-05 Uhr 0"
+                                       << "" << 4;
+    QTest::newRow("250 characters are written")
+        << QStringList({"set 2 1 " + w250}) << "2016-12-24 Vase 1|2015-03-01 Buch 0|2017-07-09 " + w250 + " 1"
+        << "" << 3;
+    QTest::newRow("251 characters stop the writing, deletion still runs")
+        << QStringList({"set 0 1 Bücher", "set 1 1 " + w250 + "x", "set 2 1 nie", "minus 2"})
+        << "2016-12-24 Vase 1|2015-03-01 Bücher 0"
+        << "Die Geschenkbeschreibung ist zulange. Er darf maximal 250 "
+           "Zeichen lang sein."
+        << 2;
+    QTest::newRow("middle row removed: matched by position")
+        << QStringList({"minus 1"}) << "2017-07-09 Wein 1|2015-03-01 Buch 0"
+        << "" << 2;
+    QTest::newRow("all rows removed") << QStringList({"minus 0", "minus 0", "minus 0"}) << ""
+                                      << "" << 1;
+}
+
+void TestKarteikarte::giftSaving()
+{
+    QFETCH(QStringList, edits);
+    QFETCH(QString, stored);
+    QFETCH(QString, error);
+    QFETCH(int, rowsAfter);
+    const int id = seedGuest();
+    Tf_child_form *card = open(id);
+    card->Page_Child->setCurrentIndex(Tf_child_form::seite_geschenk);
+    QTableWidget *grid = card->sgr_geschenk;
+    for (const QString &edit : edits) {
+        const QStringList parts = edit.split(QLatin1Char(' '));
+        if (parts[0] == QLatin1String("set")) {
+            setCell(grid, parts[1].toInt(), parts[2].toInt(), parts.mid(3).join(QLatin1Char(' ')));
+        } else if (parts[0] == QLatin1String("minus")) {
+            grid->setCurrentCell(parts[1].toInt(), 0);
+            card->act_minus->trigger();
+        } else {
+            card->act_plus->trigger();
+        }
+    }
+    card->act_speichern->trigger();
+    QCOMPARE(m_messages->errors(), error.isEmpty() ? QStringList() : QStringList(error));
+    QCOMPARE(rows(QStringLiteral("select geschenk_pk k, concat(wan, ' ', was, ' ', danke + 0) x from geschenk "
+                                 "where person_fk = %1")
+                      .arg(id)),
+             stored);
+    QCOMPARE(grid->rowCount(), rowsAfter);
+    QVERIFY(!card->geaendert);
+}
+
+void TestKarteikarte::giftOfNewGuestIsRefused()
+{
+    Tf_child_form *card = newCard();
+    card->Page_Child->setCurrentIndex(Tf_child_form::seite_geschenk);
+    // The untouched empty row alone is no gift: nothing to write, no error.
+    card->act_speichern->trigger();
+    QVERIFY(m_messages->boxes().isEmpty());
+
+    setCell(card->sgr_geschenk, 0, 0, QStringLiteral("1.2.2020"));
+    setCell(card->sgr_geschenk, 0, 1, QStringLiteral("Blumen"));
+    card->act_speichern->trigger();
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY(m_messages->errors().first().endsWith(
+        QStringLiteral(". Datensatz Geschenk kann nicht in DB geschrieben werden.")));
+    QCOMPARE(m_db->count(QStringLiteral("geschenk")), 0);
+    QCOMPARE(gridRow(card->sgr_geschenk, 0), QStringList({"1.2.2020", "Blumen", ""}));
+}
+
+void TestKarteikarte::giftWithBadDateStopsThere()
+{
+    const int id = insertGuest(*m_db, QStringLiteral("Leer"), QStringLiteral("Lea"));
+    Tf_child_form *card = open(id);
+    card->Page_Child->setCurrentIndex(Tf_child_form::seite_geschenk);
+    // The untouched empty row of a guest without gifts saves without a complaint.
+    card->act_speichern->trigger();
+    QVERIFY(m_messages->boxes().isEmpty());
+
+    setCell(card->sgr_geschenk, 0, 0, QStringLiteral("3.4.2019"));
+    setCell(card->sgr_geschenk, 0, 1, QStringLiteral("Kerze"));
+    card->act_plus->trigger();
+    setCell(card->sgr_geschenk, 1, 0, QStringLiteral("31.02.2019"));
+    setCell(card->sgr_geschenk, 1, 1, QStringLiteral("Tee"));
+    card->act_speichern->trigger();
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY2(m_messages->errors().first().startsWith(QStringLiteral("'31.02.2019' ist kein gültiges Datum")),
+             qPrintable(m_messages->errors().first()));
+    QCOMPARE(rows(QStringLiteral("select geschenk_pk k, concat(wan, ' ', was) x from geschenk")),
+             QStringLiteral("2019-04-03 Kerze"));
+    QVERIFY(card->geaendert);
+    QCOMPARE(card->sgr_geschenk->rowCount(), 2);
+
+    // Closing offers the save; when it fails the card stays open with its rows.
+    m_messages->clear();
+    m_messages->answerYes();
+    card->subWindow()->close();
+    QCOMPARE(m_messages->boxes().size(), 2);
+    QVERIFY(card->subWindow()->isVisible());
+    QCOMPARE(m_form->fenster_nr, 1);
+    card->act_abbrechenExecute();
+}
+
+void TestKarteikarte::giftEditorsOfferDateAndThanks()
+{
+    Tf_child_form *card = open(seedGuest());
+    card->Page_Child->setCurrentIndex(Tf_child_form::seite_geschenk);
+    QTableWidget *grid = card->sgr_geschenk;
+
+    grid->setCurrentCell(0, 0);
+    grid->editItem(grid->item(0, 0));
+    auto *date = grid->findChild<QLineEdit *>(QStringLiteral("edt_geschenk_datum"));
+    QVERIFY(date);
+    date->findChild<QAction *>(QStringLiteral("act_kalender"))->trigger();
+    auto *calendar = date->findChild<QCalendarWidget *>(QStringLiteral("cal_geschenk"));
+    QVERIFY(calendar);
+    QCOMPARE(calendar->selectedDate(), QDate(2015, 3, 1));
+    calendar->close();
+    date->selectAll();
+    QTest::keyClicks(date, QStringLiteral("5.6.2018"));
+    QTest::keyClick(date, Qt::Key_Return);
+    QTRY_COMPARE(grid->item(0, 0)->text(), QStringLiteral("05.06.2018"));
+
+    grid->setCurrentCell(0, 2);
+    grid->editItem(grid->item(0, 2));
+    auto *thanks = grid->findChild<QComboBox *>(QStringLiteral("cob_geschenk_danke"));
+    QVERIFY(thanks);
+    QCOMPARE(thanks->count(), 2);
+    QCOMPARE(thanks->currentText(), QStringLiteral("nein"));
+    thanks->setCurrentIndex(0);
+    grid->setCurrentCell(1, 1);
+    QTRY_COMPARE(grid->item(0, 2)->text(), QStringLiteral("ja"));
+    QVERIFY(card->geaendert);
+    card->act_speichern->trigger();
+    QCOMPARE(m_db->value(QStringLiteral("select concat(wan, ' ', danke + 0) from geschenk where was = 'Buch'")),
+             QStringLiteral("2018-06-05 1"));
+}
+
+// --- Marking and prompts ------------------------------------------------------------------------------
+
+void TestKarteikarte::everyEditMarks_data()
+{
+    QTest::addColumn<QString>("edit");
+    for (const char *edit : {"name", "street", "number", "kind", "place", "gift cell", "einladung", "danke", "antwort",
+                             "ehren", "birth date", "birth date box", "year", "remark"})
+        QTest::newRow(edit) << QString::fromLatin1(edit);
+}
+
+void TestKarteikarte::everyEditMarks()
+{
+    QFETCH(QString, edit);
+    const int id = seedGuest();
+    Tf_child_form *card = open(id);
+    QVERIFY(!card->geaendert);
+    auto page = [card](int p) { card->Page_Child->setCurrentIndex(p); };
+    if (edit == "name") {
+        QTest::keyClicks(card->edt_name, "x");
+    } else if (edit == "street") {
+        QTest::keyClicks(card->edt_strasse, "x");
+    } else if (edit == "number") {
+        QTest::keyClicks(card->nummer_zeilen[0].nummer, "x");
+    } else if (edit == "kind") {
+        card->nummer_zeilen[0].art->setFocus();
+        QTest::keyClick(card->nummer_zeilen[0].art, Qt::Key_Down);
+    } else if (edit == "place") {
+        card->cob_ort->setFocus();
+        QTest::keyClick(card->cob_ort, Qt::Key_Up);
+    } else if (edit == "gift cell") {
+        page(Tf_child_form::seite_geschenk);
+        QTableWidget *grid = card->sgr_geschenk;
+        grid->setCurrentCell(0, 1);
+        grid->editItem(grid->item(0, 1));
+        auto *editor = grid->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, "Neu");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(grid->item(0, 1)->text(), QStringLiteral("Neu"));
+    } else if (edit == "einladung") {
+        page(1);
+        card->chb_einladung->click();
+    } else if (edit == "danke") {
+        page(1);
+        card->chb_danke->click();
+    } else if (edit == "antwort") {
+        page(1);
+        card->chb_antwort->click();
+    } else if (edit == "ehren") {
+        page(1);
+        card->chb_ehren->click();
+    } else if (edit == "birth date") {
+        page(1);
+        card->dtp_geburt->datum()->setFocus();
+        QTest::keyClick(card->dtp_geburt->datum(), Qt::Key_Up);
+    } else if (edit == "birth date box") {
+        page(1);
+        card->dtp_geburt->haken()->click();
+    } else if (edit == "year") {
+        page(1);
+        QTest::keyClick(card->edt_jahr, Qt::Key_Backspace);
+    } else if (edit == "remark") {
+        page(3);
+        QTest::keyClicks(card->mem_bemerkung, "x");
+    }
+    QVERIFY(card->geaendert);
+    // Closing offers the save; No drops it.
+    m_messages->answerNo();
+    QPointer<Tf_child_form> alive(card);
+    close(card);
+    QCOMPARE(m_messages->texts(), QStringList("Es wurden noch Daten gefunden welche noch nicht gespeichert wurden! "
+                                              "Sollen sie gespeichert werden?"));
+    QTRY_VERIFY(alive.isNull());
+}
+
+void TestKarteikarte::pageChangeOffersSave()
+{
+    const int id = seedGuest();
+    Tf_child_form *card = open(id);
+    QTest::keyClicks(card->edt_strasse, QStringLiteral(" 3"));
+    m_messages->answerYes();
+    card->Page_Child->setCurrentIndex(Tf_child_form::seite_zusatz);
+    QCOMPARE(m_messages->texts(),
+             QStringList("Es wurden noch nicht alle Daten gespeichert! Soll jetzt gespeichert werden?"));
+    QCOMPARE(m_db->value(QStringLiteral("select strasse from person")), QStringLiteral("Bahnhofstrasse 3"));
+    QCOMPARE(card->Page_Child->currentIndex(), int(Tf_child_form::seite_zusatz));
+    QVERIFY(!card->geaendert);
+
+    // No: the page changes, the mark is gone, nothing is written.
+    QTest::keyClicks(card->edt_werbung, QStringLiteral("!"));
+    m_messages->answerNo();
+    card->Page_Child->setCurrentIndex(Tf_child_form::seite_geschenk);
+    QCOMPARE(card->Page_Child->currentIndex(), int(Tf_child_form::seite_geschenk));
+    QVERIFY(card->act_plus->isEnabled());
+    QVERIFY(!card->geaendert);
+    QCOMPARE(m_db->value(QStringLiteral("select geworben from person")), QStringLiteral("Verein"));
+}
+
+void TestKarteikarte::closeOffersSave()
+{
+    const int id = seedGuest();
+    Tf_child_form *card = open(id);
+    QTest::keyClicks(card->edt_vorname, QStringLiteral("na"));
+    card->subWindow()->resize(700, 500);
+    m_messages->answerYes();
+    close(card);
+    QCOMPARE(m_db->value(QStringLiteral("select vorname from person")), QStringLiteral("Käthina"));
+    QCOMPARE(m_form->fenster_nr, 0);
+    platform::Registry registry;
+    QCOMPARE(registry.readInteger(Tf_child_form::registry_key, QStringLiteral("kindwidth")), 700);
+    QCOMPARE(registry.readInteger(Tf_child_form::registry_key, QStringLiteral("kindheight")), 500);
+}
+
+void TestKarteikarte::ctrlXKeepsTextAndSilencesClose()
+{
+    Tf_child_form *card = open(seedGuest());
+    card->edt_name->setFocus();
+    QTest::keyClicks(card->edt_name, QStringLiteral("abc"));
+    QVERIFY(card->geaendert);
+    QTest::keyClick(card->edt_name, Qt::Key_X, Qt::ControlModifier);
+    QVERIFY(!card->geaendert);
+    QCOMPARE(card->edt_name->text(), QStringLiteral("Müllerabc"));
+    close(card);
+    QVERIFY(m_messages->boxes().isEmpty());
+    QCOMPARE(m_db->value(QStringLiteral("select name from person")), QStringLiteral("Müller"));
+
+    // Ctrl+S saves the card that holds the focus.
+    Tf_child_form *other = open(m_db->value(QStringLiteral("select person_pk from person")).toInt());
+    other->edt_zusatz->setFocus();
+    QTest::keyClicks(other->edt_zusatz, QStringLiteral("!"));
+    QTest::keyClick(other->edt_zusatz, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!other->geaendert);
+    QCOMPARE(m_db->value(QStringLiteral("select adr_zusatz from person")), QStringLiteral("c/o Meier!"));
+}
+
+void TestKarteikarte::ctrlAOpensTheNameTree()
+{
+    Tf_child_form *card = open(seedGuest());
+    int dialogs = 0;
+    AnswerDialog answer([&](QDialog &d) {
+        dialogs += qobject_cast<Tdlg_name *>(&d) != nullptr;
+        return QDialog::Rejected;
+    });
+    card->mem_bemerkung->setFocus();
+    card->Page_Child->setCurrentIndex(Tf_child_form::seite_bemerkung);
+    card->mem_bemerkung->setFocus();
+    QTest::keyClick(card->mem_bemerkung, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(dialogs, 1);
+    card->edt_pnummer->setFocus();
+    QTest::keyClick(card->edt_pnummer, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(dialogs, 2);
+}
+
+void TestKarteikarte::activationReturnsToFirstPageWithoutLosingChanges()
+{
+    const int id = seedGuest();
+    Tf_child_form *first = open(id);
+    first->Page_Child->setCurrentIndex(Tf_child_form::seite_bemerkung);
+    QTest::keyClicks(first->mem_bemerkung, QStringLiteral("!"));
+    Tf_child_form *second = open(id);
+    QVERIFY(m_messages->boxes().isEmpty());
+    // Coming back leaves the remark page through the page change: the save is offered.
+    m_messages->answerYes();
+    m_form->mdiArea()->setActiveSubWindow(first->subWindow());
+    QCOMPARE(first->Page_Child->currentIndex(), 0);
+    QCOMPARE(m_messages->texts().size(), 1);
+    QVERIFY(m_db->value(QStringLiteral("select bemerkung from person")).contains(QLatin1Char('!')));
+    // The other card of the same guest keeps its own state.
+    QCOMPARE(second->mem_bemerkung->toPlainText(), QStringLiteral("Grüsse aus Zürich\nzweite Zeile"));
+
+    // Marked on the first page: activation keeps the mark.
+    QTest::keyClicks(first->edt_name, QStringLiteral("x"));
+    m_form->mdiArea()->setActiveSubWindow(second->subWindow());
+    m_form->mdiArea()->setActiveSubWindow(first->subWindow());
+    QVERIFY(first->geaendert);
+    first->act_abbrechenExecute();
+}
+
+void TestKarteikarte::readOnlyCardEditsNothing()
+{
+    m_form->db_rolle = QStringLiteral("LESEN");
+    const int id = seedGuest();
+    Tf_child_form *card = open(id);
+    for (QAction *a : {card->act_speichern, card->act_abbrechen, card->act_plus, card->act_minus})
+        QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
+    QVERIFY(card->act_hilfe->isEnabled());
+    for (QWidget *w : std::initializer_list<QWidget *>{card->cob_ort, card->cob_anrede, card->chb_ehren,
+                                                       card->chb_antwort, card->dtp_geburt, card->sgr_geschenk,
+                                                       card->spb_kategorie, card->nummer_zeilen[0].art})
+        QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
+    for (QLineEdit *e : {card->edt_name, card->edt_strasse, card->edt_jahr, card->nummer_zeilen[0].nummer})
+        QVERIFY2(e->isReadOnly(), qPrintable(e->objectName()));
+    QVERIFY(card->mem_bemerkung->isReadOnly());
+
+    QTest::keyClicks(card->edt_name, QStringLiteral("x"));
+    QTest::keyClicks(card->mem_bemerkung, QStringLiteral("x"));
+    int dialogs = 0;
+    AnswerDialog answer([&](QDialog &) {
+        ++dialogs;
+        return int(QDialog::Accepted);
+    });
+    const QRect first = card->lbx_kategorie->visualItemRect(card->lbx_kategorie->item(0));
+    dblClickAt(card->lbx_kategorie->viewport(), first.center());
+    QCOMPARE(dialogs, 0);
+    QCOMPARE(card->edt_name->text(), QStringLiteral("Müller"));
+    QVERIFY(!card->geaendert);
+    card->Page_Child->setCurrentIndex(Tf_child_form::seite_geschenk);
+    QVERIFY(!card->act_plus->isEnabled());
+    close(card);
+    QVERIFY(m_messages->boxes().isEmpty());
+}
+
+// --- Size memory ---------------------------------------------------------------------------------------
+
+void TestKarteikarte::sizeMemory()
+{
+    platform::Registry registry;
+    QVERIFY(!registry.keyExists(Tf_child_form::registry_key));
+    Tf_child_form *card = newCard();
+    QCOMPARE(card->size(), QSize(Tf_child_form::design_width, Tf_child_form::design_height));
+    QVERIFY(platform::Registry().keyExists(Tf_child_form::registry_key));
+    card->subWindow()->resize(640, 420);
+    close(card);
+    Tf_child_form *next = newCard();
+    QCOMPARE(next->subWindow()->size(), QSize(640, 420));
+    QVERIFY(m_messages->boxes().isEmpty());
+}
+
+void TestKarteikarte::sizeWithWidthOnly()
+{
+    {
+        platform::Registry registry;
+        registry.writeInteger(Tf_child_form::registry_key, QStringLiteral("kindwidth"), 600);
+        registry.sync();
+    }
+    Tf_child_form *card = newCard();
+    QCOMPARE(card->subWindow()->width(), 600);
+    QCOMPARE(m_messages->errors(), QStringList("Ungültiger Wert für 'kindheight'. Registrydaten konnten nicht "
+                                               "gelesen werden."));
+    QCOMPARE(card->caption(), QStringLiteral("Leere Karteikarte 0"));
+}
+
+QTEST_MAIN(TestKarteikarte)
+#include "tst_karteikarte.moc"
