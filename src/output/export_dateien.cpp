@@ -1,0 +1,208 @@
+#include "export_dateien.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QXmlStreamWriter>
+
+namespace export_dateien {
+
+namespace {
+
+// Unicode of the bytes 0x80 to 0x9F; 0 where the code page leaves a byte
+// unused.
+constexpr char16_t upper_control[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+char byte_of(char32_t c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return char(c);
+    for (int i = 0; i < 32; ++i)
+        if (upper_control[i] != 0 && upper_control[i] == c)
+            return char(0x80 + i);
+    return '?';
+}
+
+void append_cp1252(QByteArray &out, QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() < 0x80) {
+            out.append(char(c.unicode()));
+            continue;
+        }
+        char32_t code = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            code = QChar::surrogateToUcs4(c, text.at(++i));
+        out.append(byte_of(code));
+    }
+}
+
+const QByteArray crlf = QByteArrayLiteral("\r\n");
+
+} // namespace
+
+QByteArray cp1252(QStringView text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    append_cp1252(out, text);
+    return out;
+}
+
+QString durch_cp1252(const QString &text)
+{
+    const QByteArray bytes = cp1252(text);
+    QString back;
+    back.reserve(bytes.size());
+    for (const char b : bytes) {
+        const auto u = static_cast<unsigned char>(b);
+        back += (u >= 0x80 && u < 0xA0) ? QChar(upper_control[u - 0x80]) : QChar(u);
+    }
+    return back;
+}
+
+QByteArray adressen(const ExportListen &rows)
+{
+    static const QString header = QStringLiteral(
+        "Anrede\tName\tVorname\tAdresse\tzusatz\tPLZ\tOrt\tArt\tNummer\tEingeladen\tVersendet\tVerdankt\tGeantwortet");
+    QByteArray out;
+    out.reserve(rows.size() * 120);
+    QString gruppe;
+    const auto field = [&out](const QString &value) {
+        append_cp1252(out, value);
+        out.append('\t');
+    };
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QString &stimme = rows.stimme.at(i);
+        // A new group begins where the event name changes, as the rows come
+        // ordered by event key.
+        if (i == 0 || stimme != gruppe) {
+            append_cp1252(out, stimme);
+            out.append(crlf);
+            append_cp1252(out, header);
+            out.append(crlf);
+            gruppe = stimme;
+        }
+        field(rows.anrede.at(i));
+        field(rows.name.at(i));
+        field(rows.vorname.at(i));
+        append_cp1252(out, rows.str_name.at(i));
+        out.append(' ');
+        field(rows.haus_nr.at(i));
+        field(rows.adr_zusatz.at(i));
+        field(rows.plz.at(i));
+        field(rows.ortname.at(i));
+        field(rows.nummer_art.at(i));
+        field(rows.nummer.at(i));
+        field(rows.eingeladen.at(i));
+        field(rows.versendet.at(i));
+        field(rows.verdankt.at(i));
+        append_cp1252(out, rows.geantwortet.at(i));
+        out.append(crlf);
+    }
+    return out;
+}
+
+QByteArray geburtstage(const GeburtstagListen &rows)
+{
+    QByteArray out = QByteArrayLiteral("Name\tVorname\tGeburtsdatum\tAlter\r\n");
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        append_cp1252(out, rows.name.at(i));
+        out.append('\t');
+        append_cp1252(out, rows.vorname.at(i));
+        out.append('\t');
+        append_cp1252(out, rows.geburtsdatum.at(i));
+        out.append('\t');
+        append_cp1252(out, rows.alter.at(i));
+        out.append(crlf);
+    }
+    return out;
+}
+
+QByteArray xml(const ExportListen &rows)
+{
+    QByteArray out;
+    out.reserve(rows.size() * 400);
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter writer(&buffer);
+    writer.setAutoFormatting(false);
+    writer.writeStartElement(QStringLiteral("Adressdaten"));
+    QString gruppe;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QString &stimme = rows.stimme.at(i);
+        if (i == 0 || stimme != gruppe) {
+            if (i > 0)
+                writer.writeEndElement();
+            writer.writeStartElement(QStringLiteral("Kategorie"));
+            writer.writeAttribute(QStringLiteral("name"), durch_cp1252(stimme));
+            gruppe = stimme;
+        }
+        writer.writeStartElement(QStringLiteral("Person"));
+        writer.writeAttribute(QStringLiteral("nummer"), QString::number(i + 1));
+        writer.writeTextElement(QStringLiteral("anrede"), rows.anrede.at(i));
+        writer.writeTextElement(QStringLiteral("name"), rows.name.at(i));
+        writer.writeTextElement(QStringLiteral("vorname"), rows.vorname.at(i));
+        writer.writeTextElement(QStringLiteral("strasse"), rows.str_name.at(i));
+        writer.writeTextElement(QStringLiteral("nummer"), rows.haus_nr.at(i));
+        writer.writeTextElement(QStringLiteral("adreszusatz"), rows.adr_zusatz.at(i));
+        writer.writeTextElement(QStringLiteral("plz"), rows.plz.at(i));
+        writer.writeTextElement(QStringLiteral("ort"), rows.ortname.at(i));
+        writer.writeTextElement(QStringLiteral("kontaktart"), rows.nummer_art.at(i));
+        writer.writeTextElement(QStringLiteral("kontakt"), rows.nummer.at(i));
+        writer.writeTextElement(QStringLiteral("Eingeladen"), rows.eingeladen.at(i));
+        writer.writeTextElement(QStringLiteral("Einladung_versant"), rows.versendet.at(i));
+        writer.writeTextElement(QStringLiteral("Verdankt"), rows.verdankt.at(i));
+        writer.writeTextElement(QStringLiteral("Geantwortet"), rows.geantwortet.at(i));
+        writer.writeEndElement();
+    }
+    writer.writeEndDocument();
+    return out;
+}
+
+namespace {
+
+bool has_own_point(const QString &path)
+{
+    return QFileInfo(path).fileName().contains(QLatin1Char('.'));
+}
+
+} // namespace
+
+QString mit_endung(const QString &path, int filterIndex)
+{
+    if (has_own_point(path))
+        return path;
+    switch (filterIndex) {
+    case 1:
+        return path + QStringLiteral(".tab");
+    case 2:
+        return path + QStringLiteral(".txt");
+    default:
+        return path + QStringLiteral(".csv");
+    }
+}
+
+QString mit_xml_endung(const QString &path)
+{
+    return has_own_point(path) ? path : path + QStringLiteral(".xml");
+}
+
+bool speichern(const QString &path, const QByteArray &data, QString *error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+} // namespace export_dateien
