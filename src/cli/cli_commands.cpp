@@ -108,29 +108,28 @@ QString fileFailureSentence(const QString &kind)
 int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, QIODevice *binaryOut)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Gastwerk Verwaltung\n\n"
-        "  create-db NAME   legt die Datenbank NAME an\n"
-        "  check [NAME]     zeigt Serverdaten, Versionen und Rechte\n"
-        "  export adressen|geburtstage|xml -o DATEI\n"
-        "                   schreibt die Adressliste, die Geburtstagsliste oder den\n"
-        "                   XML-Export wie das Programm; -o - schreibt auf die\n"
-        "                   Standardausgabe. Ohne --fest bzw. --nummer gilt der\n"
-        "                   Schlüssel 1, wie im Auswahldialog ohne Häkchen."));
+    parser.setApplicationDescription(
+        QStringLiteral("Gastwerk Verwaltung\n\n"
+                       "  create-db NAME   legt die Datenbank NAME an\n"
+                       "  check [NAME]     zeigt Serverdaten, Versionen und Rechte\n"
+                       "  export adressen|geburtstage|xml -o DATEI\n"
+                       "                   schreibt die Adressliste, die Geburtstagsliste oder den\n"
+                       "                   XML-Export wie das Programm; -o - schreibt auf die\n"
+                       "                   Standardausgabe. Ohne --fest bzw. --nummer gilt der\n"
+                       "                   Schlüssel 1, wie im Auswahldialog ohne Häkchen."));
     parser.addHelpOption();
     const QCommandLineOption userOption(QStringLiteral("user"), QStringLiteral("Datenbankbenutzer"),
                                         QStringLiteral("name"));
-    const QCommandLineOption passwordOption(
-        QStringLiteral("password"), QStringLiteral("Passwort; '-' liest es ohne Echo vom Terminal"),
-        QStringLiteral("passwort"));
+    const QCommandLineOption passwordOption(QStringLiteral("password"),
+                                            QStringLiteral("Passwort; '-' liest es ohne Echo vom Terminal"),
+                                            QStringLiteral("passwort"));
     const QCommandLineOption serverOption(QStringLiteral("server"), QStringLiteral("Server"), QStringLiteral("host"));
     const QCommandLineOption forceOption(QStringLiteral("force"),
                                          QStringLiteral("create-db auch für eine bestehende Datenbank"));
     const QCommandLineOption dbOption(QStringLiteral("db"), QStringLiteral("Datenbank statt der aus DB.ini"),
                                       QStringLiteral("name"));
-    const QCommandLineOption festOption(QStringLiteral("fest"),
-                                       QStringLiteral("export: Schlüssel der Feste, etwa 1,3"),
-                                       QStringLiteral("liste"));
+    const QCommandLineOption festOption(QStringLiteral("fest"), QStringLiteral("export: Schlüssel der Feste, etwa 1,3"),
+                                        QStringLiteral("liste"));
     const QCommandLineOption nummerOption(QStringLiteral("nummer"),
                                           QStringLiteral("export adressen/xml: Schlüssel der Nummerarten, etwa 1,2"),
                                           QStringLiteral("liste"));
@@ -182,7 +181,8 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, QIO
             err << QStringLiteral("--nur-geladene gilt nur für die Geburtstagsliste.") << Qt::endl;
             return 2;
         }
-        for (const auto &[option, list] : {std::pair{&festOption, &choice.fest}, std::pair{&nummerOption, &choice.nummer}}) {
+        for (const auto &[option, list] :
+             {std::pair{&festOption, &choice.fest}, std::pair{&nummerOption, &choice.nummer}}) {
             if (!parser.isSet(*option))
                 continue;
             bool ok = false;

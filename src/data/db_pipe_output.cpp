@@ -39,8 +39,8 @@ void read_rows(QSqlQuery &query, const std::array<const char *, N> &columns, con
     while (db_rows::next(query)) {
         for (std::size_t c = 0; c < N; ++c) {
             const QVariant v = query.value(index[c]);
-            QString value = v.userType() == QMetaType::QDate ? v.toDate().toString(QStringLiteral("dd.MM.yyyy"))
-                                                             : v.toString();
+            QString value =
+                v.userType() == QMetaType::QDate ? v.toDate().toString(QStringLiteral("dd.MM.yyyy")) : v.toString();
             QStringList &list = *lists[c];
             if (!list.isEmpty() && list.constLast() == value)
                 list.append(list.constLast());

@@ -34,7 +34,8 @@ QString exceptionText(const std::exception_ptr &error)
 
 } // namespace
 
-Tdlg_auswahl::Tdlg_auswahl(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+Tdlg_auswahl::Tdlg_auswahl(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("dlg_auswahl"));
@@ -100,8 +101,8 @@ Tdlg_auswahl::Tdlg_auswahl(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::M
     const int n = std::min(std::max(anz_fest, anz_nummer), max_rows);
     const int grow = growth_per_row * n;
     height += grow;
-    for (QWidget *w : {static_cast<QWidget *>(btn_ok), static_cast<QWidget *>(btn_abbrechen),
-                       static_cast<QWidget *>(ckb_geladen)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(btn_ok), static_cast<QWidget *>(btn_abbrechen), static_cast<QWidget *>(ckb_geladen)})
         w->move(w->x(), w->y() + grow);
     m_area->setGeometry(0, 0, 292, ckb_geladen->y() - 2);
     fitRows(row_top + row_step * std::max(anz_fest, anz_nummer));
@@ -120,8 +121,7 @@ QString Tdlg_auswahl::caption(const QString &name)
     return QString(name).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-QCheckBox *Tdlg_auswahl::addBox(QList<QCheckBox *> &column, int left, int row, const QString &name,
-                                const QString &key)
+QCheckBox *Tdlg_auswahl::addBox(QList<QCheckBox *> &column, int left, int row, const QString &name, const QString &key)
 {
     auto *box = new QCheckBox(caption(name), m_rows);
     box->setObjectName(QStringLiteral("%1_%2").arg(left == 10 ? "chk_fest" : "chk_nummer").arg(row));

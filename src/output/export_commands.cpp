@@ -133,7 +133,8 @@ void act_xmlExecute(TMain_Form &form)
             return;
     }
     form.SaveDialog().FilterIndex = export_dateien::filter_xml;
-    save(form, bytes, [](const TSaveDialog &d) { return export_dateien::mit_xml_endung(d.FileName); }, sentence);
+    save(
+        form, bytes, [](const TSaveDialog &d) { return export_dateien::mit_xml_endung(d.FileName); }, sentence);
 }
 
 } // namespace export_commands

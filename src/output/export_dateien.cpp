@@ -195,14 +195,22 @@ QString mit_xml_endung(const QString &path)
 
 bool speichern(const QString &path, const QByteArray &data, QString *error)
 {
+    // Unbuffered, and every write checked: through the buffer, a disk that
+    // takes only part of the data goes unnoticed by commit(), which then puts
+    // the half file in place of the earlier one.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    for (qint64 written = 0; ok && written < data.size();) {
+        const qint64 n = file.write(data.constData() + written, data.size() - written);
+        ok = n > 0;
+        written += std::max<qint64>(n, 0);
     }
-    return true;
+    if (ok && file.commit())
+        return true;
+    if (error)
+        *error = file.errorString();
+    file.cancelWriting();
+    return false;
 }
 
 } // namespace export_dateien

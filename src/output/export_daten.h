@@ -7,7 +7,7 @@
 // text and XML writers.
 struct ExportListen
 {
-    QStringList stimme;      // event name
+    QStringList stimme; // event name
     QStringList name;
     QStringList vorname;
     QStringList str_name;
@@ -15,10 +15,10 @@ struct ExportListen
     QStringList adr_zusatz;
     QStringList plz;
     QStringList ortname;
-    QStringList nummer_art;  // name of the number kind
-    QStringList nummer;      // the contact number or address
+    QStringList nummer_art; // name of the number kind
+    QStringList nummer;     // the contact number or address
     QStringList anrede;
-    QStringList eingeladen;  // "ja"/"nein"
+    QStringList eingeladen; // "ja"/"nein"
     QStringList versendet;
     QStringList verdankt;
     QStringList geantwortet;

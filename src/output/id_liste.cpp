@@ -13,8 +13,7 @@ IdListe IdListe::parse(const QString &text, bool *ok)
         const QString digits = part.trimmed();
         // toInt alone would take "+3" and " 3"; a key is an optional minus and digits.
         bool number = !digits.isEmpty();
-        for (qsizetype i = 0; number && i < digits.size(); ++i)
-        {
+        for (qsizetype i = 0; number && i < digits.size(); ++i) {
             const QChar c = digits.at(i);
             number = (c >= u'0' && c <= u'9') || (i == 0 && c == u'-' && digits.size() > 1);
         }

@@ -7,7 +7,8 @@ const QStringList TSaveDialog::filter_labels = {
     QStringLiteral("Alle Dateien (*.*)"),        QStringLiteral("XML-Datei (*.xml)"),
 };
 const QStringList TSaveDialog::filter_patterns = {
-    QStringLiteral("*.tab"), QStringLiteral("*.txt"), QStringLiteral("*.csv"), QStringLiteral("*"), QStringLiteral("*.xml"),
+    QStringLiteral("*.tab"), QStringLiteral("*.txt"), QStringLiteral("*.csv"),
+    QStringLiteral("*"),     QStringLiteral("*.xml"),
 };
 
 namespace {

@@ -55,13 +55,18 @@ void TestAuswahlDlg::idLists_data()
     QTest::addColumn<bool>("abort");
     QTest::addColumn<QString>("fest");
     QTest::addColumn<QString>("nummer");
-    QTest::newRow("nothing ticked") << 4 << QList<int>{} << QList<int>{} << false << false << "(1)" << "(1)";
-    QTest::newRow("one") << 4 << QList<int>{2} << QList<int>{1} << false << false << "(3)" << "(2)";
+    QTest::newRow("nothing ticked") << 4 << QList<int>{} << QList<int>{} << false << false << "(1)"
+                                    << "(1)";
+    QTest::newRow("one") << 4 << QList<int>{2} << QList<int>{1} << false << false << "(3)"
+                         << "(2)";
     QTest::newRow("several") << 4 << QList<int>{0, 2, 3} << QList<int>{0, 2} << false << false << "(1, 3, 4)"
                              << "(1, 3)";
-    QTest::newRow("hidden number column") << 4 << QList<int>{1} << QList<int>{} << true << false << "(2)" << "(1)";
-    QTest::newRow("empty event table") << 0 << QList<int>{0} << QList<int>{} << false << false << "(0)" << "(1)";
-    QTest::newRow("abort") << 4 << QList<int>{0, 1} << QList<int>{2} << false << true << "(1, 2)" << "(3)";
+    QTest::newRow("hidden number column") << 4 << QList<int>{1} << QList<int>{} << true << false << "(2)"
+                                          << "(1)";
+    QTest::newRow("empty event table") << 0 << QList<int>{0} << QList<int>{} << false << false << "(0)"
+                                       << "(1)";
+    QTest::newRow("abort") << 4 << QList<int>{0, 1} << QList<int>{2} << false << true << "(1, 2)"
+                           << "(3)";
 }
 
 void TestAuswahlDlg::idLists()

@@ -157,12 +157,18 @@ void TestExportDateien::extension_data()
     QTest::addColumn<int>("filter");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("xml");
-    QTest::newRow("tab") << "/home/u/liste" << 1 << "/home/u/liste.tab" << "/home/u/liste.xml";
-    QTest::newRow("txt") << "/home/u/liste" << 2 << "/home/u/liste.txt" << "/home/u/liste.xml";
-    QTest::newRow("csv") << "/home/u/liste" << 3 << "/home/u/liste.csv" << "/home/u/liste.xml";
-    QTest::newRow("all files") << "/home/u/liste" << 4 << "/home/u/liste.csv" << "/home/u/liste.xml";
-    QTest::newRow("xml type") << "/home/u/liste" << 5 << "/home/u/liste.csv" << "/home/u/liste.xml";
-    QTest::newRow("own extension") << "/home/u/liste.dat" << 1 << "/home/u/liste.dat" << "/home/u/liste.dat";
+    QTest::newRow("tab") << "/home/u/liste" << 1 << "/home/u/liste.tab"
+                         << "/home/u/liste.xml";
+    QTest::newRow("txt") << "/home/u/liste" << 2 << "/home/u/liste.txt"
+                         << "/home/u/liste.xml";
+    QTest::newRow("csv") << "/home/u/liste" << 3 << "/home/u/liste.csv"
+                         << "/home/u/liste.xml";
+    QTest::newRow("all files") << "/home/u/liste" << 4 << "/home/u/liste.csv"
+                               << "/home/u/liste.xml";
+    QTest::newRow("xml type") << "/home/u/liste" << 5 << "/home/u/liste.csv"
+                              << "/home/u/liste.xml";
+    QTest::newRow("own extension") << "/home/u/liste.dat" << 1 << "/home/u/liste.dat"
+                                   << "/home/u/liste.dat";
     QTest::newRow("point in user folder") << "/home/hans.muster/liste" << 2 << "/home/hans.muster/liste.txt"
                                           << "/home/hans.muster/liste.xml";
     QTest::newRow("hidden folder") << "/home/u/.local/export" << 1 << "/home/u/.local/export.tab"
@@ -190,10 +196,10 @@ void TestExportDateien::failedWriteLeavesEarlierFile()
     rlimit saved{};
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
     rlimit small = saved;
-    small.rlim_cur = 4096;
+    small.rlim_cur = 64;
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
     QString error;
-    const bool written = export_dateien::speichern(path, QByteArray(1 << 20, 'x'), &error);
+    const bool written = export_dateien::speichern(path, QByteArray(1000, 'x'), &error);
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &saved), 0);
     QVERIFY(!written);
     QVERIFY(!error.isEmpty());
