@@ -161,7 +161,11 @@ QByteArray xml(const ExportListen &rows)
         writer.writeTextElement(QStringLiteral("Geantwortet"), rows.geantwortet.at(i));
         writer.writeEndElement();
     }
-    writer.writeEndDocument();
+    // Closed element by element: writeEndDocument would add a line break
+    // after the root, and the file holds the elements only.
+    if (rows.size() > 0)
+        writer.writeEndElement();
+    writer.writeEndElement();
     return out;
 }
 
