@@ -1,6 +1,5 @@
 #include "export_dateien.h"
 
-#include <QBuffer>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QXmlStreamWriter>
@@ -128,9 +127,15 @@ QByteArray xml(const ExportListen &rows)
 {
     QByteArray out;
     out.reserve(rows.size() * 400);
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    QXmlStreamWriter writer(&buffer);
+    // The writer writes into a text that is moved on as UTF-8 every few
+    // hundred guests: writing to a device costs a call through it for every
+    // tag, which made the file take twice as long as reading the rows.
+    QString chunk;
+    const auto move_on = [&] {
+        out.append(chunk.toUtf8());
+        chunk.clear();
+    };
+    QXmlStreamWriter writer(&chunk);
     writer.setAutoFormatting(false);
     writer.writeStartElement(QStringLiteral("Adressdaten"));
     QString gruppe;
@@ -160,12 +165,15 @@ QByteArray xml(const ExportListen &rows)
         writer.writeTextElement(QStringLiteral("Verdankt"), rows.verdankt.at(i));
         writer.writeTextElement(QStringLiteral("Geantwortet"), rows.geantwortet.at(i));
         writer.writeEndElement();
+        if (chunk.size() > (1 << 18))
+            move_on();
     }
     // Closed element by element: writeEndDocument would add a line break
     // after the root, and the file holds the elements only.
     if (rows.size() > 0)
         writer.writeEndElement();
     writer.writeEndElement();
+    move_on();
     return out;
 }
 

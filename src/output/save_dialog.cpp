@@ -33,9 +33,12 @@ bool runFileDialog(QWidget *parent, TSaveDialog &dialog)
     if (files.exec() != QDialog::Accepted || files.selectedFiles().isEmpty())
         return false;
     dialog.FileName = files.selectedFiles().constFirst();
-    dialog.FilterIndex = int(filters.indexOf(files.selectedNameFilter())) + 1;
-    if (dialog.FilterIndex < 1)
-        dialog.FilterIndex = index;
+    // With the details hidden the dialog names the chosen type by its label.
+    const QString chosen = files.selectedNameFilter();
+    qsizetype at = TSaveDialog::filter_labels.indexOf(chosen);
+    if (at < 0)
+        at = filters.indexOf(chosen);
+    dialog.FilterIndex = at < 0 ? index : int(at) + 1;
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,6 +35,7 @@ private slots:
     void commandsWriteTheProgramsFiles_data();
     void commandsWriteTheProgramsFiles();
     void fileTypeIsKeptAndXmlChoosesItsOwn();
+    void saveDialogOffersTheFiveTypes();
     void cancellingWritesNothing_data();
     void cancellingWritesNothing();
     void failedWriteKeepsEarlierFile_data();
@@ -178,6 +180,32 @@ void TestExportCommands::fileTypeIsKeptAndXmlChoosesItsOwn()
     QVERIFY(QFile::exists(m_dir.filePath("datei2.csv")));
     QVERIFY(contents(m_dir.filePath("datei3.xml")).startsWith("<Adressdaten><Kategorie name=\"Hochzeit\">"));
     QCOMPARE(m_form->SaveDialog().FilterIndex, 5);
+}
+
+void TestExportCommands::saveDialogOffersTheFiveTypes()
+{
+    // The platform dialog itself, answered as a user would: the types in
+    // order, the one chosen last preselected, the typed name handed back.
+    TSaveDialog dialog;
+    dialog.FilterIndex = 3;
+    QStringList shown;
+    QString preselected;
+    QTimer::singleShot(0, m_form.get(), [&] {
+        auto *files = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(files);
+        QVERIFY(files->testOption(QFileDialog::HideNameFilterDetails));
+        shown = files->nameFilters();
+        preselected = files->selectedNameFilter();
+        files->selectNameFilter(shown.at(1));
+        files->selectFile(m_dir.filePath("liste"));
+        QMetaObject::invokeMethod(files, "accept");
+    });
+    QVERIFY(dialog.Execute(m_form.get()));
+    QCOMPARE(shown, (QStringList{"Tabulator getrent (*.tab) (*.tab)", "Textdatei (*.txt) (*.txt)",
+                                 "Text CSV (.csv) (*.csv)", "Alle Dateien (*.*) (*)", "XML-Datei (*.xml) (*.xml)"}));
+    QCOMPARE(preselected, "Text CSV (.csv)");
+    QCOMPARE(dialog.FilterIndex, 2);
+    QCOMPARE(dialog.FileName, m_dir.filePath("liste"));
 }
 
 void TestExportCommands::cancellingWritesNothing_data()
