@@ -5,6 +5,7 @@
 #include "db_access.h"
 #include "db_rows.h"
 
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
@@ -26,13 +27,17 @@ QSqlQuery open_forward(const QString &statement)
     return query;
 }
 
-// Reads the columns into the lists, row by row. A value equal to the one
-// above shares its text, so event names, kinds, places and "ja"/"nein" are
-// held once rather than once per row.
+// Reads the columns into the lists, row by row. Texts that recur share one
+// copy: in the columns marked few (event, places, kinds, "ja"/"nein") every
+// value is looked up among those seen; elsewhere a value equal to the one
+// above (a guest listed again for a further number) shares it. An export of
+// 200 000 rows would otherwise hold millions of equal small texts.
 template <std::size_t N>
-void read_rows(QSqlQuery &query, const std::array<const char *, N> &columns, const std::array<QStringList *, N> &lists)
+void read_rows(QSqlQuery &query, const std::array<const char *, N> &columns, const std::array<QStringList *, N> &lists,
+               const std::array<bool, N> &few = {})
 {
     std::array<int, N> index{};
+    std::array<QSet<QString>, N> seen;
     const QSqlRecord record = query.record();
     for (std::size_t c = 0; c < N; ++c)
         index[c] = record.indexOf(QLatin1String(columns[c]));
@@ -42,7 +47,9 @@ void read_rows(QSqlQuery &query, const std::array<const char *, N> &columns, con
             QString value =
                 v.userType() == QMetaType::QDate ? v.toDate().toString(QStringLiteral("dd.MM.yyyy")) : v.toString();
             QStringList &list = *lists[c];
-            if (!list.isEmpty() && list.constLast() == value)
+            if (few[c])
+                list.append(*seen[c].insert(std::move(value)));
+            else if (!list.isEmpty() && list.constLast() == value)
                 list.append(list.constLast());
             else
                 list.append(std::move(value));
@@ -62,7 +69,8 @@ int db_pipe::export_person(const IdListe &fest, const IdListe &nummer, ExportLis
                        "FORMAT_geschenkdanke", "FORMAT_geantwortet"},
                       {&rows.stimme, &rows.name, &rows.vorname, &rows.str_name, &rows.haus_nr, &rows.adr_zusatz,
                        &rows.plz, &rows.ortname, &rows.nummer_art, &rows.nummer, &rows.anrede, &rows.eingeladen,
-                       &rows.versendet, &rows.verdankt, &rows.geantwortet});
+                       &rows.versendet, &rows.verdankt, &rows.geantwortet},
+                      {true, false, false, false, false, true, true, true, true, false, true, true, true, true, true});
         return 0;
     });
 }
