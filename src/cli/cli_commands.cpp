@@ -87,10 +87,17 @@ bool exportBytes(db_pipe &pipe, const ExportChoice &choice, QByteArray &bytes)
         bytes = export_dateien::geburtstage(rows);
         return true;
     }
-    ExportListen rows;
-    if (pipe.export_person(choice.fest, choice.nummer, rows) < 0)
+    if (choice.kind == QLatin1String("xml")) {
+        export_dateien::XmlDatei datei;
+        if (pipe.export_person(choice.fest, choice.nummer, [&datei](const ExportZeile &row) { datei.add(row); }) < 0)
+            return false;
+        bytes = datei.finish();
+        return true;
+    }
+    export_dateien::AdressDatei datei;
+    if (pipe.export_person(choice.fest, choice.nummer, [&datei](const ExportZeile &row) { datei.add(row); }) < 0)
         return false;
-    bytes = choice.kind == QLatin1String("xml") ? export_dateien::xml(rows) : export_dateien::adressen(rows);
+    bytes = datei.bytes();
     return true;
 }
 

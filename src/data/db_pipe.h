@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include "output/export_daten.h"
 #include "output/id_liste.h"
 
@@ -175,6 +177,9 @@ public:
     // nummer and per event, by event key, name, first name.
     // " Die Daten für den Export können nicht aus der Datenbank gelesen werden"
     int export_person(const IdListe &fest, const IdListe &nummer, ExportListen &rows);
+    // The same rows handed to each one by one as they arrive, for exports
+    // too large to hold as lists. An error that each raises is not caught.
+    int export_person(const IdListe &fest, const IdListe &nummer, const std::function<void(const ExportZeile &)> &each);
     // The guests of the events fest with a date of birth (none before 1900),
     // each name/first name/date once, by month and day; only the invited ones
     // when nur_geladene. " Geburtstagsliste kann nicht zusammen gestellt werden"

@@ -5,12 +5,9 @@
 #include "db_access.h"
 #include "db_rows.h"
 
-#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
-
-#include <array>
 
 using namespace db_access;
 
@@ -27,50 +24,50 @@ QSqlQuery open_forward(const QString &statement)
     return query;
 }
 
-// Reads the columns into the lists, row by row. Texts that recur share one
-// copy: in the columns marked few (event, places, kinds, "ja"/"nein") every
-// value is looked up among those seen; elsewhere a value equal to the one
-// above (a guest listed again for a further number) shares it. An export of
-// 200 000 rows would otherwise hold millions of equal small texts.
-template <std::size_t N>
-void read_rows(QSqlQuery &query, const std::array<const char *, N> &columns, const std::array<QStringList *, N> &lists,
-               const std::array<bool, N> &few = {})
+QString text_at(const QSqlQuery &query, int index)
 {
-    std::array<int, N> index{};
-    std::array<QSet<QString>, N> seen;
-    const QSqlRecord record = query.record();
-    for (std::size_t c = 0; c < N; ++c)
-        index[c] = record.indexOf(QLatin1String(columns[c]));
-    while (db_rows::next(query)) {
-        for (std::size_t c = 0; c < N; ++c) {
-            const QVariant v = query.value(index[c]);
-            QString value =
-                v.userType() == QMetaType::QDate ? v.toDate().toString(QStringLiteral("dd.MM.yyyy")) : v.toString();
-            QStringList &list = *lists[c];
-            if (few[c])
-                list.append(*seen[c].insert(std::move(value)));
-            else if (!list.isEmpty() && list.constLast() == value)
-                list.append(list.constLast());
-            else
-                list.append(std::move(value));
-        }
-    }
+    const QVariant v = query.value(index);
+    return v.userType() == QMetaType::QDate ? v.toDate().toString(QStringLiteral("dd.MM.yyyy")) : v.toString();
 }
 
 } // namespace
 
 int db_pipe::export_person(const IdListe &fest, const IdListe &nummer, ExportListen &rows)
 {
+    return export_person(fest, nummer, [&rows](const ExportZeile &row) { rows.append(row); });
+}
+
+int db_pipe::export_person(const IdListe &fest, const IdListe &nummer,
+                           const std::function<void(const ExportZeile &)> &each)
+{
     return reported(QStringLiteral(" Die Daten für den Export können nicht aus der Datenbank gelesen werden"), -1, [&] {
         QSqlQuery query = open_forward(Tdm_main::qry_person_export(fest, nummer));
-        read_rows<15>(query,
-                      {"stimme_fk", "name", "vorname", "str_name", "haus_nr", "adr_zusatz", "plz", "ortname",
-                       "nummer_fk", "nummer", "anrede_name", "FORMAT_eingeladen", "FORMAT_versendet",
-                       "FORMAT_geschenkdanke", "FORMAT_geantwortet"},
-                      {&rows.stimme, &rows.name, &rows.vorname, &rows.str_name, &rows.haus_nr, &rows.adr_zusatz,
-                       &rows.plz, &rows.ortname, &rows.nummer_art, &rows.nummer, &rows.anrede, &rows.eingeladen,
-                       &rows.versendet, &rows.verdankt, &rows.geantwortet},
-                      {true, false, false, false, false, true, true, true, true, false, true, true, true, true, true});
+        const QSqlRecord record = query.record();
+        const auto at = [&record](const char *column) { return record.indexOf(QLatin1String(column)); };
+        const int stimme = at("stimme_fk"), name = at("name"), vorname = at("vorname"), str_name = at("str_name"),
+                  haus_nr = at("haus_nr"), adr_zusatz = at("adr_zusatz"), plz = at("plz"), ortname = at("ortname"),
+                  nummer_art = at("nummer_fk"), nummer_col = at("nummer"), anrede = at("anrede_name"),
+                  eingeladen = at("FORMAT_eingeladen"), versendet = at("FORMAT_versendet"),
+                  verdankt = at("FORMAT_geschenkdanke"), geantwortet = at("FORMAT_geantwortet");
+        ExportZeile row;
+        while (db_rows::next(query)) {
+            row.stimme = text_at(query, stimme);
+            row.name = text_at(query, name);
+            row.vorname = text_at(query, vorname);
+            row.str_name = text_at(query, str_name);
+            row.haus_nr = text_at(query, haus_nr);
+            row.adr_zusatz = text_at(query, adr_zusatz);
+            row.plz = text_at(query, plz);
+            row.ortname = text_at(query, ortname);
+            row.nummer_art = text_at(query, nummer_art);
+            row.nummer = text_at(query, nummer_col);
+            row.anrede = text_at(query, anrede);
+            row.eingeladen = text_at(query, eingeladen);
+            row.versendet = text_at(query, versendet);
+            row.verdankt = text_at(query, verdankt);
+            row.geantwortet = text_at(query, geantwortet);
+            each(row);
+        }
         return 0;
     });
 }
@@ -79,8 +76,15 @@ int db_pipe::geburtstag_liste(const IdListe &fest, bool nur_geladene, Geburtstag
 {
     return reported(QStringLiteral(" Geburtstagsliste kann nicht zusammen gestellt werden"), -1, [&] {
         QSqlQuery query = open_forward(Tdm_main::qry_geb_liste(fest, nur_geladene));
-        read_rows<4>(query, {"name", "vorname", "geburtsdatum", "alt"},
-                     {&rows.name, &rows.vorname, &rows.geburtsdatum, &rows.alter});
+        const QSqlRecord record = query.record();
+        const int name = record.indexOf(QStringLiteral("name")), vorname = record.indexOf(QStringLiteral("vorname")),
+                  datum = record.indexOf(QStringLiteral("geburtsdatum")), alter = record.indexOf(QStringLiteral("alt"));
+        while (db_rows::next(query)) {
+            rows.name << text_at(query, name);
+            rows.vorname << text_at(query, vorname);
+            rows.geburtsdatum << text_at(query, datum);
+            rows.alter << text_at(query, alter);
+        }
         return 0;
     });
 }

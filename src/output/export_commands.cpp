@@ -32,7 +32,8 @@ QString errorText(const std::exception &e)
     return QString::fromLocal8Bit(e.what());
 }
 
-// Builds the file's bytes under the hourglass; false after the box.
+// Reads the rows and builds the file's bytes; false after the box for an
+// error while building (a failed read has shown its own box already).
 bool build(const std::function<QByteArray()> &make, QByteArray &bytes, const QString &sentence)
 {
     try {
@@ -84,10 +85,16 @@ void act_exportExecute(TMain_Form &form)
     QByteArray bytes;
     {
         WaitCursor wait;
-        ExportListen rows;
-        if (form.pipe()->export_person(dialog.fest_ids, dialog.nummer_ids, rows) < 0)
-            return;
-        if (!build([&] { return export_dateien::adressen(rows); }, bytes, sentence))
+        export_dateien::AdressDatei datei;
+        int read = -1;
+        const bool built = build(
+            [&] {
+                read = form.pipe()->export_person(dialog.fest_ids, dialog.nummer_ids,
+                                                  [&datei](const ExportZeile &row) { datei.add(row); });
+                return datei.bytes();
+            },
+            bytes, sentence);
+        if (!built || read < 0)
             return;
     }
     save(form, bytes, textFileName, sentence);
@@ -124,13 +131,22 @@ void act_xmlExecute(TMain_Form &form)
     QByteArray bytes;
     {
         WaitCursor wait;
-        ExportListen rows;
-        if (!form.pipe() || form.pipe()->export_person(dialog.fest_ids, dialog.nummer_ids, rows) < 0) {
+        export_dateien::XmlDatei datei;
+        int read = -1;
+        const bool built = build(
+            [&] {
+                if (form.pipe())
+                    read = form.pipe()->export_person(dialog.fest_ids, dialog.nummer_ids,
+                                                      [&datei](const ExportZeile &row) { datei.add(row); });
+                return read < 0 ? QByteArray() : datei.finish();
+            },
+            bytes, sentence);
+        if (!built)
+            return;
+        if (read < 0) {
             msg::error(QStringLiteral("Das Erstellen des XML-Exportes ist nicht möglich") + sentence);
             return;
         }
-        if (!build([&] { return export_dateien::xml(rows); }, bytes, sentence))
-            return;
     }
     form.SaveDialog().FilterIndex = export_dateien::filter_xml;
     save(

@@ -65,46 +65,48 @@ QString durch_cp1252(const QString &text)
     return back;
 }
 
-QByteArray adressen(const ExportListen &rows)
+void AdressDatei::add(const ExportZeile &row)
 {
     static const QString header = QStringLiteral(
         "Anrede\tName\tVorname\tAdresse\tzusatz\tPLZ\tOrt\tArt\tNummer\tEingeladen\tVersendet\tVerdankt\tGeantwortet");
-    QByteArray out;
-    out.reserve(rows.size() * 120);
-    QString gruppe;
-    const auto field = [&out](const QString &value) {
-        append_cp1252(out, value);
-        out.append('\t');
-    };
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const QString &stimme = rows.stimme.at(i);
-        // A new group begins where the event name changes, as the rows come
-        // ordered by event key.
-        if (i == 0 || stimme != gruppe) {
-            append_cp1252(out, stimme);
-            out.append(crlf);
-            append_cp1252(out, header);
-            out.append(crlf);
-            gruppe = stimme;
-        }
-        field(rows.anrede.at(i));
-        field(rows.name.at(i));
-        field(rows.vorname.at(i));
-        append_cp1252(out, rows.str_name.at(i));
-        out.append(' ');
-        field(rows.haus_nr.at(i));
-        field(rows.adr_zusatz.at(i));
-        field(rows.plz.at(i));
-        field(rows.ortname.at(i));
-        field(rows.nummer_art.at(i));
-        field(rows.nummer.at(i));
-        field(rows.eingeladen.at(i));
-        field(rows.versendet.at(i));
-        field(rows.verdankt.at(i));
-        append_cp1252(out, rows.geantwortet.at(i));
-        out.append(crlf);
+    // A new group begins where the event name changes, as the rows come
+    // ordered by event key.
+    if (m_first || row.stimme != m_gruppe) {
+        append_cp1252(m_out, row.stimme);
+        m_out.append(crlf);
+        append_cp1252(m_out, header);
+        m_out.append(crlf);
+        m_gruppe = row.stimme;
+        m_first = false;
     }
-    return out;
+    const auto field = [this](const QString &value) {
+        append_cp1252(m_out, value);
+        m_out.append('\t');
+    };
+    field(row.anrede);
+    field(row.name);
+    field(row.vorname);
+    append_cp1252(m_out, row.str_name);
+    m_out.append(' ');
+    field(row.haus_nr);
+    field(row.adr_zusatz);
+    field(row.plz);
+    field(row.ortname);
+    field(row.nummer_art);
+    field(row.nummer);
+    field(row.eingeladen);
+    field(row.versendet);
+    field(row.verdankt);
+    append_cp1252(m_out, row.geantwortet);
+    m_out.append(crlf);
+}
+
+QByteArray adressen(const ExportListen &rows)
+{
+    AdressDatei datei;
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        datei.add(rows.row(i));
+    return datei.bytes();
 }
 
 QByteArray geburtstage(const GeburtstagListen &rows)
@@ -123,58 +125,69 @@ QByteArray geburtstage(const GeburtstagListen &rows)
     return out;
 }
 
-QByteArray xml(const ExportListen &rows)
+// The writer writes into a text that is moved on as UTF-8 every few hundred
+// guests: writing to a device costs a call through it for every tag, which
+// made the file take twice as long as reading the rows.
+XmlDatei::XmlDatei() : m_writer(&m_chunk)
 {
-    QByteArray out;
-    out.reserve(rows.size() * 400);
-    // The writer writes into a text that is moved on as UTF-8 every few
-    // hundred guests: writing to a device costs a call through it for every
-    // tag, which made the file take twice as long as reading the rows.
-    QString chunk;
-    const auto move_on = [&] {
-        out.append(chunk.toUtf8());
-        chunk.clear();
-    };
-    QXmlStreamWriter writer(&chunk);
-    writer.setAutoFormatting(false);
-    writer.writeStartElement(QStringLiteral("Adressdaten"));
-    QString gruppe;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const QString &stimme = rows.stimme.at(i);
-        if (i == 0 || stimme != gruppe) {
-            if (i > 0)
-                writer.writeEndElement();
-            writer.writeStartElement(QStringLiteral("Kategorie"));
-            writer.writeAttribute(QStringLiteral("name"), durch_cp1252(stimme));
-            gruppe = stimme;
-        }
-        writer.writeStartElement(QStringLiteral("Person"));
-        writer.writeAttribute(QStringLiteral("nummer"), QString::number(i + 1));
-        writer.writeTextElement(QStringLiteral("anrede"), rows.anrede.at(i));
-        writer.writeTextElement(QStringLiteral("name"), rows.name.at(i));
-        writer.writeTextElement(QStringLiteral("vorname"), rows.vorname.at(i));
-        writer.writeTextElement(QStringLiteral("strasse"), rows.str_name.at(i));
-        writer.writeTextElement(QStringLiteral("nummer"), rows.haus_nr.at(i));
-        writer.writeTextElement(QStringLiteral("adreszusatz"), rows.adr_zusatz.at(i));
-        writer.writeTextElement(QStringLiteral("plz"), rows.plz.at(i));
-        writer.writeTextElement(QStringLiteral("ort"), rows.ortname.at(i));
-        writer.writeTextElement(QStringLiteral("kontaktart"), rows.nummer_art.at(i));
-        writer.writeTextElement(QStringLiteral("kontakt"), rows.nummer.at(i));
-        writer.writeTextElement(QStringLiteral("Eingeladen"), rows.eingeladen.at(i));
-        writer.writeTextElement(QStringLiteral("Einladung_versant"), rows.versendet.at(i));
-        writer.writeTextElement(QStringLiteral("Verdankt"), rows.verdankt.at(i));
-        writer.writeTextElement(QStringLiteral("Geantwortet"), rows.geantwortet.at(i));
-        writer.writeEndElement();
-        if (chunk.size() > (1 << 18))
-            move_on();
+    m_writer.setAutoFormatting(false);
+    m_writer.writeStartElement(QStringLiteral("Adressdaten"));
+}
+
+void XmlDatei::moveOn()
+{
+    m_out.append(m_chunk.toUtf8());
+    m_chunk.clear();
+}
+
+void XmlDatei::add(const ExportZeile &row)
+{
+    if (m_count == 0 || row.stimme != m_gruppe) {
+        if (m_count > 0)
+            m_writer.writeEndElement();
+        m_writer.writeStartElement(QStringLiteral("Kategorie"));
+        m_writer.writeAttribute(QStringLiteral("name"), durch_cp1252(row.stimme));
+        m_gruppe = row.stimme;
     }
+    ++m_count;
+    m_writer.writeStartElement(QStringLiteral("Person"));
+    m_writer.writeAttribute(QStringLiteral("nummer"), QString::number(m_count));
+    m_writer.writeTextElement(QStringLiteral("anrede"), row.anrede);
+    m_writer.writeTextElement(QStringLiteral("name"), row.name);
+    m_writer.writeTextElement(QStringLiteral("vorname"), row.vorname);
+    m_writer.writeTextElement(QStringLiteral("strasse"), row.str_name);
+    m_writer.writeTextElement(QStringLiteral("nummer"), row.haus_nr);
+    m_writer.writeTextElement(QStringLiteral("adreszusatz"), row.adr_zusatz);
+    m_writer.writeTextElement(QStringLiteral("plz"), row.plz);
+    m_writer.writeTextElement(QStringLiteral("ort"), row.ortname);
+    m_writer.writeTextElement(QStringLiteral("kontaktart"), row.nummer_art);
+    m_writer.writeTextElement(QStringLiteral("kontakt"), row.nummer);
+    m_writer.writeTextElement(QStringLiteral("Eingeladen"), row.eingeladen);
+    m_writer.writeTextElement(QStringLiteral("Einladung_versant"), row.versendet);
+    m_writer.writeTextElement(QStringLiteral("Verdankt"), row.verdankt);
+    m_writer.writeTextElement(QStringLiteral("Geantwortet"), row.geantwortet);
+    m_writer.writeEndElement();
+    if (m_chunk.size() > (1 << 18))
+        moveOn();
+}
+
+QByteArray XmlDatei::finish()
+{
     // Closed element by element: writeEndDocument would add a line break
     // after the root, and the file holds the elements only.
-    if (rows.size() > 0)
-        writer.writeEndElement();
-    writer.writeEndElement();
-    move_on();
-    return out;
+    if (m_count > 0)
+        m_writer.writeEndElement();
+    m_writer.writeEndElement();
+    moveOn();
+    return m_out;
+}
+
+QByteArray xml(const ExportListen &rows)
+{
+    XmlDatei datei;
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        datei.add(rows.row(i));
+    return datei.finish();
 }
 
 namespace {

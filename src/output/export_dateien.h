@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QXmlStreamWriter>
 
 // The files that guest lists leave the program as. Shared by the commands
 // of the main window and gastwerk-cli, so both write the same bytes.
@@ -18,6 +19,39 @@ QString durch_cp1252(const QString &text);
 // Tab-separated lines, each ending CR LF: per event a line with its name and
 // the header, then one line of 13 fields per row. No rows, no bytes.
 QByteArray adressen(const ExportListen &rows);
+
+// The same file built row by row as the rows arrive from the database, so
+// that a large export never holds all its rows at once.
+class AdressDatei
+{
+public:
+    void add(const ExportZeile &row);
+    QByteArray bytes() const { return m_out; }
+
+private:
+    QByteArray m_out;
+    QString m_gruppe;
+    bool m_first = true;
+};
+
+// The XML file built row by row.
+class XmlDatei
+{
+public:
+    XmlDatei();
+    void add(const ExportZeile &row);
+    // Closes the open elements; call once, after the last row.
+    QByteArray finish();
+
+private:
+    void moveOn();
+
+    QByteArray m_out;
+    QString m_chunk;
+    QXmlStreamWriter m_writer;
+    QString m_gruppe;
+    qsizetype m_count = 0;
+};
 // The header line, then name, first name, birth date and age per row.
 QByteArray geburtstage(const GeburtstagListen &rows);
 // UTF-8 XML without declaration or indentation: Adressdaten / Kategorie
