@@ -39,6 +39,8 @@ private slots:
     void cancellingWritesNothing_data();
     void cancellingWritesNothing();
     void failedWriteKeepsEarlierFile_data();
+    void readFailureEndsTheCommand_data();
+    void readFailureEndsTheCommand();
     void failedWriteKeepsEarlierFile();
 
 private:
@@ -289,6 +291,46 @@ void TestExportCommands::failedWriteKeepsEarlierFile()
     QVERIFY2(m_messages->errors().first().endsWith(sentence), qPrintable(m_messages->errors().first()));
     QCOMPARE(contents(path), QByteArray("earlier\r\n"));
     QCOMPARE(m_dir.entryList(QDir::Files | QDir::Hidden), QStringList{"liste.dat"});
+}
+
+void TestExportCommands::readFailureEndsTheCommand_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QStringList>("sentences");
+    QTest::newRow("address export") << "acm_export"
+                                    << "v_person_export"
+                                    << QStringList{
+                                           " Die Daten für den Export können nicht aus der Datenbank gelesen werden"};
+    QTest::newRow("birthday list") << "acm_gebListe"
+                                   << "v_geburtstagsliste"
+                                   << QStringList{" Geburtstagsliste kann nicht zusammen gestellt werden"};
+    QTest::newRow("xml") << "acm_xml"
+                         << "v_person_export"
+                         << QStringList{" Die Daten für den Export können nicht aus der Datenbank gelesen werden",
+                                        "Das Erstellen des XML-Exportes ist nicht möglich. XML-Export kann nicht "
+                                        "erstellt werden."};
+}
+
+void TestExportCommands::readFailureEndsTheCommand()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, view);
+    QFETCH(QStringList, sentences);
+    QVERIFY(m_db->exec("drop view " + view));
+    int saveDialogs = 0;
+    m_form->SaveDialog().setRunner([&](QWidget *, TSaveDialog &) {
+        ++saveDialogs;
+        return true;
+    });
+    run(action, tick({0}, {0}));
+    QCOMPARE(saveDialogs, 0);
+    const QStringList errors = m_messages->errors();
+    QCOMPARE(errors.size(), sentences.size());
+    QCOMPARE(errors.first(), missingTable(*m_db, view) + sentences.first());
+    if (sentences.size() > 1)
+        QCOMPARE(errors.at(1), sentences.at(1));
+    QVERIFY(m_dir.isEmpty());
 }
 
 QTEST_MAIN(TestExportCommands)
