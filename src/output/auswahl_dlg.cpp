@@ -11,7 +11,6 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStyle>
 
 #include <exception>
 
@@ -65,6 +64,7 @@ Tdlg_auswahl::Tdlg_auswahl(QWidget *parent)
     ckb_geladen->setObjectName(QStringLiteral("ckb_geladen"));
     ckb_geladen->setGeometry(13, 55, 169, 17);
 
+    // Captions of the standard buttons as the platform (and its translation) names them.
     QDialogButtonBox standard;
     btn_ok = new QPushButton(this);
     btn_ok->setObjectName(QStringLiteral("btn_ok"));
@@ -157,7 +157,9 @@ void Tdlg_auswahl::radio_buttons()
     rad_grp_fest->show();
     const int items = std::min(anz_fest, int(names.size()));
     const int height = rad_grp_fest->height() + growth_per_row * items;
-    rad_grp_fest->resize(rad_grp_fest->width(), height);
+    fitRows(8 + height + 4);
+    // Beside a scroll bar the group gives up the width the bar takes.
+    rad_grp_fest->resize(std::min(rad_grp_fest->width(), m_rows->width() - 16), height);
     // The items share the group's height below its title, as a radio group does.
     const int title = 18;
     const int step = items > 0 ? (height - title - 4) / items : 0;
@@ -168,7 +170,6 @@ void Tdlg_auswahl::radio_buttons()
         item->setGeometry(8, title + step * i, rad_grp_fest->width() - 16, std::min(step, 20));
         m_radios->addButton(item, i);
     }
-    fitRows(std::max(m_rows->height(), 8 + height + 4));
     if (QAbstractButton *first = m_radios->button(0))
         first->setChecked(true);
 }
