@@ -2,6 +2,7 @@
 
 #include "app/db_frm.h"
 #include "data/db_pipe.h"
+#include "output/save_dialog.h"
 #include "data/rechte.h"
 #include "db/app_error.h"
 #include "db/db_ini.h"
@@ -322,6 +323,13 @@ void TMain_Form::connectCommands()
     setCommand(QStringLiteral("WindowMinimizeAll1"), [this] { minimizeAll(); });
     setCommand(QStringLiteral("WindowArrange1"), [this] { arrangeIcons(); });
     setCommand(QStringLiteral("WindowClose1"), [this] { closeActiveCard(); });
+}
+
+TSaveDialog &TMain_Form::SaveDialog()
+{
+    if (!m_saveDialog)
+        m_saveDialog = std::make_unique<TSaveDialog>();
+    return *m_saveDialog;
 }
 
 QAction *TMain_Form::action(const QString &name) const

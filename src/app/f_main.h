@@ -12,6 +12,7 @@ class QMdiArea;
 class QPrinter;
 class Ribbon;
 class Tf_child_form;
+class TSaveDialog;
 class db_pipe;
 
 // The main window: a multi-document window whose child windows are the
@@ -103,6 +104,10 @@ public:
     void setPrinterSetup(PrinterSetup setup);
     QPrinter &printer();
 
+    // The one save dialog of the text and XML exports, kept for the life of
+    // the window so that the file type chosen last is chosen again.
+    TSaveDialog &SaveDialog();
+
 signals:
     // The first showing has finished (or stopped): the window is ready for input.
     void startupFinished();
@@ -136,6 +141,7 @@ private:
     std::unique_ptr<db_pipe> m_pipe;
     std::unique_ptr<QPrinter> m_printer;
     PrinterSetup m_printerSetup;
+    std::unique_ptr<TSaveDialog> m_saveDialog;
     bool m_shown = false;
     bool m_startupDone = false;
 };

@@ -4,6 +4,7 @@
 #include "db/app_error.h"
 #include "db/db_ini.h"
 #include "db/main_dm.h"
+#include "output/export_dateien.h"
 #include "platform/messages.h"
 
 #include <QCommandLineParser>
@@ -77,18 +78,71 @@ QString CliInput::readLine(bool echo)
     return line;
 }
 
-int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err)
+namespace {
+
+struct ExportChoice
 {
-    CliInput in;
-    return runCli(arguments, out, err, in);
+    QString kind; // adressen, geburtstage, xml
+    IdListe fest;
+    IdListe nummer;
+    bool nur_geladene = false;
+    QString output;
+};
+
+// Reads the rows and builds the file the program's command writes for the
+// same choice; false after the error went to err.
+bool exportBytes(db_pipe &pipe, const ExportChoice &choice, QByteArray &bytes)
+{
+    if (choice.kind == QLatin1String("geburtstage")) {
+        GeburtstagListen rows;
+        if (pipe.geburtstag_liste(choice.fest, choice.nur_geladene, rows) < 0)
+            return false;
+        bytes = export_dateien::geburtstage(rows);
+        return true;
+    }
+    if (choice.kind == QLatin1String("xml")) {
+        export_dateien::XmlDatei datei;
+        if (pipe.export_person(choice.fest, choice.nummer, [&datei](const ExportZeile &row) { datei.add(row); }) < 0)
+            return false;
+        bytes = datei.finish();
+        return true;
+    }
+    export_dateien::AdressDatei datei;
+    if (pipe.export_person(choice.fest, choice.nummer, [&datei](const ExportZeile &row) { datei.add(row); }) < 0)
+        return false;
+    bytes = datei.bytes();
+    return true;
 }
 
-int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, CliInput &in)
+QString fileFailureSentence(const QString &kind)
+{
+    if (kind == QLatin1String("geburtstage"))
+        return QStringLiteral(" Die Geburtstagsliste konte nicht erstellt werden");
+    if (kind == QLatin1String("xml"))
+        return QStringLiteral(". XML-Export kann nicht erstellt werden.");
+    return QStringLiteral(" Exportdatei konnte nicht angelegt werden");
+}
+
+} // namespace
+
+int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, QIODevice *binaryOut)
+{
+    CliInput in;
+    return runCli(arguments, out, err, in, binaryOut);
+}
+
+int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, CliInput &in, QIODevice *binaryOut)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Gastwerk Verwaltung\n\n"
-                                                    "  create-db NAME   legt die Datenbank NAME an\n"
-                                                    "  check [NAME]     zeigt Serverdaten, Versionen und Rechte"));
+    parser.setApplicationDescription(
+        QStringLiteral("Gastwerk Verwaltung\n\n"
+                       "  create-db NAME   legt die Datenbank NAME an\n"
+                       "  check [NAME]     zeigt Serverdaten, Versionen und Rechte\n"
+                       "  export adressen|geburtstage|xml -o DATEI\n"
+                       "                   schreibt die Adressliste, die Geburtstagsliste oder den\n"
+                       "                   XML-Export wie das Programm; -o - schreibt auf die\n"
+                       "                   Standardausgabe. Ohne --fest bzw. --nummer gilt der\n"
+                       "                   Schlüssel 1, wie im Auswahldialog ohne Häkchen."));
     parser.addHelpOption();
     const QCommandLineOption userOption(QStringLiteral("user"), QStringLiteral("Datenbankbenutzer"),
                                         QStringLiteral("name"));
@@ -104,8 +158,21 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
         QStringLiteral("create-db legt eine bestehende Datenbank neu an: ALLE GÄSTE DARIN WERDEN GELÖSCHT"));
     const QCommandLineOption yesOption(QStringLiteral("yes"),
                                        QStringLiteral("fragt am Terminal nicht nach, bevor --force löscht"));
-    parser.addOptions({userOption, passwordOption, serverOption, forceOption, yesOption});
-    parser.addPositionalArgument(QStringLiteral("befehl"), QStringLiteral("create-db oder check"));
+    const QCommandLineOption dbOption(QStringLiteral("db"), QStringLiteral("Datenbank statt der aus DB.ini"),
+                                      QStringLiteral("name"));
+    const QCommandLineOption festOption(QStringLiteral("fest"), QStringLiteral("export: Schlüssel der Feste, etwa 1,3"),
+                                        QStringLiteral("liste"));
+    const QCommandLineOption nummerOption(QStringLiteral("nummer"),
+                                          QStringLiteral("export adressen/xml: Schlüssel der Nummerarten, etwa 1,2"),
+                                          QStringLiteral("liste"));
+    const QCommandLineOption geladenOption(QStringLiteral("nur-geladene"),
+                                           QStringLiteral("export geburtstage: nur geladene Gäste"));
+    const QCommandLineOption outputOption(QStringList{QStringLiteral("o"), QStringLiteral("output")},
+                                          QStringLiteral("export: Zieldatei, - für die Standardausgabe"),
+                                          QStringLiteral("datei"));
+    parser.addOptions({userOption, passwordOption, serverOption, forceOption, yesOption, dbOption, festOption,
+                       nummerOption, geladenOption, outputOption});
+    parser.addPositionalArgument(QStringLiteral("befehl"), QStringLiteral("create-db, check oder export"));
 
     if (!parser.parse(arguments)) {
         err << parser.errorText() << Qt::endl;
@@ -117,9 +184,52 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
     }
     const QStringList positional = parser.positionalArguments();
     const QString command = positional.value(0);
-    if ((command != QLatin1String("create-db") && command != QLatin1String("check")) ||
+    const bool isExport = command == QLatin1String("export");
+    if ((command != QLatin1String("create-db") && command != QLatin1String("check") && !isExport) ||
         (command == QLatin1String("create-db") && positional.size() != 2) || positional.size() > 2) {
         err << parser.helpText();
+        return 2;
+    }
+
+    ExportChoice choice;
+    if (isExport) {
+        choice.kind = positional.value(1);
+        if (choice.kind != QLatin1String("adressen") && choice.kind != QLatin1String("geburtstage") &&
+            choice.kind != QLatin1String("xml")) {
+            err << QStringLiteral("export erwartet adressen, geburtstage oder xml.") << Qt::endl;
+            return 2;
+        }
+        if (!parser.isSet(outputOption)) {
+            err << QStringLiteral("export braucht -o DATEI (oder -o - für die Standardausgabe).") << Qt::endl;
+            return 2;
+        }
+        choice.output = parser.value(outputOption);
+        const bool birthdays = choice.kind == QLatin1String("geburtstage");
+        if (birthdays && parser.isSet(nummerOption)) {
+            err << QStringLiteral("--nummer gilt nicht für die Geburtstagsliste.") << Qt::endl;
+            return 2;
+        }
+        if (!birthdays && parser.isSet(geladenOption)) {
+            err << QStringLiteral("--nur-geladene gilt nur für die Geburtstagsliste.") << Qt::endl;
+            return 2;
+        }
+        for (const auto &[option, list] :
+             {std::pair{&festOption, &choice.fest}, std::pair{&nummerOption, &choice.nummer}}) {
+            if (!parser.isSet(*option))
+                continue;
+            bool ok = false;
+            *list = IdListe::parse(parser.value(*option), &ok);
+            if (!ok) {
+                err << QStringLiteral("--%1 erwartet ganze Zahlen, durch Kommas getrennt (etwa 1,3), nicht \"%2\".")
+                           .arg(option->names().constFirst(), parser.value(*option))
+                    << Qt::endl;
+                return 2;
+            }
+        }
+        choice.nur_geladene = parser.isSet(geladenOption);
+    } else if (parser.isSet(festOption) || parser.isSet(nummerOption) || parser.isSet(geladenOption) ||
+               parser.isSet(outputOption)) {
+        err << QStringLiteral("--fest, --nummer, --nur-geladene und -o gelten nur für export.") << Qt::endl;
         return 2;
     }
 
@@ -149,7 +259,9 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
     }
     if (parser.isSet(serverOption))
         settings.server = parser.value(serverOption);
-    const QString schema = positional.size() == 2 ? positional.at(1) : settings.name;
+    if (parser.isSet(dbOption))
+        settings.name = parser.value(dbOption);
+    const QString schema = positional.size() == 2 && !isExport ? positional.at(1) : settings.name;
 
     Session session;
     db_pipe &pipe = session.pipe;
@@ -180,6 +292,27 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
 
         if (pipe.open_plus(settings.user, settings.pwd, schema, settings.server) != 0)
             return 1;
+        if (isExport) {
+            QByteArray bytes;
+            if (!exportBytes(pipe, choice, bytes))
+                return 1;
+            pipe.close_db();
+            if (choice.output == QLatin1String("-")) {
+                out.flush();
+                QIODevice *device = binaryOut ? binaryOut : out.device();
+                if (!device || device->write(bytes) != bytes.size()) {
+                    err << QStringLiteral("Standardausgabe") << fileFailureSentence(choice.kind) << Qt::endl;
+                    return 1;
+                }
+                return 0;
+            }
+            QString error;
+            if (!export_dateien::speichern(choice.output, bytes, &error)) {
+                err << error << fileFailureSentence(choice.kind) << Qt::endl;
+                return 1;
+            }
+            return 0;
+        }
         for (const QString &line : pipe.get_system())
             out << line << Qt::endl;
         out << QStringLiteral("Programmversion: ") << pipe.get_prog_ver() << Qt::endl;

@@ -1,6 +1,7 @@
 #include "cli_commands.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <cstdio>
 
@@ -10,5 +11,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("gastwerk-cli"));
     QTextStream out(stdout);
     QTextStream err(stderr);
-    return runCli(QCoreApplication::arguments(), out, err);
+    QFile binaryOut;
+    binaryOut.open(stdout, QIODevice::WriteOnly);
+    return runCli(QCoreApplication::arguments(), out, err, &binaryOut);
 }

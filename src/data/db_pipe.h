@@ -4,6 +4,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+#include "output/export_daten.h"
+#include "output/id_liste.h"
+
 // Data access. db_pipe holds no data of its own: every method works on the
 // connection and the fixed statements of dm_main, so instances are
 // interchangeable. Methods report a database error themselves (an error box
@@ -163,4 +168,20 @@ public:
     // transaction of its own; a guest already on any list is not added.
     // Raises AppError "… . Person kann in die Gastliste nicht eingefügt werden"
     void set_gastlist(int person, const QString &name, const QString &vorname, int fest_fk);
+
+    // --- Lists and exports -----------------------------------------------------------
+    // Append only existing rows to the caller's lists; NULL reads as empty
+    // text. 0, or -1 after the box (the lists then hold what was read).
+
+    // The guests of the events fest, once per contact number of the kinds
+    // nummer and per event, by event key, name, first name.
+    // " Die Daten für den Export können nicht aus der Datenbank gelesen werden"
+    int export_person(const IdListe &fest, const IdListe &nummer, ExportListen &rows);
+    // The same rows handed to each one by one as they arrive, for exports
+    // too large to hold as lists. An error that each raises is not caught.
+    int export_person(const IdListe &fest, const IdListe &nummer, const std::function<void(const ExportZeile &)> &each);
+    // The guests of the events fest with a date of birth (none before 1900),
+    // each name/first name/date once, by month and day; only the invited ones
+    // when nur_geladene. " Geburtstagsliste kann nicht zusammen gestellt werden"
+    int geburtstag_liste(const IdListe &fest, bool nur_geladene, GeburtstagListen &rows);
 };

@@ -1,5 +1,7 @@
 #include "main_dm.h"
 
+#include "output/id_liste.h"
+
 #include <QAtomicInt>
 #include <QStringList>
 
@@ -310,3 +312,31 @@ const QString Tdm_main::qry_gastliste = sql({
 });
 
 const QString Tdm_main::stp_gast_in = sql({"CALL in_gastlist(:pers_fk, :str_name, :str_vorname, :fest_fk)"});
+
+// Both lists end their order with columns that tell rows apart where the
+// required order leaves ties (a guest's numbers, equal birthdays), so that the
+// same choice always gives the same file, from the program and from
+// gastwerk-cli alike.
+QString Tdm_main::qry_person_export(const IdListe &fest, const IdListe &nummer)
+{
+    return sql({"select b.art_stimme as stimme_fk, a.name, a.vorname, a.str_name, a.haus_nr, a.adr_zusatz,",
+                " a.plz, a.ortname, c.art_nummer as nummer_fk, a.nummer, a.anrede_name,",
+                " FORMAT_eingeladen, FORMAT_versendet, FORMAT_geschenkdanke, FORMAT_geantwortet",
+                " from v_person_export a", "  join stimme b on b.stimme_pk = a.STIMME_FK ",
+                "  join nummer c on c.nummer_pk = a.NUMMER_FK "}) +
+           QStringLiteral("\nwhere a.stimme_fk in ") + fest.text() + QStringLiteral("\n and (a.nummer_fk in ") +
+           nummer.text() + QStringLiteral(" or a.nummer_fk is null)\n order by a.stimme_fk, a.name, a.vorname, a.nummer_fk, a.nummer");
+}
+
+// A guest saved without a date of birth holds 30.12.1899, and any date
+// before 1900 means no date: such guests belong no more on the list than
+// those whose date is NULL.
+QString Tdm_main::qry_geb_liste(const IdListe &fest, bool nur_geladene)
+{
+    QString text = sql({"select distinct NAME, VORNAME, GEBURTSDATUM, ALT, MONAT, TAG", "from v_geburtstagsliste"}) +
+                   QStringLiteral("\nwhere stimme_fk in ") + fest.text() +
+                   QStringLiteral("\nand geburtsdatum is not null\nand geburtsdatum >= '1900-01-01'");
+    if (nur_geladene)
+        text += QStringLiteral("\nand eingeladen <> 0");
+    return text + QStringLiteral("\norder by monat, tag, name, vorname, geburtsdatum");
+}

@@ -4,6 +4,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+class IdListe;
+
 // The data module: owns the one database connection and every fixed SQL
 // text of the program. db_pipe works on the instance dm_main only.
 class Tdm_main : public QObject
@@ -69,6 +71,11 @@ public:
     static const QString qry_up_bemerkung;
     static const QString qry_gastliste;
     static const QString stp_gast_in;
+
+    // Lists and exports: fixed lines with id lists pasted behind "in". The
+    // lists are made of integers only, never of text.
+    static QString qry_person_export(const IdListe &fest, const IdListe &nummer);
+    static QString qry_geb_liste(const IdListe &fest, bool nur_geladene);
 
     // The two statements that create_db puts in front of the schema script:
     // create the database unless it exists and make it current. The name is

@@ -1,8 +1,14 @@
+#include "../output/export_expected.h"
+#include "../output/export_fixture.h"
 #include "cli/cli_commands.h"
+#include "data/db_pipe.h"
 #include "db/db_ini.h"
 #include "db/main_dm.h"
+#include "output/export_dateien.h"
 #include "test_env.h"
 
+#include <QBuffer>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestCli : public QObject
@@ -20,8 +26,16 @@ private slots:
     void forceAsksOnTerminal_data();
     void forceAsksOnTerminal();
 
+    void exportWritesTheProgramsBytes_data();
+    void exportWritesTheProgramsBytes();
+    void exportWithoutListsTakesKeyOne();
+    void exportRefusesNonsense_data();
+    void exportRefusesNonsense();
+    void exportReportsAFileThatCannotBeWritten();
+    void dbOptionOverridesTheSettingsFile();
+
 private:
-    int run(const QStringList &args, QString *out, QString *err);
+    int run(const QStringList &args, QString *out, QString *err, QIODevice *binary = nullptr);
     std::unique_ptr<TempHome> m_home;
 };
 
@@ -45,20 +59,20 @@ private:
     QStringList m_lines;
 };
 
-int runWith(CliInput &in, const QStringList &args, QString *out, QString *err)
+int runWith(CliInput &in, const QStringList &args, QString *out, QString *err, QIODevice *binary = nullptr)
 {
     out->clear();
     err->clear();
     QTextStream o(out), e(err);
-    return runCli(QStringList{"gastwerk-cli"} + args, o, e, in);
+    return runCli(QStringList{"gastwerk-cli"} + args, o, e, in, binary);
 }
 
 } // namespace
 
-int TestCli::run(const QStringList &args, QString *out, QString *err)
+int TestCli::run(const QStringList &args, QString *out, QString *err, QIODevice *binary)
 {
     ScriptedInput none(false, {});
-    return runWith(none, args, out, err);
+    return runWith(none, args, out, err, binary);
 }
 
 void TestCli::createDbThenCheck()
@@ -168,6 +182,114 @@ void TestCli::forceAsksOnTerminal()
     QCOMPARE(TestServer::adminValue("SELECT count(*) FROM " + Tdm_main::quoteIdentifier(name) + ".person"),
              renewed ? "0" : "1");
     QVERIFY(TestServer::adminExec("DROP DATABASE " + Tdm_main::quoteIdentifier(name)));
+}
+
+void TestCli::exportWritesTheProgramsBytes_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("addresses") << QStringList{"adressen", "--fest", "1,2,3", "--nummer", "1,2"} << "adressen.tab";
+    QTest::newRow("birthdays invited") << QStringList{"geburtstage", "--fest", "3, 2,1", "--nur-geladene"}
+                                       << "geburtstage_geladen.txt";
+    QTest::newRow("birthdays") << QStringList{"geburtstage", "--fest", "1,2,3"} << "geburtstage.txt";
+    QTest::newRow("xml") << QStringList{"xml", "--nummer", "1,2", "--fest", "1,2,3"} << "adressen.xml";
+    QTest::newRow("nothing selected") << QStringList{"xml", "--fest", "9"} << "leer.xml";
+}
+
+void TestCli::exportWritesTheProgramsBytes()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, expected);
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(seedExportData(db));
+    db_ini::write(db_ini::fileName(), DbSettings{"root", "", "gibt_es_nicht_17", "localhost"});
+    QTemporaryDir dir;
+    const QString file = dir.filePath("datei");
+    QString out, err;
+    QCOMPARE(run(QStringList{"export"} + args + QStringList{"--db", db.name(), "-o", file}, &out, &err), 0);
+    QVERIFY2(err.isEmpty(), qPrintable(err));
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(sameBytes(written.readAll(), expectedFile(expected), expected));
+
+    // "-o -": the same bytes on standard output, unchanged by any text encoding.
+    QBuffer stdOut;
+    stdOut.open(QIODevice::WriteOnly);
+    QCOMPARE(run(QStringList{"export"} + args + QStringList{"--db", db.name(), "-o", "-"}, &out, &err, &stdOut), 0);
+    QVERIFY(sameBytes(stdOut.data(), expectedFile(expected), expected));
+    QVERIFY(out.isEmpty());
+}
+
+void TestCli::exportWithoutListsTakesKeyOne()
+{
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(seedExportData(db));
+    db_pipe pipe;
+    ExportListen rows;
+    QCOMPARE(pipe.export_person(IdListe(), IdListe(), rows), 0);
+    QCOMPARE(rows.size(), 3); // event 1, kind 1: Kowalska, Müller, Zbinden
+    const QByteArray program = export_dateien::adressen(rows);
+    QBuffer stdOut;
+    stdOut.open(QIODevice::WriteOnly);
+    QString out, err;
+    QCOMPARE(run({"export", "adressen", "--db", db.name(), "-o", "-"}, &out, &err, &stdOut), 0);
+    QCOMPARE(stdOut.data(), program);
+}
+
+void TestCli::exportRefusesNonsense_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("semicolon") << QStringList{"export", "adressen", "--fest", "1;3", "-o", "x"}
+                               << "--fest erwartet ganze Zahlen";
+    QTest::newRow("statement") << QStringList{"export", "xml", "--nummer", "1) or (1=1", "-o", "x"}
+                               << "--nummer erwartet ganze Zahlen";
+    QTest::newRow("empty list") << QStringList{"export", "adressen", "--fest", "", "-o", "x"}
+                                << "--fest erwartet ganze Zahlen";
+    QTest::newRow("number kinds for birthdays")
+        << QStringList{"export", "geburtstage", "--nummer", "1", "-o", "x"} << "--nummer gilt nicht";
+    QTest::newRow("invited for addresses")
+        << QStringList{"export", "adressen", "--nur-geladene", "-o", "x"} << "--nur-geladene gilt nur";
+    QTest::newRow("no output") << QStringList{"export", "xml"} << "export braucht -o";
+    QTest::newRow("unknown list") << QStringList{"export", "etiketten", "-o", "x"} << "adressen, geburtstage oder xml";
+    QTest::newRow("list without export") << QStringList{"check", "--fest", "1"} << "gelten nur für export";
+}
+
+void TestCli::exportRefusesNonsense()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString saved = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    QString out, err;
+    const int status = run(args, &out, &err);
+    QDir::setCurrent(saved);
+    QCOMPARE(status, 2);
+    QVERIFY2(err.contains(message), qPrintable(err));
+    QVERIFY(QDir(dir.path()).isEmpty());
+}
+
+void TestCli::exportReportsAFileThatCannotBeWritten()
+{
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QTemporaryDir dir;
+    QString out, err;
+    QCOMPARE(run({"export", "geburtstage", "--db", db.name(), "-o", dir.filePath("fehlt/liste.txt")}, &out, &err), 1);
+    QVERIFY2(err.endsWith(" Die Geburtstagsliste konte nicht erstellt werden\n"), qPrintable(err));
+}
+
+void TestCli::dbOptionOverridesTheSettingsFile()
+{
+    TestDatabase db;
+    REQUIRE_DB(db);
+    db_ini::write(db_ini::fileName(), DbSettings{"root", "", "gibt_es_nicht_17", "localhost"});
+    QString out, err;
+    QCOMPARE(run({"check", "--db", db.name()}, &out, &err), 0);
+    QVERIFY2(out.contains("Schema: " + db.name() + "\n"), qPrintable(out));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

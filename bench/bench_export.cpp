@@ -1,0 +1,232 @@
+// The address export and the XML export of 100 000 guests as gastwerk-cli
+// writes them (the same code as the program's commands), against the
+// MariaDB client running the same statement into a file with --batch. Each
+// is a process of its own, run in turns; prints the medians, the ratios and
+// the peak memory of each process. Creates the database gwbench_export and
+// drops it at the end. Needs MYSQL_UNIX_PORT pointing at a server where
+// root logs in without a password (scripts/dbserver start).
+//
+//   bench_export [guests=100000] [rounds=5] [keep]   (keep: leave the database for profiling)
+
+#include "guest_generator.h"
+
+#include "data/db_pipe.h"
+#include "db/app_error.h"
+#include "db/main_dm.h"
+#include "output/id_liste.h"
+#include "platform/messages.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const QString schema = QStringLiteral("gwbench_export");
+const int places = 1500;
+
+class CountingMessages : public msg::MessageService
+{
+public:
+    int errors = 0;
+    msg::Answer show(msg::Kind, const QString &text) override
+    {
+        ++errors;
+        std::fprintf(stderr, "box: %s\n", qPrintable(text));
+        return msg::Answer::No;
+    }
+};
+
+void exec(QSqlDatabase db, const QString &sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        throw DbError(q.lastError().text() + QStringLiteral(" in: ") + sql);
+}
+
+struct Run
+{
+    double ms = 0;
+    long peakKb = 0;
+    int status = -1;
+};
+
+// Runs argv with standard output into outFile; wall time and peak resident
+// memory of that process alone.
+Run runProcess(const std::vector<std::string> &argv, const QString &outFile)
+{
+    std::vector<char *> args;
+    for (const std::string &a : argv)
+        args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = open(outFile.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, STDOUT_FILENO);
+        close(fd);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    Run r;
+    r.ms = timer.nsecsElapsed() / 1e6;
+    r.peakKb = usage.ru_maxrss;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+long maxOf(const std::vector<long> &v)
+{
+    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int guests = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+    const int rounds = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 5;
+    if (qEnvironmentVariableIsEmpty("MYSQL_UNIX_PORT") || guests < 1 || rounds < 1) {
+        std::fprintf(stderr, "usage: bench_export [guests] [rounds]; needs MYSQL_UNIX_PORT\n");
+        return 2;
+    }
+
+    CountingMessages messages;
+    msg::setService(&messages);
+    Tdm_main dm;
+    db_pipe pipe;
+    if (pipe.open_min(QStringLiteral("root"), QString(), QStringLiteral("localhost")) != 0)
+        return 1;
+
+    int status = 0;
+    try {
+        exec(dm.db_connection(), QStringLiteral("DROP DATABASE IF EXISTS ") + Tdm_main::quoteIdentifier(schema));
+        pipe.create_db(schema);
+        pipe.close_db();
+        if (pipe.open_plus(QStringLiteral("root"), QString(), schema, QStringLiteral("localhost")) != 0)
+            return 1;
+        QSqlDatabase db = dm.db_connection();
+        bench::fillMasterData(db, places);
+        QElapsedTimer t;
+        t.start();
+        const bench::GeneratedRows generated = bench::addGuests(db, 1, guests, places, 20161224u);
+        exec(db, QStringLiteral("ANALYZE TABLE person, telefon, ordnung"));
+        std::printf("Generated %d guests (%d numbers, %d event rows) in %.1f s\n", generated.guests, generated.numbers,
+                    generated.events, t.elapsed() / 1000.0);
+
+        // All events, the number kinds 1 and 2: about two lines per guest.
+        const QString fest = QStringLiteral("1,2,3,4,5,6");
+        const QString nummer = QStringLiteral("1,2");
+        bool ok = false;
+        const QString statement = Tdm_main::qry_person_export(IdListe::parse(fest, &ok), IdListe::parse(nummer, &ok));
+        QSqlQuery count(db);
+        if (!count.exec(QStringLiteral("select count(*) from (") + statement + QStringLiteral(") x")) || !count.next())
+            throw DbError(count.lastError().text());
+        std::printf("Rows of the export: %lld\n", count.value(0).toLongLong());
+        pipe.close_db();
+
+        QTemporaryDir dir;
+        const QString cli = QStringLiteral(GASTWERK_CLI);
+        const auto ours = [&](const char *kind, const QString &file) {
+            return std::vector<std::string>{cli.toStdString(),
+                                            "export",
+                                            kind,
+                                            "--user",
+                                            "root",
+                                            "--db",
+                                            schema.toStdString(),
+                                            "--fest",
+                                            fest.toStdString(),
+                                            "--nummer",
+                                            nummer.toStdString(),
+                                            "-o",
+                                            file.toStdString()};
+        };
+        const std::vector<std::string> baseline{"mariadb",
+                                                "--batch",
+                                                "--socket=" + qEnvironmentVariable("MYSQL_UNIX_PORT").toStdString(),
+                                                "-u",
+                                                "root",
+                                                schema.toStdString(),
+                                                "-e",
+                                                statement.toStdString()};
+
+        // Settings of their own, so that no DB.ini of the user is read.
+        qputenv("HOME", dir.path().toLocal8Bit());
+        qputenv("XDG_DATA_HOME", dir.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit());
+
+        std::vector<double> tText, tXml, tBase;
+        std::vector<long> mText, mXml, mBase;
+        const QString textFile = dir.filePath(QStringLiteral("adressen.tab"));
+        const QString xmlFile = dir.filePath(QStringLiteral("adressen.xml"));
+        const QString baseFile = dir.filePath(QStringLiteral("mariadb.txt"));
+        const QString devNull = QStringLiteral("/dev/null");
+        runProcess(baseline, baseFile); // warm the server's caches
+        for (int i = 0; i < rounds; ++i) {
+            // Turns in a rotating order, so that none always profits from the one before.
+            for (int turn = 0; turn < 3; ++turn) {
+                switch ((turn + i) % 3) {
+                case 0: {
+                    const Run r = runProcess(ours("adressen", textFile), devNull);
+                    tText.push_back(r.ms);
+                    mText.push_back(r.peakKb);
+                    status |= r.status;
+                    break;
+                }
+                case 1: {
+                    const Run r = runProcess(ours("xml", xmlFile), devNull);
+                    tXml.push_back(r.ms);
+                    mXml.push_back(r.peakKb);
+                    status |= r.status;
+                    break;
+                }
+                default: {
+                    const Run r = runProcess(baseline, baseFile);
+                    tBase.push_back(r.ms);
+                    mBase.push_back(r.peakKb);
+                    status |= r.status;
+                }
+                }
+            }
+        }
+        const double base = median(tBase);
+        std::printf("\nExport of %d guests, %d rounds (medians; each a process of its own):\n", guests, rounds);
+        std::printf("  mariadb --batch into a file:   %8.1f ms, peak %6ld MB, %lld bytes\n", base, maxOf(mBase) / 1024,
+                    QFileInfo(baseFile).size());
+        std::printf("  address export (gastwerk-cli): %8.1f ms, peak %6ld MB, %lld bytes; ratio %.2f (goal <= 1.30)\n",
+                    median(tText), maxOf(mText) / 1024, QFileInfo(textFile).size(), median(tText) / base);
+        std::printf("  XML export (gastwerk-cli):     %8.1f ms, peak %6ld MB, %lld bytes; ratio %.2f (goal <= 2.00)\n",
+                    median(tXml), maxOf(mXml) / 1024, QFileInfo(xmlFile).size(), median(tXml) / base);
+
+        const bool keep = argc > 3 && QString::fromLocal8Bit(argv[3]) == QLatin1String("keep");
+        if (!keep && pipe.open_min(QStringLiteral("root"), QString(), QStringLiteral("localhost")) == 0)
+            exec(dm.db_connection(), QStringLiteral("DROP DATABASE ") + Tdm_main::quoteIdentifier(schema));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return status != 0 || messages.errors > 0 ? 1 : 0;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+// The main window's one file-save dialog for the text and XML exports. It
+// lives as long as the window, so the file type chosen last (or set by the
+// XML export) is preselected the next time.
+class TSaveDialog
+{
+public:
+    // The five file types as shown, in order; FilterIndex counts from 1.
+    static const QStringList filter_labels;
+    static const QStringList filter_patterns;
+
+    int FilterIndex = 1;
+    QString FileName;
+
+    // Shows the dialog; true when the user confirmed a name, FileName and
+    // FilterIndex then holding the choice.
+    bool Execute(QWidget *parent);
+
+    // What Execute shows: the platform's file dialog unless a test puts a
+    // stand-in here that answers in its place.
+    using Runner = std::function<bool(QWidget *parent, TSaveDialog &dialog)>;
+    void setRunner(Runner runner) { m_runner = std::move(runner); }
+
+private:
+    Runner m_runner;
+};

@@ -1,0 +1,72 @@
+// Saves pictures of the selection dialog for the screenshots in docs/: the
+// check-box mode as the address export opens it (some boxes ticked) and the
+// single-event mode of the hand-over to the seating program. Logs in with
+// the settings of DB.ini.
+//
+//   gastwerk-shots-auswahl <out-dir>
+
+#include "app/gastwerk_app.h"
+#include "data/db_pipe.h"
+#include "db/db_ini.h"
+#include "db/main_dm.h"
+#include "output/auswahl_dlg.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QPixmap>
+#include <QTest>
+#include <QTextStream>
+
+namespace {
+
+bool save(Tdlg_auswahl &dialog, const QString &file, QTextStream &err)
+{
+    dialog.show();
+    if (!QTest::qWaitForWindowExposed(&dialog)) {
+        err << "dialog not shown\n";
+        return false;
+    }
+    QTest::qWait(100);
+    if (!dialog.grab().save(file)) {
+        err << "cannot write " << file << '\n';
+        return false;
+    }
+    dialog.reject();
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    GastwerkApp app(argc, argv);
+    app.loadGermanTranslations();
+    QTextStream err(stderr);
+    const QStringList args = QApplication::arguments();
+    if (args.size() != 2) {
+        err << "usage: gastwerk-shots-auswahl <out-dir>\n";
+        return 2;
+    }
+    const QDir out(args.at(1));
+    Tdm_main dm;
+    db_pipe pipe;
+    const DbSettings settings = db_ini::readOrDefaults(db_ini::fileName());
+    if (pipe.open_plus(settings.user, settings.pwd, settings.name, settings.server) != 0)
+        return 1;
+
+    Tdlg_auswahl boxes;
+    boxes.ckb_geladen->setEnabled(false);
+    for (int i : {0, 2})
+        if (i < boxes.chk_fest.size())
+            boxes.chk_fest.at(i)->setChecked(true);
+    if (!boxes.chk_nummer.isEmpty())
+        boxes.chk_nummer.first()->setChecked(true);
+    if (!save(boxes, out.filePath(QStringLiteral("auswahl.png")), err))
+        return 1;
+
+    Tdlg_auswahl single;
+    single.radio_buttons();
+    single.ckb_geladen->setEnabled(false);
+    return save(single, out.filePath(QStringLiteral("auswahl_fest.png")), err) ? 0 : 1;
+}

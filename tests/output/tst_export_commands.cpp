@@ -1,0 +1,337 @@
+#include "app/f_main.h"
+#include "db/main_dm.h"
+#include "export_expected.h"
+#include "export_fixture.h"
+#include "fake_messages.h"
+#include "output/auswahl_dlg.h"
+#include "output/export_commands.h"
+#include "output/save_dialog.h"
+#include "test_env.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+
+// The three export commands of the main window, end to end: selection
+// dialog, rows from the database, the save dialog, the file on disk.
+class TestExportCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void commandsWriteTheProgramsFiles_data();
+    void commandsWriteTheProgramsFiles();
+    void fileTypeIsKeptAndXmlChoosesItsOwn();
+    void saveDialogOffersTheFiveTypes();
+    void cancellingWritesNothing_data();
+    void cancellingWritesNothing();
+    void failedWriteKeepsEarlierFile_data();
+    void readFailureEndsTheCommand_data();
+    void readFailureEndsTheCommand();
+    void failedWriteKeepsEarlierFile();
+
+private:
+    // Triggers action; the selection dialog is answered by choose (which
+    // closes it), the save dialog by the runner set before.
+    void run(const QString &action, const std::function<void(Tdlg_auswahl &)> &choose);
+
+    std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<FakeMessages> m_messages;
+    std::unique_ptr<TMain_Form> m_form;
+    std::unique_ptr<QTemporaryDir> m_tmp;
+    QDir m_dir;
+    QList<int> m_seenFilterIndex; // as each save dialog opened
+};
+
+void TestExportCommands::init()
+{
+    m_home = std::make_unique<TempHome>();
+    m_db = std::make_unique<TestDatabase>();
+    REQUIRE_DB(*m_db);
+    QVERIFY(seedExportData(*m_db));
+    m_messages = std::make_unique<FakeMessages>();
+    m_form = std::make_unique<TMain_Form>();
+    export_commands::install(*m_form);
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QVERIFY(m_form->pipe());
+    m_seenFilterIndex.clear();
+    m_tmp = std::make_unique<QTemporaryDir>();
+    m_dir = QDir(m_tmp->path());
+}
+
+void TestExportCommands::cleanup()
+{
+    m_form.reset();
+    m_messages.reset();
+    m_db.reset();
+    m_home.reset();
+    m_tmp.reset();
+}
+
+void TestExportCommands::run(const QString &action, const std::function<void(Tdlg_auswahl &)> &choose)
+{
+    bool answered = false;
+    std::function<void()> answer;
+    answer = [&] {
+        if (auto *dlg = qobject_cast<Tdlg_auswahl *>(QApplication::activeModalWidget())) {
+            answered = true;
+            choose(*dlg);
+            return;
+        }
+        QTimer::singleShot(10, m_form.get(), answer);
+    };
+    QTimer::singleShot(0, m_form.get(), answer);
+    m_form->action(action)->trigger();
+    QVERIFY(answered);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+namespace {
+
+std::function<void(Tdlg_auswahl &)> tick(QList<int> fest, QList<int> nummer, bool geladen = false)
+{
+    return [=](Tdlg_auswahl &dlg) {
+        for (int i : fest)
+            dlg.chk_fest.at(i)->setChecked(true);
+        for (int j : nummer)
+            dlg.chk_nummer.at(j)->setChecked(true);
+        dlg.ckb_geladen->setChecked(geladen);
+        dlg.btn_ok->click();
+    };
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+void TestExportCommands::commandsWriteTheProgramsFiles_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<bool>("geladen");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("help");
+    QTest::newRow("address export") << "acm_export" << 1 << false << "liste.tab"
+                                    << "adressen.tab" << 108;
+    QTest::newRow("birthday list") << "acm_gebListe" << 2 << true << "liste.txt"
+                                   << "geburtstage_geladen.txt" << 111;
+    QTest::newRow("xml") << "acm_xml" << 1 << false << "liste.xml"
+                         << "adressen.xml" << 112;
+}
+
+void TestExportCommands::commandsWriteTheProgramsFiles()
+{
+    QFETCH(QString, action);
+    QFETCH(int, filter);
+    QFETCH(bool, geladen);
+    QFETCH(QString, written);
+    QFETCH(QString, expected);
+    QFETCH(int, help);
+    m_form->SaveDialog().FilterIndex = filter;
+    m_form->SaveDialog().setRunner([&](QWidget *, TSaveDialog &d) {
+        m_seenFilterIndex << d.FilterIndex;
+        d.FileName = m_dir.filePath("liste");
+        return true;
+    });
+    const bool birthdays = action == "acm_gebListe";
+    run(action, [&](Tdlg_auswahl &dlg) {
+        QCOMPARE(dlg.property("help_context").toInt(), help);
+        QCOMPARE(dlg.ckb_geladen->isEnabled(), birthdays);
+        QCOMPARE(dlg.chk_nummer.first()->isHidden(), birthdays);
+        tick({0, 1, 2}, {0, 1}, geladen)(dlg);
+    });
+    QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+    QCOMPARE(m_seenFilterIndex, QList<int>{action == "acm_xml" ? 5 : filter});
+    QVERIFY(sameBytes(contents(m_dir.filePath(written)), expectedFile(expected), expected));
+}
+
+void TestExportCommands::fileTypeIsKeptAndXmlChoosesItsOwn()
+{
+    QList<int> answers{2, 5, 5};
+    m_form->SaveDialog().setRunner([&](QWidget *, TSaveDialog &d) {
+        m_seenFilterIndex << d.FilterIndex;
+        d.FilterIndex = answers.takeFirst();
+        d.FileName = m_dir.filePath(QStringLiteral("datei%1").arg(m_seenFilterIndex.size()));
+        return true;
+    });
+    run("acm_export", tick({0}, {0})); // type 2 chosen: .txt
+    run("acm_export", tick({0}, {0})); // opens with 2, type 5 chosen: .csv
+    run("acm_xml", tick({0}, {0}));    // opens with 5 preselected: .xml
+    QCOMPARE(m_seenFilterIndex, (QList<int>{1, 2, 5}));
+    QVERIFY(QFile::exists(m_dir.filePath("datei1.txt")));
+    QVERIFY(QFile::exists(m_dir.filePath("datei2.csv")));
+    QVERIFY(contents(m_dir.filePath("datei3.xml")).startsWith("<Adressdaten><Kategorie name=\"Hochzeit\">"));
+    QCOMPARE(m_form->SaveDialog().FilterIndex, 5);
+}
+
+void TestExportCommands::saveDialogOffersTheFiveTypes()
+{
+    // The platform dialog itself, answered as a user would: the types in
+    // order, the one chosen last preselected, the typed name handed back.
+    TSaveDialog dialog;
+    dialog.FilterIndex = 3;
+    QStringList shown;
+    QString preselected;
+    QTimer::singleShot(0, m_form.get(), [&] {
+        auto *files = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(files);
+        QVERIFY(files->testOption(QFileDialog::HideNameFilterDetails));
+        shown = files->nameFilters();
+        preselected = files->selectedNameFilter();
+        files->selectNameFilter(shown.at(1));
+        files->selectFile(m_dir.filePath("liste"));
+        QMetaObject::invokeMethod(files, "accept");
+    });
+    QVERIFY(dialog.Execute(m_form.get()));
+    QCOMPARE(shown, (QStringList{"Tabulator getrent (*.tab) (*.tab)", "Textdatei (*.txt) (*.txt)",
+                                 "Text CSV (.csv) (*.csv)", "Alle Dateien (*.*) (*)", "XML-Datei (*.xml) (*.xml)"}));
+    QCOMPARE(preselected, "Text CSV (.csv)");
+    QCOMPARE(dialog.FilterIndex, 2);
+    QCOMPARE(dialog.FileName, m_dir.filePath("liste"));
+}
+
+void TestExportCommands::cancellingWritesNothing_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("abortSelection");
+    for (const char *action : {"acm_export", "acm_gebListe", "acm_xml"}) {
+        QTest::addRow("%s, selection aborted", action) << action << true;
+        QTest::addRow("%s, save cancelled", action) << action << false;
+    }
+}
+
+void TestExportCommands::cancellingWritesNothing()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, abortSelection);
+    int saveDialogs = 0;
+    m_form->SaveDialog().setRunner([&](QWidget *, TSaveDialog &d) {
+        ++saveDialogs;
+        d.FileName = m_dir.filePath("liste");
+        return false;
+    });
+    run(action, [&](Tdlg_auswahl &dlg) {
+        tick({0}, {})(dlg);
+        if (abortSelection)
+            dlg.btn_abbrechen->click();
+    });
+    QCOMPARE(saveDialogs, abortSelection ? 0 : 1);
+    QVERIFY(m_dir.isEmpty());
+    QVERIFY(m_messages->boxes().isEmpty());
+}
+
+void TestExportCommands::failedWriteKeepsEarlierFile_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("sentence");
+    QTest::newRow("address export") << "acm_export"
+                                    << " Exportdatei konnte nicht angelegt werden";
+    QTest::newRow("birthday list") << "acm_gebListe"
+                                   << " Die Geburtstagsliste konte nicht erstellt werden";
+    QTest::newRow("xml") << "acm_xml"
+                         << ". XML-Export kann nicht erstellt werden.";
+}
+
+void TestExportCommands::failedWriteKeepsEarlierFile()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, sentence);
+    const QString path = m_dir.filePath("liste.dat");
+    {
+        QFile earlier(path);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier\r\n");
+    }
+    // A folder that is a file cannot take a new file, not even for root.
+    m_form->SaveDialog().setRunner([&](QWidget *, TSaveDialog &d) {
+        d.FileName = path + "/liste";
+        return true;
+    });
+    run(action, tick({0, 1, 2}, {0, 1}));
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY2(m_messages->errors().first().endsWith(sentence), qPrintable(m_messages->errors().first()));
+    QVERIFY(m_messages->errors().first().size() > sentence.size());
+    m_messages->clear();
+
+    // The disk refusing half-way (a file-size limit stands in for a full
+    // disk): the earlier file stays as it was, no half file, no leftovers.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    m_form->SaveDialog().setRunner([&](QWidget *, TSaveDialog &d) {
+        d.FileName = path;
+        rlimit small = saved;
+        small.rlim_cur = 64;
+        setrlimit(RLIMIT_FSIZE, &small);
+        return true;
+    });
+    run(action, tick({0, 1, 2}, {0, 1}));
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY2(m_messages->errors().first().endsWith(sentence), qPrintable(m_messages->errors().first()));
+    QCOMPARE(contents(path), QByteArray("earlier\r\n"));
+    QCOMPARE(m_dir.entryList(QDir::Files | QDir::Hidden), QStringList{"liste.dat"});
+}
+
+void TestExportCommands::readFailureEndsTheCommand_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QStringList>("sentences");
+    QTest::newRow("address export") << "acm_export"
+                                    << "v_person_export"
+                                    << QStringList{
+                                           " Die Daten für den Export können nicht aus der Datenbank gelesen werden"};
+    QTest::newRow("birthday list") << "acm_gebListe"
+                                   << "v_geburtstagsliste"
+                                   << QStringList{" Geburtstagsliste kann nicht zusammen gestellt werden"};
+    QTest::newRow("xml") << "acm_xml"
+                         << "v_person_export"
+                         << QStringList{" Die Daten für den Export können nicht aus der Datenbank gelesen werden",
+                                        "Das Erstellen des XML-Exportes ist nicht möglich. XML-Export kann nicht "
+                                        "erstellt werden."};
+}
+
+void TestExportCommands::readFailureEndsTheCommand()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, view);
+    QFETCH(QStringList, sentences);
+    QVERIFY(m_db->exec("drop view " + view));
+    int saveDialogs = 0;
+    m_form->SaveDialog().setRunner([&](QWidget *, TSaveDialog &) {
+        ++saveDialogs;
+        return true;
+    });
+    run(action, tick({0}, {0}));
+    QCOMPARE(saveDialogs, 0);
+    const QStringList errors = m_messages->errors();
+    QCOMPARE(errors.size(), sentences.size());
+    QCOMPARE(errors.first(), missingTable(*m_db, view) + sentences.first());
+    if (sentences.size() > 1)
+        QCOMPARE(errors.at(1), sentences.at(1));
+    QVERIFY(m_dir.isEmpty());
+}
+
+QTEST_MAIN(TestExportCommands)
+#include "tst_export_commands.moc"

@@ -1,0 +1,221 @@
+#include "data/db_pipe.h"
+#include "db/main_dm.h"
+#include "export_expected.h"
+#include "export_fixture.h"
+#include "fake_messages.h"
+#include "output/export_dateien.h"
+#include "output/id_liste.h"
+#include "test_env.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+// The id list, the file writers on rows read from a seeded database, the
+// extension rule and the all-or-nothing save.
+class TestExportDateien : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void idListeParse_data();
+    void idListeParse();
+    void statementsHoldOnlyTheLists();
+
+    void filesFromDatabase_data();
+    void filesFromDatabase();
+    void readFailureShowsBox_data();
+    void readFailureShowsBox();
+
+    void extension_data();
+    void extension();
+
+    void failedWriteLeavesEarlierFile();
+    void missingFolderReportsReason();
+};
+
+void TestExportDateien::idListeParse_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("list");
+    QTest::newRow("several") << "1,3,4" << true << "(1, 3, 4)";
+    QTest::newRow("blanks") << " 2 , 5" << true << "(2, 5)";
+    QTest::newRow("zero and negative") << "0,-7" << true << "(0, -7)";
+    QTest::newRow("empty") << "" << false << "";
+    QTest::newRow("empty entry") << "1,,3" << false << "";
+    QTest::newRow("semicolon") << "1;3" << false << "";
+    QTest::newRow("blank inside") << "1 3" << false << "";
+    QTest::newRow("plus sign") << "+3" << false << "";
+    QTest::newRow("fraction") << "1.5" << false << "";
+    QTest::newRow("too large") << "99999999999" << false << "";
+    QTest::newRow("statement") << "1) or (1=1" << false << "";
+    QTest::newRow("arabic digits") << QString::fromUtf8("١") << false << "";
+}
+
+void TestExportDateien::idListeParse()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, ok);
+    QFETCH(QString, list);
+    bool parsed = !ok;
+    const IdListe ids = IdListe::parse(typed, &parsed);
+    QCOMPARE(parsed, ok);
+    if (ok)
+        QCOMPARE(ids.text(), list);
+    QCOMPARE(IdListe().text(), QStringLiteral("(1)"));
+}
+
+void TestExportDateien::statementsHoldOnlyTheLists()
+{
+    const QString exportSql = Tdm_main::qry_person_export(IdListe({1, 3}), IdListe({2}));
+    QVERIFY(exportSql.contains("where a.stimme_fk in (1, 3)\n and (a.nummer_fk in (2) or a.nummer_fk is null)\n"
+                               " order by a.stimme_fk, a.name, a.vorname, a.nummer_fk, a.nummer"));
+    const QString geladen = Tdm_main::qry_geb_liste(IdListe({4}), true);
+    QVERIFY(geladen.endsWith("where stimme_fk in (4)\nand geburtsdatum is not null\nand geburtsdatum >= "
+                             "'1900-01-01'\nand eingeladen <> 0\norder by monat, tag, name, vorname, geburtsdatum"));
+    QVERIFY(!Tdm_main::qry_geb_liste(IdListe(), false).contains("eingeladen"));
+}
+
+void TestExportDateien::filesFromDatabase_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QList<int>>("fest");
+    QTest::addColumn<QList<int>>("nummer");
+    QTest::addColumn<bool>("geladen");
+    QTest::addColumn<QString>("expected");
+    const QList<int> all{1, 2, 3};
+    QTest::newRow("addresses") << "adressen" << all << QList<int>{1, 2} << false << "adressen.tab";
+    QTest::newRow("birthdays") << "geburtstage" << all << QList<int>{} << false << "geburtstage.txt";
+    QTest::newRow("birthdays invited") << "geburtstage" << all << QList<int>{} << true << "geburtstage_geladen.txt";
+    QTest::newRow("xml") << "xml" << all << QList<int>{1, 2} << false << "adressen.xml";
+    QTest::newRow("addresses, no row") << "adressen" << QList<int>{9} << QList<int>{} << false << "leer.tab";
+    QTest::newRow("birthdays, no row") << "geburtstage" << QList<int>{9} << QList<int>{} << false << "leer_geb.txt";
+    QTest::newRow("xml, no row") << "xml" << QList<int>{9} << QList<int>{1} << false << "leer.xml";
+}
+
+void TestExportDateien::filesFromDatabase()
+{
+    QFETCH(QString, kind);
+    QFETCH(QList<int>, fest);
+    QFETCH(QList<int>, nummer);
+    QFETCH(bool, geladen);
+    QFETCH(QString, expected);
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(seedExportData(db));
+    FakeMessages messages;
+    db_pipe pipe;
+    QByteArray bytes;
+    if (kind == "geburtstage") {
+        GeburtstagListen rows;
+        QCOMPARE(pipe.geburtstag_liste(IdListe(fest), geladen, rows), 0);
+        bytes = export_dateien::geburtstage(rows);
+    } else {
+        ExportListen rows;
+        QCOMPARE(pipe.export_person(IdListe(fest), IdListe(nummer), rows), 0);
+        bytes = kind == "xml" ? export_dateien::xml(rows) : export_dateien::adressen(rows);
+    }
+    QVERIFY(messages.boxes().isEmpty());
+    QVERIFY(sameBytes(bytes, expectedFile(expected), expected));
+}
+
+void TestExportDateien::readFailureShowsBox_data()
+{
+    QTest::addColumn<bool>("birthdays");
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QString>("sentence");
+    QTest::newRow("export") << false << "v_person_export"
+                            << " Die Daten für den Export können nicht aus der Datenbank gelesen werden";
+    QTest::newRow("birthdays") << true << "v_geburtstagsliste"
+                               << " Geburtstagsliste kann nicht zusammen gestellt werden";
+}
+
+void TestExportDateien::readFailureShowsBox()
+{
+    QFETCH(bool, birthdays);
+    QFETCH(QString, view);
+    QFETCH(QString, sentence);
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(db.exec("drop view " + view));
+    FakeMessages messages;
+    db_pipe pipe;
+    ExportListen rows;
+    GeburtstagListen geb;
+    QCOMPARE(birthdays ? pipe.geburtstag_liste(IdListe(), false, geb) : pipe.export_person(IdListe(), IdListe(), rows),
+             -1);
+    QCOMPARE(messages.errors(), QStringList{missingTable(db, view) + sentence});
+}
+
+void TestExportDateien::extension_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("xml");
+    QTest::newRow("tab") << "/home/u/liste" << 1 << "/home/u/liste.tab"
+                         << "/home/u/liste.xml";
+    QTest::newRow("txt") << "/home/u/liste" << 2 << "/home/u/liste.txt"
+                         << "/home/u/liste.xml";
+    QTest::newRow("csv") << "/home/u/liste" << 3 << "/home/u/liste.csv"
+                         << "/home/u/liste.xml";
+    QTest::newRow("all files") << "/home/u/liste" << 4 << "/home/u/liste.csv"
+                               << "/home/u/liste.xml";
+    QTest::newRow("xml type") << "/home/u/liste" << 5 << "/home/u/liste.csv"
+                              << "/home/u/liste.xml";
+    QTest::newRow("own extension") << "/home/u/liste.dat" << 1 << "/home/u/liste.dat"
+                                   << "/home/u/liste.dat";
+    QTest::newRow("point in user folder") << "/home/hans.muster/liste" << 2 << "/home/hans.muster/liste.txt"
+                                          << "/home/hans.muster/liste.xml";
+    QTest::newRow("hidden folder") << "/home/u/.local/export" << 1 << "/home/u/.local/export.tab"
+                                   << "/home/u/.local/export.xml";
+}
+
+void TestExportDateien::extension()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, filter);
+    QFETCH(QString, text);
+    QFETCH(QString, xml);
+    QCOMPARE(export_dateien::mit_endung(typed, filter), text);
+    QCOMPARE(export_dateien::mit_xml_endung(typed), xml);
+}
+
+void TestExportDateien::failedWriteLeavesEarlierFile()
+{
+    // Running as root, no folder permission stops a write; a file-size limit
+    // makes the disk refuse half-way, as a full disk would.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("liste.tab");
+    QVERIFY(export_dateien::speichern(path, "good\r\n", nullptr));
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 64;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString error;
+    const bool written = export_dateien::speichern(path, QByteArray(1000, 'x'), &error);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    QVERIFY(!written);
+    QVERIFY(!error.isEmpty());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("good\r\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"liste.tab"});
+}
+
+void TestExportDateien::missingFolderReportsReason()
+{
+    QTemporaryDir dir;
+    QString error;
+    QVERIFY(!export_dateien::speichern(dir.filePath("fehlt/liste.tab"), "x", &error));
+    QVERIFY(!error.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestExportDateien)
+#include "tst_export_dateien.moc"
