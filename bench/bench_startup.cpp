@@ -10,7 +10,10 @@
 // Needs MYSQL_UNIX_PORT pointing at a server where root logs in without a
 // password (scripts/dbserver start).
 //
-//   bench_startup [ROUNDS]
+//   bench_startup [ROUNDS] [OTHER_GASTWERK]
+//
+// OTHER_GASTWERK, another build of the program, is measured in the same
+// rounds, to see what a change to the start-up is worth.
 
 #include "data/db_pipe.h"
 #include "db/app_error.h"
@@ -134,8 +137,16 @@ int main(int argc, char *argv[])
     timeStart(bareSplash, {}, env, &failed);
     timeStart(bareWindow, {schema}, env, &failed);
 
-    std::vector<double> splash, ready, bareSplashMs, bareReadyMs;
+    const QString other = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    if (!other.isEmpty())
+        timeStart(other, {}, env, &failed);
+    std::vector<double> splash, ready, bareSplashMs, bareReadyMs, otherSplash, otherReady;
     for (int i = 0; i < rounds && !failed; ++i) {
+        if (!other.isEmpty()) {
+            const Times theirs = timeStart(other, {}, env, &failed);
+            otherSplash.push_back(theirs.splash);
+            otherReady.push_back(theirs.ready);
+        }
         const Times ours = timeStart(gastwerk, {}, env, &failed);
         splash.push_back(ours.splash);
         ready.push_back(ours.ready);
@@ -160,5 +171,8 @@ int main(int argc, char *argv[])
     report("splash picture on the screen", median(splash), median(bareSplashMs), "bare picture program");
     report("ready for input (splash minimum 0)", median(ready), median(bareReadyMs),
            "main window + status line + login");
+    if (!other.isEmpty())
+        std::printf("other build %s\n  splash: %8.1f ms\n  ready:  %8.1f ms\n", qPrintable(other),
+                    median(otherSplash), median(otherReady));
     return 0;
 }
