@@ -43,6 +43,7 @@ void exitWhenExposed(TMain_Form *form)
 int main(int argc, char *argv[])
 {
     GastwerkApp app(argc, argv);
+    Tdm_main::preload_driver();
     app.loadGermanTranslations();
     platform::WidgetMessageService messages;
     msg::setService(&messages);

@@ -1,5 +1,7 @@
 #include "ui_resources.h"
 
+#include <QFile>
+
 void init_ui_resources()
 {
     static bool done = false;
@@ -12,5 +14,14 @@ void init_ui_resources()
 QIcon command_icon(const QString &name)
 {
     init_ui_resources();
-    return QIcon(QStringLiteral(":/icons/") + name + QStringLiteral("-symbolic.svg"));
+    // Bitmaps at the command bar's two sizes, read when first shown: an SVG
+    // icon would load the SVG plugin and render while the program starts.
+    const QString file = name + QStringLiteral("-symbolic");
+    const QString small = QStringLiteral(":/icons/16/") + file + QStringLiteral(".png");
+    if (!QFile::exists(small))
+        return QIcon(QStringLiteral(":/icons/") + file + QStringLiteral(".svg"));
+    QIcon icon;
+    icon.addFile(small, QSize(16, 16));
+    icon.addFile(QStringLiteral(":/icons/32/") + file + QStringLiteral(".png"), QSize(32, 32));
+    return icon;
 }

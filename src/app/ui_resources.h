@@ -7,5 +7,6 @@
 // a static library, so the linker keeps them only when something calls this.
 void init_ui_resources();
 
-// The command icon name (":/icons/<name>-symbolic.svg").
+// The command icon name: the bitmaps ":/icons/16|32/<name>-symbolic.png"
+// drawn from ":/icons/<name>-symbolic.svg" (scripts/render-pictures).
 QIcon command_icon(const QString &name);

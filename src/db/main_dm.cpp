@@ -3,7 +3,12 @@
 #include "output/id_liste.h"
 
 #include <QAtomicInt>
+#include <QPluginLoader>
 #include <QStringList>
+#include <QThreadPool>
+
+#include <future>
+#include <memory>
 
 
 Tdm_main *dm_main = nullptr;
@@ -21,11 +26,28 @@ QString sql(std::initializer_list<const char *> lines)
 
 QAtomicInt connectionCounter;
 
+// The pending load of preload_driver(); used on the UI thread only.
+std::shared_future<void> driverPreload;
+
 } // namespace
+
+void Tdm_main::preload_driver()
+{
+    if (driverPreload.valid())
+        return;
+    // Library loading is thread-safe, and the plugin is loaded only once: the
+    // driver factory later finds it in memory.
+    auto load = std::make_shared<std::packaged_task<void()>>(
+        [] { QPluginLoader(QStringLiteral("sqldrivers/qsqlmysql")).load(); });
+    driverPreload = load->get_future().share();
+    QThreadPool::globalInstance()->start([load] { (*load)(); });
+}
 
 Tdm_main::Tdm_main(QObject *parent)
     : QObject(parent), m_connectionName(QStringLiteral("db_connection_%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
 {
+    if (driverPreload.valid())
+        driverPreload.wait();
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_connectionName);
     db.setHostName(QStringLiteral("localhost"));
     dm_main = this;

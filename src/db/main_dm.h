@@ -17,6 +17,15 @@ public:
     explicit Tdm_main(QObject *parent = nullptr);
     ~Tdm_main() override;
 
+    // Loads the driver plugin, with the client and TLS libraries it pulls in
+    // (the largest single step of the start), on a pool thread while the UI
+    // thread shows the splash and builds the windows. Only code is loaded
+    // there: the next Tdm_main waits for it before it makes the connection,
+    // and all database work stays on the UI thread. Call from the UI thread
+    // after the application object exists (its destructor waits for the
+    // pool, so the load never outlives it).
+    static void preload_driver();
+
     // The connection; closed until a session operation connects it.
     QSqlDatabase db_connection() const;
 

@@ -2,13 +2,15 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
 #include <QTest>
 
-// Every bundled command icon draws at the command bar's sizes; a file left
-// out of the resources or one the SVG renderer cannot read shows as a hole.
+// Every bundled command icon draws at the command bar's sizes from its
+// bitmaps; a bitmap missing for an SVG (scripts/render-pictures not run) or
+// left out of the resources shows here.
 class TestUiResources : public QObject
 {
     Q_OBJECT
@@ -38,6 +40,7 @@ void TestUiResources::commandIconsDraw()
     QFETCH(QString, name);
     const QIcon icon = command_icon(name);
     for (const int size : {16, 32}) {
+        QVERIFY(QFile::exists(QStringLiteral(":/icons/%1/%2-symbolic.png").arg(size).arg(name)));
         const QImage image = icon.pixmap(QSize(size, size), 1.0).toImage();
         QCOMPARE(image.size(), QSize(size, size));
         int inked = 0;
