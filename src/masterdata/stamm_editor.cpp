@@ -52,6 +52,10 @@ public:
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
     {
         const QString text = static_cast<QLineEdit *>(editor)->text();
+        // A cell left empty as it was stays NULL, so a new row nobody typed
+        // into is still recognised as untouched.
+        if (text.isEmpty() && index.data(Qt::EditRole).isNull())
+            return;
         const StammSpalte spalte = m_spalten.value(index.column());
         if (spalte.ganzzahl)
             model->setData(index, text.isEmpty() ? QVariant() : QVariant(text.toInt()));
@@ -172,8 +176,7 @@ TStammEditor::TStammEditor(const StammTabelle &tabelle, const QString &grid_name
                     const int zeile = current.row();
                     const int spalte = current.column();
                     const int vorher = m_model->rowCount();
-                    zeileVerlassen(previous.row());
-                    if (m_model->isDirty()) {
+                    if (!zeileVerlassen(previous.row())) {
                         // Not written: the cursor stays on the row as typed.
                         m_inPost = true;
                         m_grid->setCurrentIndex(m_model->index(qMin(previous.row(), m_model->rowCount() - 1),
@@ -288,15 +291,41 @@ bool TStammEditor::unberuehrt(int row) const
     return true;
 }
 
-void TStammEditor::zeileVerlassen(int alteZeile)
+bool TStammEditor::zuSchreiben() const
+{
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        if (unberuehrt(r))
+            continue;
+        for (int c = 0; c < m_model->columnCount(); ++c)
+            if (m_model->isDirty(m_model->index(r, c)))
+                return true;
+    }
+    return false;
+}
+
+bool TStammEditor::schreiben()
+{
+    const QModelIndex current = m_grid->currentIndex();
+    m_inPost = true;
+    const bool ok = m_model->submitAll();
+    // Writing reads the table again, which loses the cursor.
+    if (ok && current.isValid())
+        m_grid->setCurrentIndex(m_model->index(qMin(current.row(), m_model->rowCount() - 1), current.column()));
+    m_inPost = false;
+    updateButtons();
+    if (!ok)
+        fehler();
+    return ok;
+}
+
+bool TStammEditor::zeileVerlassen(int alteZeile)
 {
     if (alteZeile >= 0 && alteZeile < m_model->rowCount() && unberuehrt(alteZeile)) {
         m_inPost = true;
         m_model->revertRow(alteZeile);
         m_inPost = false;
     }
-    if (m_model->isDirty())
-        post();
+    return !zuSchreiben() || schreiben();
 }
 
 bool TStammEditor::post()
@@ -307,18 +336,9 @@ bool TStammEditor::post()
         m_inPost = true;
         m_model->revertRow(current.row());
         m_inPost = false;
+        bewegen(qMin(current.row(), m_model->rowCount() - 1));
     }
-    if (!m_model->isDirty())
-        return true;
-    m_inPost = true;
-    const bool ok = m_model->submitAll();
-    if (ok && current.isValid())
-        m_grid->setCurrentIndex(m_model->index(qMin(current.row(), m_model->rowCount() - 1), current.column()));
-    m_inPost = false;
-    updateButtons();
-    if (!ok)
-        fehler();
-    return ok;
+    return !zuSchreiben() || schreiben();
 }
 
 void TStammEditor::cancel()

@@ -81,7 +81,9 @@ public:
 
 private:
     void bewegen(int row);
-    void zeileVerlassen(int alteZeile);
+    bool zeileVerlassen(int alteZeile);
+    bool zuSchreiben() const;
+    bool schreiben();
     void spalteBetreten(const QModelIndex &index);
     bool unberuehrt(int row) const;
     void updateButtons();
