@@ -52,6 +52,12 @@ int db_pipe::person_suche(const QString &text, QStringList &ids, QStringList &na
         QSqlQuery query = forward(Tdm_main::qry_person_suche);
         query.bindValue(QStringLiteral(":suche"), suchmuster(text));
         exec(query);
+        // The server says how many rows it sends: the lists grow once.
+        if (const int rows = query.size(); rows > 0) {
+            ids.reserve(ids.size() + rows);
+            names.reserve(names.size() + rows);
+            firstnames.reserve(firstnames.size() + rows);
+        }
         while (db_rows::next(query)) {
             ids << query.value(0).toString();
             names << query.value(1).toString();
@@ -66,6 +72,10 @@ int db_pipe::get_personen_liste(QStringList &ids, QStringList &names, QStringLis
     return reported(QStringLiteral(" Die Mitgliederliste konnte nicht erstellt werden"), -1, [&] {
         QSqlQuery query = forward(Tdm_main::qry_personen_liste);
         exec(query);
+        if (const int rows = query.size(); rows > 0) {
+            for (QStringList *list : {&ids, &names, &firstnames, &events})
+                list->reserve(list->size() + rows);
+        }
         int anzahl = 0;
         while (db_rows::next(query)) {
             ids << query.value(0).toString();
