@@ -123,6 +123,14 @@ QStringList joined(const QStringList &names, const QStringList &firstnames)
     return result;
 }
 
+// Quotes, statement and comment marks, a character beyond the BMP. No
+// backslash: the server's LIKE takes it as its escape character, and the
+// text reaches the pattern unescaped.
+QString hostile()
+{
+    return QStringLiteral("O'Bri\"en; -- Zoë 🎉");
+}
+
 } // namespace
 
 void TestSucheLoeschen::suchmusterKeepsLength_data()
@@ -148,7 +156,7 @@ void TestSucheLoeschen::personSuche_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("found");
     const QStringList alle{"Meier Anna", "Meier Anna", "MÜLLER Eva", "Müller Fritz", "Muller Karl",
-                           "Muster Hans", "Strauß Johann"};
+                           "Muster Hans", hostile() + " X", "Strauß Johann"};
     QTest::newRow("empty text: all with both names") << QString() << alle;
     QTest::newRow("across the joint") << QStringLiteral("terha") << QStringList{"Muster Hans"};
     QTest::newRow("no blank between the names") << QStringLiteral("Muster Hans") << QStringList{};
@@ -162,6 +170,7 @@ void TestSucheLoeschen::personSuche_data()
     QTest::newRow("sharp s as stored") << QStringLiteral("strauß") << QStringList{"Strauß Johann"};
     QTest::newRow("sharp s upper") << QStringLiteral("STRAUßJOH") << QStringList{"Strauß Johann"};
     QTest::newRow("no match") << QStringLiteral("xyz") << QStringList{};
+    QTest::newRow("quotes and marks reach the server as typed") << hostile() << QStringList{hostile() + " X"};
 }
 
 void TestSucheLoeschen::personSuche()
@@ -175,6 +184,7 @@ void TestSucheLoeschen::personSuche()
     seed(QStringLiteral("Müller"), QStringLiteral("Fritz"));
     seed(QStringLiteral("MÜLLER"), QStringLiteral("Eva"));
     seed(QStringLiteral("Strauß"), QStringLiteral("Johann"));
+    seed(hostile(), QStringLiteral("X"));
     QVERIFY(execBound(*m_db, QStringLiteral("insert into person (ort_fk, anrede_fk, name) values (1, 1, 'Ohnevorname')")));
 
     // The lists are appended to, never cleared.
