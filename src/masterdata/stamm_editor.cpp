@@ -11,7 +11,7 @@
 #include <QHeaderView>
 #include <QIntValidator>
 #include <QLineEdit>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QSqlTableModel>
@@ -163,9 +163,7 @@ TStammEditor::TStammEditor(const StammTabelle &tabelle, const QString &grid_name
     connect(button(QStringLiteral("nbPost")), &QToolButton::clicked, this, &TStammEditor::post);
     connect(button(QStringLiteral("nbCancel")), &QToolButton::clicked, this, &TStammEditor::cancel);
     connect(button(QStringLiteral("nbRefresh")), &QToolButton::clicked, this, &TStammEditor::refresh);
-    auto *ctrlDel = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete), m_grid);
-    ctrlDel->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(ctrlDel, &QShortcut::activated, this, &TStammEditor::remove);
+    m_grid->installEventFilter(this);
 
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current, const QModelIndex &previous) {
@@ -199,6 +197,19 @@ TStammEditor::TStammEditor(const StammTabelle &tabelle, const QString &grid_name
             });
     connect(m_model, &QAbstractItemModel::dataChanged, this, &TStammEditor::updateButtons);
     updateButtons();
+}
+
+bool TStammEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    // Ctrl+Del deletes the current row, as the delete button does.
+    if (watched == m_grid && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ControlModifier) {
+            guarded([this] { remove(); });
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QToolButton *TStammEditor::button(const QString &name) const

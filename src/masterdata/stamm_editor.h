@@ -79,6 +79,9 @@ public:
     // True while a row holds changes not yet written.
     bool geaendert() const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void bewegen(int row);
     bool zeileVerlassen(int alteZeile);

@@ -261,7 +261,16 @@ void TestStammEditor::untouchedNewRowIsDropped()
     editor->grid()->setCurrentIndex(editor->model()->index(vorher, 1));
     QCOMPARE(editor->model()->rowCount(), vorher);
     QVERIFY(!editor->geaendert());
-    // So does posting or closing with it.
+    // Ctrl+Del asks before it deletes; No keeps the row.
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    editor->grid()->setFocus();
+    m_messages->answerNo();
+    QTest::keyClick(editor->grid(), Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(m_messages->texts(), QStringList{"Datensatz löschen?"});
+    QCOMPARE(editor->model()->rowCount(), vorher);
+    m_messages->clear();
+    // Posting or closing drops an untouched new row too.
     editor->insert();
     dialog.btn_close->click();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
