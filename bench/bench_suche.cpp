@@ -244,10 +244,14 @@ int main(int argc, char *argv[])
             return int(QDialog::Rejected);
         });
         for (int round = 0; round < rounds + 1; ++round) {
-            QElapsedTimer q;
-            q.start();
-            search(QString());
-            queryMs.push_back(q.nsecsElapsed() / 1e6);
+            {
+                // Timed without releasing the lists, as the dialog's time ends before the handler releases them.
+                QStringList ids, names, firstnames;
+                QElapsedTimer q;
+                q.start();
+                db_pipe().person_suche(QString(), ids, names, firstnames);
+                queryMs.push_back(q.nsecsElapsed() / 1e6);
+            }
             masterdata_commands::act_suchenExecute(form);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
