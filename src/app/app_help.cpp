@@ -123,7 +123,7 @@ THelpViewer::THelpViewer(QWidget *parent) : QWidget(parent, Qt::Window)
     setObjectName(QStringLiteral("frm_hilfe"));
     setWindowTitle(caption);
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(760, 560);
+    resize(880, 600);
 
     btn_zurueck = new QToolButton(this);
     btn_zurueck->setObjectName(QStringLiteral("btn_zurueck"));
@@ -164,7 +164,7 @@ THelpViewer::THelpViewer(QWidget *parent) : QWidget(parent, Qt::Window)
     split->addWidget(lbx_inhalt);
     split->addWidget(txt_seite);
     split->setStretchFactor(1, 1);
-    split->setSizes({210, 550});
+    split->setSizes({270, 610});
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);

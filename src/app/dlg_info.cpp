@@ -41,7 +41,7 @@ Tdlg_info::Tdlg_info(QWidget *parent) : QDialog(parent)
     ProductName = label("ProductName", QStringLiteral("Gastwerk"));
     QFont big = ProductName->font();
     big.setBold(true);
-    big.setPointSizeF(big.pointSizeF() * 1.6);
+    big.setPointSizeF(big.pointSizeF() * 1.4);
     ProductName->setFont(big);
     Version = label("Version", QStringLiteral("Version   64 Bit"));
     lbl_client = label("lbl_client", QStringLiteral("Client : 2.0.0.13"));
@@ -67,10 +67,12 @@ Tdlg_info::Tdlg_info(QWidget *parent) : QDialog(parent)
     head->addSpacing(8);
     head->addWidget(ProductName, 1);
     auto *inner = new QVBoxLayout(panel);
+    // Tight: the fixed size must hold the whole comment.
+    inner->setSpacing(3);
+    inner->setContentsMargins(10, 8, 10, 8);
     inner->addLayout(head);
     for (QLabel *l : {Version, lbl_client, lbl_prog, lbl_db, lbl_hersteller})
         inner->addWidget(l);
-    inner->addSpacing(6);
     inner->addWidget(Comments, 1);
     inner->addWidget(Label1);
     inner->addWidget(LinkLabel1);
@@ -81,6 +83,8 @@ Tdlg_info::Tdlg_info(QWidget *parent) : QDialog(parent)
     connect(btn_ok, &QPushButton::clicked, this, &QDialog::accept);
 
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(6);
     layout->addWidget(panel, 1);
     layout->addWidget(btn_ok, 0, Qt::AlignHCenter);
 }
