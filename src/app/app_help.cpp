@@ -250,12 +250,16 @@ THelpViewer *helpViewer()
 
 int HelpKeyFilter::contextOf(const QWidget *w)
 {
-    for (; w; w = w->parentWidget()) {
-        const int context = w->property("help_context").toInt();
-        if (context > 0)
-            return context;
-    }
-    return 0;
+    const QWidget *holder = holderOf(w);
+    return holder ? holder->property("help_context").toInt() : 0;
+}
+
+const QWidget *HelpKeyFilter::holderOf(const QWidget *w)
+{
+    for (; w; w = w->parentWidget())
+        if (w->property("help_context").toInt() > 0)
+            return w;
+    return nullptr;
 }
 
 bool HelpKeyFilter::eventFilter(QObject *watched, QEvent *event)
@@ -269,9 +273,11 @@ bool HelpKeyFilter::eventFilter(QObject *watched, QEvent *event)
     QWidget *w = qobject_cast<QWidget *>(watched);
     if (!w)
         return QObject::eventFilter(watched, event);
-    const int context = contextOf(w);
-    if (context <= 0)
+    const QWidget *holder = holderOf(w);
+    // The main window's own topic is the F1 shortcut of acm_help.
+    if (!holder || holder == Main_Form)
         return QObject::eventFilter(watched, event);
+    const int context = holder->property("help_context").toInt();
     if (type == QEvent::ShortcutOverride) {
         // Taken before any F1 shortcut, so that the key press comes here with
         // the control that has the focus.

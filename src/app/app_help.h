@@ -69,13 +69,16 @@ THelpViewer *helpViewer();
 
 // Makes F1 anywhere in the program ask AppHelp for the help context of the
 // focused control: the nearest "help_context" property from the control up
-// through its windows. Installed on the application by the main window.
+// through its windows. Where that is the main window's own, the key is left
+// to acm_help's F1 shortcut. Installed on the application by the main window.
 class HelpKeyFilter : public QObject
 {
 public:
     using QObject::QObject;
     // The help context of w: its own or its nearest parent's; 0 when none.
     static int contextOf(const QWidget *w);
+    // The widget whose help context that is (w or a parent), or null.
+    static const QWidget *holderOf(const QWidget *w);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -313,7 +313,12 @@ void TMain_Form::setCommand(const QString &actionName, std::function<void()> han
 {
     QAction *a = action(actionName);
     Q_ASSERT(a);
-    connect(a, &QAction::triggered, this, [handler = std::move(handler)] { guarded(handler); });
+    // One command per action: a new handler replaces the one set before
+    // (deleting the old holder breaks its connection).
+    delete a->findChild<QObject *>(QStringLiteral("command"), Qt::FindDirectChildrenOnly);
+    auto *command = new QObject(a);
+    command->setObjectName(QStringLiteral("command"));
+    connect(a, &QAction::triggered, command, [handler = std::move(handler)] { guarded(handler); });
 }
 
 void TMain_Form::connectCommands()

@@ -41,5 +41,8 @@ void TMain_Form::act_personExecute()
         msg::information(QStringLiteral("Personenverwaltung ist bereits geöffnet!"));
         return;
     }
-    platform::startDetached(platform::findProgram(person_program), {fest + QStringLiteral("#DB")});
+    QString program = platform::findProgram(person_program);
+    if (program.isEmpty())
+        program = person_program; // fails, and standard error names it
+    platform::startDetached(program, {fest + QStringLiteral("#DB")});
 }

@@ -130,18 +130,12 @@ QString platform::findProgram(const QString &name)
 
 bool platform::startDetached(const QString &program, const QStringList &arguments)
 {
-    QString error;
-    if (program.isEmpty()) {
-        error = QStringLiteral("program not found");
-    } else {
-        QProcess process;
-        process.setProgram(program);
-        process.setArguments(arguments);
-        if (process.startDetached())
-            return true;
-        error = process.errorString();
-    }
-    std::fprintf(stderr, "gastwerk: %s could not be started: %s\n", qPrintable(program.isEmpty() ? QStringLiteral("?") : program),
-                 qPrintable(error));
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    if (process.startDetached())
+        return true;
+    std::fprintf(stderr, "gastwerk: %s could not be started: %s\n", qPrintable(program),
+                 qPrintable(process.errorString()));
     return false;
 }

@@ -67,6 +67,7 @@ int main(int argc, char *argv[])
     Tdlg_info info;
     info.show();
     info.activateWindow();
-    QTest::qWaitForWindowActive(&info);
+    if (!QTest::qWaitForWindowActive(&info))
+        err << "About dialog not active: versions not read\n";
     return save(info, out.filePath(QStringLiteral("info.png")), err) ? 0 : 1;
 }
