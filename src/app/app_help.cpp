@@ -3,6 +3,8 @@
 #include "app/f_main.h"
 #include "ui_resources.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QFile>
 #include <QHBoxLayout>

@@ -282,6 +282,13 @@ void TestAppHelp::everyContextOfAWindowHasAPage()
 
 void TestAppHelp::pagesLinkOnlyToPagesThatExist()
 {
+    // Every page a context leads to is in the contents list.
+    QStringList listed;
+    for (const app_help::Page &page : app_help::pages())
+        listed << page.file;
+    for (int context : app_help::contexts())
+        QVERIFY2(listed.contains(app_help::pageFor(context)), qPrintable(QString::number(context)));
+
     const QRegularExpression href(QStringLiteral("href=\"([^\"]+)\""));
     for (const app_help::Page &page : app_help::pages()) {
         QFile file(QStringLiteral(":/help/") + page.file);
