@@ -1,6 +1,9 @@
 #include "f_main.h"
 
+#include "app/app_help.h"
 #include "app/db_frm.h"
+#include "app/dlg_info.h"
+#include "card/card_dialogs.h"
 #include "data/db_pipe.h"
 #include "output/save_dialog.h"
 #include "data/rechte.h"
@@ -146,6 +149,10 @@ TMain_Form::TMain_Form(QWidget *parent) : QMainWindow(parent), m_printerSetup(de
     setObjectName(QStringLiteral("Main_Form"));
     setWindowTitle(QStringLiteral("Gastwerk"));
     setProperty("help_context", help_context);
+    QGuiApplication::setWindowIcon(program_icon());
+    // F1 anywhere asks AppHelp for the topic of the focused control.
+    m_helpKeys = new HelpKeyFilter(this);
+    qApp->installEventFilter(m_helpKeys);
 
     m_mdi = new QMdiArea(this);
     m_mdi->setObjectName(QStringLiteral("mdi_area"));
@@ -306,7 +313,12 @@ void TMain_Form::setCommand(const QString &actionName, std::function<void()> han
 {
     QAction *a = action(actionName);
     Q_ASSERT(a);
-    connect(a, &QAction::triggered, this, [handler = std::move(handler)] { guarded(handler); });
+    // One command per action: a new handler replaces the one set before
+    // (deleting the old holder breaks its connection).
+    delete a->findChild<QObject *>(QStringLiteral("command"), Qt::FindDirectChildrenOnly);
+    auto *command = new QObject(a);
+    command->setObjectName(QStringLiteral("command"));
+    connect(a, &QAction::triggered, command, [handler = std::move(handler)] { guarded(handler); });
 }
 
 void TMain_Form::connectCommands()
@@ -323,6 +335,9 @@ void TMain_Form::connectCommands()
     setCommand(QStringLiteral("WindowMinimizeAll1"), [this] { minimizeAll(); });
     setCommand(QStringLiteral("WindowArrange1"), [this] { arrangeIcons(); });
     setCommand(QStringLiteral("WindowClose1"), [this] { closeActiveCard(); });
+    setCommand(QStringLiteral("acm_help"), [this] { act_helpExecute(); });
+    setCommand(QStringLiteral("acm_info"), [this] { act_infoExecute(); });
+    setCommand(QStringLiteral("act_person"), [this] { act_personExecute(); });
 }
 
 TSaveDialog &TMain_Form::SaveDialog()
@@ -569,7 +584,18 @@ void TMain_Form::act_new_indexExecute()
 
 void TMain_Form::act_dbExecute()
 {
-    run_db_dialog(this, fenster_nr);
+    run_db_dialog(this, fenster_nr, AppHelp);
+}
+
+void TMain_Form::act_helpExecute()
+{
+    AppHelp(help_context);
+}
+
+void TMain_Form::act_infoExecute()
+{
+    Tdlg_info dialog(this);
+    card::runDialog(dialog);
 }
 
 // --- Window arrangement ------------------------------------------------------------------

@@ -27,6 +27,11 @@ class TMain_Form : public QMainWindow
 public:
     static constexpr int help_context = 100;
     static constexpr int statusbar_help_context = 1;
+    // The selection dialog of the hand-over to the seating program.
+    static constexpr int person_help_context = 115;
+    // The seating program: its window title and its file name (".exe" on Windows).
+    static const QString person_title;
+    static const QString person_program;
     // The window memory under the current user's registry.
     static const QString registry_key;
 
@@ -88,6 +93,18 @@ public:
     void act_new_indexExecute();
     void act_dbExecute();
 
+    // --- Help, About, seating program (app/person_befehl.cpp) -----------------------
+
+    // The help at the main window's topic (acm_help, the ribbon's help button).
+    void act_helpExecute();
+    // The About dialog, modal (through card::runDialog).
+    void act_infoExecute();
+    // The chosen event's invited guests into table gast, then the seating
+    // program "person" with the argument event name + "#DB", unless its window
+    // is open already. The program is looked for next to this program's
+    // executable, then on PATH.
+    void act_personExecute();
+
     // --- Record cards (defined in card/karten_befehle.cpp) ------------------------------
 
     // A new, empty card "Leere Karteikarte " + fenster_nr.
@@ -144,6 +161,7 @@ private:
     std::unique_ptr<TSaveDialog> m_saveDialog;
     bool m_shown = false;
     bool m_startupDone = false;
+    QObject *m_helpKeys = nullptr;
 };
 
 // The main window of the running program (null when none exists).

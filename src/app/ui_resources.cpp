@@ -25,3 +25,12 @@ QIcon command_icon(const QString &name)
     icon.addFile(QStringLiteral(":/icons/32/") + file + QStringLiteral(".png"), QSize(32, 32));
     return icon;
 }
+
+QIcon program_icon()
+{
+    init_ui_resources();
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64})
+        icon.addFile(QStringLiteral(":/program/gastwerk-%1.png").arg(size), QSize(size, size));
+    return icon;
+}

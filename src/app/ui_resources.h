@@ -10,3 +10,7 @@ void init_ui_resources();
 // The command icon name: the bitmaps ":/icons/16|32/<name>-symbolic.png"
 // drawn from ":/icons/<name>-symbolic.svg" (scripts/render-pictures).
 QIcon command_icon(const QString &name);
+
+// The program's icon at the sizes window systems ask for, as bitmaps drawn
+// from ":/gastwerk.svg" (the SVG plugin would cost the start several ms).
+QIcon program_icon();

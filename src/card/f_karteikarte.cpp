@@ -883,6 +883,7 @@ void Tf_child_form::act_minusExecute()
 void Tf_child_form::spb_kategorieClick()
 {
     Tdlg_kat_zuordnen dialog(m_owner);
+    connect(&dialog, &Tdlg_kat_zuordnen::helpRequested, this, &Tf_child_form::helpRequested);
     QStringList eintraege;
     for (int i = 0; i < lbx_kategorie->count(); ++i)
         eintraege << lbx_kategorie->item(i)->text();

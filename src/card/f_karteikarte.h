@@ -108,7 +108,12 @@ public:
     void setCaption(const QString &caption);
     QString caption() const;
     int helpContext() const { return m_helpContext; }
-    void setHelpContext(int context) { m_helpContext = context; }
+    void setHelpContext(int context)
+    {
+        m_helpContext = context;
+        // F1 on the card reads it from here.
+        setProperty("help_context", context);
+    }
 
     // True when recht allows changing the card.
     bool darf_aendern() const;

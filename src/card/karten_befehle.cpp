@@ -1,5 +1,6 @@
 // The main window's commands that open record cards.
 
+#include "app/app_help.h"
 #include "app/f_main.h"
 #include "app/gastwerk_app.h"
 #include "card/card_dialogs.h"
@@ -18,6 +19,7 @@ void TMain_Form::act_neuExecute()
         karte->setCaption(QStringLiteral("Leere Karteikarte ") + QString::number(fenster_nr));
         karte->fenster_nr = fenster_nr;
         karte->setHelpContext(121);
+        connect(karte, &Tf_child_form::helpRequested, karte, AppHelp);
         ++fenster_nr;
         karte->subWindow()->show();
     } catch (const std::exception &e) {
@@ -32,6 +34,7 @@ Tf_child_form *TMain_Form::open_karte(int nummer, const QString &caption)
     karte->person_nr = nummer;
     karte->setCaption(caption);
     karte->setHelpContext(Tf_child_form::help_context);
+    connect(karte, &Tf_child_form::helpRequested, karte, AppHelp);
     ++fenster_nr;
     karte->zeig_person(nummer);
     karte->subWindow()->show();
@@ -41,6 +44,7 @@ Tf_child_form *TMain_Form::open_karte(int nummer, const QString &caption)
 void TMain_Form::act_oeffnenExecute()
 {
     Tdlg_name dialog(this);
+    connect(&dialog, &Tdlg_name::helpRequested, &dialog, AppHelp);
     if (card::runDialog(dialog) != QDialog::Accepted)
         return;
     const QTreeWidgetItem *knoten = dialog.trev_name->currentItem();

@@ -5,7 +5,7 @@
 //   gastwerk-render-pictures --icons <resources/icons> <icon.svg>...
 //       writes <resources/icons>/16/<name>.png and /32/<name>.png exactly as
 //       QIcon draws the SVG at those sizes
-//   gastwerk-render-pictures <in.svg> <out.jpg> <width> <height>
+//   gastwerk-render-pictures <in.svg> <out.jpg|out.png> <width> <height>
 
 #include <QDir>
 #include <QFileInfo>
@@ -50,7 +50,7 @@ int main(int argc, char *argv[])
         return renderIcons(QString::fromLocal8Bit(argv[2]), icons);
     }
     if (argc != 5) {
-        std::fprintf(stderr, "usage: gastwerk-render-pictures <in.svg> <out.jpg> <width> <height>\n"
+        std::fprintf(stderr, "usage: gastwerk-render-pictures <in.svg> <out.jpg|out.png> <width> <height>\n"
                              "       gastwerk-render-pictures --icons <folder> <icon.svg>...\n");
         return 2;
     }
@@ -59,9 +59,11 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "cannot read %s\n", argv[1]);
         return 1;
     }
+    // A JPEG has no transparency; a PNG (the program icon) keeps it.
+    const bool png = QString::fromLocal8Bit(argv[2]).endsWith(QLatin1String(".png"));
     QImage picture(QString::fromLocal8Bit(argv[3]).toInt(), QString::fromLocal8Bit(argv[4]).toInt(),
-                   QImage::Format_RGB32);
-    picture.fill(Qt::black);
+                   png ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    picture.fill(png ? Qt::transparent : Qt::black);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
     renderer.render(&painter, QRectF(picture.rect()));

@@ -1,0 +1,48 @@
+// The hand-over of one event's invited guests to the seating program.
+
+#include "app/f_main.h"
+#include "card/card_dialogs.h"
+#include "data/db_pipe.h"
+#include "output/auswahl_dlg.h"
+#include "platform/messages.h"
+#include "platform/window_finder.h"
+
+#include <QCheckBox>
+#include <QStringList>
+
+const QString TMain_Form::person_title = QStringLiteral("Sitzreigen Personenverwaltung");
+const QString TMain_Form::person_program = QStringLiteral("person");
+
+void TMain_Form::act_personExecute()
+{
+    // Looked for before the dialog, so that a copy started meanwhile is not
+    // taken for one that ran already.
+    const bool laeuft = platform::topLevelWindowExists(person_title);
+
+    Tdlg_auswahl dialog(this);
+    dialog.radio_buttons();
+    dialog.setHelpContext(person_help_context);
+    dialog.ckb_geladen->setEnabled(false);
+    if (card::runDialog(dialog) != QDialog::Accepted)
+        return;
+    const QString fest = dialog.fest_auswahl;
+
+    if (m_pipe) {
+        QStringList keys, namen, vornamen;
+        // Errors of these two escape to the application's handler, before
+        // anything is started.
+        const int fest_pk = m_pipe->get_gastlist(fest, keys, namen, vornamen);
+        if (fest_pk > 0)
+            for (int i = 0; i < keys.size(); ++i)
+                m_pipe->set_gastlist(keys.at(i).toInt(), namen.at(i), vornamen.at(i), fest_pk);
+    }
+
+    if (laeuft) {
+        msg::information(QStringLiteral("Personenverwaltung ist bereits geöffnet!"));
+        return;
+    }
+    QString program = platform::findProgram(person_program);
+    if (program.isEmpty())
+        program = person_program; // fails, and standard error names it
+    platform::startDetached(program, {fest + QStringLiteral("#DB")});
+}

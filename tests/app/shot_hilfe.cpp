@@ -1,0 +1,73 @@
+// Saves pictures of the help viewer at two topics (the record card, the
+// hand-over to the seating program) and of the About dialog for the
+// screenshots in docs/. Logs in with the settings of DB.ini.
+//
+//   gastwerk-shots-hilfe <out-dir>
+
+#include "app/app_help.h"
+#include "app/dlg_info.h"
+#include "app/gastwerk_app.h"
+#include "data/db_pipe.h"
+#include "db/db_ini.h"
+#include "db/main_dm.h"
+#include "platform/messagebox_widgets.h"
+#include "platform/messages.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QTest>
+#include <QTextStream>
+
+namespace {
+
+bool save(QWidget &window, const QString &file, QTextStream &err)
+{
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        err << "window not shown\n";
+        return false;
+    }
+    QTest::qWait(150);
+    if (!window.grab().save(file)) {
+        err << "cannot write " << file << '\n';
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    GastwerkApp app(argc, argv);
+    app.loadGermanTranslations();
+    platform::WidgetMessageService messages;
+    msg::setService(&messages);
+    QTextStream err(stderr);
+    const QStringList args = QApplication::arguments();
+    if (args.size() != 2) {
+        err << "usage: gastwerk-shots-hilfe <out-dir>\n";
+        return 2;
+    }
+    const QDir out(args.at(1));
+    Tdm_main dm;
+    db_pipe pipe;
+    const DbSettings settings = db_ini::readOrDefaults(db_ini::fileName());
+    if (pipe.open_plus(settings.user, settings.pwd, settings.name, settings.server) != 0)
+        return 1;
+
+    AppHelp(104);
+    if (!save(*helpViewer(), out.filePath(QStringLiteral("hilfe_karteikarte.png")), err))
+        return 1;
+    AppHelp(115);
+    if (!save(*helpViewer(), out.filePath(QStringLiteral("hilfe_sitzordnung.png")), err))
+        return 1;
+    helpViewer()->close();
+
+    Tdlg_info info;
+    info.show();
+    info.activateWindow();
+    if (!QTest::qWaitForWindowActive(&info))
+        err << "About dialog not active: versions not read\n";
+    return save(info, out.filePath(QStringLiteral("info.png")), err) ? 0 : 1;
+}

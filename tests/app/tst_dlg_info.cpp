@@ -1,0 +1,72 @@
+#include "../data/guest_fixture.h"
+#include "app/dlg_info.h"
+#include "fake_messages.h"
+#include "test_env.h"
+
+#include <QLabel>
+#include <QTest>
+
+// The About dialog: the versions read each time it becomes active.
+class TestDlgInfo : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void versionsOfAFreshDatabase();
+    void failedReadShowsPlaceholders();
+};
+
+namespace {
+
+void activate(Tdlg_info &dialog)
+{
+    dialog.show();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+}
+
+} // namespace
+
+void TestDlgInfo::versionsOfAFreshDatabase()
+{
+    TestDatabase db;
+    REQUIRE_DB(db);
+    FakeMessages messages;
+    Tdlg_info dialog;
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Info über Rufregister"));
+    QCOMPARE(dialog.size(), QSize(298, 379));
+    QCOMPARE(dialog.lbl_prog->text(), QStringLiteral("Programm : "));
+    activate(dialog);
+    QCOMPARE(dialog.lbl_prog->text(), QStringLiteral("Programm : 1.1.0.0"));
+    QCOMPARE(dialog.lbl_db->text(), QStringLiteral("Datenbank : 1.1.0.0"));
+    QCOMPARE(dialog.lbl_client->text(), QStringLiteral("Client : 2.0.0.13"));
+    QVERIFY(!dialog.ProgramIcon->pixmap().isNull());
+
+    // Read again on the next activation.
+    QVERIFY(db.exec(QStringLiteral("update rolle set recht = '1.2.0.0' where name = 'ver_db'")));
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    activate(dialog);
+    QCOMPARE(dialog.lbl_db->text(), QStringLiteral("Datenbank : 1.2.0.0"));
+    QCOMPARE(messages.texts(), QStringList());
+}
+
+void TestDlgInfo::failedReadShowsPlaceholders()
+{
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(breakTable(db, QStringLiteral("rolle")));
+    FakeMessages messages;
+    Tdlg_info dialog;
+    activate(dialog);
+    QCOMPARE(dialog.lbl_prog->text(), QStringLiteral("Programm : ?.?.?.?"));
+    QCOMPARE(dialog.lbl_db->text(), QStringLiteral("Datenbank : ?.?.?.?"));
+    const QString missing = missingTable(db, QStringLiteral("rolle"));
+    QCOMPARE(messages.errors(), (QStringList{missing + QStringLiteral(" Programmversion kann nicht ermittelt werden"),
+                                             missing + QStringLiteral(" Datenbankversion kann nicht ermittelt werden")}));
+}
+
+QTEST_MAIN(TestDlgInfo)
+#include "tst_dlg_info.moc"
