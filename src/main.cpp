@@ -4,6 +4,7 @@
 #include "app/f_main.h"
 #include "app/gastwerk_app.h"
 #include "db/main_dm.h"
+#include "masterdata/masterdata_commands.h"
 #include "output/export_commands.h"
 #include "platform/messagebox_widgets.h"
 #include "platform/messages.h"
@@ -65,6 +66,7 @@ int main(int argc, char *argv[])
         Tdm_main dm_main_module;
         TMain_Form main_form;
         export_commands::install(main_form);
+        masterdata_commands::install(main_form);
         admin_commands::install(main_form);
         if (benchmark)
             QObject::connect(&main_form, &TMain_Form::startupFinished, &main_form, [&main_form] {

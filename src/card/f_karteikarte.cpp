@@ -764,7 +764,8 @@ void Tf_child_form::Page_ChildChanging(int alt, int neu)
         const bool speichern =
             msg::confirm(QStringLiteral("Es wurden noch nicht alle Daten gespeichert! Soll jetzt gespeichert werden?"));
         // A save that fails keeps the card on the page it failed on, still marked.
-        if (speichern && !guarded([this] { act_speichernExecute(); }))
+        bool gespeichert = false;
+        if (speichern && (!guarded([&] { gespeichert = act_speichernExecute(); }) || !gespeichert))
             return;
         geaendert = false;
         const QSignalBlocker still(Page_Child);
@@ -815,7 +816,8 @@ void Tf_child_form::closeEvent(QCloseEvent *event)
             QStringLiteral("Es wurden noch Daten gefunden welche noch nicht gespeichert wurden! Sollen sie "
                            "gespeichert werden?"));
         // A save that fails leaves the card open with what was typed.
-        if (speichern && !guarded([this] { act_speichernExecute(); })) {
+        bool gespeichert = false;
+        if (speichern && (!guarded([&] { gespeichert = act_speichernExecute(); }) || !gespeichert)) {
             event->ignore();
             return;
         }
@@ -900,8 +902,15 @@ void Tf_child_form::lbx_kategorieDblClick()
 
 // --- Saving ---------------------------------------------------------------------------------------------
 
-void Tf_child_form::act_speichernExecute()
+bool Tf_child_form::act_speichernExecute()
 {
+    // Writing to a guest deleted meanwhile changes no row: nothing would be
+    // saved, so the card says so and keeps what it shows.
+    if (person_nr > 0 && !m_pipe->person_da(person_nr)) {
+        msg::warning(QStringLiteral("Das Mitglied existiert nicht mehr in der Datenbank, es wurde inzwischen gelöscht. "
+                                    "Die Daten der Karteikarte wurden nicht gespeichert."));
+        return false;
+    }
     switch (Page_Child->currentIndex()) {
     case seite_adresse:
         if (person_nr > 0) {
@@ -923,6 +932,7 @@ void Tf_child_form::act_speichernExecute()
         break;
     }
     geaendert = false;
+    return true;
 }
 
 void Tf_child_form::writeNummern()

@@ -122,7 +122,8 @@ public:
     // --- Commands ------------------------------------------------------------------------
 
     void karteirechte(const QString &level);
-    void act_speichernExecute();
+    // False when nothing could be written because the guest is gone.
+    bool act_speichernExecute();
     void act_abbrechenExecute();
     void act_plusExecute();
     void act_minusExecute();

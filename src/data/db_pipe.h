@@ -153,6 +153,25 @@ public:
     // with gifts cannot be deleted); returns nummer, -1 after the box
     // " Mitglied konnte nicht aus der Datenbank entfernt werden"
     int del_person(int nummer);
+    // Whether the guest's row still exists; true after the box
+    // ". Personendaten können nicht ausgelesen werden." (nothing is known then).
+    bool person_da(int nummer);
+
+    // --- Search and deletion list ---------------------------------------------------------
+    // Append to the caller's lists in step and return the number of rows
+    // appended; -1 after the box, the lists keeping what was read.
+
+    // The guests whose name and first name run together contain text, "%" and
+    // "_" acting as wildcards, any case; by name, first name.
+    // " Die gesuchten Daten konnten nicht aus der Datenbank gelesen werden."
+    int person_suche(const QString &text, QStringList &ids, QStringList &names, QStringList &firstnames);
+    // One row per guest and event assignment, by name, first name.
+    // " Die Mitgliederliste konnte nicht erstellt werden"
+    int get_personen_liste(QStringList &ids, QStringList &names, QStringList &firstnames, QStringList &events);
+    // "%" + text + "%" upper-cased character by character, so that the
+    // pattern keeps its length: "ß" stays "ß" (the server compares character
+    // by character and would never match "SS" against it).
+    static QString suchmuster(const QString &text);
 
     // --- Guest detail records ------------------------------------------------------
     // The reads append to the caller's lists (never clearing them) and return

@@ -272,6 +272,27 @@ const QString Tdm_main::qry_delete_person = sql({
     "where person_pk = :id",
 });
 
+const QString Tdm_main::qry_person_suche = sql({
+    "select a.person_pk, a.name, a.vorname",
+    "from person a",
+    "where upper(concat(a.name, a.vorname)) like :suche",
+    "order by a.name, a.vorname",
+});
+
+const QString Tdm_main::qry_personen_liste = sql({
+    "select a.person_pk, a.name, a.vorname, c.art_stimme",
+    "from person a",
+    " inner join ordnung b on b.person_fk = a.person_pk",
+    "inner join stimme c on c.stimme_pk = b.stimme_fk",
+    "order by a.name, a.vorname",
+});
+
+const QString Tdm_main::qry_person_da = sql({
+    "select count(*) as anzahl",
+    "from person",
+    "where person_pk = :id",
+});
+
 const QString Tdm_main::qry_telefon = sql({
     "select  telefon_pk, NUMMER_FK,  NUMMER from telefon",
     "where PERSON_FK = :person",

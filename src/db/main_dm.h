@@ -63,6 +63,11 @@ public:
     static const QString qry_person_ubdate;
     static const QString qry_delete_person;
 
+    // Guest search and the deletion list.
+    static const QString qry_person_suche;
+    static const QString qry_personen_liste;
+    static const QString qry_person_da;
+
     // Guest detail records.
     static const QString qry_telefon;
     static const QString qry_telefon_in;

@@ -1,0 +1,102 @@
+#include "masterdata_commands.h"
+
+#include "app/f_main.h"
+#include "card/card_dialogs.h"
+#include "data/db_pipe.h"
+#include "masterdata/listen_dlg.h"
+#include "masterdata/stamm_dlg.h"
+#include "platform/messages.h"
+
+#include <QLineEdit>
+
+namespace masterdata_commands {
+
+namespace {
+
+template <typename Editor> void runEditor(TMain_Form &form)
+{
+    {
+        Editor dialog(&form);
+        card::runDialog(dialog);
+    }
+    if (db_pipe *pipe = form.pipe()) {
+        pipe->close_db();
+        pipe->open_db();
+    }
+}
+
+} // namespace
+
+void install(TMain_Form &form)
+{
+    form.setCommand(QStringLiteral("acm_suchen"), [&form] { act_suchenExecute(form); });
+    form.setCommand(QStringLiteral("acm_loeschen"), [&form] { act_loeschenExecute(form); });
+    form.setCommand(QStringLiteral("acm_stimme"), [&form] { act_stimmeExecute(form); });
+    form.setCommand(QStringLiteral("acm_nummer"), [&form] { act_nummerExecute(form); });
+    form.setCommand(QStringLiteral("acm_anrede"), [&form] { act_anredeExecute(form); });
+    form.setCommand(QStringLiteral("acm_ort"), [&form] { atc_ortExecute(form); });
+}
+
+void act_suchenExecute(TMain_Form &form)
+{
+    QString text;
+    {
+        Tdlg_suche suche(&form);
+        if (card::runDialog(suche) != QDialog::Accepted)
+            return;
+        text = suche.led_suchname->text();
+    }
+    Tdlg_sucherg ergebnis(&form);
+    db_pipe *pipe = form.pipe();
+    if (!pipe)
+        return;
+    QStringList ids, names, firstnames;
+    const int anzahl = pipe->person_suche(text, ids, names, firstnames);
+    ergebnis.setSpalten({ids, names, firstnames}, anzahl);
+    if (card::runDialog(ergebnis) != QDialog::Accepted)
+        return;
+    const int nummer = ergebnis.selectedNummer();
+    // An empty list (nothing found, or a failed search) leaves nothing to open.
+    if (nummer <= 0)
+        return;
+    form.open_karte(nummer, pipe->get_pername(nummer));
+}
+
+void act_loeschenExecute(TMain_Form &form)
+{
+    QStringList ids, names, firstnames, events;
+    Tdlg_delete dialog(&form);
+    db_pipe *pipe = form.pipe();
+    const int anzahl = pipe ? pipe->get_personen_liste(ids, names, firstnames, events) : 0;
+    dialog.setSpalten({ids, names, firstnames, events}, anzahl);
+    if (card::runDialog(dialog) != QDialog::Accepted)
+        return;
+    const QString name = dialog.selected(1) + QLatin1Char(' ') + dialog.selected(2);
+    if (!msg::confirm(QStringLiteral("Soll das Mitglied '") + name + QStringLiteral("' wirklich gelöscht werden?")))
+        return;
+    const int nummer = dialog.selectedNummer();
+    if (pipe && nummer > 0)
+        pipe->del_person(nummer);
+}
+
+void act_stimmeExecute(TMain_Form &form)
+{
+    runEditor<Tdlg_stimme>(form);
+}
+
+void act_nummerExecute(TMain_Form &form)
+{
+    runEditor<Tdlg_nummer>(form);
+}
+
+void act_anredeExecute(TMain_Form &form)
+{
+    runEditor<Tdlg_anrede>(form);
+}
+
+void atc_ortExecute(TMain_Form &form)
+{
+    runEditor<Tdlg_ort>(form);
+}
+
+} // namespace masterdata_commands

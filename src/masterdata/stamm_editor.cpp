@@ -1,0 +1,474 @@
+#include "stamm_editor.h"
+
+#include "app/gastwerk_app.h"
+#include "app/ui_resources.h"
+#include "db/main_dm.h"
+#include "db/sql_util.h"
+#include "platform/messages.h"
+
+#include <QAbstractItemDelegate>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIntValidator>
+#include <QLineEdit>
+#include <QKeyEvent>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QSqlTableModel>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Typed text is cut at the column's width; a number column takes digits only.
+class SpaltenDelegate : public QStyledItemDelegate
+{
+public:
+    SpaltenDelegate(const QHash<int, StammSpalte> &spalten, QObject *parent)
+        : QStyledItemDelegate(parent), m_spalten(spalten)
+    {
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        auto *edit = new QLineEdit(parent);
+        edit->setFrame(false);
+        const StammSpalte spalte = m_spalten.value(index.column());
+        if (spalte.max_length > 0)
+            edit->setMaxLength(spalte.max_length);
+        if (spalte.ganzzahl)
+            edit->setValidator(new QIntValidator(edit));
+        return edit;
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        static_cast<QLineEdit *>(editor)->setText(index.data(Qt::EditRole).toString());
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        const QString text = static_cast<QLineEdit *>(editor)->text();
+        // A cell left empty as it was stays NULL, so a new row nobody typed
+        // into is still recognised as untouched.
+        if (text.isEmpty() && index.data(Qt::EditRole).isNull())
+            return;
+        const StammSpalte spalte = m_spalten.value(index.column());
+        if (spalte.ganzzahl)
+            model->setData(index, text.isEmpty() ? QVariant() : QVariant(text.toInt()));
+        else
+            model->setData(index, text);
+    }
+
+private:
+    QHash<int, StammSpalte> m_spalten;
+};
+
+struct Knopf
+{
+    const char *name;
+    const char *hint;
+};
+
+// The navigator's buttons in their order, with the hints the user reads.
+const Knopf knoepfe[] = {
+    {"nbFirst", "Erster Datensatz"},   {"nbPrior", "Vorheriger Datensatz"}, {"nbNext", "Nächster Datensatz"},
+    {"nbLast", "Letzter Datensatz"},   {"nbInsert", "Datensatz einfügen"},  {"nbDelete", "Datensatz löschen"},
+    {"nbEdit", "Datensatz bearbeiten"}, {"nbPost", "Daten speichern"},     {"nbCancel", "Bearbeiten abbrechen"},
+    {"nbRefresh", "Daten aktualisieren"},
+};
+
+QIcon knopfIcon(const QString &name, QStyle *style)
+{
+    if (name == QLatin1String("nbFirst"))
+        return style->standardIcon(QStyle::SP_MediaSkipBackward);
+    if (name == QLatin1String("nbPrior"))
+        return style->standardIcon(QStyle::SP_MediaSeekBackward);
+    if (name == QLatin1String("nbNext"))
+        return style->standardIcon(QStyle::SP_MediaSeekForward);
+    if (name == QLatin1String("nbLast"))
+        return style->standardIcon(QStyle::SP_MediaSkipForward);
+    if (name == QLatin1String("nbInsert"))
+        return command_icon(QStringLiteral("list-add"));
+    if (name == QLatin1String("nbDelete"))
+        return command_icon(QStringLiteral("list-remove"));
+    if (name == QLatin1String("nbEdit"))
+        return command_icon(QStringLiteral("x-office-document"));
+    if (name == QLatin1String("nbPost"))
+        return style->standardIcon(QStyle::SP_DialogApplyButton);
+    if (name == QLatin1String("nbCancel"))
+        return style->standardIcon(QStyle::SP_DialogCancelButton);
+    return command_icon(QStringLiteral("view-refresh"));
+}
+
+} // namespace
+
+TStammEditor::TStammEditor(const StammTabelle &tabelle, const QString &grid_name, const QString &navigator_name,
+                           QWidget *parent)
+    : QWidget(parent), m_tabelle(tabelle)
+{
+    m_model = new QSqlTableModel(this, dm_main ? dm_main->db_connection() : QSqlDatabase());
+    // Rows are written by the editor itself, so that a refusal reaches the
+    // error handler and the row stays as typed.
+    m_model->setEditStrategy(QSqlTableModel::OnManualSubmit);
+
+    m_navigator = new QWidget(this);
+    m_navigator->setObjectName(navigator_name);
+    auto *bar = new QHBoxLayout(m_navigator);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(0);
+    for (const Knopf &k : knoepfe) {
+        auto *b = new QToolButton(m_navigator);
+        const QString name = QLatin1String(k.name);
+        b->setObjectName(name);
+        b->setIcon(knopfIcon(name, style()));
+        b->setToolTip(QString::fromUtf8(k.hint));
+        b->setAutoRaise(false);
+        b->setFixedSize(26, 25);
+        bar->addWidget(b);
+        m_buttons << b;
+    }
+    bar->addStretch();
+
+    m_grid = new QTableView(this);
+    m_grid->setObjectName(grid_name);
+    m_grid->setModel(m_model);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    m_grid->setTabKeyNavigation(true);
+    m_grid->setShowGrid(true);
+    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    m_grid->verticalHeader()->setDefaultSectionSize(20);
+    m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                            QAbstractItemView::AnyKeyPressed);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(m_navigator);
+    layout->addWidget(m_grid);
+
+    connect(button(QStringLiteral("nbFirst")), &QToolButton::clicked, this, [this] { bewegen(0); });
+    connect(button(QStringLiteral("nbPrior")), &QToolButton::clicked, this,
+            [this] { bewegen(qMax(0, m_grid->currentIndex().row() - 1)); });
+    connect(button(QStringLiteral("nbNext")), &QToolButton::clicked, this,
+            [this] { bewegen(qMin(m_model->rowCount() - 1, m_grid->currentIndex().row() + 1)); });
+    connect(button(QStringLiteral("nbLast")), &QToolButton::clicked, this, [this] { bewegen(m_model->rowCount() - 1); });
+    connect(button(QStringLiteral("nbInsert")), &QToolButton::clicked, this, &TStammEditor::insert);
+    connect(button(QStringLiteral("nbDelete")), &QToolButton::clicked, this, &TStammEditor::remove);
+    connect(button(QStringLiteral("nbEdit")), &QToolButton::clicked, this, &TStammEditor::edit);
+    connect(button(QStringLiteral("nbPost")), &QToolButton::clicked, this, &TStammEditor::post);
+    connect(button(QStringLiteral("nbCancel")), &QToolButton::clicked, this, &TStammEditor::cancel);
+    connect(button(QStringLiteral("nbRefresh")), &QToolButton::clicked, this, &TStammEditor::refresh);
+    m_grid->installEventFilter(this);
+
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current, const QModelIndex &previous) {
+                if (m_inPost)
+                    return;
+                QModelIndex ziel = current;
+                if (previous.isValid() && current.row() != previous.row()) {
+                    const int zeile = current.row();
+                    const int spalte = current.column();
+                    const int vorher = m_model->rowCount();
+                    if (!zeileVerlassen(previous.row())) {
+                        // Not written: the cursor stays on the row as typed.
+                        m_inPost = true;
+                        m_grid->setCurrentIndex(m_model->index(qMin(previous.row(), m_model->rowCount() - 1),
+                                                               previous.column()));
+                        m_inPost = false;
+                        updateButtons();
+                        return;
+                    }
+                    // A dropped new row above the target moves it up by one.
+                    const int neu = (m_model->rowCount() < vorher && previous.row() < zeile) ? zeile - 1 : zeile;
+                    ziel = m_model->index(qBound(0, neu, m_model->rowCount() - 1), spalte);
+                    if (ziel != m_grid->currentIndex()) {
+                        m_inPost = true;
+                        m_grid->setCurrentIndex(ziel);
+                        m_inPost = false;
+                    }
+                }
+                spalteBetreten(ziel);
+                updateButtons();
+            });
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &TStammEditor::updateButtons);
+    updateButtons();
+}
+
+bool TStammEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    // Ctrl+Del deletes the current row, as the delete button does.
+    if (watched == m_grid && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ControlModifier) {
+            guarded([this] { remove(); });
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QToolButton *TStammEditor::button(const QString &name) const
+{
+    for (QToolButton *b : m_buttons)
+        if (b->objectName() == name)
+            return b;
+    return nullptr;
+}
+
+bool TStammEditor::geaendert() const
+{
+    return m_model->isDirty();
+}
+
+bool TStammEditor::oeffnen()
+{
+    m_model->setTable(m_tabelle.tabelle);
+    m_model->setFilter(m_tabelle.filter);
+    const int sortiert = m_tabelle.order_by.isEmpty() ? -1 : m_model->fieldIndex(m_tabelle.order_by);
+    if (sortiert >= 0)
+        m_model->setSort(sortiert, Qt::AscendingOrder);
+    QHash<int, StammSpalte> spalten;
+    for (const StammSpalte &s : m_tabelle.spalten) {
+        const int i = m_model->fieldIndex(s.name);
+        spalten.insert(i, s);
+        if (!s.caption.isEmpty())
+            m_model->setHeaderData(i, Qt::Horizontal, s.caption);
+    }
+    m_grid->setItemDelegate(new SpaltenDelegate(spalten, m_grid));
+    m_inPost = true;
+    const bool ok = m_model->select();
+    m_inPost = false;
+    const QSqlRecord record = m_model->record();
+    for (int i = 0; i < record.count(); ++i) {
+        const QString name = record.fieldName(i);
+        bool gezeigt = false;
+        for (const StammSpalte &s : m_tabelle.spalten)
+            gezeigt = gezeigt || s.name.compare(name, Qt::CaseInsensitive) == 0;
+        m_grid->setColumnHidden(i, !gezeigt);
+    }
+    m_offen = ok;
+    if (!ok) {
+        fehler();
+        return false;
+    }
+    bewegen(0);
+    updateButtons();
+    return true;
+}
+
+void TStammEditor::schliessen()
+{
+    m_inPost = true;
+    m_model->clear();
+    m_inPost = false;
+    m_offen = false;
+    updateButtons();
+}
+
+void TStammEditor::bewegen(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    int spalte = m_grid->currentIndex().column();
+    if (spalte < 0 || m_grid->isColumnHidden(spalte))
+        spalte = m_model->fieldIndex(m_tabelle.spalten.value(0).name);
+    m_grid->setCurrentIndex(m_model->index(row, spalte));
+}
+
+// An open cell editor hands its text to the model first, as leaving the cell would.
+static void commitEditor(QTableView *grid)
+{
+    const QModelIndex current = grid->currentIndex();
+    if (QWidget *editor = current.isValid() ? grid->indexWidget(current) : nullptr) {
+        QMetaObject::invokeMethod(grid, "commitData", Q_ARG(QWidget *, editor));
+        QMetaObject::invokeMethod(grid, "closeEditor", Q_ARG(QWidget *, editor),
+                                  Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+    }
+}
+
+bool TStammEditor::unberuehrt(int row) const
+{
+    if (m_model->headerData(row, Qt::Vertical).toString() != QLatin1String("*"))
+        return false;
+    const QSqlRecord record = m_model->record(row);
+    for (const StammSpalte &s : m_tabelle.spalten)
+        if (!record.value(s.name).isNull())
+            return false;
+    return true;
+}
+
+bool TStammEditor::zuSchreiben() const
+{
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        if (unberuehrt(r))
+            continue;
+        for (int c = 0; c < m_model->columnCount(); ++c)
+            if (m_model->isDirty(m_model->index(r, c)))
+                return true;
+    }
+    return false;
+}
+
+bool TStammEditor::schreiben()
+{
+    const QModelIndex current = m_grid->currentIndex();
+    m_inPost = true;
+    const bool ok = m_model->submitAll();
+    // Writing reads the table again, which loses the cursor.
+    if (ok && current.isValid())
+        m_grid->setCurrentIndex(m_model->index(qMin(current.row(), m_model->rowCount() - 1), current.column()));
+    m_inPost = false;
+    updateButtons();
+    if (!ok)
+        fehler();
+    return ok;
+}
+
+bool TStammEditor::zeileVerlassen(int alteZeile)
+{
+    if (alteZeile >= 0 && alteZeile < m_model->rowCount() && unberuehrt(alteZeile)) {
+        m_inPost = true;
+        m_model->revertRow(alteZeile);
+        m_inPost = false;
+    }
+    return !zuSchreiben() || schreiben();
+}
+
+bool TStammEditor::post()
+{
+    commitEditor(m_grid);
+    const QModelIndex current = m_grid->currentIndex();
+    if (current.isValid() && unberuehrt(current.row())) {
+        m_inPost = true;
+        m_model->revertRow(current.row());
+        m_inPost = false;
+        bewegen(qMin(current.row(), m_model->rowCount() - 1));
+    }
+    return !zuSchreiben() || schreiben();
+}
+
+void TStammEditor::cancel()
+{
+    const QModelIndex current = m_grid->currentIndex();
+    if (QWidget *editor = current.isValid() ? m_grid->indexWidget(current) : nullptr)
+        QMetaObject::invokeMethod(m_grid, "closeEditor", Q_ARG(QWidget *, editor),
+                                  Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::RevertModelCache));
+    m_inPost = true;
+    m_model->revertAll();
+    m_inPost = false;
+    bewegen(qMin(current.row(), m_model->rowCount() - 1));
+    updateButtons();
+}
+
+void TStammEditor::insert()
+{
+    if (!m_offen || !post())
+        return;
+    const int zeile = qMax(0, m_grid->currentIndex().row());
+    m_inPost = true;
+    m_model->insertRow(qMin(zeile, m_model->rowCount()));
+    m_inPost = false;
+    bewegen(zeile);
+    edit();
+    updateButtons();
+}
+
+bool TStammEditor::remove()
+{
+    const QModelIndex current = m_grid->currentIndex();
+    if (!m_offen || !current.isValid())
+        return false;
+    if (!msg::confirm(QStringLiteral("Datensatz löschen?")))
+        return false;
+    commitEditor(m_grid);
+    const int zeile = current.row();
+    // A new row not yet written just goes; other changes are written first.
+    if (m_model->headerData(zeile, Qt::Vertical).toString() == QLatin1String("*")) {
+        m_inPost = true;
+        m_model->revertRow(zeile);
+        m_inPost = false;
+        bewegen(qMin(zeile, m_model->rowCount() - 1));
+        return true;
+    }
+    if (!post())
+        return false;
+    m_inPost = true;
+    m_model->removeRow(zeile);
+    const bool ok = m_model->submitAll();
+    if (!ok)
+        m_model->revertRow(zeile);
+    m_inPost = false;
+    if (!ok) {
+        fehler();
+        m_grid->setCurrentIndex(m_model->index(zeile, current.column()));
+        return false;
+    }
+    bewegen(qMin(zeile, m_model->rowCount() - 1));
+    updateButtons();
+    return true;
+}
+
+void TStammEditor::refresh()
+{
+    if (!m_offen || !post())
+        return;
+    const QModelIndex current = m_grid->currentIndex();
+    m_inPost = true;
+    const bool ok = m_model->select();
+    m_inPost = false;
+    if (!ok) {
+        fehler();
+        return;
+    }
+    bewegen(qMax(0, qMin(current.row(), m_model->rowCount() - 1)));
+}
+
+void TStammEditor::edit()
+{
+    const QModelIndex current = m_grid->currentIndex();
+    if (current.isValid()) {
+        m_grid->setFocus();
+        m_grid->edit(current);
+    }
+}
+
+void TStammEditor::spalteBetreten(const QModelIndex &index)
+{
+    if (!m_tabelle.key_null_bei_neu || !index.isValid())
+        return;
+    const int key = m_model->fieldIndex(m_tabelle.key);
+    const QModelIndex keyIndex = m_model->index(index.row(), key);
+    if (keyIndex.data(Qt::EditRole).toString().isEmpty()) {
+        m_inPost = true;
+        m_model->setData(keyIndex, 0);
+        m_inPost = false;
+    }
+}
+
+void TStammEditor::updateButtons()
+{
+    const bool offen = m_offen;
+    const int rows = m_model->rowCount();
+    const int row = m_grid->currentIndex().row();
+    button(QStringLiteral("nbFirst"))->setEnabled(offen && row > 0);
+    button(QStringLiteral("nbPrior"))->setEnabled(offen && row > 0);
+    button(QStringLiteral("nbNext"))->setEnabled(offen && row < rows - 1);
+    button(QStringLiteral("nbLast"))->setEnabled(offen && row < rows - 1);
+    button(QStringLiteral("nbInsert"))->setEnabled(offen);
+    button(QStringLiteral("nbDelete"))->setEnabled(offen && rows > 0);
+    button(QStringLiteral("nbEdit"))->setEnabled(offen && rows > 0);
+    // A cell being typed in is no change of the model yet, so these stay usable.
+    button(QStringLiteral("nbPost"))->setEnabled(offen);
+    button(QStringLiteral("nbCancel"))->setEnabled(offen);
+    button(QStringLiteral("nbRefresh"))->setEnabled(offen);
+}
+
+void TStammEditor::fehler()
+{
+    AppException(sql_util::errorText(m_model->lastError()));
+}

@@ -1,0 +1,108 @@
+// Saves pictures of the guest search, its result list, the deletion list and
+// the place editor for the screenshots in docs/. Adds a few guests and
+// places to the demo database first. Logs in with the settings of DB.ini.
+//
+//   gastwerk-shots-suche <out-dir>
+
+#include "app/gastwerk_app.h"
+#include "data/db_pipe.h"
+#include "db/db_ini.h"
+#include "db/main_dm.h"
+#include "masterdata/listen_dlg.h"
+#include "masterdata/stamm_dlg.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTest>
+#include <QTextStream>
+
+namespace {
+
+bool save(QDialog &dialog, const QString &file, QTextStream &err)
+{
+    dialog.show();
+    if (!QTest::qWaitForWindowExposed(&dialog)) {
+        err << "dialog not shown\n";
+        return false;
+    }
+    QTest::qWait(100);
+    if (!dialog.grab().save(file)) {
+        err << "cannot write " << file << '\n';
+        return false;
+    }
+    return true;
+}
+
+bool exec(const QString &sql, QTextStream &err)
+{
+    QSqlQuery query(dm_main->db_connection());
+    if (query.exec(sql))
+        return true;
+    err << query.lastError().text() << '\n';
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    GastwerkApp app(argc, argv);
+    app.loadGermanTranslations();
+    QTextStream err(stderr);
+    const QStringList args = QApplication::arguments();
+    if (args.size() != 2) {
+        err << "usage: gastwerk-shots-suche <out-dir>\n";
+        return 2;
+    }
+    const QDir out(args.at(1));
+    Tdm_main dm;
+    db_pipe pipe;
+    const DbSettings settings = db_ini::readOrDefaults(db_ini::fileName());
+    if (pipe.open_plus(settings.user, settings.pwd, settings.name, settings.server) != 0)
+        return 1;
+    if (!exec(QStringLiteral("insert into ort (plz, ortname) values (8000, 'Zürich'), (4051, 'Basel'), "
+                             "(6003, 'Luzern'), (1003, 'Lausanne')"),
+              err) ||
+        !exec(QStringLiteral("insert into person (ort_fk, anrede_fk, name, vorname) values "
+                             "(1, 1, 'Müller', 'Hans'), (2, 1, 'Müller', 'Verena'), (3, 1, 'Mülhauser', 'Peter'), "
+                             "(4, 1, 'Strauß', 'Johanna'), (5, 1, 'Meier', 'Anna')"),
+              err) ||
+        !exec(QStringLiteral("insert into ordnung (PERSON_FK, STIMME_FK) select person_pk, 1 from person"), err) ||
+        !exec(QStringLiteral("insert into ordnung (PERSON_FK, STIMME_FK) select person_pk, 2 from person "
+                             "where name like 'M%'"),
+              err))
+        return 1;
+
+    Tdlg_suche suche;
+    suche.led_suchname->setText(QStringLiteral("mül"));
+    if (!save(suche, out.filePath(QStringLiteral("suche.png")), err))
+        return 1;
+    suche.reject();
+
+    Tdlg_sucherg ergebnis;
+    QStringList ids, names, firstnames;
+    const int n = pipe.person_suche(QStringLiteral("mül"), ids, names, firstnames);
+    ergebnis.setSpalten({ids, names, firstnames}, n);
+    if (!save(ergebnis, out.filePath(QStringLiteral("suchergebnis.png")), err))
+        return 1;
+    ergebnis.reject();
+
+    Tdlg_delete loeschen;
+    QStringList lids, lnames, lfirstnames, events;
+    const int m = pipe.get_personen_liste(lids, lnames, lfirstnames, events);
+    loeschen.setSpalten({lids, lnames, lfirstnames, events}, m);
+    loeschen.stg_delete->setCurrentIndex(loeschen.stg_delete->model()->index(2, 0));
+    if (!save(loeschen, out.filePath(QStringLiteral("loeschen.png")), err))
+        return 1;
+    loeschen.reject();
+
+    Tdlg_ort ort;
+    if (!save(ort, out.filePath(QStringLiteral("stamm_ort.png")), err))
+        return 1;
+    ort.editor()->grid()->setFocus();
+    return 0;
+}

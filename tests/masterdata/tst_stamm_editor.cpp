@@ -1,0 +1,460 @@
+#include "../data/guest_fixture.h"
+#include "app/f_main.h"
+#include "card/card_dialogs.h"
+#include "fake_messages.h"
+#include "masterdata/masterdata_commands.h"
+#include "masterdata/stamm_dlg.h"
+#include "test_env.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlTableModel>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+#include <functional>
+
+// The four master-data editors on a real database: what each shows, writing
+// rows through the grid, the server's refusals, the limits of typed text,
+// the place key and the reconnection after closing.
+class TestStammEditor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void editorsShowTheirTable_data();
+    void editorsShowTheirTable();
+    void insertChangeDelete_data();
+    void insertChangeDelete();
+    void untouchedNewRowIsDropped();
+    void refusedDeleteKeepsRow_data();
+    void refusedDeleteKeepsRow();
+    void typedTextIsLimited();
+    void placeKeyRule();
+    void closingPostsOrStaysOpen();
+    void closingReconnects_data();
+    void closingReconnects();
+
+private:
+    // Types text into cell (row, column) of the editor's grid, replacing
+    // what it held; the editor stays open until the cell is left.
+    void type(TStammEditor &editor, int row, const QString &column, const QString &text);
+    QString rows(const QString &sql);
+
+    std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<FakeMessages> m_messages;
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<TMain_Form> m_form;
+};
+
+namespace {
+
+std::unique_ptr<TStammDialog> make(const QString &table, QWidget *parent)
+{
+    if (table == QLatin1String("stimme"))
+        return std::make_unique<Tdlg_stimme>(parent);
+    if (table == QLatin1String("nummer"))
+        return std::make_unique<Tdlg_nummer>(parent);
+    if (table == QLatin1String("anrede"))
+        return std::make_unique<Tdlg_anrede>(parent);
+    return std::make_unique<Tdlg_ort>(parent);
+}
+
+QString column(const QString &table)
+{
+    if (table == QLatin1String("stimme"))
+        return QStringLiteral("art_stimme");
+    if (table == QLatin1String("nummer"))
+        return QStringLiteral("art_nummer");
+    if (table == QLatin1String("anrede"))
+        return QStringLiteral("anrede_name");
+    return QStringLiteral("ortname");
+}
+
+QString connectionId(Tdm_main &dm)
+{
+    QSqlQuery query(dm.db_connection());
+    return query.exec(QStringLiteral("select connection_id()")) && query.next() ? query.value(0).toString()
+                                                                              : QString();
+}
+
+} // namespace
+
+void TestStammEditor::init()
+{
+    m_home = std::make_unique<TempHome>();
+    m_messages = std::make_unique<FakeMessages>();
+    m_db = std::make_unique<TestDatabase>();
+    REQUIRE_DB(*m_db);
+    QVERIFY(m_db->exec(QStringLiteral("insert into ort (plz, ortname) values (9000, 'St. Gallen'), (1000, 'Lausanne')")));
+    m_form = std::make_unique<TMain_Form>();
+    masterdata_commands::install(*m_form);
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QVERIFY(m_form->pipe());
+}
+
+void TestStammEditor::cleanup()
+{
+    card::setDialogRunner({});
+    m_form.reset();
+    m_db.reset();
+    m_messages.reset();
+    m_home.reset();
+}
+
+QString TestStammEditor::rows(const QString &sql)
+{
+    QSqlQuery query(m_db->dm().db_connection());
+    if (!query.exec(sql))
+        return QStringLiteral("<error>");
+    QStringList result;
+    while (query.next()) {
+        QStringList row;
+        for (int i = 0; i < query.record().count(); ++i)
+            row << query.value(i).toString();
+        result << row.join(QLatin1Char('|'));
+    }
+    return result.join(QLatin1Char(','));
+}
+
+void TestStammEditor::type(TStammEditor &editor, int row, const QString &name, const QString &text)
+{
+    const QModelIndex index = editor.model()->index(row, editor.model()->fieldIndex(name));
+    editor.grid()->setCurrentIndex(index);
+    editor.edit();
+    auto *edit = qobject_cast<QLineEdit *>(editor.grid()->indexWidget(index));
+    QVERIFY(edit);
+    edit->selectAll();
+    // Key by key, as typed; keyClicks knows no umlauts.
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(edit, &press);
+    }
+}
+
+void TestStammEditor::editorsShowTheirTable_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("closeName");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QString>("order");
+    QTest::newRow("stimme") << "stimme" << "Fest" << QSize(309, 400) << "btn_clos" << QStringList{"art_stimme"}
+                            << "stimme_pk";
+    QTest::newRow("nummer") << "nummer" << "Nummer" << QSize(309, 400) << "btn_nummer"
+                            << QStringList{"art_nummer"} << "nummer_pk";
+    QTest::newRow("anrede") << "anrede" << "Anrede" << QSize(309, 388) << "btn_close" << QStringList{"anrede_name"}
+                            << "anrede_pk";
+    QTest::newRow("ort") << "ort" << "Postleitzahl und Ort" << QSize(292, 573) << "btn_close"
+                         << QStringList{"plz", "ortname"} << "plz";
+}
+
+void TestStammEditor::editorsShowTheirTable()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, caption);
+    QFETCH(QSize, size);
+    QFETCH(QString, closeName);
+    QFETCH(QStringList, columns);
+    QFETCH(QString, order);
+    auto dialog = make(table, m_form.get());
+    QCOMPARE(dialog->objectName(), "dlg_" + table);
+    QCOMPARE(dialog->windowTitle(), caption);
+    QCOMPARE(dialog->size(), size);
+    QCOMPARE(dialog->btn_close->objectName(), closeName);
+    QCOMPARE(dialog->btn_close->text(), QStringLiteral("&Schliessen "));
+    TStammEditor *editor = dialog->editor();
+    QCOMPARE(editor->grid()->objectName(), "dbg_" + table);
+    QCOMPARE(editor->navigator()->objectName(), "dbn_" + table);
+    QCOMPARE(editor->navigator()->findChildren<QToolButton *>().size(), 10);
+    dialog->show();
+    QVERIFY(editor->offen());
+    QSqlTableModel *model = editor->model();
+    QVERIFY(editor->grid()->isColumnHidden(0));
+    QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), table + "_pk");
+    QStringList shown;
+    for (int c = 1; c < model->columnCount(); ++c)
+        if (!editor->grid()->isColumnHidden(c))
+            shown << model->headerData(c, Qt::Horizontal).toString();
+    QCOMPARE(shown, columns);
+    QStringList keys;
+    for (int r = 0; r < model->rowCount(); ++r)
+        keys << model->index(r, 0).data().toString();
+    QCOMPARE(keys.join(','), rows(QStringLiteral("select %1_pk from %1 order by %2").arg(table, order)));
+    QVERIFY(model->rowCount() > 0);
+}
+
+void TestStammEditor::insertChangeDelete_data()
+{
+    QTest::addColumn<QString>("table");
+    for (const char *t : {"stimme", "nummer", "anrede", "ort"})
+        QTest::newRow(t) << QString::fromLatin1(t);
+}
+
+void TestStammEditor::insertChangeDelete()
+{
+    QFETCH(QString, table);
+    const QString col = column(table);
+    const int vorher = m_db->count(table);
+    auto dialog = make(table, m_form.get());
+    dialog->show();
+    TStammEditor *editor = dialog->editor();
+
+    // Insert: written when the post button is pressed.
+    editor->insert();
+    const int neu = editor->grid()->currentIndex().row();
+    type(*editor, neu, col, QStringLiteral("Neuzugang"));
+    if (table == QLatin1String("ort"))
+        type(*editor, neu, QStringLiteral("plz"), QStringLiteral("4000"));
+    editor->button(QStringLiteral("nbPost"))->click();
+    QVERIFY(m_messages->boxes().isEmpty());
+    QCOMPARE(m_db->count(table), vorher + 1);
+    const QString key = m_db->value(QStringLiteral("select %1_pk from %1 where %2 = 'Neuzugang'").arg(table, col));
+    QVERIFY(key.toInt() > 0);
+
+    // Change: written when the cursor leaves the row.
+    int row = -1;
+    for (int r = 0; r < editor->model()->rowCount(); ++r)
+        if (editor->model()->index(r, 0).data().toString() == key)
+            row = r;
+    QVERIFY(row >= 0);
+    type(*editor, row, col, QStringLiteral("Umbenannt"));
+    editor->grid()->setCurrentIndex(editor->model()->index(row == 0 ? 1 : 0, 1));
+    QCOMPARE(m_db->value(QStringLiteral("select %2 from %1 where %1_pk = %3").arg(table, col, key)), "Umbenannt");
+
+    // Delete: asks first; No keeps the row, Yes removes it.
+    editor->grid()->setCurrentIndex(editor->model()->index(row, 1));
+    m_messages->answerNo();
+    QVERIFY(!editor->remove());
+    QCOMPARE(m_db->count(table), vorher + 1);
+    m_messages->answerYes();
+    editor->button(QStringLiteral("nbDelete"))->click();
+    QCOMPARE(m_messages->texts(), (QStringList{"Datensatz löschen?", "Datensatz löschen?"}));
+    QCOMPARE(m_db->count(table), vorher);
+    QCOMPARE(editor->model()->rowCount(), vorher);
+    dialog->btn_close->click();
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+}
+
+void TestStammEditor::untouchedNewRowIsDropped()
+{
+    Tdlg_stimme dialog(m_form.get());
+    dialog.show();
+    TStammEditor *editor = dialog.editor();
+    const int vorher = editor->model()->rowCount();
+    editor->grid()->setCurrentIndex(editor->model()->index(0, 1));
+    editor->insert();
+    QCOMPARE(editor->model()->rowCount(), vorher + 1);
+    // Leaving the new row without typing drops it.
+    editor->grid()->setCurrentIndex(editor->model()->index(vorher, 1));
+    QCOMPARE(editor->model()->rowCount(), vorher);
+    QVERIFY(!editor->geaendert());
+    // Ctrl+Del asks before it deletes; No keeps the row.
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    editor->grid()->setFocus();
+    m_messages->answerNo();
+    QTest::keyClick(editor->grid(), Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(m_messages->texts(), QStringList{"Datensatz löschen?"});
+    QCOMPARE(editor->model()->rowCount(), vorher);
+    m_messages->clear();
+    // Posting or closing drops an untouched new row too.
+    editor->insert();
+    dialog.btn_close->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(m_db->count(QStringLiteral("stimme")), vorher);
+    QVERIFY(m_messages->boxes().isEmpty());
+}
+
+void TestStammEditor::refusedDeleteKeepsRow_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("use");
+    QTest::newRow("salutation of a guest") << "anrede" << "";
+    QTest::newRow("place of a guest") << "ort" << "";
+    QTest::newRow("number kind of a number")
+        << "nummer" << "insert into telefon (person_fk, nummer_fk, nummer) values (%1, 1, '031')";
+    QTest::newRow("event of an assignment") << "stimme" << "insert into ordnung values (%1, 1)";
+}
+
+void TestStammEditor::refusedDeleteKeepsRow()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, use);
+    const int guest = insertGuest(*m_db, QStringLiteral("Muster"), QStringLiteral("Hans"), 1, 1);
+    if (!use.isEmpty())
+        QVERIFY(m_db->exec(use.arg(guest)));
+    auto dialog = make(table, m_form.get());
+    dialog->show();
+    TStammEditor *editor = dialog->editor();
+    int row = -1;
+    for (int r = 0; r < editor->model()->rowCount(); ++r)
+        if (editor->model()->index(r, 0).data().toInt() == 1)
+            row = r;
+    QVERIFY(row >= 0);
+    const QString name = editor->model()->index(row, editor->model()->fieldIndex(column(table))).data().toString();
+    editor->grid()->setCurrentIndex(editor->model()->index(row, 1));
+    const int vorher = editor->model()->rowCount();
+    m_messages->answerYes();
+    QVERIFY(!editor->remove());
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY2(m_messages->errors().first().contains(QStringLiteral("Cannot delete or update a parent row")),
+             qPrintable(m_messages->errors().first()));
+    QVERIFY(m_messages->errors().first().contains(QStringLiteral("Es ist ein Fehler in der Applikation aufgetreten")));
+    QCOMPARE(editor->model()->rowCount(), vorher);
+    QCOMPARE(editor->model()->headerData(row, Qt::Vertical).toString(), QString::number(row + 1));
+    QCOMPARE(editor->model()->index(row, editor->model()->fieldIndex(column(table))).data().toString(), name);
+    QCOMPARE(m_db->value(QStringLiteral("select count(*) from %1 where %1_pk = 1").arg(table)), "1");
+    // Nothing left pending: closing writes nothing and asks nothing.
+    dialog->btn_close->click();
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+}
+
+void TestStammEditor::typedTextIsLimited()
+{
+    Tdlg_stimme stimme(m_form.get());
+    stimme.show();
+    type(*stimme.editor(), 0, QStringLiteral("art_stimme"), QStringLiteral("Zwanzig Zeichen lang"));
+    QVERIFY(stimme.editor()->post());
+    QCOMPARE(m_db->value(QStringLiteral("select art_stimme from stimme where stimme_pk = 1")),
+             QStringLiteral("Zwanzig Zeichen"));
+
+    Tdlg_ort ort(m_form.get());
+    ort.show();
+    TStammEditor *editor = ort.editor();
+    type(*editor, 0, QStringLiteral("plz"), QStringLiteral("12a-b3"));
+    type(*editor, 0, QStringLiteral("ortname"), QStringLiteral("Ein Ortsname von über fünfundzwanzig Zeichen"));
+    QVERIFY(editor->post());
+    QCOMPARE(rows(QStringLiteral("select plz, ortname from ort order by plz limit 1")),
+             QStringLiteral("123|Ein Ortsname von über fün"));
+    // Column widths in characters, as the table defines them.
+    Tdlg_anrede anrede(m_form.get());
+    anrede.show();
+    type(*anrede.editor(), 0, QStringLiteral("anrede_name"), QStringLiteral("Frau Professor Doktor"));
+    QVERIFY(anrede.editor()->post());
+    QCOMPARE(m_db->value(QStringLiteral("select anrede_name from anrede where anrede_pk = 1")),
+             QStringLiteral("Frau Professor Dokto"));
+    QVERIFY(m_messages->boxes().isEmpty());
+}
+
+void TestStammEditor::placeKeyRule()
+{
+    Tdlg_ort dialog(m_form.get());
+    dialog.show();
+    TStammEditor *editor = dialog.editor();
+    QSqlTableModel *model = editor->model();
+    const QString keys = rows(QStringLiteral("select ort_pk, plz, ortname from ort order by ort_pk"));
+
+    // Moving between the columns of a stored place leaves its key alone.
+    const QString key0 = model->index(0, 0).data().toString();
+    editor->grid()->setCurrentIndex(model->index(0, 1));
+    editor->grid()->setCurrentIndex(model->index(0, 2));
+    QCOMPARE(model->index(0, 0).data().toString(), key0);
+    QVERIFY(!editor->geaendert());
+
+    // A row being inserted gets the key 0 as soon as a column is entered.
+    editor->insert();
+    const int neu = editor->grid()->currentIndex().row();
+    QCOMPARE(model->index(neu, 0).data().toString(), QStringLiteral("0"));
+    type(*editor, neu, QStringLiteral("plz"), QStringLiteral("2000"));
+    type(*editor, neu, QStringLiteral("ortname"), QStringLiteral("Neuenburg"));
+    QVERIFY(editor->post());
+    const QString key = m_db->value(QStringLiteral("select ort_pk from ort where ortname = 'Neuenburg'"));
+    QVERIFY(key.toInt() > 3);
+    QVERIFY(rows(QStringLiteral("select ort_pk, plz, ortname from ort order by ort_pk")).startsWith(keys));
+    dialog.btn_close->click();
+
+    // Next time it stands in postal-code order.
+    Tdlg_ort wieder(m_form.get());
+    wieder.show();
+    QStringList plz;
+    for (int r = 0; r < wieder.editor()->model()->rowCount(); ++r)
+        plz << wieder.editor()->model()->index(r, 1).data().toString();
+    QCOMPARE(plz, (QStringList{"1000", "2000", "3000", "9000"}));
+}
+
+void TestStammEditor::closingPostsOrStaysOpen()
+{
+    Tdlg_stimme dialog(m_form.get());
+    dialog.show();
+    TStammEditor *editor = dialog.editor();
+    // A row still in edit is written on closing.
+    type(*editor, 0, QStringLiteral("art_stimme"), QStringLiteral("Jubiläum"));
+    dialog.btn_close->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(m_db->value(QStringLiteral("select art_stimme from stimme where stimme_pk = 1")),
+             QStringLiteral("Jubiläum"));
+
+    // A refused row keeps the window open with the row as typed.
+    QString error;
+    QVERIFY2(m_db->exec(QStringLiteral("alter table stimme modify art_stimme varchar(10)"), &error), qPrintable(error));
+    Tdlg_stimme zweiter(m_form.get());
+    zweiter.show();
+    type(*zweiter.editor(), 0, QStringLiteral("art_stimme"), QStringLiteral("Silberhochzeit"));
+    zweiter.setResult(-1);
+    zweiter.btn_close->click();
+    QCOMPARE(zweiter.result(), -1);
+    QVERIFY(zweiter.isVisible());
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY2(m_messages->errors().first().contains(QStringLiteral("Data too long")),
+             qPrintable(m_messages->errors().first()));
+    QCOMPARE(zweiter.editor()->model()->index(0, 1).data().toString(), QStringLiteral("Silberhochzeit"));
+    QVERIFY(zweiter.editor()->geaendert());
+    // Cancel drops the row's change; then the window closes.
+    zweiter.editor()->button(QStringLiteral("nbCancel"))->click();
+    QCOMPARE(zweiter.editor()->model()->index(0, 1).data().toString(), QStringLiteral("Jubiläum"));
+    zweiter.btn_close->click();
+    QCOMPARE(zweiter.result(), int(QDialog::Accepted));
+    QCOMPARE(m_messages->errors().size(), 1);
+}
+
+void TestStammEditor::closingReconnects_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("stimme") << "acm_stimme" << "dlg_stimme";
+    QTest::newRow("nummer") << "acm_nummer" << "dlg_nummer";
+    QTest::newRow("anrede") << "acm_anrede" << "dlg_anrede";
+    QTest::newRow("ort") << "acm_ort" << "dlg_ort";
+}
+
+void TestStammEditor::closingReconnects()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, dialog);
+    m_form->db_rolle = QStringLiteral("ERWEITERT");
+    m_form->set_rechte(m_form->db_rolle);
+    const QString vorher = connectionId(m_db->dm());
+    QVERIFY(!vorher.isEmpty());
+    QString shown;
+    bool offen = false;
+    card::setDialogRunner([&](QDialog &d) {
+        shown = d.objectName();
+        d.show();
+        offen = static_cast<TStammDialog &>(d).editor()->offen();
+        static_cast<TStammDialog &>(d).btn_close->click();
+        return d.result();
+    });
+    m_form->action(action)->trigger();
+    QCOMPARE(shown, dialog);
+    QVERIFY(offen);
+    const QString nachher = connectionId(m_db->dm());
+    QVERIFY(!nachher.isEmpty());
+    QVERIFY(nachher != vorher);
+    QVERIFY(m_messages->boxes().isEmpty());
+}
+
+QTEST_MAIN(TestStammEditor)
+#include "tst_stamm_editor.moc"

@@ -1,0 +1,501 @@
+#include "../data/guest_fixture.h"
+#include "app/f_main.h"
+#include "card/card_dialogs.h"
+#include "card/f_karteikarte.h"
+#include "data/db_pipe.h"
+#include "fake_messages.h"
+#include "masterdata/listen_dlg.h"
+#include "masterdata/masterdata_commands.h"
+#include "test_env.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include <functional>
+
+// The guest search and the deletion of a guest against a real database:
+// the pattern rules, both dialogs through to the opened card, the deletion
+// with its refusals, and a card whose guest was deleted meanwhile.
+class TestSucheLoeschen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void suchmusterKeepsLength_data();
+    void suchmusterKeepsLength();
+    void personSuche_data();
+    void personSuche();
+    void failedSearchGivesMinusOne();
+
+    void searchOpensChosenCard_data();
+    void searchOpensChosenCard();
+    void cancelOrNothingFoundOpensNoCard_data();
+    void cancelOrNothingFoundOpensNoCard();
+    void failedSearchStillShowsEmptyList();
+    void commandsAreInstalled();
+    void gridFollowsHeader();
+
+    void deletionList();
+    void deletingGuestOfThreeEvents();
+    void guestWithGiftsIsNotDeleted();
+    void answeringNoDeletesNothing_data();
+    void answeringNoDeletesNothing();
+    void confirmationWithoutFirstName();
+    void failedDeletionListIsEmpty();
+
+    void savingCardOfDeletedGuestWarns();
+
+private:
+    // Answers the dialogs of a command: each QDialog shown goes to answer,
+    // whose result is the dialog's; the dialogs seen are counted by class.
+    void runWith(const std::function<int(QDialog &)> &answer, const std::function<void()> &command);
+    QStringList openCards() const;
+    int seed(const QString &name, const QString &vorname) { return insertGuest(*m_db, name, vorname); }
+
+    std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<FakeMessages> m_messages;
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<TMain_Form> m_form;
+    QStringList m_shown;
+};
+
+void TestSucheLoeschen::init()
+{
+    m_home = std::make_unique<TempHome>();
+    m_messages = std::make_unique<FakeMessages>();
+    m_db = std::make_unique<TestDatabase>();
+    REQUIRE_DB(*m_db);
+    m_form = std::make_unique<TMain_Form>();
+    masterdata_commands::install(*m_form);
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QVERIFY(m_form->pipe());
+    m_form->db_rolle = QStringLiteral("ERWEITERT");
+    m_form->set_rechte(m_form->db_rolle);
+    m_shown.clear();
+}
+
+void TestSucheLoeschen::cleanup()
+{
+    card::setDialogRunner({});
+    m_form.reset();
+    m_db.reset();
+    m_messages.reset();
+    m_home.reset();
+}
+
+void TestSucheLoeschen::runWith(const std::function<int(QDialog &)> &answer, const std::function<void()> &command)
+{
+    card::setDialogRunner([&](QDialog &dialog) {
+        m_shown << dialog.objectName();
+        return answer(dialog);
+    });
+    command();
+    card::setDialogRunner({});
+}
+
+QStringList TestSucheLoeschen::openCards() const
+{
+    QStringList result;
+    for (QMdiSubWindow *w : m_form->mdiArea()->subWindowList())
+        if (auto *karte = qobject_cast<Tf_child_form *>(w->widget()))
+            result << QStringLiteral("%1 %2").arg(karte->person_nr).arg(karte->edt_name->text());
+    return result;
+}
+
+namespace {
+
+QStringList joined(const QStringList &names, const QStringList &firstnames)
+{
+    QStringList result;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        result << names.at(i) + QLatin1Char(' ') + firstnames.value(i);
+    return result;
+}
+
+// Quotes, statement and comment marks, a character beyond the BMP. No
+// backslash: the server's LIKE takes it as its escape character, and the
+// text reaches the pattern unescaped.
+QString hostile()
+{
+    return QStringLiteral("O'Bri\"en; -- Zoë 🎉");
+}
+
+} // namespace
+
+void TestSucheLoeschen::suchmusterKeepsLength_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("muster");
+    QTest::newRow("sharp s stays") << QStringLiteral("strauß") << QStringLiteral("%STRAUß%");
+    QTest::newRow("umlauts") << QStringLiteral("müller äö") << QStringLiteral("%MÜLLER ÄÖ%");
+    QTest::newRow("wildcards kept") << QStringLiteral("m_l%") << QStringLiteral("%M_L%%");
+    QTest::newRow("ligature stays") << QStringLiteral("ﬀ") << QStringLiteral("%ﬀ%");
+    QTest::newRow("beyond the BMP") << QStringLiteral("𐐨x") << QStringLiteral("%𐐀X%");
+}
+
+void TestSucheLoeschen::suchmusterKeepsLength()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, muster);
+    QCOMPARE(db_pipe::suchmuster(text), muster);
+}
+
+void TestSucheLoeschen::personSuche_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("found");
+    const QStringList alle{"Meier Anna", "Meier Anna", "MÜLLER Eva", "Müller Fritz", "Muller Karl",
+                           "Muster Hans", hostile() + " X", "Strauß Johann"};
+    QTest::newRow("empty text: all with both names") << QString() << alle;
+    QTest::newRow("across the joint") << QStringLiteral("terha") << QStringList{"Muster Hans"};
+    QTest::newRow("no blank between the names") << QStringLiteral("Muster Hans") << QStringList{};
+    QTest::newRow("mixed case") << QStringLiteral("mUsTeRhAnS") << QStringList{"Muster Hans"};
+    QTest::newRow("lower umlaut") << QStringLiteral("müller") << QStringList{"MÜLLER Eva", "Müller Fritz", "Muller Karl"};
+    QTest::newRow("upper umlaut") << QStringLiteral("MÜLLER") << QStringList{"MÜLLER Eva", "Müller Fritz", "Muller Karl"};
+    QTest::newRow("one-character wildcard") << QStringLiteral("M_ller")
+                                            << QStringList{"MÜLLER Eva", "Müller Fritz", "Muller Karl"};
+    QTest::newRow("trailing percent") << QStringLiteral("Str%") << QStringList{"Strauß Johann"};
+    QTest::newRow("percent inside") << QStringLiteral("me%anna") << QStringList{"Meier Anna", "Meier Anna"};
+    QTest::newRow("sharp s as stored") << QStringLiteral("strauß") << QStringList{"Strauß Johann"};
+    QTest::newRow("sharp s upper") << QStringLiteral("STRAUßJOH") << QStringList{"Strauß Johann"};
+    QTest::newRow("no match") << QStringLiteral("xyz") << QStringList{};
+    QTest::newRow("quotes and marks reach the server as typed") << hostile() << QStringList{hostile() + " X"};
+}
+
+void TestSucheLoeschen::personSuche()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, found);
+    const int hans = seed(QStringLiteral("Muster"), QStringLiteral("Hans"));
+    const int meier1 = seed(QStringLiteral("Meier"), QStringLiteral("Anna"));
+    const int meier2 = seed(QStringLiteral("Meier"), QStringLiteral("Anna"));
+    seed(QStringLiteral("Muller"), QStringLiteral("Karl"));
+    seed(QStringLiteral("Müller"), QStringLiteral("Fritz"));
+    seed(QStringLiteral("MÜLLER"), QStringLiteral("Eva"));
+    seed(QStringLiteral("Strauß"), QStringLiteral("Johann"));
+    seed(hostile(), QStringLiteral("X"));
+    QVERIFY(execBound(*m_db, QStringLiteral("insert into person (ort_fk, anrede_fk, name) values (1, 1, 'Ohnevorname')")));
+
+    // The lists are appended to, never cleared.
+    QStringList ids{"x"}, names{"x"}, firstnames{"x"};
+    db_pipe pipe;
+    QCOMPARE(pipe.person_suche(text, ids, names, firstnames), int(found.size()));
+    QCOMPARE(ids.size(), found.size() + 1);
+    QCOMPARE(firstnames.size(), found.size() + 1);
+    QCOMPARE(joined(names.mid(1), firstnames.mid(1)), found);
+    QVERIFY(m_messages->boxes().isEmpty());
+    if (found.contains(QStringLiteral("Muster Hans")) && found.size() == 1)
+        QCOMPARE(ids.at(1), QString::number(hans));
+    if (found.count(QStringLiteral("Meier Anna")) == 2) {
+        const qsizetype at = names.indexOf(QStringLiteral("Meier"));
+        QCOMPARE((QSet<QString>{ids.at(at), ids.at(at + 1)}),
+                 (QSet<QString>{QString::number(meier1), QString::number(meier2)}));
+    }
+}
+
+void TestSucheLoeschen::failedSearchGivesMinusOne()
+{
+    seed(QStringLiteral("Muster"), QStringLiteral("Hans"));
+    QVERIFY(breakTable(*m_db, QStringLiteral("person")));
+    QStringList ids, names, firstnames;
+    QCOMPARE(db_pipe().person_suche(QStringLiteral("m"), ids, names, firstnames), -1);
+    QCOMPARE(m_messages->errors(),
+             QStringList{missingTable(*m_db, QStringLiteral("person")) +
+                         " Die gesuchten Daten konnten nicht aus der Datenbank gelesen werden."});
+}
+
+void TestSucheLoeschen::searchOpensChosenCard_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("doubleClick");
+    QTest::newRow("first of two, OK") << 0 << false;
+    QTest::newRow("second of two, double click") << 1 << true;
+}
+
+void TestSucheLoeschen::searchOpensChosenCard()
+{
+    QFETCH(int, row);
+    QFETCH(bool, doubleClick);
+    const int a = seed(QStringLiteral("Meier"), QStringLiteral("Anna"));
+    const int b = seed(QStringLiteral("Meier"), QStringLiteral("Anna"));
+    seed(QStringLiteral("Muster"), QStringLiteral("Hans"));
+    QStringList listed;
+    runWith(
+        [&](QDialog &dialog) {
+            if (auto *suche = qobject_cast<Tdlg_suche *>(&dialog)) {
+                QTest::keyClicks(suche->led_suchname, QStringLiteral("meier"));
+                return int(QDialog::Accepted);
+            }
+            auto *ergebnis = qobject_cast<Tdlg_sucherg *>(&dialog);
+            if (!ergebnis)
+                return int(QDialog::Rejected);
+            QAbstractItemModel *model = ergebnis->stg_delete->model();
+            for (int r = 0; r < model->rowCount(); ++r)
+                listed << model->index(r, 0).data().toString() + QLatin1Char(' ') +
+                              model->index(r, 1).data().toString() + QLatin1Char(' ') +
+                              model->index(r, 2).data().toString();
+            const QModelIndex index = model->index(row, 1);
+            ergebnis->stg_delete->setCurrentIndex(index);
+            if (!doubleClick)
+                return int(QDialog::Accepted);
+            ergebnis->show();
+            ergebnis->stg_delete->scrollTo(index);
+            const QPoint at = ergebnis->stg_delete->visualRect(index).center();
+            QTest::mouseClick(ergebnis->stg_delete->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(ergebnis->stg_delete->viewport(), Qt::LeftButton, {}, at);
+            return ergebnis->result();
+        },
+        [&] { masterdata_commands::act_suchenExecute(*m_form); });
+    QCOMPARE(m_shown, (QStringList{"dlg_suche", "dlg_sucherg"}));
+    QCOMPARE(listed, (QStringList{QStringLiteral("%1 Meier Anna").arg(a), QStringLiteral("%1 Meier Anna").arg(b)}));
+    const int chosen = row == 0 ? a : b;
+    QCOMPARE(openCards(), QStringList{QStringLiteral("%1 Meier").arg(chosen)});
+    auto *karte = qobject_cast<Tf_child_form *>(m_form->mdiArea()->subWindowList().first()->widget());
+    QCOMPARE(karte->windowTitle(), db_pipe().get_pername(chosen));
+}
+
+void TestSucheLoeschen::cancelOrNothingFoundOpensNoCard_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("okSearch");
+    QTest::addColumn<bool>("okResult");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("search cancelled") << "Muster" << false << true << QStringList{"dlg_suche"};
+    QTest::newRow("result cancelled") << "Muster" << true << false << QStringList{"dlg_suche", "dlg_sucherg"};
+    QTest::newRow("nothing found, OK") << "xyz" << true << true << QStringList{"dlg_suche", "dlg_sucherg"};
+}
+
+void TestSucheLoeschen::cancelOrNothingFoundOpensNoCard()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, okSearch);
+    QFETCH(bool, okResult);
+    QFETCH(QStringList, shown);
+    seed(QStringLiteral("Muster"), QStringLiteral("Hans"));
+    int rows = -1;
+    runWith(
+        [&](QDialog &dialog) {
+            if (auto *suche = qobject_cast<Tdlg_suche *>(&dialog)) {
+                suche->led_suchname->setText(text);
+                return int(okSearch ? QDialog::Accepted : QDialog::Rejected);
+            }
+            rows = static_cast<Tdlg_sucherg &>(dialog).stg_delete->model()->rowCount();
+            return int(okResult ? QDialog::Accepted : QDialog::Rejected);
+        },
+        [&] { masterdata_commands::act_suchenExecute(*m_form); });
+    QCOMPARE(m_shown, shown);
+    if (shown.size() == 2)
+        QCOMPARE(rows, text == QLatin1String("xyz") ? 0 : 1);
+    QVERIFY(openCards().isEmpty());
+    QVERIFY(m_messages->boxes().isEmpty());
+}
+
+void TestSucheLoeschen::failedSearchStillShowsEmptyList()
+{
+    QVERIFY(breakTable(*m_db, QStringLiteral("person")));
+    int rows = -1;
+    runWith(
+        [&](QDialog &dialog) {
+            if (auto *ergebnis = qobject_cast<Tdlg_sucherg *>(&dialog))
+                rows = ergebnis->stg_delete->model()->rowCount();
+            return int(QDialog::Accepted);
+        },
+        [&] { masterdata_commands::act_suchenExecute(*m_form); });
+    QCOMPARE(m_shown, (QStringList{"dlg_suche", "dlg_sucherg"}));
+    QCOMPARE(rows, 0);
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY(openCards().isEmpty());
+}
+
+void TestSucheLoeschen::commandsAreInstalled()
+{
+    seed(QStringLiteral("Muster"), QStringLiteral("Hans"));
+    for (const char *name : {"acm_suchen", "acm_loeschen"}) {
+        m_shown.clear();
+        runWith([](QDialog &) { return int(QDialog::Rejected); },
+                [&] { m_form->action(QLatin1String(name))->trigger(); });
+        QCOMPARE(m_shown.size(), 1);
+    }
+    QCOMPARE(m_form->action(QStringLiteral("acm_suchen"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+}
+
+void TestSucheLoeschen::gridFollowsHeader()
+{
+    Tdlg_delete dialog(m_form.get());
+    QTableView *grid = dialog.stg_delete;
+    QHeaderView *header = dialog.hct_delete;
+    QCOMPARE(grid->horizontalHeader()->isHidden(), true);
+    const QList<int> sizes{50, 150, 150, 150};
+    const QList<int> abzug{2, 2, 1, 1};
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(header->sectionSize(i), sizes.at(i));
+        QCOMPARE(grid->columnWidth(i), sizes.at(i) - abzug.at(i));
+    }
+    header->resizeSection(2, 200);
+    QCOMPARE(grid->columnWidth(2), 199);
+    header->resizeSection(0, 300);
+    QCOMPARE(header->sectionSize(0), 100);
+    QCOMPARE(grid->columnWidth(0), 98);
+    QCOMPARE(grid->verticalHeader()->defaultSectionSize(), 20);
+    QCOMPARE(grid->selectionBehavior(), QAbstractItemView::SelectRows);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Mitglied Löschen?"));
+    Tdlg_sucherg ergebnis(m_form.get());
+    QCOMPARE(ergebnis.stg_delete->columnWidth(2), 149);
+    QCOMPARE(ergebnis.stg_delete->model()->columnCount(), 3);
+}
+
+void TestSucheLoeschen::deletionList()
+{
+    const int hans = seed(QStringLiteral("Muster"), QStringLiteral("Hans"));
+    const int eva = seed(QStringLiteral("Abt"), QStringLiteral("Eva"));
+    seed(QStringLiteral("Ohne"), QStringLiteral("Fest"));
+    QVERIFY(m_db->exec(QStringLiteral("insert into stimme (art_stimme) values ('Taufe'), ('Hochzeit')")));
+    QVERIFY(m_db->exec(QStringLiteral("insert into ordnung values (%1, 1), (%1, 2), (%1, 3), (%2, 2)").arg(hans).arg(eva)));
+    QStringList ids, names, firstnames, events;
+    QCOMPARE(db_pipe().get_personen_liste(ids, names, firstnames, events), 4);
+    QCOMPARE(joined(names, firstnames), (QStringList{"Abt Eva", "Muster Hans", "Muster Hans", "Muster Hans"}));
+    QCOMPARE(ids, (QStringList{QString::number(eva), QString::number(hans), QString::number(hans),
+                               QString::number(hans)}));
+    const QString fest1 = m_db->value(QStringLiteral("select art_stimme from stimme where stimme_pk = 1"));
+    QCOMPARE(QSet<QString>(events.begin() + 1, events.end()),
+             (QSet<QString>{fest1, QStringLiteral("Taufe"), QStringLiteral("Hochzeit")}));
+    QCOMPARE(events.first(), QStringLiteral("Taufe"));
+}
+
+void TestSucheLoeschen::deletingGuestOfThreeEvents()
+{
+    const int hans = seed(QStringLiteral("Muster"), QStringLiteral("Hans"));
+    const int eva = seed(QStringLiteral("Abt"), QStringLiteral("Eva"));
+    QVERIFY(m_db->exec(QStringLiteral("insert into stimme (art_stimme) values ('Taufe'), ('Hochzeit')")));
+    QVERIFY(m_db->exec(QStringLiteral("insert into ordnung values (%1, 1), (%1, 2), (%1, 3), (%2, 1)").arg(hans).arg(eva)));
+    QVERIFY(m_db->exec(QStringLiteral("insert into telefon (person_fk, nummer_fk, nummer) values (%1, 1, '031')").arg(hans)));
+    m_messages->answerYes();
+    int rows = 0;
+    runWith(
+        [&](QDialog &dialog) {
+            auto &liste = static_cast<Tdlg_delete &>(dialog);
+            rows = liste.stg_delete->model()->rowCount();
+            liste.stg_delete->setCurrentIndex(liste.stg_delete->model()->index(2, 3));
+            return int(QDialog::Accepted);
+        },
+        [&] { masterdata_commands::act_loeschenExecute(*m_form); });
+    QCOMPARE(m_shown, QStringList{"dlg_delete"});
+    QCOMPARE(rows, 4);
+    QCOMPARE(m_messages->texts(), QStringList{"Soll das Mitglied 'Muster Hans' wirklich gelöscht werden?"});
+    QCOMPARE(m_messages->boxes().first().buttons, QStringLiteral("Yes|No"));
+    QCOMPARE(m_db->value(QStringLiteral("select count(*) from person where person_pk = %1").arg(hans)), "0");
+    QCOMPARE(m_db->value(QStringLiteral("select count(*) from ordnung where person_fk = %1").arg(hans)), "0");
+    QCOMPARE(m_db->value(QStringLiteral("select count(*) from telefon where person_fk = %1").arg(hans)), "0");
+    QCOMPARE(m_db->value(QStringLiteral("select count(*) from ordnung where person_fk = %1").arg(eva)), "1");
+}
+
+void TestSucheLoeschen::guestWithGiftsIsNotDeleted()
+{
+    const int hans = seed(QStringLiteral("Muster"), QStringLiteral("Hans"));
+    QVERIFY(m_db->exec(QStringLiteral("insert into ordnung values (%1, 1)").arg(hans)));
+    QVERIFY(m_db->exec(QStringLiteral("insert into geschenk (person_fk, was, wan, danke) values (%1, 'Vase', "
+                                      "'2016-12-24', 1)").arg(hans)));
+    m_messages->answerYes();
+    runWith([](QDialog &) { return int(QDialog::Accepted); },
+            [&] { masterdata_commands::act_loeschenExecute(*m_form); });
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY(m_messages->errors().first().endsWith(" Mitglied konnte nicht aus der Datenbank entfernt werden"));
+    QCOMPARE(m_db->value(QStringLiteral("select count(*) from person where person_pk = %1").arg(hans)), "1");
+    QCOMPARE(m_db->value(QStringLiteral("select count(*) from ordnung where person_fk = %1").arg(hans)), "1");
+    QCOMPARE(m_db->value(QStringLiteral("select count(*) from geschenk where person_fk = %1").arg(hans)), "1");
+}
+
+void TestSucheLoeschen::answeringNoDeletesNothing_data()
+{
+    QTest::addColumn<bool>("inDialog");
+    QTest::newRow("No in the list") << true;
+    QTest::newRow("No in the confirmation") << false;
+}
+
+void TestSucheLoeschen::answeringNoDeletesNothing()
+{
+    QFETCH(bool, inDialog);
+    const int hans = seed(QStringLiteral("Muster"), QStringLiteral("Hans"));
+    QVERIFY(m_db->exec(QStringLiteral("insert into ordnung values (%1, 1)").arg(hans)));
+    if (!inDialog)
+        m_messages->answerNo();
+    runWith([&](QDialog &) { return int(inDialog ? QDialog::Rejected : QDialog::Accepted); },
+            [&] { masterdata_commands::act_loeschenExecute(*m_form); });
+    QCOMPARE(m_messages->boxes().size(), inDialog ? 0 : 1);
+    QCOMPARE(m_db->count(QStringLiteral("person")), 1);
+    QCOMPARE(m_db->count(QStringLiteral("ordnung")), 1);
+}
+
+void TestSucheLoeschen::confirmationWithoutFirstName()
+{
+    QVERIFY(execBound(*m_db, QStringLiteral("insert into person (ort_fk, anrede_fk, name) values (1, 1, 'Einzel')")));
+    const QString id = m_db->value(QStringLiteral("select last_insert_id()"));
+    QVERIFY(m_db->exec(QStringLiteral("insert into ordnung values (%1, 1)").arg(id)));
+    m_messages->answerYes();
+    runWith([](QDialog &) { return int(QDialog::Accepted); },
+            [&] { masterdata_commands::act_loeschenExecute(*m_form); });
+    QCOMPARE(m_messages->texts(), QStringList{"Soll das Mitglied 'Einzel ' wirklich gelöscht werden?"});
+    QCOMPARE(m_db->count(QStringLiteral("person")), 0);
+}
+
+void TestSucheLoeschen::failedDeletionListIsEmpty()
+{
+    const int hans = seed(QStringLiteral("Muster"), QStringLiteral("Hans"));
+    QVERIFY(m_db->exec(QStringLiteral("insert into ordnung values (%1, 1)").arg(hans)));
+    QVERIFY(breakTable(*m_db, QStringLiteral("stimme")));
+    m_messages->answerYes();
+    int rows = -1;
+    runWith(
+        [&](QDialog &dialog) {
+            rows = static_cast<Tdlg_delete &>(dialog).stg_delete->model()->rowCount();
+            return int(QDialog::Accepted);
+        },
+        [&] { masterdata_commands::act_loeschenExecute(*m_form); });
+    QCOMPARE(rows, 0);
+    QCOMPARE(m_messages->texts(), (QStringList{missingTable(*m_db, QStringLiteral("stimme")) +
+                                                   " Die Mitgliederliste konnte nicht erstellt werden",
+                                               "Soll das Mitglied ' ' wirklich gelöscht werden?"}));
+    // Even a Yes to the empty selection has no guest to delete.
+    QCOMPARE(m_db->count(QStringLiteral("person")), 1);
+}
+
+void TestSucheLoeschen::savingCardOfDeletedGuestWarns()
+{
+    const int hans = seed(QStringLiteral("Muster"), QStringLiteral("Hans"));
+    QVERIFY(m_db->exec(QStringLiteral("insert into ordnung values (%1, 1)").arg(hans)));
+    Tf_child_form *karte = m_form->open_karte(hans, QStringLiteral("Muster Hans"));
+    QVERIFY(m_db->exec(QStringLiteral("delete from person where person_pk = %1").arg(hans)));
+    karte->edt_name->setText(QStringLiteral("Neumann"));
+    karte->geaendert = true;
+    QCOMPARE(karte->act_speichernExecute(), false);
+    QCOMPARE(m_messages->boxes().size(), 1);
+    QCOMPARE(m_messages->boxes().first().kind, msg::Kind::Warning);
+    QVERIFY(m_messages->texts().first().contains(QStringLiteral("existiert nicht mehr")));
+    QCOMPARE(karte->edt_name->text(), QStringLiteral("Neumann"));
+    QVERIFY(karte->geaendert);
+    QCOMPARE(m_db->count(QStringLiteral("person")), 0);
+    QCOMPARE(m_db->count(QStringLiteral("ordnung")), 0);
+
+    // Closing with "save" keeps the card open, as any failed save does.
+    m_messages->clear();
+    m_messages->answerYes();
+    QVERIFY(!karte->subWindow()->close());
+    QCOMPARE(m_messages->boxes().size(), 2);
+    QCOMPARE(openCards().size(), 1);
+    m_messages->answerNo();
+    QVERIFY(karte->subWindow()->close());
+}
+
+QTEST_MAIN(TestSucheLoeschen)
+#include "tst_suche_loeschen.moc"
