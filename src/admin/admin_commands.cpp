@@ -2,8 +2,10 @@
 
 #include "admin/dlg_passwort.h"
 #include "admin/dlg_user.h"
+#include "admin/frm_recht.h"
 #include "admin/user_db.h"
 #include "app/f_main.h"
+#include "data/db_pipe.h"
 #include "platform/messages.h"
 
 #include <QGuiApplication>
@@ -28,6 +30,7 @@ void install(TMain_Form &form)
 {
     form.setCommand(QStringLiteral("acm_pwd"), [&form] { act_passwortExecute(form); });
     form.setCommand(QStringLiteral("acm_user"), [&form] { act_user_ListeExecute(form); });
+    form.setCommand(QStringLiteral("acm_rechte"), [&form] { act_rechteExecute(form); });
 }
 
 void act_passwortExecute(TMain_Form &form)
@@ -59,6 +62,19 @@ void act_user_ListeExecute(TMain_Form &form)
         dialog->db_pwd = form.db_pwd;
     }
     dialog->exec();
+}
+
+void act_rechteExecute(TMain_Form &form)
+{
+    {
+        Tfrm_recht editor(&form);
+        editor.exec();
+        // Reconnecting ends whatever the editor's model still held open.
+        if (db_pipe *pipe = form.pipe()) {
+            pipe->close_db();
+            pipe->open_db();
+        }
+    }
 }
 
 } // namespace admin_commands
