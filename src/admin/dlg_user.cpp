@@ -65,6 +65,7 @@ Tdlg_user::Tdlg_user(QWidget *parent) : QDialog(parent)
         hct_user->resizeSection(i, sections[i].width);
     }
     hct_user->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    hct_user->setFixedHeight(hct_user->fontMetrics().height() + 8);
 
     stg_user = new QTableWidget(0, 10, this);
     stg_user->setObjectName(QStringLiteral("stg_user"));
