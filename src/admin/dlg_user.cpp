@@ -34,8 +34,8 @@ struct Section
     int width;
 };
 
-constexpr Section sections[10] = {{"ID", 30},       {"Username", 150}, {"Aktiv", 39},   {"Systemname", 150},
-                                  {"GroupID", 60},  {"Gruppenname", 150}, {"Vorname", 100}, {"Name", 100},
+constexpr Section sections[10] = {{"ID", 30},        {"Username", 150},    {"Aktiv", 39},    {"Systemname", 150},
+                                  {"GroupID", 60},   {"Gruppenname", 150}, {"Vorname", 100}, {"Name", 100},
                                   {"Nachname", 100}, {"Pirvileg", 50}};
 
 // Empty or non-numeric text counts as 0.
@@ -158,8 +158,8 @@ bool Tdlg_user::event(QEvent *e)
 void Tdlg_user::schreib()
 {
     OverrideCursor wait(Qt::BusyCursor);
-    for (QStringList *list : {&m_uid, &m_gid, &m_name, &m_vorname, &m_m_name, &m_nachname, &m_sys_name, &m_grp_name,
-                              &m_privileg, &m_aktiv})
+    for (QStringList *list :
+         {&m_uid, &m_gid, &m_name, &m_vorname, &m_m_name, &m_nachname, &m_sys_name, &m_grp_name, &m_privileg, &m_aktiv})
         list->clear();
     const int rows = m_pipe.get_user_liste(m_uid, m_gid, m_name, m_vorname, m_m_name, m_nachname, m_sys_name,
                                            m_grp_name, m_privileg, m_aktiv);
@@ -205,8 +205,8 @@ void Tdlg_user::btn_modClick()
     Tdlg_user_mod dialog(this);
     int uid = 0, gid = 0;
     QString aktiv, sys_name, grp_name, password, vorname, mittel, nachname, beschrieb;
-    const int read = m_pipe.get_user(name, uid, gid, aktiv, sys_name, grp_name, password, vorname, mittel, nachname,
-                                     beschrieb);
+    const int read =
+        m_pipe.get_user(name, uid, gid, aktiv, sys_name, grp_name, password, vorname, mittel, nachname, beschrieb);
     dialog.edt_name->setText(name);
     dialog.edt_id->setText(QString::number(uid));
     dialog.edt_grpid->setText(QString::number(gid));

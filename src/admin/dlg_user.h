@@ -65,8 +65,7 @@ private:
     void aktiv(bool flag);
 
     db_pipe m_pipe;
-    QStringList m_uid, m_gid, m_name, m_vorname, m_m_name, m_nachname, m_sys_name, m_grp_name, m_privileg,
-        m_aktiv;
+    QStringList m_uid, m_gid, m_name, m_vorname, m_m_name, m_nachname, m_sys_name, m_grp_name, m_privileg, m_aktiv;
     // Set when a refresh failed: its error box hands the activation back to
     // the dialog, which must not read (and fail) again and again.
     bool m_skipActivation = false;

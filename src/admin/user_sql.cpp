@@ -26,8 +26,8 @@ QString clauses(const Konto &k)
            identifier(k.rolle.trimmed()) + QLatin1String(", SYSTEM USER NAME ") + literal(k.sys_name) +
            QLatin1String(", GROUP NAME ") + literal(k.grp_name) + QLatin1String(", UID ") + number(k.uid) +
            QLatin1String(", GID ") + number(k.gid) + QLatin1String(", DESCRIPTION ") + literal(k.beschrieb) +
-           QLatin1String(", FIRST NAME ") + literal(k.vorname) + QLatin1String(", MIDDLE NAME ") +
-           literal(k.m_name) + QLatin1String(", LAST NAME ") + literal(k.nachname) + QLatin1String(", ACTIVE");
+           QLatin1String(", FIRST NAME ") + literal(k.vorname) + QLatin1String(", MIDDLE NAME ") + literal(k.m_name) +
+           QLatin1String(", LAST NAME ") + literal(k.nachname) + QLatin1String(", ACTIVE");
 }
 
 } // namespace

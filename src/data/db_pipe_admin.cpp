@@ -68,7 +68,8 @@ int db_pipe::del_grant(const QString &user)
 
 int db_pipe::up_grand(const QString &user, const QString &rolle)
 {
-    return rolleStatement(Tdm_main::qry_up_rolle, user, &rolle, QStringLiteral(" Die Rolle kann nicht geändert werden"));
+    return rolleStatement(Tdm_main::qry_up_rolle, user, &rolle,
+                          QStringLiteral(" Die Rolle kann nicht geändert werden"));
 }
 
 int db_pipe::set_grant(const QString &rolle, const QString &user)

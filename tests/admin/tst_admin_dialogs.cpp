@@ -105,11 +105,21 @@ void TestAdminDialogs::passwortClosingCheck_data()
     QTest::addColumn<QString>("neu");
     QTest::addColumn<QString>("test");
     QTest::addColumn<bool>("closes");
-    QTest::newRow("all filled, confirmed") << "alt" << "neu" << "neu" << true;
-    QTest::newRow("old empty") << "" << "neu" << "neu" << false;
-    QTest::newRow("new empty") << "alt" << "" << "neu" << false;
-    QTest::newRow("confirmation empty") << "alt" << "neu" << "" << false;
-    QTest::newRow("confirmation differs") << "alt" << "neu" << "Neu" << false;
+    QTest::newRow("all filled, confirmed") << "alt"
+                                           << "neu"
+                                           << "neu" << true;
+    QTest::newRow("old empty") << ""
+                               << "neu"
+                               << "neu" << false;
+    QTest::newRow("new empty") << "alt"
+                               << ""
+                               << "neu" << false;
+    QTest::newRow("confirmation empty") << "alt"
+                                        << "neu"
+                                        << "" << false;
+    QTest::newRow("confirmation differs") << "alt"
+                                          << "neu"
+                                          << "Neu" << false;
 }
 
 void TestAdminDialogs::passwortClosingCheck()
@@ -215,10 +225,14 @@ void TestAdminDialogs::userModClosingCheck_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<int>("rolle"); // index, -1 for none
     QTest::addColumn<QString>("warning");
-    QTest::newRow("complete") << "anna" << "pw" << 0 << "";
-    QTest::newRow("no name") << "" << "pw" << 0 << "Benutzername und Passwort müssen vorhanden sein";
-    QTest::newRow("no password") << "anna" << "" << 0 << "Benutzername und Passwort müssen vorhanden sein";
-    QTest::newRow("no role") << "anna" << "pw" << -1 << "Dem Benutzername muss eine Rolle zugeteilt werden";
+    QTest::newRow("complete") << "anna"
+                              << "pw" << 0 << "";
+    QTest::newRow("no name") << ""
+                             << "pw" << 0 << "Benutzername und Passwort müssen vorhanden sein";
+    QTest::newRow("no password") << "anna"
+                                 << "" << 0 << "Benutzername und Passwort müssen vorhanden sein";
+    QTest::newRow("no role") << "anna"
+                             << "pw" << -1 << "Dem Benutzername muss eine Rolle zugeteilt werden";
 }
 
 void TestAdminDialogs::userModClosingCheck()
@@ -344,14 +358,14 @@ void TestAdminDialogs::changeStopsAtFailedAlter()
     dialog.run_mod = [&](Tdlg_user_mod &mod) {
         shown = true;
         [&] {
-        QCOMPARE(mod.edt_name->text(), "ANNA");
-        QVERIFY(mod.edt_name->isReadOnly());
-        QCOMPARE(mod.edt_id->text(), "5");
-        QCOMPARE(mod.edt_grpid->text(), "7");
-        QCOMPARE(mod.edt_password->text(), "xyzHash1234");
-        QCOMPARE(mod.edt_m_name->text(), "B.");
-        QCOMPARE(mod.edt_privilege->text(), "Kasse");
-        QCOMPARE(mod.cmb_rolle->currentText().trimmed(), "SCHREIBEN"); // matched trimmed
+            QCOMPARE(mod.edt_name->text(), "ANNA");
+            QVERIFY(mod.edt_name->isReadOnly());
+            QCOMPARE(mod.edt_id->text(), "5");
+            QCOMPARE(mod.edt_grpid->text(), "7");
+            QCOMPARE(mod.edt_password->text(), "xyzHash1234");
+            QCOMPARE(mod.edt_m_name->text(), "B.");
+            QCOMPARE(mod.edt_privilege->text(), "Kasse");
+            QCOMPARE(mod.cmb_rolle->currentText().trimmed(), "SCHREIBEN"); // matched trimmed
         }();
         mod.cmb_rolle->setCurrentIndex(2);
         return int(QDialog::Accepted);

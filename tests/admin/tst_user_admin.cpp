@@ -76,25 +76,16 @@ void TestUserAdmin::statementTexts_data()
     QTest::addColumn<QString>("statement");
     QTest::addColumn<QString>("expected");
 
-    const user_sql::Konto plain{"ANNA", "geheim", " SCHREIBEN ", "anna", "gaeste", -5, 7,
-                                "Kasse", "Anna", "B.", "Muster"};
+    const user_sql::Konto plain{"ANNA", "geheim", " SCHREIBEN ", "anna", "gaeste", -5,
+                                7,      "Kasse",  "Anna",        "B.",   "Muster"};
     const QString clauses = " SET PASSWORD 'geheim', DEFAULT ROLE \"SCHREIBEN\", SYSTEM USER NAME 'anna', "
                             "GROUP NAME 'gaeste', UID 5, GID 7, DESCRIPTION 'Kasse', FIRST NAME 'Anna', "
                             "MIDDLE NAME 'B.', LAST NAME 'Muster', ACTIVE";
     QTest::newRow("create") << user_sql::create_user(plain) << "CREATE USER \"ANNA\"" + clauses;
     QTest::newRow("alter") << user_sql::alter_user(plain) << "ALTER USER \"ANNA\"" + clauses;
 
-    const user_sql::Konto hostile{"a\"b; DROP USER x",
-                                  "p'w\\",
-                                  "r\"\\",
-                                  "s';--",
-                                  "g\\'",
-                                  INT_MIN,
-                                  0,
-                                  "Straße: ':x' \\n",
-                                  "Jörg",
-                                  "Ça",
-                                  "O'Neil"};
+    const user_sql::Konto hostile{"a\"b; DROP USER x", "p'w\\", "r\"\\", "s';--", "g\\'", INT_MIN, 0,
+                                  "Straße: ':x' \\n",  "Jörg",  "Ça",    "O'Neil"};
     QTest::newRow("quotes, backslashes, semicolons, umlauts")
         << user_sql::create_user(hostile)
         << "CREATE USER \"a\"\"b; DROP USER x\" SET PASSWORD 'p''w\\\\', DEFAULT ROLE \"r\"\"\\\\\", "
@@ -105,8 +96,8 @@ void TestUserAdmin::statementTexts_data()
     QTest::newRow("deactivate") << user_sql::set_active("Anna", false) << "ALTER USER \"Anna\" SET INACTIVE";
     QTest::newRow("password, backslash escapes")
         << user_sql::alter_current_password("a'\\b", true) << "ALTER USER CURRENT_USER() IDENTIFIED BY 'a''\\\\b'";
-    QTest::newRow("own password")
-        << user_sql::set_current_password("a'\\b", true) << "SET PASSWORD = PASSWORD('a''\\\\b')";
+    QTest::newRow("own password") << user_sql::set_current_password("a'\\b", true)
+                                  << "SET PASSWORD = PASSWORD('a''\\\\b')";
     QTest::newRow("password, no backslash escapes")
         << user_sql::alter_current_password("a'\\b", false) << "ALTER USER CURRENT_USER() IDENTIFIED BY 'a''\\b'";
 }
@@ -127,26 +118,33 @@ void TestUserAdmin::accountOperationsFailOnThisServer_data()
     QTest::newRow("get_rolle") << Op([](db_pipe &p) {
         QStringList l;
         return p.get_rolle(l);
-    }) << " Rollen können nicht ausgelesen werden" << "rdb$roles";
+    }) << " Rollen können nicht ausgelesen werden"
+                               << "rdb$roles";
     QTest::newRow("get_user_liste") << Op([](db_pipe &p) {
         QStringList a, b, c, d, e, f, g, h, i, j;
         return p.get_user_liste(a, b, c, d, e, f, g, h, i, j);
-    }) << ". Benutzerliste konnte nicht erstellt werden" << "rdb$users";
+    }) << ". Benutzerliste konnte nicht erstellt werden"
+                                    << "rdb$users";
     QTest::newRow("get_user") << Op([](db_pipe &p) {
         int uid = 1, gid = 1;
         QString s[8];
         return p.get_user("root", uid, gid, s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7]);
-    }) << " Benutzerdaten können nicht gelesen werden" << "rdb$users";
+    }) << " Benutzerdaten können nicht gelesen werden"
+                              << "rdb$users";
     QTest::newRow("new_user") << Op([](db_pipe &p) {
         return p.new_user("gw'x", "pw", "LESEN", "", "", 1, 2, "", "", "", "");
-    }) << " Neuer Benutzer konnte nicht angelegt werden" << "";
+    }) << " Neuer Benutzer konnte nicht angelegt werden"
+                              << "";
     QTest::newRow("up_user") << Op([](db_pipe &p) {
         return p.up_user("root", "pw", "LESEN", "", "", 1, 2, "", "", "", "");
-    }) << " Der Benutzer konnte nicht geändert werden" << "";
+    }) << " Der Benutzer konnte nicht geändert werden"
+                             << "";
     QTest::newRow("del_user") << Op([](db_pipe &p) { return p.del_user("gw_nobody"); })
-                              << " Benutzer kann nicht gelöscht werden" << "";
+                              << " Benutzer kann nicht gelöscht werden"
+                              << "";
     QTest::newRow("set_aktiv") << Op([](db_pipe &p) { return p.set_aktiv("root", false); })
-                               << " Benutzer kann nicht aktiviert oder deaktiviert werden" << "";
+                               << " Benutzer kann nicht aktiviert oder deaktiviert werden"
+                               << "";
 }
 
 void TestUserAdmin::accountOperationsFailOnThisServer()
@@ -208,7 +206,8 @@ void TestUserAdmin::rolleOperationFailures()
     db_pipe pipe;
     QCOMPARE(op(pipe), -1);
     QCOMPARE(m_messages->errors().size(), 1);
-    QVERIFY2(m_messages->errors().first().endsWith("doesn't exist" + sentence), qPrintable(m_messages->errors().first()));
+    QVERIFY2(m_messages->errors().first().endsWith("doesn't exist" + sentence),
+             qPrintable(m_messages->errors().first()));
     QVERIFY(m_db->exec("rename table rolle_weg to rolle"));
     QCOMPARE(m_db->value("select recht from rolle where name = 'root'"), "ERWEITERT");
 }
