@@ -1,3 +1,4 @@
+#include "admin/admin_commands.h"
 #include "admin/sec_dm.h"
 #include "app/f_SplashScreen.h"
 #include "app/f_main.h"
@@ -66,6 +67,7 @@ int main(int argc, char *argv[])
         TMain_Form main_form;
         export_commands::install(main_form);
         masterdata_commands::install(main_form);
+        admin_commands::install(main_form);
         if (benchmark)
             QObject::connect(&main_form, &TMain_Form::startupFinished, &main_form, [&main_form] {
                 QTimer::singleShot(0, &main_form, [&main_form] { exitWhenExposed(&main_form); });

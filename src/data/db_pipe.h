@@ -48,6 +48,46 @@ public:
     // "LESEN" when there is no row or after an error box.
     QString get_rollename(const QString &user);
 
+    // --- Users and rights administration -----------------------------------------
+    // Each returns 0, or -1 after the box (the error's text and the sentence
+    // given) once the transaction it started has been rolled back. The account
+    // statements are written for a server with a user catalogue rdb$users; on
+    // a server without one they fail with its message.
+
+    // Appends the server's role names. " Rollen können nicht ausgelesen werden"
+    int get_rolle(QStringList &rollen);
+    // Removes the user's rolle row (name upper-cased, trimmed).
+    // " Die Rolle kann dem Benutzer nicht entfernt werden"
+    int del_grant(const QString &user);
+    // Sets the level of the user's rolle row; a user without a row keeps none.
+    // " Die Rolle kann nicht geändert werden"
+    int up_grand(const QString &user, const QString &rolle);
+    // Adds a rolle row. " Die Rolle kann dem Benutzer nicht zugewiesen werden"
+    int set_grant(const QString &rolle, const QString &user);
+
+    // Appends each account's ten columns as text; returns the number of rows.
+    // ". Benutzerliste konnte nicht erstellt werden"
+    int get_user_liste(QStringList &uid, QStringList &gid, QStringList &name, QStringList &vorname,
+                       QStringList &m_name, QStringList &nachname, QStringList &sys_name, QStringList &grp_name,
+                       QStringList &privileg, QStringList &aktiv);
+    // Reads the account named name (unchanged); aktiv is the first character
+    // of the active flag, and an empty flag (also: no such account) fails.
+    // " Benutzerdaten können nicht gelesen werden"
+    int get_user(const QString &name, int &uid, int &gid, QString &aktiv, QString &sys_name, QString &grp_name,
+                 QString &password, QString &vorname, QString &m_name, QString &nachname, QString &beschrieb);
+    // " Neuer Benutzer konnte nicht angelegt werden"
+    int new_user(const QString &name, const QString &password, const QString &rolle, const QString &sys_name,
+                 const QString &grp_name, int uid, int gid, const QString &beschrieb, const QString &vorname,
+                 const QString &m_name, const QString &nachname);
+    // " Der Benutzer konnte nicht geändert werden"
+    int up_user(const QString &name, const QString &password, const QString &rolle, const QString &sys_name,
+                const QString &grp_name, int uid, int gid, const QString &beschrieb, const QString &vorname,
+                const QString &m_name, const QString &nachname);
+    // " Benutzer kann nicht gelöscht werden"
+    int del_user(const QString &name);
+    // " Benutzer kann nicht aktiviert oder deaktiviert werden"
+    int set_aktiv(const QString &name, bool aktiv);
+
     // --- Master-data lookups ----------------------------------------------------
     // Each list is new and belongs to the caller. Name and key lists of one
     // table come in the same order, entry i of each describing the same row;

@@ -112,6 +112,44 @@ const QString Tdm_main::qry_get_rolle = sql({
     "where name = :name",
 });
 
+const QString Tdm_main::qry_rolle = sql({
+    "select rdb$role_name rolle from rdb$roles",
+});
+
+const QString Tdm_main::qry_del_rolle = sql({
+    "delete from rolle",
+    "where name = :user",
+});
+
+const QString Tdm_main::qry_up_rolle = sql({
+    "update rolle",
+    "set recht = :rol",
+    "where name = :user",
+});
+
+const QString Tdm_main::qry_set_rolle = sql({
+    "insert into rolle",
+    "values",
+    "(:user, :rol)",
+});
+
+const QString Tdm_main::qry_user_liste = sql({
+    "select rdb$user_name, rdb$system_user_name,",
+    "  rdb$group_name, rdb$uid,  rdb$gid,",
+    "  rdb$user_privilege, rdb$first_name,",
+    "  rdb$middle_name, rdb$last_name, rdb$user_active",
+    "from rdb$users",
+});
+
+const QString Tdm_main::qry_user = sql({
+    "select rdb$uid, rdb$gid, rdb$user_active,  rdb$system_user_name, rdb$group_name, rdb$password,",
+    "  rdb$first_name, rdb$middle_name, rdb$last_name, rdb$description",
+    "from rdb$users",
+    "where rdb$user_name = :name",
+});
+
+const QString Tdm_main::tab_recht_filter = QStringLiteral("name not in( 'ver_db', 'ver_prog')");
+
 const QString Tdm_main::qry_stimme = sql({
     "select STIMME_PK, ART_STIMME  from stimme",
     "order by stimme_pk",

@@ -86,6 +86,17 @@ public:
     static const QString qry_gastliste;
     static const QString stp_gast_in;
 
+    // Users and rights administration. The account statements themselves
+    // are built by user_sql, since the server takes no parameters in them.
+    static const QString qry_rolle;
+    static const QString qry_del_rolle;
+    static const QString qry_up_rolle;
+    static const QString qry_set_rolle;
+    static const QString qry_user_liste;
+    static const QString qry_user;
+    // The rights editor's rows: every rolle row but the version rows.
+    static const QString tab_recht_filter;
+
     // Lists and exports: fixed lines with id lists pasted behind "in". The
     // lists are made of integers only, never of text.
     static QString qry_person_export(const IdListe &fest, const IdListe &nummer);

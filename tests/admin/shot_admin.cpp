@@ -1,0 +1,93 @@
+// Saves pictures of the administration windows for the screenshots in docs/:
+// the rights editor, the user list, the account dialog of its first row and
+// the password dialog. Logs in with the settings of DB.ini; the user list
+// reads the catalogue tables that scripts/screenshots puts in the demo
+// database, since this server keeps its accounts elsewhere.
+//
+//   gastwerk-shots-admin <out-dir>
+
+#include "admin/dlg_passwort.h"
+#include "admin/dlg_user.h"
+#include "admin/dlg_user_mod.h"
+#include "admin/frm_recht.h"
+#include "app/gastwerk_app.h"
+#include "data/db_pipe.h"
+#include "db/db_ini.h"
+#include "db/main_dm.h"
+#include "platform/messagebox_widgets.h"
+#include "platform/messages.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QSqlTableModel>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <QTextStream>
+
+namespace {
+
+bool save(QWidget &window, const QString &file, QTextStream &err)
+{
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        err << "window not shown\n";
+        return false;
+    }
+    QTest::qWait(150);
+    if (!window.grab().save(file)) {
+        err << "cannot write " << file << '\n';
+        return false;
+    }
+    window.hide();
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    GastwerkApp app(argc, argv);
+    app.loadGermanTranslations();
+    platform::WidgetMessageService messages;
+    msg::setService(&messages);
+    QTextStream err(stderr);
+    const QStringList args = QApplication::arguments();
+    if (args.size() != 2) {
+        err << "usage: gastwerk-shots-admin <out-dir>\n";
+        return 2;
+    }
+    const QDir out(args.at(1));
+    Tdm_main dm;
+    db_pipe pipe;
+    const DbSettings settings = db_ini::readOrDefaults(db_ini::fileName());
+    if (pipe.open_plus(settings.user, settings.pwd, settings.name, settings.server) != 0)
+        return 1;
+
+    {
+        Tfrm_recht recht;
+        recht.editor()->grid()->setCurrentIndex(recht.editor()->model()->index(1, 1));
+        if (!save(recht, out.filePath(QStringLiteral("rechte.png")), err))
+            return 1;
+    }
+
+    Tdlg_user liste;
+    liste.schreib();
+    liste.stg_user->selectRow(0);
+    if (!save(liste, out.filePath(QStringLiteral("user_liste.png")), err))
+        return 1;
+    bool ok = true;
+    liste.run_mod = [&](Tdlg_user_mod &mod) {
+        ok = save(mod, out.filePath(QStringLiteral("user_aendern.png")), err);
+        return int(QDialog::Rejected);
+    };
+    liste.btn_modClick();
+    if (!ok)
+        return 1;
+
+    Tdlg_passwort passwort;
+    passwort.edt_alt->setText(QStringLiteral("geheim"));
+    passwort.edt_neu->setText(QStringLiteral("neu123"));
+    return save(passwort, out.filePath(QStringLiteral("passwort.png")), err) ? 0 : 1;
+}

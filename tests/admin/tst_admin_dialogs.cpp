@@ -1,0 +1,424 @@
+#include "admin/admin_commands.h"
+#include "admin/dlg_passwort.h"
+#include "admin/dlg_user.h"
+#include "admin/dlg_user_mod.h"
+#include "app/f_main.h"
+#include "db/main_dm.h"
+#include "fake_messages.h"
+#include "test_env.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// A user catalogue as the account statements expect it, so that the reads
+// work on this server (the statements themselves still fail here).
+bool createCatalogue(TestDatabase &db)
+{
+    return db.exec("create table `rdb$users` (`rdb$user_name` varchar(31), `rdb$system_user_name` varchar(31),"
+                   " `rdb$group_name` varchar(31), `rdb$uid` int, `rdb$gid` int, `rdb$user_privilege` int,"
+                   " `rdb$first_name` varchar(31), `rdb$middle_name` varchar(31), `rdb$last_name` varchar(31),"
+                   " `rdb$user_active` char(1), `rdb$password` varchar(31), `rdb$description` varchar(60))") &&
+           db.exec("insert into `rdb$users` values"
+                   " ('ANNA', 'anna', 'kasse', 5, 7, 0, 'Anna', 'B.', 'Muster', 'Y', 'xyzHash1234', 'Kasse'),"
+                   " ('BERT', 'bert', 'saal', 6, 8, 1, 'Bert', '', 'Beispiel', 'N', 'abcHash5678', '')") &&
+           db.exec("create table `rdb$roles` (`rdb$role_name` char(31))") &&
+           db.exec("insert into `rdb$roles` values ('LESEN'), ('SCHREIBEN'), ('ERWEITERT')") &&
+           db.exec("insert into rolle (name, recht) values ('ANNA', 'SCHREIBEN'), ('BERT', 'LESEN')");
+}
+
+bool canLogin(const QString &user, const QString &pwd)
+{
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(dm_main->db_connection(), QStringLiteral("probe"));
+        db.setDatabaseName(QString());
+        db.setUserName(user);
+        db.setPassword(pwd);
+        ok = db.open();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("probe"));
+    return ok;
+}
+
+} // namespace
+
+class TestAdminDialogs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void passwortClosingCheck_data();
+    void passwortClosingCheck();
+    void passwortCancelAlwaysCloses();
+    void passwortCommand_data();
+    void passwortCommand();
+
+    void userModClosingCheck_data();
+    void userModClosingCheck();
+    void userListFailsOnThisServerOnce();
+    void userListShowsCatalogue();
+    void deleteRemovesRolleRowFirst_data();
+    void deleteRemovesRolleRowFirst();
+    void changeStopsAtFailedAlter();
+    void changeOfUnknownAccountShowsNoDialog();
+    void createReachesServerWithDialogValues();
+
+private:
+    void selectRow(Tdlg_user &dialog, const QString &name);
+    std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<FakeMessages> m_messages;
+};
+
+void TestAdminDialogs::init()
+{
+    m_home = std::make_unique<TempHome>();
+    m_db = std::make_unique<TestDatabase>();
+    REQUIRE_DB(*m_db);
+    m_messages = std::make_unique<FakeMessages>();
+}
+
+void TestAdminDialogs::cleanup()
+{
+    m_messages.reset();
+    m_db.reset();
+    m_home.reset();
+}
+
+void TestAdminDialogs::passwortClosingCheck_data()
+{
+    QTest::addColumn<QString>("alt");
+    QTest::addColumn<QString>("neu");
+    QTest::addColumn<QString>("test");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("all filled, confirmed") << "alt"
+                                           << "neu"
+                                           << "neu" << true;
+    QTest::newRow("old empty") << ""
+                               << "neu"
+                               << "neu" << false;
+    QTest::newRow("new empty") << "alt"
+                               << ""
+                               << "neu" << false;
+    QTest::newRow("confirmation empty") << "alt"
+                                        << "neu"
+                                        << "" << false;
+    QTest::newRow("confirmation differs") << "alt"
+                                          << "neu"
+                                          << "Neu" << false;
+}
+
+void TestAdminDialogs::passwortClosingCheck()
+{
+    QFETCH(QString, alt);
+    QFETCH(QString, neu);
+    QFETCH(QString, test);
+    QFETCH(bool, closes);
+    Tdlg_passwort dialog;
+    dialog.show();
+    QCOMPARE(dialog.edt_alt->maxLength(), 8);
+    QCOMPARE(dialog.edt_neu->echoMode(), QLineEdit::Password);
+    dialog.edt_neu_test->setFocus();
+    dialog.edt_alt->setText(alt);
+    dialog.edt_neu->setText(neu);
+    dialog.edt_neu_test->setText(test);
+    QTest::mouseClick(dialog.btn_ok, Qt::LeftButton);
+    QCOMPARE(dialog.isVisible(), !closes);
+    if (closes) {
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.edt_neu->text(), neu);
+    } else {
+        QVERIFY(dialog.edt_alt->text().isEmpty());
+        QVERIFY(dialog.edt_neu->text().isEmpty());
+        QVERIFY(dialog.edt_neu_test->text().isEmpty());
+        QCOMPARE(dialog.focusWidget(), dialog.edt_alt);
+    }
+    QVERIFY(m_messages->boxes().isEmpty());
+}
+
+void TestAdminDialogs::passwortCancelAlwaysCloses()
+{
+    for (bool escape : {false, true}) {
+        Tdlg_passwort dialog;
+        dialog.show();
+        dialog.edt_neu->setText("x");
+        if (escape)
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        else
+            QTest::mouseClick(dialog.btn_cancel, Qt::LeftButton);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    }
+}
+
+void TestAdminDialogs::passwortCommand_data()
+{
+    QTest::addColumn<QString>("altTyped");
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<bool>("changes");
+    QTest::newRow("right old password") << "alt1" << false << true;
+    QTest::newRow("wrong old password") << "falsch" << false << false;
+    QTest::newRow("cancelled") << "alt1" << true << false;
+}
+
+void TestAdminDialogs::passwortCommand()
+{
+    QFETCH(QString, altTyped);
+    QFETCH(bool, cancel);
+    QFETCH(bool, changes);
+    const QString user = TestServer::uniqueName("pc").left(32);
+    const QString account = "'" + user + "'@'localhost'";
+    QVERIFY(TestServer::adminExec("CREATE USER " + account + " IDENTIFIED BY 'alt1'"));
+    auto drop = qScopeGuard([&] { TestServer::adminExec("DROP USER IF EXISTS " + account); });
+
+    TMain_Form form;
+    admin_commands::install(form);
+    form.db_user = user;
+    form.db_pwd = "alt1";
+    QVERIFY(!form.action("acm_pwd")->isEnabled()); // switched off, but its handler works
+    bool answered = false;
+    QTimer::singleShot(0, &form, [&] {
+        auto *dlg = qobject_cast<Tdlg_passwort *>(QApplication::activeModalWidget());
+        QVERIFY(dlg);
+        answered = true;
+        if (cancel) {
+            QTest::mouseClick(dlg->btn_cancel, Qt::LeftButton);
+            return;
+        }
+        dlg->edt_alt->setText(altTyped);
+        dlg->edt_neu->setText("neu'2\\");
+        dlg->edt_neu_test->setText("neu'2\\");
+        QTest::mouseClick(dlg->btn_ok, Qt::LeftButton);
+    });
+    admin_commands::act_passwortExecute(form);
+    QVERIFY(answered);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    if (changes) {
+        QCOMPARE(m_messages->texts(), QStringList{"Passwort wurde erfolgreich geändert"});
+        QCOMPARE(form.db_pwd, "neu'2\\");
+        QVERIFY(canLogin(user, "neu'2\\"));
+    } else {
+        QCOMPARE(form.db_pwd, "alt1");
+        QVERIFY(canLogin(user, "alt1"));
+        QCOMPARE(m_messages->errors().size(), cancel ? 0 : 1);
+        QCOMPARE(m_messages->texts().size(), cancel ? 0 : 1);
+    }
+}
+
+void TestAdminDialogs::userModClosingCheck_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("rolle"); // index, -1 for none
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("complete") << "anna"
+                              << "pw" << 0 << "";
+    QTest::newRow("no name") << ""
+                             << "pw" << 0 << "Benutzername und Passwort müssen vorhanden sein";
+    QTest::newRow("no password") << "anna"
+                                 << "" << 0 << "Benutzername und Passwort müssen vorhanden sein";
+    QTest::newRow("no role") << "anna"
+                             << "pw" << -1 << "Dem Benutzername muss eine Rolle zugeteilt werden";
+}
+
+void TestAdminDialogs::userModClosingCheck()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, password);
+    QFETCH(int, rolle);
+    QFETCH(QString, warning);
+    Tdlg_user_mod dialog;
+    dialog.show();
+    dialog.cmb_rolle->addItems({"LESEN", "ERWEITERT"});
+    dialog.cmb_rolle->setCurrentIndex(rolle);
+    dialog.edt_name->setText(name);
+    dialog.edt_password->setText(password);
+    dialog.accept();
+    QCOMPARE(dialog.isVisible(), !warning.isEmpty());
+    QCOMPARE(m_messages->texts(), warning.isEmpty() ? QStringList{} : QStringList{warning});
+    dialog.reject(); // Cancel closes without checks
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(m_messages->texts().size(), warning.isEmpty() ? 0 : 1);
+}
+
+void TestAdminDialogs::userListFailsOnThisServerOnce()
+{
+    Tdlg_user dialog;
+    dialog.schreib();
+    QCOMPARE(dialog.stg_user->rowCount(), 0);
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY(m_messages->errors().first().endsWith(". Benutzerliste konnte nicht erstellt werden"));
+    // The focus coming back from that box does not read again (and fail again,
+    // without end); a later activation does.
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&dialog, &activate);
+    QCOMPARE(m_messages->errors().size(), 1);
+    QApplication::sendEvent(&dialog, &activate);
+    QCOMPARE(m_messages->errors().size(), 2);
+}
+
+void TestAdminDialogs::selectRow(Tdlg_user &dialog, const QString &name)
+{
+    for (int row = 0; row < dialog.stg_user->rowCount(); ++row)
+        if (dialog.stg_user->item(row, 1)->text() == name)
+            dialog.stg_user->setCurrentCell(row, 0);
+}
+
+void TestAdminDialogs::userListShowsCatalogue()
+{
+    QVERIFY(createCatalogue(*m_db));
+    TMain_Form form;
+    admin_commands::install(form);
+    form.db_user = "root";
+    bool seen = false;
+    QTimer::singleShot(0, &form, [&] {
+        auto *dlg = qobject_cast<Tdlg_user *>(QApplication::activeModalWidget());
+        QVERIFY(dlg);
+        seen = true;
+        QTRY_COMPARE(dlg->stg_user->rowCount(), 2); // read when it became active
+        const QStringList anna = {"5", "ANNA", "Y", "anna", "7", "kasse", "Anna", "B.", "Muster", "0"};
+        for (int col = 0; col < 10; ++col)
+            QCOMPARE(dlg->stg_user->item(0, col)->text(), anna[col]);
+        QCOMPARE(dlg->db_user, "root");
+        QCOMPARE(dlg->hct_user->model()->headerData(9, Qt::Horizontal).toString(), "Pirvileg");
+        QCOMPARE(dlg->stg_user->columnWidth(0), 28);
+        QCOMPARE(dlg->stg_user->columnWidth(4), 59);
+        dlg->hct_user->resizeSection(5, 200);
+        QCOMPARE(dlg->stg_user->columnWidth(5), 199);
+        QStringList items;
+        for (QAction *a : dlg->pom_user->actions())
+            items << (a->isSeparator() ? "-" : a->text());
+        QCOMPARE(items, (QStringList{"&Neuer User", "User &bearbeiten", "User &löschen", "-", "User &aktivieren",
+                                     "User &deaktvieren"}));
+        QVERIFY(!dlg->btn_neu->isVisible());
+        // Deactivating fails here; the list is read again all the same.
+        m_db->exec("update `rdb$users` set `rdb$first_name` = 'Änne' where `rdb$user_name` = 'ANNA'");
+        dlg->mnu_inaktiv->trigger();
+        QCOMPARE(dlg->stg_user->item(0, 6)->text(), "Änne");
+        dlg->accept();
+    });
+    QVERIFY(!form.action("acm_user")->isEnabled());
+    admin_commands::act_user_ListeExecute(form);
+    QVERIFY(seen);
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY(m_messages->errors().first().endsWith(" Benutzer kann nicht aktiviert oder deaktiviert werden"));
+}
+
+void TestAdminDialogs::deleteRemovesRolleRowFirst_data()
+{
+    QTest::addColumn<bool>("rolleWritable");
+    QTest::newRow("rolle row removed, account drop fails") << true;
+    QTest::newRow("rolle row cannot be removed") << false;
+}
+
+void TestAdminDialogs::deleteRemovesRolleRowFirst()
+{
+    QFETCH(bool, rolleWritable);
+    QVERIFY(createCatalogue(*m_db));
+    if (!rolleWritable)
+        QVERIFY(m_db->exec("rename table rolle to rolle_weg"));
+    Tdlg_user dialog;
+    dialog.schreib();
+    selectRow(dialog, "BERT");
+    m_messages->answerYes();
+    dialog.Userlschen1->trigger();
+    QCOMPARE(m_messages->boxes().first().text, "Soll der Benutzer BERT wirklich gelöscht werden");
+    QCOMPARE(m_messages->errors().size(), 1); // the second step never runs after a failed first
+    if (rolleWritable) {
+        QVERIFY(m_messages->errors().first().endsWith(" Benutzer kann nicht gelöscht werden"));
+        QCOMPARE(m_db->value("select count(*) from rolle where name = 'BERT'"), "0");
+    } else {
+        QVERIFY(m_messages->errors().first().endsWith(" Die Rolle kann dem Benutzer nicht entfernt werden"));
+    }
+    QVERIFY(!m_messages->texts().contains("Benutzer wurde erfolgreich gelöscht"));
+}
+
+void TestAdminDialogs::changeStopsAtFailedAlter()
+{
+    QVERIFY(createCatalogue(*m_db));
+    QVERIFY(m_db->exec("update `rdb$roles` set `rdb$role_name` = 'SCHREIBEN  ' where `rdb$role_name` = 'SCHREIBEN'"));
+    Tdlg_user dialog;
+    dialog.schreib();
+    selectRow(dialog, "ANNA");
+    bool shown = false;
+    dialog.run_mod = [&](Tdlg_user_mod &mod) {
+        shown = true;
+        [&] {
+            QCOMPARE(mod.edt_name->text(), "ANNA");
+            QVERIFY(mod.edt_name->isReadOnly());
+            QCOMPARE(mod.edt_id->text(), "5");
+            QCOMPARE(mod.edt_grpid->text(), "7");
+            QCOMPARE(mod.edt_password->text(), "xyzHash1234");
+            QCOMPARE(mod.edt_m_name->text(), "B.");
+            QCOMPARE(mod.edt_privilege->text(), "Kasse");
+            QCOMPARE(mod.cmb_rolle->currentText().trimmed(), "SCHREIBEN"); // matched trimmed
+        }();
+        mod.cmb_rolle->setCurrentIndex(2);
+        return int(QDialog::Accepted);
+    };
+    dialog.Userbearbeiten1->trigger();
+    QVERIFY(shown);
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY(m_messages->errors().first().endsWith(" Der Benutzer konnte nicht geändert werden"));
+    // up_grand runs only after a successful alter.
+    QCOMPARE(m_db->value("select recht from rolle where name = 'ANNA'"), "SCHREIBEN");
+}
+
+void TestAdminDialogs::changeOfUnknownAccountShowsNoDialog()
+{
+    QVERIFY(createCatalogue(*m_db));
+    QVERIFY(m_db->exec("update `rdb$users` set `rdb$user_active` = '' where `rdb$user_name` = 'BERT'"));
+    Tdlg_user dialog;
+    dialog.schreib();
+    selectRow(dialog, "BERT");
+    bool shown = false;
+    dialog.run_mod = [&](Tdlg_user_mod &) {
+        shown = true;
+        return int(QDialog::Rejected);
+    };
+    dialog.Userbearbeiten1->trigger();
+    QVERIFY(!shown);
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY(m_messages->errors().first().endsWith(" Benutzerdaten können nicht gelesen werden"));
+}
+
+void TestAdminDialogs::createReachesServerWithDialogValues()
+{
+    QVERIFY(createCatalogue(*m_db));
+    Tdlg_user dialog;
+    dialog.schreib();
+    dialog.run_mod = [&](Tdlg_user_mod &mod) {
+        [&] {
+            QCOMPARE(mod.windowTitle(), "Benutzer anlegen");
+            QCOMPARE(mod.cmb_rolle->count(), 3);
+            QCOMPARE(mod.cmb_rolle->currentIndex(), -1);
+        }();
+        mod.edt_name->setText("neu\"; DROP TABLE rolle; --");
+        mod.edt_password->setText("pw");
+        mod.edt_id->setText("-5");
+        mod.cmb_rolle->setCurrentIndex(0);
+        return int(QDialog::Accepted);
+    };
+    dialog.NeuerUser1->trigger();
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY(m_messages->errors().first().endsWith(" Neuer Benutzer konnte nicht angelegt werden"));
+    QVERIFY(!m_messages->texts().contains("Benutzer wurde erfolgreich angelegt"));
+    QCOMPARE(m_db->count("rolle"), 5); // no rolle row for a new account; nothing dropped
+}
+
+QTEST_MAIN(TestAdminDialogs)
+#include "tst_admin_dialogs.moc"

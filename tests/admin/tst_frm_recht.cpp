@@ -1,0 +1,163 @@
+#include "admin/admin_commands.h"
+#include "admin/frm_recht.h"
+#include "app/f_main.h"
+#include "data/db_pipe.h"
+#include "data/rechte.h"
+#include "fake_messages.h"
+#include "test_env.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QSqlTableModel>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+class TestFrmRecht : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void neverShowsVersionRows();
+    void rowsReachRolleAsTyped();
+    void lowerCaseLevelGivesLesen();
+    void commandReconnectsAfterClosing();
+
+private:
+    QStringList rows();
+    std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<FakeMessages> m_messages;
+};
+
+void TestFrmRecht::init()
+{
+    m_home = std::make_unique<TempHome>();
+    m_db = std::make_unique<TestDatabase>();
+    REQUIRE_DB(*m_db);
+    m_messages = std::make_unique<FakeMessages>();
+}
+
+void TestFrmRecht::cleanup()
+{
+    m_messages.reset();
+    m_db.reset();
+    m_home.reset();
+}
+
+QStringList TestFrmRecht::rows()
+{
+    QStringList result;
+    for (const QString &line : m_db->value("select group_concat(concat(name, '=', ifnull(recht, '')) order by name "
+                                           "separator '|') from rolle")
+                                   .split('|'))
+        result << line;
+    return result;
+}
+
+void TestFrmRecht::neverShowsVersionRows()
+{
+    QVERIFY(m_db->exec("insert into rolle values ('anna', 'LESEN'), ('VER_DB', 'x')"));
+    Tfrm_recht editor;
+    editor.show();
+    QSqlTableModel *model = editor.editor()->model();
+    QStringList shown;
+    for (int row = 0; row < model->rowCount(); ++row)
+        shown << model->index(row, model->fieldIndex("name")).data().toString();
+    shown.sort();
+    // The server compares without regard to case: "VER_DB" is a version row too.
+    QCOMPARE(shown, (QStringList{"anna", "root"}));
+    QCOMPARE(editor.windowTitle(), "Rechte bearbeiten");
+    QCOMPARE(model->headerData(model->fieldIndex("recht"), Qt::Horizontal).toString(), "recht");
+    QVERIFY(editor.findChild<QTableView *>("dbg_recht"));
+    QVERIFY(editor.findChild<QWidget *>("dbn_recht"));
+}
+
+void TestFrmRecht::rowsReachRolleAsTyped()
+{
+    {
+        Tfrm_recht editor;
+        editor.show();
+        TStammEditor *e = editor.editor();
+        QSqlTableModel *model = e->model();
+        e->insert();
+        const int row = e->grid()->currentIndex().row();
+        model->setData(model->index(row, model->fieldIndex("name")), " bert ");
+        model->setData(model->index(row, model->fieldIndex("recht")), "Schreiben");
+        QVERIFY(e->post());
+        QVERIFY(rows().contains("bert=Schreiben") || rows().contains(" bert =Schreiben"));
+
+        // Change root's level.
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->index(r, model->fieldIndex("name")).data().toString() == "root") {
+                e->grid()->setCurrentIndex(model->index(r, model->fieldIndex("recht")));
+                model->setData(model->index(r, model->fieldIndex("recht")), "LESEN");
+                QVERIFY(e->post());
+            }
+        QCOMPARE(m_db->value("select recht from rolle where name = 'root'"), "LESEN");
+
+        // Delete bert after the question.
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->index(r, model->fieldIndex("name")).data().toString().trimmed() == "bert")
+                e->grid()->setCurrentIndex(model->index(r, model->fieldIndex("name")));
+        m_messages->answerYes();
+        QVERIFY(e->remove());
+        QCOMPARE(m_messages->boxes().size(), 1);
+        QCOMPARE(m_messages->boxes().first().buttons, "Yes|No");
+        QTest::mouseClick(editor.btn_close, Qt::LeftButton);
+    }
+    QCOMPARE(m_db->value("select count(*) from rolle where trim(name) = 'bert'"), "0");
+    QCOMPARE(m_db->value("select count(*) from rolle where name in ('ver_db', 'ver_prog')"), "2");
+}
+
+void TestFrmRecht::lowerCaseLevelGivesLesen()
+{
+    {
+        Tfrm_recht editor;
+        editor.show();
+        TStammEditor *e = editor.editor();
+        QSqlTableModel *model = e->model();
+        e->insert();
+        const int row = e->grid()->currentIndex().row();
+        model->setData(model->index(row, model->fieldIndex("name")), "carl");
+        model->setData(model->index(row, model->fieldIndex("recht")), "erweitert");
+        QTest::mouseClick(editor.btn_close, Qt::LeftButton); // closing writes the row
+    }
+    QCOMPARE(m_db->value("select recht from rolle where name = 'carl'"), "erweitert");
+    // What the next start reads for Carl: the text as stored, which is no level.
+    const QString level = db_pipe().get_rollename("Carl");
+    QCOMPARE(level, "erweitert");
+    QCOMPARE(rechte::disabledActions(level), rechte::disabledActions(rechte::lesen));
+    QVERIFY(!rechte::canWrite(level));
+}
+
+void TestFrmRecht::commandReconnectsAfterClosing()
+{
+    TMain_Form form;
+    admin_commands::install(form);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(form.pipe());
+    m_messages->clear();
+    const QString before = m_db->value("select connection_id()");
+    bool seen = false;
+    QTimer::singleShot(0, &form, [&] {
+        auto *editor = qobject_cast<Tfrm_recht *>(QApplication::activeModalWidget());
+        QVERIFY(editor);
+        seen = true;
+        QTest::mouseClick(editor->btn_close, Qt::LeftButton);
+    });
+    form.action("acm_rechte")->setEnabled(true);
+    form.action("acm_rechte")->trigger();
+    QVERIFY(seen);
+    const QString after = m_db->value("select connection_id()");
+    QVERIFY(!after.isEmpty());
+    QVERIFY(after != before);
+    QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+}
+
+QTEST_MAIN(TestFrmRecht)
+#include "tst_frm_recht.moc"
