@@ -84,7 +84,7 @@ private slots:
         QCOMPARE(lineAt(words, 1, 159, 33), QStringLiteral("+48 42 000 00 00 ja"));
         QCOMPARE(lineAt(words, 1, 191, 27), QStringLiteral("nein"));
         QCOMPARE(lineAt(words, 1, 76, 33, 43.5), QStringLiteral("ul. Piotrkowska 12"));
-        QCOMPARE(lineAt(words, 1, 120, 33, 39), QStringLiteral("90001 Łódź"));
+        QCOMPARE(lineAt(words, 1, 120, 33, 38.5), QStringLiteral("90001 Łódź"));
         // Three numbers, three rows; in both events.
         QCOMPARE(wordsNamed(words, QStringLiteral("Müller")).size(), 6);
         // Event 1 has six rows: its footer gap, then the next heading.
