@@ -4,6 +4,7 @@
 #include "app/gastwerk_app.h"
 #include "db/main_dm.h"
 #include "output/export_commands.h"
+#include "output/report_commands.h"
 #include "platform/messagebox_widgets.h"
 #include "platform/messages.h"
 
@@ -63,6 +64,7 @@ int main(int argc, char *argv[])
         Tdm_main dm_main_module;
         TMain_Form main_form;
         export_commands::install(main_form);
+        report_commands::install(main_form);
         if (benchmark)
             QObject::connect(&main_form, &TMain_Form::startupFinished, &main_form, [&main_form] {
                 QTimer::singleShot(0, &main_form, [&main_form] { exitWhenExposed(&main_form); });

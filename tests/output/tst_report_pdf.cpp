@@ -102,7 +102,7 @@ private slots:
         QCOMPARE(pdfInfo(m_file, QStringLiteral("Creator")), QStringLiteral("Quenbrik"));
         QCOMPARE(pdfInfo(m_file, QStringLiteral("Producer")), report_ausgabe::pdf_producer);
         QCOMPARE(pdfInfo(m_file, QStringLiteral("Encrypted")), QStringLiteral("no"));
-        QCOMPARE(pdfInfo(m_file, QStringLiteral("Page size")).left(21), QStringLiteral("595.276 x 841.89 pts "));
+        QCOMPARE(pdfInfo(m_file, QStringLiteral("Page size")), QStringLiteral("595 x 842 pts (A4)"));
     }
 
     void guestListSelection_data()
