@@ -88,7 +88,7 @@ bool pdfDialog(QWidget *parent, PdfWahl &wahl, int pages)
     return false;
 }
 
-bool printDialog(QWidget *parent, QPrinter &printer, int pages)
+bool printDialog(QWidget *parent, QPrinter &printer, int pages, bool)
 {
     QPrintDialog dialog(&printer, parent);
     dialog.setMinMax(1, std::max(1, pages));
@@ -156,7 +156,7 @@ void drucken(const report::Report &report, QWidget *parent)
     printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
                                       QPageLayout::Millimeter));
     printer.setDuplex(report.duplexShortEdge() ? QPrinter::DuplexShortSide : QPrinter::DuplexNone);
-    if (report.pageCount() == 0 || !dialoge().drucken(parent, printer, report.pageCount()))
+    if (report.pageCount() == 0 || !dialoge().drucken(parent, printer, report.pageCount(), report.duplexShortEdge()))
         return;
     int from = 0, to = report.pageCount() - 1;
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {

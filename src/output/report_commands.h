@@ -42,7 +42,9 @@ struct PdfWahl
 // false when the user cancelled.
 struct Dialoge
 {
-    std::function<bool(QWidget *parent, QPrinter &printer, int pages)> drucken;
+    // twoSided: the report asks for two-sided printing flipped on the short
+    // edge; the printer has been told so already, where it can.
+    std::function<bool(QWidget *parent, QPrinter &printer, int pages, bool twoSided)> drucken;
     std::function<bool(QWidget *parent, PdfWahl &wahl, int pages)> pdf;
     std::function<void(const QString &datei)> oeffnen;
 };
