@@ -12,6 +12,7 @@
 
 #include <zint.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace report {
@@ -28,6 +29,11 @@ bool truthy(const QVariant &v)
         return false;
     if (v.userType() == QMetaType::QString)
         return v.toString().toInt() != 0;
+    // A bit column arrives as bytes.
+    if (v.userType() == QMetaType::QByteArray) {
+        const QByteArray bytes = v.toByteArray();
+        return std::any_of(bytes.begin(), bytes.end(), [](char c) { return c != 0 && c != '0'; });
+    }
     return v.toBool();
 }
 
@@ -454,7 +460,8 @@ void drawText(QPainter &painter, const Item &item, const PaintFont &font, double
             break;
         line.setLineWidth(box.width());
         if (y + line.height() > box.height() + 0.5 * ppm) {
-            line.setNumColumns(0);
+            // Parked below the box: the painting loop leaves it out.
+            line.setPosition(QPointF(0, box.height() + ppm));
             break;
         }
         line.setPosition(QPointF(0, y));
