@@ -79,12 +79,17 @@ void Dataset::setMaster(const QString &master, const QString &keyColumn)
     m_key = keyColumn;
 }
 
+int Dataset::columnIndex(const QString &column) const
+{
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns.at(i).compare(column, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
 QVariant Dataset::value(int row, const QString &column) const
 {
-    const int c = m_columns.indexOf(column.toLower());
-    if (row < 0 || row >= m_rows.size() || c < 0)
-        return {};
-    return m_rows.at(row).value(c);
+    return valueAt(row, columnIndex(column));
 }
 
 // --- Helpers ------------------------------------------------------------------
@@ -181,28 +186,58 @@ QVariant Report::field(const QString &reference, const Context &context) const
     return d->value(context.rows.value(name, 0), reference.mid(dot + 1));
 }
 
-QString Report::expand(const QString &text, const QString &format, const Context &context) const
+const std::vector<Report::Part> &Report::parts(const Object &object)
 {
-    QString out;
+    auto it = m_parts.find(&object);
+    if (it != m_parts.end())
+        return *it;
+    std::vector<Part> list;
+    const QString &text = object.text;
     int i = 0;
     while (i < text.size()) {
         const int open = text.indexOf(QLatin1Char('['), i);
         const int close = open < 0 ? -1 : text.indexOf(QLatin1Char(']'), open);
         if (open < 0 || close < 0) {
-            out += text.mid(i);
+            list.push_back(Part{text.mid(i)});
             break;
         }
-        out += text.mid(i, open - i);
+        if (open > i)
+            list.push_back(Part{text.mid(i, open - i)});
         const QString reference = text.mid(open + 1, close - open - 1);
-        QVariant v = reference == QLatin1String("Date") ? QVariant(m_today.isValid() ? m_today : QDate::currentDate())
-                                                         : field(reference, context);
+        Part part;
+        part.field = true;
+        if (reference == QLatin1String("Date")) {
+            part.today = true;
+        } else {
+            const int dot = reference.indexOf(QLatin1Char('.'));
+            part.dataset = dot < 0 ? nullptr : dataset(datasetPrefix + reference.left(dot));
+            part.column = part.dataset ? part.dataset->columnIndex(reference.mid(dot + 1)) : -1;
+        }
+        list.push_back(std::move(part));
+        i = close + 1;
+    }
+    return *m_parts.insert(&object, std::move(list));
+}
+
+QString Report::expand(const Object &object, const Context &context)
+{
+    QString out;
+    for (const Part &part : parts(object)) {
+        if (!part.field) {
+            out += part.literal;
+            continue;
+        }
+        QVariant v;
+        if (part.today)
+            v = m_today.isValid() ? m_today : QDate::currentDate();
+        else if (part.dataset)
+            v = part.dataset->valueAt(context.rows.value(part.dataset->name(), 0), part.column);
         if (v.userType() == QMetaType::QDateTime)
             v = v.toDateTime().date();
         if (v.userType() == QMetaType::QDate)
-            out += formatDate(v.toDate(), format);
+            out += formatDate(v.toDate(), object.format);
         else if (v.isValid() && !v.isNull())
             out += v.toString();
-        i = close + 1;
     }
     return out;
 }
@@ -214,7 +249,7 @@ void Report::place(Sheet &sheet, const Object &object, QPointF origin, const Con
     item.mm = object.mm.translated(origin);
     switch (object.kind) {
     case ObjectKind::Text:
-        item.text = expand(object.text, object.format, context);
+        item.text = expand(object, context);
         if (item.text.isEmpty())
             return;
         item.font = fontIndex(object.font);
@@ -372,6 +407,7 @@ void Report::layoutPage(const Page &page)
 void Report::prepare()
 {
     m_sheets.clear();
+    m_parts.clear();
     m_fonts.clear();
     fontIndex(Font{});
     for (const Page &page : m_layout.pages)

@@ -48,6 +48,11 @@ public:
     int rowCount() const { return int(m_rows.size()); }
     // NULL (or an unknown column) reads as an invalid variant.
     QVariant value(int row, const QString &column) const;
+    int columnIndex(const QString &column) const; // -1 when unknown
+    QVariant valueAt(int row, int column) const
+    {
+        return row >= 0 && row < m_rows.size() && column >= 0 ? m_rows.at(row).value(column) : QVariant();
+    }
 
 private:
     QString m_name, m_master, m_key;
@@ -163,7 +168,17 @@ private:
     struct Context;
     void layoutPage(const Page &page);
     void place(Sheet &sheet, const Object &object, QPointF origin, const Context &context);
-    QString expand(const QString &text, const QString &format, const Context &context) const;
+    // An object's text split once into fixed parts and fields.
+    struct Part
+    {
+        QString literal;
+        const Dataset *dataset = nullptr;
+        int column = -1;
+        bool today = false;
+        bool field = false;
+    };
+    const std::vector<Part> &parts(const Object &object);
+    QString expand(const Object &object, const Context &context);
     QVariant field(const QString &reference, const Context &context) const;
     int fontIndex(const Font &font);
 
@@ -173,6 +188,7 @@ private:
     QDate m_today;
     QList<Font> m_fonts;
     std::vector<Sheet> m_sheets;
+    QHash<const Object *, std::vector<Part>> m_parts;
 };
 
 // "Arial" is drawn with its metric twin Liberation Sans, which is free to embed.
