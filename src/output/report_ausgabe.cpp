@@ -63,9 +63,10 @@ void setInfo(const QString &path, const QString &title)
 
 } // namespace
 
-void pdf_main(const report::Report &report, const PdfOptionen &optionen,
+bool pdf_main(const report::Report &report, const PdfOptionen &optionen,
               const std::function<bool(int done, int total)> &progress)
 {
+    bool stopped = false;
     const int from = optionen.von > 0 ? optionen.von - 1 : 0;
     const int to = optionen.bis > 0 ? std::min(optionen.bis, report.pageCount()) - 1 : report.pageCount() - 1;
     {
@@ -75,12 +76,21 @@ void pdf_main(const report::Report &report, const PdfOptionen &optionen,
         writer.setResolution(600);
         writer.setTitle(report.name());
         writer.setCreator(pdf_creator);
-        if (!report.render(writer, from, to, progress))
+        const auto step = [&](int done, int total) {
+            stopped = progress && !progress(done, total);
+            return !stopped;
+        };
+        if (!report.render(writer, from, to, step))
             throw AppError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(optionen.datei));
+    }
+    if (stopped) {
+        QFile::remove(optionen.datei);
+        return false;
     }
     if (!QFileInfo(optionen.datei).isFile())
         throw AppError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(optionen.datei));
     setInfo(optionen.datei, report.name());
+    return true;
 }
 
 void setAusgabe(Ausgabe *ausgabe)
@@ -100,8 +110,8 @@ void DateiAusgabe::drucken(const report::Report &report)
 
 void DateiAusgabe::pdf(const report::Report &report)
 {
-    pdf_main(report, PdfOptionen{m_datei});
-    ++written;
+    if (pdf_main(report, PdfOptionen{m_datei}))
+        ++written;
 }
 
 } // namespace report_ausgabe

@@ -31,8 +31,9 @@ struct PdfOptionen
 // Writes the prepared report as PDF: title the report's name, the fixed
 // properties above, fonts embedded, no outline, no encryption (every
 // permission granted). An existing file is replaced. progress gets sheets
-// written and sheets in all; returning false stops. Raises AppError.
-void pdf_main(const report::Report &report, const PdfOptionen &optionen,
+// written and sheets in all; returning false stops and removes the file
+// (the result is then false). Raises AppError.
+bool pdf_main(const report::Report &report, const PdfOptionen &optionen,
               const std::function<bool(int done, int total)> &progress = {});
 
 class Ausgabe

@@ -180,14 +180,14 @@ void pdf(const report::Report &report, QWidget *parent)
     progress.setObjectName(QStringLiteral("dlg_pdf_fortschritt"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(300);
-    report_ausgabe::pdf_main(report, report_ausgabe::PdfOptionen{wahl.datei, wahl.von, wahl.bis},
+    const bool written = report_ausgabe::pdf_main(report, report_ausgabe::PdfOptionen{wahl.datei, wahl.von, wahl.bis},
                              [&progress](int done, int total) {
                                  progress.setMaximum(total);
                                  progress.setValue(done);
                                  return !progress.wasCanceled();
                              });
     progress.reset();
-    if (wahl.oeffnen)
+    if (written && wahl.oeffnen)
         dialoge().oeffnen(wahl.datei);
 }
 

@@ -35,6 +35,7 @@ private slots:
     void failureRaisesTheCommandsError();
     void card_data();
     void card();
+    void pdfPageRange();
 
 private:
     // Triggers action and answers the selection dialog: tick events 0 and 1
@@ -55,6 +56,7 @@ private:
     QVariant m_help;
     bool m_numbersShown = false, m_invitedEnabled = false;
     bool m_twoSided = false;
+    int m_von = 0;
 };
 
 void TestReportCommands::init()
@@ -72,6 +74,7 @@ void TestReportCommands::init()
     m_file = m_tmp->filePath(QStringLiteral("bericht.pdf"));
     m_printDialogs = m_pdfDialogs = 0;
     m_accept = true;
+    m_von = 0;
     m_opened.clear();
     m_saved = report_commands::dialoge();
     // The print dialog's answer: a printer that writes a PDF file stands in for paper.
@@ -85,6 +88,8 @@ void TestReportCommands::init()
     report_commands::dialoge().pdf = [this](QWidget *, report_commands::PdfWahl &wahl, int) {
         ++m_pdfDialogs;
         wahl.datei = m_file;
+        wahl.von = m_von;
+        wahl.bis = m_von;
         return m_accept;
     };
     report_commands::dialoge().oeffnen = [this](const QString &datei) { m_opened << datei; };
@@ -247,6 +252,18 @@ void TestReportCommands::card()
     QCOMPARE(errors.size(), 2);
     QVERIFY(errors.at(0).endsWith(QStringLiteral("Karteikarte kann nicht gedruckt werden")));
     QVERIFY(errors.at(1).startsWith(QStringLiteral("Die Personen Nummer ist ungültig. Es ist ein Fehler")));
+}
+
+void TestReportCommands::pdfPageRange()
+{
+    QVERIFY(m_db->exec(QStringLiteral("update person set bemerkung = 'Vegetarisch' where person_pk = 2")));
+    m_von = 2;
+    Tf_child_form *karte = m_form->open_karte(2, QStringLiteral("Kowalska Ewa"));
+    karte->findChild<QAction *>(QStringLiteral("act_pdf"))->trigger();
+    QCOMPARE(pdfInfo(m_file, QStringLiteral("Pages")), QStringLiteral("1"));
+    const QList<PdfWord> words = pdfWords(m_file);
+    QCOMPARE(lineAt(words, 1, 10, 10), QStringLiteral("Vegetarisch"));
+    QVERIFY(wordsNamed(words, QStringLiteral("Karteikarte")).isEmpty());
 }
 
 QTEST_MAIN(TestReportCommands)

@@ -9,6 +9,7 @@
 #include "db/app_error.h"
 #include "output/report.h"
 #include "output/report_ausgabe.h"
+#include "output/report_vorlagen.h"
 
 #include <QDate>
 #include <QFile>
@@ -282,6 +283,29 @@ private slots:
             QCOMPARE(lineAt(words, 1, 43, 26), QString());
             QCOMPARE(lineAt(words, 1, 12, 188), QString());
         }
+    }
+
+    void stoppedExportLeavesNoFile()
+    {
+        report::Dataset rows(QStringLiteral("frxDBDatasetEtiketten"));
+        QList<QVariantList> labels;
+        for (int i = 0; i < 40; ++i)
+            labels << QVariantList{QStringLiteral("Gast%1").arg(i)};
+        rows.setRows({QStringLiteral("name")}, labels);
+        report::Report r(report_vorlagen::frp_etiketten());
+        r.addDataset(&rows);
+        r.prepare();
+        QCOMPARE(r.pageCount(), 3);
+        int calls = 0;
+        QVERIFY(!report_ausgabe::pdf_main(r, {m_file}, [&calls](int done, int total) {
+            ++calls;
+            return done < total - 1;
+        }));
+        QCOMPARE(calls, 2);
+        QVERIFY(!QFile::exists(m_file));
+        QVERIFY(report_ausgabe::pdf_main(r, {m_file, 2, 3}));
+        QCOMPARE(pdfInfo(m_file, QStringLiteral("Pages")), QStringLiteral("2"));
+        near(one(pdfWords(m_file), QStringLiteral("Gast16")), 17, 7);
     }
 
     void databaseErrors()
