@@ -57,25 +57,25 @@ QList<QVariantList> listRowsFor()
 
 void ours(const QString &kind, const QString &file)
 {
-    report::Dataset main, detail;
-    std::unique_ptr<report::Report> r;
+    bericht::Dataset main, detail;
+    std::unique_ptr<bericht::Report> r;
     if (kind == QLatin1String("labels")) {
-        main = report::Dataset(QStringLiteral("frxDBDatasetEtiketten"));
+        main = bericht::Dataset(QStringLiteral("frxDBDatasetEtiketten"));
         main.setRows({"name", "vname", "strasse", "zusatz", "ort"}, labelRows());
-        r = std::make_unique<report::Report>(report_vorlagen::frp_etiketten());
+        r = std::make_unique<bericht::Report>(report_vorlagen::frp_etiketten());
         r->addDataset(&main);
     } else {
-        main = report::Dataset(QStringLiteral("frxDBDatasetStimme"));
+        main = bericht::Dataset(QStringLiteral("frxDBDatasetStimme"));
         QList<QVariantList> ev;
         for (int e = 0; e < events; ++e)
             ev << QVariantList{QStringLiteral("Fest %1").arg(e)};
         main.setRows({"art_stimme"}, ev);
-        detail = report::Dataset(QStringLiteral("frxDBDatasetMitglied"));
+        detail = bericht::Dataset(QStringLiteral("frxDBDatasetMitglied"));
         detail.setRows({"art_stimme", "NAME", "VORNAME", "STR_NAME", "HAUS_NR", "PLZ", "ORTNAME", "NUMMER",
                         "FORMAT_eingeladen"},
                        listRowsFor());
         detail.setMaster(main.name(), QStringLiteral("art_stimme"));
-        r = std::make_unique<report::Report>(report_vorlagen::frp_mitglieder());
+        r = std::make_unique<bericht::Report>(report_vorlagen::frp_mitglieder());
         r->addDataset(&main);
         r->addDataset(&detail);
     }

@@ -19,7 +19,7 @@ const QString stimme = QStringLiteral("frxDBDatasetStimme");
 const QString mitglied = QStringLiteral("frxDBDatasetMitglied");
 
 // Fills the dataset from a statement without parameters.
-void fill(report::Dataset &dataset, const QString &statement)
+void fill(bericht::Dataset &dataset, const QString &statement)
 {
     QSqlQuery query(connection());
     query.setForwardOnly(true);
@@ -29,7 +29,7 @@ void fill(report::Dataset &dataset, const QString &statement)
 }
 
 // Fills the dataset from a statement with one integer parameter.
-void fill(report::Dataset &dataset, const QString &statement, const QString &parameter, int value)
+void fill(bericht::Dataset &dataset, const QString &statement, const QString &parameter, int value)
 {
     QSqlQuery query = prepare(statement);
     query.bindValue(parameter, value);
@@ -38,7 +38,7 @@ void fill(report::Dataset &dataset, const QString &statement, const QString &par
 }
 
 // Prepares the report anew and hands it to the printer or the PDF file.
-void ausgeben(report::Report &report, const QString &name, bool pdf)
+void ausgeben(bericht::Report &report, const QString &name, bool pdf)
 {
     report.setName(name);
     report.prepare();
@@ -62,12 +62,12 @@ QString messageOf(const std::exception &e)
 
 int db_pipe::print_mListe(const IdListe &fest, const IdListe &nummer, bool nur_geladene, bool pdf)
 {
-    report::Dataset events(stimme), guests(mitglied);
+    bericht::Dataset events(stimme), guests(mitglied);
     guests.setMaster(stimme, QStringLiteral("art_stimme"));
     try {
         fill(events, Tdm_main::qry_ListStimme(fest));
         fill(guests, Tdm_main::qry_MitgliederListe(fest, nummer, nur_geladene));
-        report::Report report(Tdm_main::frp_mitglieder());
+        bericht::Report report(Tdm_main::frp_mitglieder());
         report.addDataset(&events);
         report.addDataset(&guests);
         ausgeben(report, QStringLiteral("Adressliste"), pdf);
@@ -82,9 +82,9 @@ int db_pipe::print_mListe(const IdListe &fest, const IdListe &nummer, bool nur_g
 
 int db_pipe::print_etikette(const IdListe &fest, bool nur_geladene)
 {
-    report::Dataset labels(QStringLiteral("frxDBDatasetEtiketten"));
+    bericht::Dataset labels(QStringLiteral("frxDBDatasetEtiketten"));
     fill(labels, Tdm_main::qry_etiketten(fest, nur_geladene));
-    report::Report report(Tdm_main::frp_etiketten());
+    bericht::Report report(Tdm_main::frp_etiketten());
     report.addDataset(&labels);
     ausgeben(report, QStringLiteral("Etikette"), false);
     return 0;
@@ -92,10 +92,10 @@ int db_pipe::print_etikette(const IdListe &fest, bool nur_geladene)
 
 void db_pipe::print_geb_list(bool nur_geladene, const IdListe &fest, bool pdf)
 {
-    report::Dataset birthdays(QStringLiteral("frxDBDatasetGeburtstag"));
+    bericht::Dataset birthdays(QStringLiteral("frxDBDatasetGeburtstag"));
     try {
         fill(birthdays, Tdm_main::qry_geb_liste(fest, nur_geladene));
-        report::Report report(Tdm_main::frp_geburtstag());
+        bericht::Report report(Tdm_main::frp_geburtstag());
         report.addDataset(&birthdays);
         ausgeben(report, QStringLiteral("Geburtstag"), pdf);
     } catch (const std::exception &e) {
@@ -106,7 +106,7 @@ void db_pipe::print_geb_list(bool nur_geladene, const IdListe &fest, bool pdf)
 
 int db_pipe::print_person(int nummer, bool pdf)
 {
-    report::Dataset person(QStringLiteral("frxDBDatasetPerson")), kategorie(QStringLiteral("frxDBDatasetKategorie")),
+    bericht::Dataset person(QStringLiteral("frxDBDatasetPerson")), kategorie(QStringLiteral("frxDBDatasetKategorie")),
         telefon(QStringLiteral("frxDBDatasetTelefon")), bemerkung(QStringLiteral("frxDBDatasetBemerkung")),
         geschenke(QStringLiteral("frxDBDatasetGeschenke"));
     try {
@@ -115,13 +115,13 @@ int db_pipe::print_person(int nummer, bool pdf)
         fill(telefon, Tdm_main::qry_telefon_name, QStringLiteral(":person"), nummer);
         fill(bemerkung, Tdm_main::qry_bemerkung, QStringLiteral(":persid"), nummer);
         fill(geschenke, Tdm_main::qry_geschenk, QStringLiteral(":person"), nummer);
-        report::Report report(Tdm_main::frp_person());
-        for (report::Dataset *d : {&person, &kategorie, &telefon, &geschenke, &bemerkung})
+        bericht::Report report(Tdm_main::frp_person());
+        for (bericht::Dataset *d : {&person, &kategorie, &telefon, &geschenke, &bemerkung})
             report.addDataset(d);
         ausgeben(report, QStringLiteral("Person"), pdf);
         return 0;
     } catch (const std::exception &e) {
-        for (report::Dataset *d : {&person, &kategorie, &telefon, &bemerkung, &geschenke})
+        for (bericht::Dataset *d : {&person, &kategorie, &telefon, &bemerkung, &geschenke})
             d->close();
         msg::error(messageOf(e) + QStringLiteral("Karteikarte kann nicht gedruckt werden"));
         return -1;

@@ -377,22 +377,22 @@ const QString Tdm_main::qry_telefon_name = sql({
     "where a.person_fk = :person",
 });
 
-report::Template Tdm_main::frp_mitglieder()
+bericht::Template Tdm_main::frp_mitglieder()
 {
     return report_vorlagen::frp_mitglieder();
 }
 
-report::Template Tdm_main::frp_etiketten()
+bericht::Template Tdm_main::frp_etiketten()
 {
     return report_vorlagen::frp_etiketten();
 }
 
-report::Template Tdm_main::frp_geburtstag()
+bericht::Template Tdm_main::frp_geburtstag()
 {
     return report_vorlagen::frp_geburtstag();
 }
 
-report::Template Tdm_main::frp_person()
+bericht::Template Tdm_main::frp_person()
 {
     return report_vorlagen::frp_person();
 }

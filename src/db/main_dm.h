@@ -5,7 +5,7 @@
 #include <QString>
 
 class IdListe;
-namespace report {
+namespace bericht {
 struct Template;
 }
 
@@ -85,10 +85,10 @@ public:
     static QString qry_MitgliederListe(const IdListe &fest, const IdListe &nummer, bool nur_geladene);
     static QString qry_etiketten(const IdListe &fest, bool nur_geladene);
     static const QString qry_telefon_name;
-    static report::Template frp_mitglieder();
-    static report::Template frp_etiketten();
-    static report::Template frp_geburtstag();
-    static report::Template frp_person();
+    static bericht::Template frp_mitglieder();
+    static bericht::Template frp_etiketten();
+    static bericht::Template frp_geburtstag();
+    static bericht::Template frp_person();
 
     // The two statements that create_db puts in front of the schema script:
     // create the database unless it exists and make it current. The name is

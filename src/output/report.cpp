@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace report {
+namespace bericht {
 
 namespace {
 
@@ -590,4 +590,4 @@ bool Report::render(QPagedPaintDevice &device, int from, int to,
     return true;
 }
 
-} // namespace report
+} // namespace bericht

@@ -22,7 +22,7 @@ class QPagedPaintDevice;
 class QPainter;
 class QSqlQuery;
 
-namespace report {
+namespace bericht {
 
 // A dataset as the templates address it: "frxDBDatasetMitglied" and so on.
 // It wraps a query: open() reads the query's rows, close() drops them.
@@ -200,4 +200,4 @@ QString formatDate(const QDate &date, const QString &format);
 // to seven digits plus the check digit. Empty for numbers that do not fit.
 QString ean8Digits(qint64 number);
 
-} // namespace report
+} // namespace bericht

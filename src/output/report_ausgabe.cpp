@@ -63,7 +63,7 @@ void setInfo(const QString &path, const QString &title)
 
 } // namespace
 
-bool pdf_main(const report::Report &report, const PdfOptionen &optionen,
+bool pdf_main(const bericht::Report &report, const PdfOptionen &optionen,
               const std::function<bool(int done, int total)> &progress)
 {
     bool stopped = false;
@@ -103,12 +103,12 @@ Ausgabe *ausgabe()
     return current;
 }
 
-void DateiAusgabe::drucken(const report::Report &report)
+void DateiAusgabe::drucken(const bericht::Report &report)
 {
     pdf(report);
 }
 
-void DateiAusgabe::pdf(const report::Report &report)
+void DateiAusgabe::pdf(const bericht::Report &report)
 {
     if (pdf_main(report, PdfOptionen{m_datei}))
         ++written;

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-namespace report {
+namespace bericht {
 class Report;
 }
 
@@ -18,7 +18,8 @@ namespace report_ausgabe {
 inline const QString pdf_author = QStringLiteral("Vireduvuru Programm");
 inline const QString pdf_subject = QStringLiteral("FastReport PDF export");
 inline const QString pdf_creator = QStringLiteral("Quenbrik");
-inline const QString pdf_producer = QStringLiteral("Gastwerk (https://gastwerk.ch)");
+// The program has no web address of its own to name here.
+inline const QString pdf_producer = QStringLiteral("Gastwerk");
 
 struct PdfOptionen
 {
@@ -33,7 +34,7 @@ struct PdfOptionen
 // permission granted). An existing file is replaced. progress gets sheets
 // written and sheets in all; returning false stops and removes the file
 // (the result is then false). Raises AppError.
-bool pdf_main(const report::Report &report, const PdfOptionen &optionen,
+bool pdf_main(const bericht::Report &report, const PdfOptionen &optionen,
               const std::function<bool(int done, int total)> &progress = {});
 
 class Ausgabe
@@ -41,8 +42,8 @@ class Ausgabe
 public:
     virtual ~Ausgabe() = default;
     // Errors are raised as AppError; a cancelled dialog is none.
-    virtual void drucken(const report::Report &report) = 0;
-    virtual void pdf(const report::Report &report) = 0;
+    virtual void drucken(const bericht::Report &report) = 0;
+    virtual void pdf(const bericht::Report &report) = 0;
 };
 
 // The output in force; not owned. Without one, reports go nowhere.
@@ -54,8 +55,8 @@ class DateiAusgabe : public Ausgabe
 {
 public:
     explicit DateiAusgabe(QString datei) : m_datei(std::move(datei)) {}
-    void drucken(const report::Report &report) override;
-    void pdf(const report::Report &report) override;
+    void drucken(const bericht::Report &report) override;
+    void pdf(const bericht::Report &report) override;
     int written = 0;
 
 private:

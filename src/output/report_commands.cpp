@@ -100,8 +100,8 @@ class DialogAusgabe : public report_ausgabe::Ausgabe
 {
 public:
     explicit DialogAusgabe(QWidget *parent) : m_parent(parent) {}
-    void drucken(const report::Report &report) override { report_commands::drucken(report, m_parent); }
-    void pdf(const report::Report &report) override { report_commands::pdf(report, m_parent); }
+    void drucken(const bericht::Report &report) override { report_commands::drucken(report, m_parent); }
+    void pdf(const bericht::Report &report) override { report_commands::pdf(report, m_parent); }
 
 private:
     QWidget *m_parent;
@@ -148,7 +148,7 @@ Dialoge &dialoge()
     return d;
 }
 
-void drucken(const report::Report &report, QWidget *parent)
+void drucken(const bericht::Report &report, QWidget *parent)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(report.name());
@@ -170,7 +170,7 @@ void drucken(const report::Report &report, QWidget *parent)
         throw AppError(QStringLiteral("Der Drucker kann nicht angesprochen werden."));
 }
 
-void pdf(const report::Report &report, QWidget *parent)
+void pdf(const bericht::Report &report, QWidget *parent)
 {
     PdfWahl wahl;
     if (!dialoge().pdf(parent, wahl, report.pageCount()))

@@ -8,7 +8,7 @@ class QPrinter;
 class QWidget;
 class TMain_Form;
 
-namespace report {
+namespace bericht {
 class Report;
 }
 
@@ -52,9 +52,9 @@ struct Dialoge
 Dialoge &dialoge();
 
 // Prints after the print dialog; nothing when it is cancelled.
-void drucken(const report::Report &report, QWidget *parent);
+void drucken(const bericht::Report &report, QWidget *parent);
 // Writes the PDF after our export dialog, with a progress window; nothing
 // when the dialog is cancelled. Raises AppError when the file fails.
-void pdf(const report::Report &report, QWidget *parent);
+void pdf(const bericht::Report &report, QWidget *parent);
 
 } // namespace report_commands

@@ -1,6 +1,6 @@
 #include "report_vorlagen.h"
 
-using namespace report;
+using namespace bericht;
 
 namespace report_vorlagen {
 

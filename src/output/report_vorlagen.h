@@ -6,9 +6,9 @@
 // printed guest list, label sheet, birthday list and record card.
 namespace report_vorlagen {
 
-report::Template frp_mitglieder();
-report::Template frp_etiketten();
-report::Template frp_geburtstag();
-report::Template frp_person();
+bericht::Template frp_mitglieder();
+bericht::Template frp_etiketten();
+bericht::Template frp_geburtstag();
+bericht::Template frp_person();
 
 } // namespace report_vorlagen

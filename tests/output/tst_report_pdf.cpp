@@ -287,12 +287,12 @@ private slots:
 
     void stoppedExportLeavesNoFile()
     {
-        report::Dataset rows(QStringLiteral("frxDBDatasetEtiketten"));
+        bericht::Dataset rows(QStringLiteral("frxDBDatasetEtiketten"));
         QList<QVariantList> labels;
         for (int i = 0; i < 40; ++i)
             labels << QVariantList{QStringLiteral("Gast%1").arg(i)};
         rows.setRows({QStringLiteral("name")}, labels);
-        report::Report r(report_vorlagen::frp_etiketten());
+        bericht::Report r(report_vorlagen::frp_etiketten());
         r.addDataset(&rows);
         r.prepare();
         QCOMPARE(r.pageCount(), 3);
