@@ -1,4 +1,6 @@
 -- Demo guests for the report screenshots (events 1 and 2, number kinds 1 to 3).
+insert into stimme (art_stimme) values ('Polterabend'), ('Apéro'), ('Brunch');
+insert into nummer (art_nummer) values ('E-Mail'), ('Natel');
 insert into ort (ort_pk, plz, ortname) values (2, 8000, 'Zürich'), (3, 4051, 'Basel'), (4, 6003, 'Luzern');
 insert into person (person_pk, anrede_fk, ort_fk, name, vorname, strasse, haus_nr, adr_zusatz, geburtsdatum,
                     eintritsjahr, geworben, eingeladen, geschenk, danke, antwort, bemerkung) values
