@@ -27,8 +27,15 @@ bool truthy(const QVariant &v)
 {
     if (!v.isValid() || v.isNull())
         return false;
-    if (v.userType() == QMetaType::QString)
-        return v.toString().toInt() != 0;
+    // The driver hands a bit column over as a one-character text "\x01".
+    if (v.userType() == QMetaType::QString) {
+        const QString text = v.toString();
+        bool number = false;
+        const int n = text.toInt(&number);
+        if (number)
+            return n != 0;
+        return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() != 0 && c != u'0'; });
+    }
     // A bit column arrives as bytes.
     if (v.userType() == QMetaType::QByteArray) {
         const QByteArray bytes = v.toByteArray();

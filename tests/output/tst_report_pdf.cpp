@@ -10,11 +10,13 @@
 #include "output/report.h"
 #include "output/report_ausgabe.h"
 #include "output/report_vorlagen.h"
+#include "db/main_dm.h"
 
 #include <QDate>
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <QSqlQuery>
 #include <QTest>
 
 #include <memory>
@@ -283,6 +285,36 @@ private slots:
             QCOMPARE(lineAt(words, 1, 43, 26), QString());
             QCOMPARE(lineAt(words, 1, 12, 188), QString());
         }
+    }
+
+    // The gift's thanks is a bit column; ticks show what the database holds.
+    void tickBoxesFollowBitColumns()
+    {
+        TestDatabase db;
+        QVERIFY2(db.ok(), qPrintable(db.error()));
+        QVERIFY(seedExportData(db));
+        QVERIFY(db.exec(QStringLiteral("insert into geschenk (person_fk, wan, was, danke) values"
+                                       " (1, '2024-12-24', 'Wein', 1), (1, '2025-01-02', 'Blumen', 0)")));
+        QSqlQuery query(db.dm().db_connection());
+        QVERIFY(query.prepare(Tdm_main::qry_geschenk));
+        query.bindValue(QStringLiteral(":person"), 1);
+        QVERIFY(query.exec());
+        bericht::Dataset rows(QStringLiteral("frxDBDatasetGeschenke"));
+        rows.open(query);
+        bericht::Object tick;
+        tick.kind = bericht::ObjectKind::TickBox;
+        tick.mm = QRectF(0, 0, 5, 5);
+        tick.text = QStringLiteral("Geschenke.danke");
+        bericht::Page page;
+        page.bands = {bericht::Band{bericht::BandKind::MasterData, 6, rows.name(), {tick}}};
+        bericht::Report r(bericht::Template{QStringLiteral("t"), {page}});
+        r.addDataset(&rows);
+        r.prepare();
+        QCOMPARE(r.pageCount(), 1);
+        const auto &items = r.sheet(0).items;
+        QCOMPARE(int(items.size()), 2);
+        QVERIFY(items.at(0).checked);
+        QVERIFY(!items.at(1).checked);
     }
 
     void stoppedExportLeavesNoFile()
