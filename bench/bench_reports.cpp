@@ -79,8 +79,13 @@ void ours(const QString &kind, const QString &file)
         r->addDataset(&main);
         r->addDataset(&detail);
     }
+    QElapsedTimer timer;
+    timer.start();
     r->prepare();
+    const qint64 prepared = timer.elapsed();
     report_ausgabe::pdf_main(*r, report_ausgabe::PdfOptionen{file});
+    QTextStream(stderr) << "  (prepare " << prepared << " ms, painting and document information "
+                        << timer.elapsed() - prepared << " ms)" << Qt::endl;
 }
 
 // The least a program does for the same sheets: one writer, one font, the
@@ -184,6 +189,7 @@ int main(int argc, char *argv[])
             const QString who = which == 0 ? QStringLiteral("bare") : QStringLiteral("ours");
             const QString file = dir.filePath(who + kind + QStringLiteral(".pdf"));
             QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             child.start(app.applicationFilePath(), {who, kind, file});
             child.waitForFinished(-1);
             const QStringList result = QString::fromLatin1(child.readAllStandardOutput()).split(QLatin1Char(' '));

@@ -475,11 +475,15 @@ void drawBarcode(QPainter &painter, const Item &item, const PaintFont &digits, d
     ZBarcode_Delete(symbol);
 }
 
-void drawText(QPainter &painter, const Item &item, const PaintFont &font, double ppm)
+void drawText(QPainter &painter, const Item &item, const PaintFont &font, double ppm, int &current)
 {
     const QRectF box(item.mm.left() * ppm, item.mm.top() * ppm, item.mm.width() * ppm, item.mm.height() * ppm);
-    painter.setFont(font.font);
-    painter.setPen(font.color);
+    // Font and colour change the page's drawing state only when they differ.
+    if (current != item.font) {
+        painter.setFont(font.font);
+        painter.setPen(font.color);
+        current = item.font;
+    }
     // Most fields are one line that fits: drawn directly, without a layout.
     if (!item.text.contains(QLatin1Char('\n')) && font.metrics->horizontalAdvance(item.text) <= box.width()) {
         if (font.metrics->height() <= box.height() + 0.5 * ppm)
@@ -541,10 +545,13 @@ void Report::paintSheet(QPainter &painter, int index, double ppm) const
     }
     QPen rule(Qt::black);
     rule.setWidthF(0.2 * ppm);
+    int current = -1;
     for (const Item &item : m_sheets.at(index).items) {
+        if (item.kind != ObjectKind::Text)
+            current = -1;
         switch (item.kind) {
         case ObjectKind::Text:
-            drawText(painter, item, fonts.at(item.font), ppm);
+            drawText(painter, item, fonts.at(item.font), ppm, current);
             break;
         case ObjectKind::Rule:
             painter.setPen(rule);

@@ -47,7 +47,8 @@ void setInfo(const QString &path, const QString &title)
             set("/Creator", pdf_creator);
             set("/Producer", pdf_producer);
             QPDFWriter writer(pdf, target.constData());
-            writer.setStaticID(false);
+            // The page streams are copied as Qt compressed them, not decoded and compressed anew.
+            writer.setDecodeLevel(qpdf_dl_none);
             writer.write();
         }
         QFile::remove(path);
