@@ -6,6 +6,7 @@
 #include "db/main_dm.h"
 #include "masterdata/masterdata_commands.h"
 #include "output/export_commands.h"
+#include "output/report_commands.h"
 #include "platform/messagebox_widgets.h"
 #include "platform/messages.h"
 
@@ -68,6 +69,7 @@ int main(int argc, char *argv[])
         export_commands::install(main_form);
         masterdata_commands::install(main_form);
         admin_commands::install(main_form);
+        report_commands::install(main_form);
         if (benchmark)
             QObject::connect(&main_form, &TMain_Form::startupFinished, &main_form, [&main_form] {
                 QTimer::singleShot(0, &main_form, [&main_form] { exitWhenExposed(&main_form); });

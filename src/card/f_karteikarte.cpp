@@ -322,14 +322,13 @@ void Tf_child_form::buildToolbar()
     toolbar->addSeparator();
     make(act_hilfe, "act_hilfe", QStringLiteral("Hilfe"), QStringLiteral("Hilfe|Hilfe zu Karteikarte aufrufen"),
          "help-contents");
-    // Printing the card comes with the reports.
-    act_drucken->setEnabled(false);
-    act_pdf->setEnabled(false);
 
     connect(act_speichern, &QAction::triggered, this, [this] { guarded([this] { act_speichernExecute(); }); });
     connect(act_abbrechen, &QAction::triggered, this, [this] { act_abbrechenExecute(); });
     connect(act_plus, &QAction::triggered, this, [this] { guarded([this] { act_plusExecute(); }); });
     connect(act_minus, &QAction::triggered, this, [this] { guarded([this] { act_minusExecute(); }); });
+    connect(act_drucken, &QAction::triggered, this, [this] { guarded([this] { act_druckenExecute(); }); });
+    connect(act_pdf, &QAction::triggered, this, [this] { guarded([this] { act_pdfExecute(); }); });
     connect(act_hilfe, &QAction::triggered, this, [this] { emit helpRequested(help_context); });
 }
 
@@ -1018,4 +1017,20 @@ void Tf_child_form::speichernGeschenke()
     }
     if (geschrieben && letztes >= 0)
         read_ehrung(person_nr);
+}
+
+void Tf_child_form::act_druckenExecute()
+{
+    if (!m_pipe)
+        throw AppError(QStringLiteral("Verbindung zur DB unterbrochen"));
+    if (m_pipe->print_person(person_nr, false) < 0)
+        throw AppError(QStringLiteral("Die Personen Nummer ist ungültig"));
+}
+
+void Tf_child_form::act_pdfExecute()
+{
+    if (!m_pipe)
+        throw AppError(QStringLiteral("Verbindung zur DB nicht möglich"));
+    if (m_pipe->print_person(person_nr, true) < 0)
+        throw AppError(QStringLiteral("Die Personen Nummer ist ungültig"));
 }

@@ -132,6 +132,8 @@ public:
     void act_abbrechenExecute();
     void act_plusExecute();
     void act_minusExecute();
+    void act_druckenExecute();
+    void act_pdfExecute();
     void spb_kategorieClick();
     void lbx_kategorieDblClick();
     void btn_datum_kurzClick();

@@ -5,9 +5,11 @@
 #include "db/db_ini.h"
 #include "db/main_dm.h"
 #include "output/export_dateien.h"
+#include "output/report_ausgabe.h"
 #include "platform/messages.h"
 
 #include <QCommandLineParser>
+#include <QGuiApplication>
 #include <QFile>
 
 #include <cstdio>
@@ -87,7 +89,31 @@ struct ExportChoice
     IdListe nummer;
     bool nur_geladene = false;
     QString output;
+    int person = 0; // pdf karte
 };
+
+// Writes the report the program's PDF path writes for the same choice;
+// false after the failure went to err.
+bool writePdf(db_pipe &pipe, const ExportChoice &choice)
+{
+    report_ausgabe::DateiAusgabe datei(choice.output);
+    report_ausgabe::Ausgabe *previous = report_ausgabe::ausgabe();
+    report_ausgabe::setAusgabe(&datei);
+    struct Restore
+    {
+        report_ausgabe::Ausgabe *ausgabe;
+        ~Restore() { report_ausgabe::setAusgabe(ausgabe); }
+    } restore{previous};
+    if (choice.kind == QLatin1String("gaesteliste"))
+        return pipe.print_mListe(choice.fest, choice.nummer, choice.nur_geladene, true) == 0 && datei.written == 1;
+    if (choice.kind == QLatin1String("etiketten"))
+        return pipe.print_etikette(choice.fest, choice.nur_geladene) == 0 && datei.written == 1;
+    if (choice.kind == QLatin1String("geburtstage")) {
+        pipe.print_geb_list(choice.nur_geladene, choice.fest, true);
+        return datei.written == 1;
+    }
+    return pipe.print_person(choice.person, true) == 0 && datei.written == 1;
+}
 
 // Reads the rows and builds the file the program's command writes for the
 // same choice; false after the error went to err.
@@ -142,7 +168,10 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
                        "                   schreibt die Adressliste, die Geburtstagsliste oder den\n"
                        "                   XML-Export wie das Programm; -o - schreibt auf die\n"
                        "                   Standardausgabe. Ohne --fest bzw. --nummer gilt der\n"
-                       "                   Schlüssel 1, wie im Auswahldialog ohne Häkchen."));
+                       "                   Schlüssel 1, wie im Auswahldialog ohne Häkchen.\n"
+                       "  pdf gaesteliste|etiketten|geburtstage -o DATEI.pdf\n"
+                       "  pdf karte NUMMER -o DATEI.pdf\n"
+                       "                   schreibt den Bericht als PDF, wie ihn das Programm druckt."));
     parser.addHelpOption();
     const QCommandLineOption userOption(QStringLiteral("user"), QStringLiteral("Datenbankbenutzer"),
                                         QStringLiteral("name"));
@@ -184,9 +213,11 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
     }
     const QStringList positional = parser.positionalArguments();
     const QString command = positional.value(0);
-    const bool isExport = command == QLatin1String("export");
+    const bool isPdf = command == QLatin1String("pdf");
+    const bool isExport = command == QLatin1String("export") || isPdf;
+    const bool isCard = isPdf && positional.value(1) == QLatin1String("karte");
     if ((command != QLatin1String("create-db") && command != QLatin1String("check") && !isExport) ||
-        (command == QLatin1String("create-db") && positional.size() != 2) || positional.size() > 2) {
+        (command == QLatin1String("create-db") && positional.size() != 2) || positional.size() > (isCard ? 3 : 2)) {
         err << parser.helpText();
         return 2;
     }
@@ -194,7 +225,32 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
     ExportChoice choice;
     if (isExport) {
         choice.kind = positional.value(1);
-        if (choice.kind != QLatin1String("adressen") && choice.kind != QLatin1String("geburtstage") &&
+        if (isPdf) {
+            const QStringList kinds = {QStringLiteral("gaesteliste"), QStringLiteral("etiketten"),
+                                       QStringLiteral("geburtstage"), QStringLiteral("karte")};
+            bool numberOk = true;
+            choice.person = positional.value(2).toInt(&numberOk);
+            if (!kinds.contains(choice.kind) || (isCard && (!numberOk || positional.size() != 3))) {
+                err << QStringLiteral("pdf erwartet gaesteliste, etiketten, geburtstage oder karte NUMMER.") << Qt::endl;
+                return 2;
+            }
+            if (!parser.isSet(outputOption) || parser.value(outputOption) == QLatin1String("-")) {
+                err << QStringLiteral("pdf braucht -o DATEI.pdf.") << Qt::endl;
+                return 2;
+            }
+            // Text on a page needs the fonts of a GUI application (main makes one for pdf).
+            if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+                err << QStringLiteral("pdf braucht eine QGuiApplication.") << Qt::endl;
+                return 1;
+            }
+            if ((parser.isSet(nummerOption) && choice.kind != QLatin1String("gaesteliste")) ||
+                (isCard && (parser.isSet(festOption) || parser.isSet(geladenOption)))) {
+                err << QStringLiteral("--nummer gilt nur für die Gästeliste, --fest und --nur-geladene nicht für "
+                                      "die Karte.")
+                    << Qt::endl;
+                return 2;
+            }
+        } else if (choice.kind != QLatin1String("adressen") && choice.kind != QLatin1String("geburtstage") &&
             choice.kind != QLatin1String("xml")) {
             err << QStringLiteral("export erwartet adressen, geburtstage oder xml.") << Qt::endl;
             return 2;
@@ -205,11 +261,12 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
         }
         choice.output = parser.value(outputOption);
         const bool birthdays = choice.kind == QLatin1String("geburtstage");
-        if (birthdays && parser.isSet(nummerOption)) {
+        if (isPdf) {
+        } else if (birthdays && parser.isSet(nummerOption)) {
             err << QStringLiteral("--nummer gilt nicht für die Geburtstagsliste.") << Qt::endl;
             return 2;
         }
-        if (!birthdays && parser.isSet(geladenOption)) {
+        if (!isPdf && !birthdays && parser.isSet(geladenOption)) {
             err << QStringLiteral("--nur-geladene gilt nur für die Geburtstagsliste.") << Qt::endl;
             return 2;
         }
@@ -292,6 +349,14 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
 
         if (pipe.open_plus(settings.user, settings.pwd, schema, settings.server) != 0)
             return 1;
+        if (isPdf) {
+            const bool written = writePdf(pipe, choice);
+            pipe.close_db();
+            if (!written && !messages.failed)
+                err << QStringLiteral("Keine Seite zu schreiben: %1 bleibt ungeschrieben.").arg(choice.output)
+                    << Qt::endl;
+            return written ? 0 : 1;
+        }
         if (isExport) {
             QByteArray bytes;
             if (!exportBytes(pipe, choice, bytes))

@@ -243,4 +243,20 @@ public:
     // each name/first name/date once, by month and day; only the invited ones
     // when nur_geladene. " Geburtstagsliste kann nicht zusammen gestellt werden"
     int geburtstag_liste(const IdListe &fest, bool nur_geladene, GeburtstagListen &rows);
+
+    // --- Printed reports -------------------------------------------------------------
+    // Each prepares its report and hands it to the output in force
+    // (report_ausgabe): the printer, or a PDF file when pdf is set.
+
+    // The guest list by event. 0, or -1 after the box
+    // "… Die Liste der Vireduvuru kann nicht gedruckt werden"
+    int print_mListe(const IdListe &fest, const IdListe &nummer, bool nur_geladene, bool pdf);
+    // One address label per guest of the events. 0; raises every error.
+    int print_etikette(const IdListe &fest, bool nur_geladene);
+    // The guests' birthdays by month and day; a failure shows the box
+    // "… Geburtstagsliste kann nicht gedruckt werden."
+    void print_geb_list(bool nur_geladene, const IdListe &fest, bool pdf);
+    // The record card of guest nummer (empty fields when there is none). 0, or
+    // -1 after the box "…Karteikarte kann nicht gedruckt werden"
+    int print_person(int nummer, bool pdf);
 };

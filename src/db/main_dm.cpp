@@ -1,6 +1,7 @@
 #include "main_dm.h"
 
 #include "output/id_liste.h"
+#include "output/report_vorlagen.h"
 
 #include <QAtomicInt>
 #include <QPluginLoader>
@@ -420,4 +421,59 @@ QString Tdm_main::qry_geb_liste(const IdListe &fest, bool nur_geladene)
     if (nur_geladene)
         text += QStringLiteral("\nand eingeladen <> 0");
     return text + QStringLiteral("\norder by monat, tag, name, vorname, geburtsdatum");
+}
+
+QString Tdm_main::qry_ListStimme(const IdListe &fest)
+{
+    return sql({"select stimme_pk, art_stimme from stimme", "where stimme_pk in "}) + fest.text();
+}
+
+QString Tdm_main::qry_MitgliederListe(const IdListe &fest, const IdListe &nummer, bool nur_geladene)
+{
+    QString text = sql({"select art_stimme, name, vorname, str_name,",
+                        "haus_nr, adr_zusatz, eingeladen, plz, ortname, nummer, format_eingeladen",
+                        "  from v_person_export", "   join stimme on stimme_pk = stimme_fk", "  where stimme_fk in "}) +
+                   fest.text() + QStringLiteral("\n     and nummer_fk in ") + nummer.text();
+    if (nur_geladene)
+        text += QStringLiteral("\n     and eingeladen <> false");
+    return text + QStringLiteral("\n order by name, vorname");
+}
+
+QString Tdm_main::qry_etiketten(const IdListe &fest, bool nur_geladene)
+{
+    QString text = sql({"select distinct", "a.person_pk as person,", "a.name as name, a.vorname as vname,",
+                        "concat(a.str_name, ' ', a.haus_nr) as strasse,",
+                        "if(a.adr_zusatz = '', concat(a.plz, ' ', a.ortname), a.adr_zusatz) as zusatz,",
+                        "if(a.adr_zusatz = '', null, concat(a.plz, ' ', a.ortname)) as ort", "from v_person a",
+                        " inner join ordnung c on c.person_fk = a.person_pk", "where c.stimme_fk in "}) +
+                   fest.text();
+    if (nur_geladene)
+        text += QStringLiteral("\nand eingeladen <> false");
+    return text;
+}
+
+const QString Tdm_main::qry_telefon_name = sql({
+    "select b.art_nummer, a.nummer from telefon a",
+    " inner join nummer b on b.nummer_pk = a.nummer_fk",
+    "where a.person_fk = :person",
+});
+
+bericht::Template Tdm_main::frp_mitglieder()
+{
+    return report_vorlagen::frp_mitglieder();
+}
+
+bericht::Template Tdm_main::frp_etiketten()
+{
+    return report_vorlagen::frp_etiketten();
+}
+
+bericht::Template Tdm_main::frp_geburtstag()
+{
+    return report_vorlagen::frp_geburtstag();
+}
+
+bericht::Template Tdm_main::frp_person()
+{
+    return report_vorlagen::frp_person();
 }

@@ -5,6 +5,9 @@
 #include <QString>
 
 class IdListe;
+namespace bericht {
+struct Template;
+}
 
 // The data module: owns the one database connection and every fixed SQL
 // text of the program. db_pipe works on the instance dm_main only.
@@ -101,6 +104,16 @@ public:
     // lists are made of integers only, never of text.
     static QString qry_person_export(const IdListe &fest, const IdListe &nummer);
     static QString qry_geb_liste(const IdListe &fest, bool nur_geladene);
+
+    // Printed reports: the statements behind their datasets and the templates.
+    static QString qry_ListStimme(const IdListe &fest);
+    static QString qry_MitgliederListe(const IdListe &fest, const IdListe &nummer, bool nur_geladene);
+    static QString qry_etiketten(const IdListe &fest, bool nur_geladene);
+    static const QString qry_telefon_name;
+    static bericht::Template frp_mitglieder();
+    static bericht::Template frp_etiketten();
+    static bericht::Template frp_geburtstag();
+    static bericht::Template frp_person();
 
     // The two statements that create_db puts in front of the schema script:
     // create the database unless it exists and make it current. The name is

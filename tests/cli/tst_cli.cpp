@@ -6,6 +6,8 @@
 #include "db/main_dm.h"
 #include "output/export_dateien.h"
 #include "test_env.h"
+#include "../output/pdf_reader.h"
+#include "output/report_ausgabe.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -33,6 +35,8 @@ private slots:
     void exportRefusesNonsense();
     void exportReportsAFileThatCannotBeWritten();
     void dbOptionOverridesTheSettingsFile();
+    void pdfWritesTheProgramsDocument_data();
+    void pdfWritesTheProgramsDocument();
 
 private:
     int run(const QStringList &args, QString *out, QString *err, QIODevice *binary = nullptr);
@@ -255,6 +259,10 @@ void TestCli::exportRefusesNonsense_data()
     QTest::newRow("no output") << QStringList{"export", "xml"} << "export braucht -o";
     QTest::newRow("unknown list") << QStringList{"export", "etiketten", "-o", "x"} << "adressen, geburtstage oder xml";
     QTest::newRow("list without export") << QStringList{"check", "--fest", "1"} << "gelten nur für export";
+    QTest::newRow("pdf to stdout") << QStringList{"pdf", "etiketten", "-o", "-"} << "pdf braucht -o DATEI.pdf";
+    QTest::newRow("card without number") << QStringList{"pdf", "karte", "-o", "x.pdf"} << "karte NUMMER";
+    QTest::newRow("number kinds for labels")
+        << QStringList{"pdf", "etiketten", "--nummer", "1", "-o", "x.pdf"} << "--nummer gilt nur";
 }
 
 void TestCli::exportRefusesNonsense()
@@ -292,5 +300,62 @@ void TestCli::dbOptionOverridesTheSettingsFile()
     QVERIFY2(out.contains("Schema: " + db.name() + "\n"), qPrintable(out));
 }
 
-QTEST_GUILESS_MAIN(TestCli)
+QTEST_MAIN(TestCli)
+void TestCli::pdfWritesTheProgramsDocument_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<std::function<void(db_pipe &)>>("program");
+    QTest::newRow("guest list") << QStringList{"gaesteliste", "--fest", "1,2", "--nummer", "1,3", "--nur-geladene"}
+                                << std::function<void(db_pipe &)>([](db_pipe &p) {
+                                       p.print_mListe(IdListe({1, 2}), IdListe({1, 3}), true, true);
+                                   });
+    QTest::newRow("labels") << QStringList{"etiketten", "--fest", "1,3"}
+                            << std::function<void(db_pipe &)>(
+                                   [](db_pipe &p) { p.print_etikette(IdListe({1, 3}), false); });
+    QTest::newRow("birthdays") << QStringList{"geburtstage", "--fest", "1,2,3"}
+                               << std::function<void(db_pipe &)>(
+                                      [](db_pipe &p) { p.print_geb_list(false, IdListe({1, 2, 3}), true); });
+    QTest::newRow("card") << QStringList{"karte", "2"}
+                          << std::function<void(db_pipe &)>([](db_pipe &p) { p.print_person(2, true); });
+}
+
+void TestCli::pdfWritesTheProgramsDocument()
+{
+    QFETCH(QStringList, args);
+    QFETCH(std::function<void(db_pipe &)>, program);
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(seedExportData(db));
+    QTemporaryDir dir;
+    const QString cli = dir.filePath("cli.pdf"), ours = dir.filePath("programm.pdf");
+    {
+        report_ausgabe::DateiAusgabe datei(ours);
+        report_ausgabe::setAusgabe(&datei);
+        db_pipe pipe;
+        program(pipe);
+        report_ausgabe::setAusgabe(nullptr);
+        QCOMPARE(datei.written, 1);
+    }
+    // The command line opens a data module of its own.
+    QString out, err;
+    QCOMPARE(run(QStringList{"pdf"} + args + QStringList{"--db", db.name(), "-o", cli}, &out, &err), 0);
+    QVERIFY2(err.isEmpty(), qPrintable(err));
+    // Rows that tie on the statement's sort keys may come in either order,
+    // so the words are compared by page, text and column, and the rows by place.
+    const auto key = [](const QList<PdfWord> &words, bool places) {
+        QStringList keys;
+        for (const PdfWord &w : words)
+            keys << (places ? QStringLiteral("%1 %2").arg(w.page).arg(w.y, 0, 'f', 1)
+                            : QStringLiteral("%1 %2 %3").arg(w.page).arg(w.text).arg(w.x, 0, 'f', 1));
+        keys.sort();
+        return keys;
+    };
+    const QList<PdfWord> a = pdfWords(cli), b = pdfWords(ours);
+    QVERIFY(a.size() > 5);
+    QCOMPARE(key(a, false), key(b, false));
+    QCOMPARE(key(a, true), key(b, true));
+    for (const char *key : {"Title", "Author", "Subject", "Creator", "Producer", "Pages"})
+        QCOMPARE(pdfInfo(cli, key), pdfInfo(ours, key));
+}
+
 #include "tst_cli.moc"

@@ -1,0 +1,118 @@
+#define POINTERHOLDER_TRANSITION 4
+#include "report_ausgabe.h"
+
+#include "db/app_error.h"
+#include "output/report.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPdfWriter>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <exception>
+
+namespace report_ausgabe {
+
+namespace {
+
+Ausgabe *current = nullptr;
+
+// Qt's writer knows title and creator only: author, subject and producer are
+// set in the written file's document information by qpdf.
+void setInfo(const QString &path, const QString &title)
+{
+    const QByteArray source = QFile::encodeName(path);
+    const QByteArray target = QFile::encodeName(path + QStringLiteral(".info"));
+    try {
+        {
+            QPDF pdf;
+            pdf.processFile(source.constData());
+            QPDFObjectHandle trailer = pdf.getTrailer();
+            QPDFObjectHandle info = trailer.getKey("/Info");
+            if (!info.isDictionary()) {
+                info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+                trailer.replaceKey("/Info", info);
+            }
+            const auto set = [&info](const char *key, const QString &value) {
+                info.replaceKey(key, QPDFObjectHandle::newUnicodeString(value.toStdString()));
+            };
+            set("/Title", title);
+            set("/Author", pdf_author);
+            set("/Subject", pdf_subject);
+            set("/Creator", pdf_creator);
+            set("/Producer", pdf_producer);
+            QPDFWriter writer(pdf, target.constData());
+            // The page streams are copied as Qt compressed them, not decoded and compressed anew.
+            writer.setDecodeLevel(qpdf_dl_none);
+            writer.write();
+        }
+        QFile::remove(path);
+        if (!QFile::rename(path + QStringLiteral(".info"), path))
+            throw AppError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(path));
+    } catch (const std::exception &e) {
+        QFile::remove(path + QStringLiteral(".info"));
+        if (const auto *app = dynamic_cast<const AppError *>(&e))
+            throw *app;
+        throw AppError(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+} // namespace
+
+bool pdf_main(const bericht::Report &report, const PdfOptionen &optionen,
+              const std::function<bool(int done, int total)> &progress)
+{
+    bool stopped = false;
+    const int from = optionen.von > 0 ? optionen.von - 1 : 0;
+    const int to = optionen.bis > 0 ? std::min(optionen.bis, report.pageCount()) - 1 : report.pageCount() - 1;
+    {
+        QPdfWriter writer(optionen.datei);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                                         QPageLayout::Millimeter));
+        writer.setResolution(600);
+        writer.setTitle(report.name());
+        writer.setCreator(pdf_creator);
+        const auto step = [&](int done, int total) {
+            stopped = progress && !progress(done, total);
+            return !stopped;
+        };
+        if (!report.render(writer, from, to, step))
+            throw AppError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(optionen.datei));
+    }
+    if (stopped) {
+        QFile::remove(optionen.datei);
+        return false;
+    }
+    if (!QFileInfo(optionen.datei).isFile())
+        throw AppError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(optionen.datei));
+    setInfo(optionen.datei, report.name());
+    return true;
+}
+
+void setAusgabe(Ausgabe *ausgabe)
+{
+    current = ausgabe;
+}
+
+Ausgabe *ausgabe()
+{
+    return current;
+}
+
+void DateiAusgabe::drucken(const bericht::Report &report)
+{
+    pdf(report);
+}
+
+void DateiAusgabe::pdf(const bericht::Report &report)
+{
+    if (pdf_main(report, PdfOptionen{m_datei}))
+        ++written;
+}
+
+} // namespace report_ausgabe

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QPrinter;
+class QWidget;
+class TMain_Form;
+
+namespace bericht {
+class Report;
+}
+
+// The print and PDF commands of the ribbon page "Drucken" and the output
+// that shows the print dialog or the PDF export dialog before a report goes out.
+namespace report_commands {
+
+inline constexpr int help_listen = 110;
+inline constexpr int help_geburtstage = 112;
+inline constexpr int help_pdf = 114;
+
+// Connects the five list commands and installs the dialog output.
+void install(TMain_Form &form);
+
+void act_mListeExecute(TMain_Form &form);
+void acm_mitglieder_pdfExecute(TMain_Form &form);
+void act_etiketExecute(TMain_Form &form);
+void act_geb_list_druckExecute(TMain_Form &form);
+void acm_geblist_pdfExecute(TMain_Form &form);
+
+// What the PDF export dialog asks for.
+struct PdfWahl
+{
+    QString datei;
+    int von = 0; // sheets from 1; 0 for all
+    int bis = 0;
+    bool oeffnen = true;
+};
+
+// The dialogs and the viewer, replaceable by tests. Each runner returns
+// false when the user cancelled.
+struct Dialoge
+{
+    // twoSided: the report asks for two-sided printing flipped on the short
+    // edge; the printer has been told so already, where it can.
+    std::function<bool(QWidget *parent, QPrinter &printer, int pages, bool twoSided)> drucken;
+    std::function<bool(QWidget *parent, PdfWahl &wahl, int pages)> pdf;
+    std::function<void(const QString &datei)> oeffnen;
+};
+// The dialogs in force: the platform's unless a test set others.
+Dialoge &dialoge();
+
+// Prints after the print dialog; nothing when it is cancelled.
+void drucken(const bericht::Report &report, QWidget *parent);
+// Writes the PDF after our export dialog, with a progress window; nothing
+// when the dialog is cancelled. Raises AppError when the file fails.
+void pdf(const bericht::Report &report, QWidget *parent);
+
+} // namespace report_commands

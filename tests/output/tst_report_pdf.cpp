@@ -1,0 +1,370 @@
+// The printed reports as PDF files, read back with poppler and zbar: places
+// on the sheet, fonts, document information, the barcode, and the failures.
+
+#include "export_fixture.h"
+#include "fake_messages.h"
+#include "pdf_reader.h"
+
+#include "data/db_pipe.h"
+#include "db/app_error.h"
+#include "output/report.h"
+#include "output/report_ausgabe.h"
+#include "output/report_vorlagen.h"
+#include "db/main_dm.h"
+
+#include <QDate>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <memory>
+
+class TstReportPdf : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<FakeMessages> m_messages;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<report_ausgabe::DateiAusgabe> m_out;
+    QString m_file;
+
+    static void near(const PdfWord &w, double x, double y)
+    {
+        QVERIFY2(std::abs(w.x - x) <= 0.3 && std::abs(w.y - y) <= 0.3,
+                 qPrintable(QStringLiteral("%1 at %2,%3 instead of %4,%5").arg(w.text).arg(w.x).arg(w.y).arg(x).arg(y)));
+    }
+
+    // The one word text on page (fails the test when there is not exactly one).
+    static PdfWord one(const QList<PdfWord> &words, const QString &text, int page = 1)
+    {
+        const QList<PdfWord> found = wordsNamed(words, text, page);
+        if (found.size() != 1)
+            QTest::qFail(qPrintable(QStringLiteral("%1 found %2 times").arg(text).arg(found.size())), __FILE__,
+                         __LINE__);
+        return found.value(0);
+    }
+
+private slots:
+    void init()
+    {
+        m_home = std::make_unique<TempHome>();
+        m_messages = std::make_unique<FakeMessages>();
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_file = m_dir->filePath(QStringLiteral("bericht.pdf"));
+        m_out = std::make_unique<report_ausgabe::DateiAusgabe>(m_file);
+        report_ausgabe::setAusgabe(m_out.get());
+    }
+    void cleanup()
+    {
+        report_ausgabe::setAusgabe(nullptr);
+        m_out.reset();
+        m_messages.reset();
+        m_dir.reset();
+        m_home.reset();
+    }
+
+    void guestListPlacesAndDocument()
+    {
+        TestDatabase db;
+        QVERIFY2(db.ok(), qPrintable(db.error()));
+        QVERIFY(seedExportData(db));
+        db_pipe pipe;
+        QCOMPARE(pipe.print_mListe(IdListe({1, 2}), IdListe({1, 2, 3}), false, true), 0);
+        QVERIFY(m_messages->boxes().isEmpty());
+        const QList<PdfWord> words = pdfWords(m_file);
+
+        near(one(words, QStringLiteral("Adressliste")), 11, 11);
+        QCOMPARE(lineAt(words, 1, 134, 10),
+                 QLocale(QLocale::German).toString(QDate::currentDate(), QStringLiteral("dd. MMMM yyyy")));
+        near(one(words, QStringLiteral("Hochzeit")), 10, 20);
+        // Sorted by name and first name: Ackermann first, under the heading.
+        near(one(words, QStringLiteral("Ackermann")), 10, 27);
+        near(one(words, QStringLiteral("Ursula")), 45, 27);
+        QCOMPARE(lineAt(words, 1, 159, 33), QStringLiteral("+48 42 000 00 00 ja"));
+        QCOMPARE(lineAt(words, 1, 191, 27), QStringLiteral("nein"));
+        QCOMPARE(lineAt(words, 1, 76, 33, 43.5), QStringLiteral("ul. Piotrkowska 12"));
+        QCOMPARE(lineAt(words, 1, 120, 33, 38.5), QStringLiteral("90001 Łódź"));
+        // Three numbers, three rows; in both events.
+        QCOMPARE(wordsNamed(words, QStringLiteral("Müller")).size(), 6);
+        // Event 1 has six rows: its footer gap, then the next heading.
+        near(one(words, QStringLiteral("Polterabend")), 10, 20 + 7 + 6 * 6 + 4);
+
+        const QList<QStringList> fonts = pdfFonts(m_file);
+        QVERIFY(!fonts.isEmpty());
+        for (const QStringList &font : fonts) {
+            QVERIFY2(font.value(0).contains(QLatin1String("LiberationSans")), qPrintable(font.join(' ')));
+            QCOMPARE(font.value(font.size() - 5), QStringLiteral("yes")); // emb
+        }
+        QCOMPARE(pdfInfo(m_file, QStringLiteral("Title")), QStringLiteral("Adressliste"));
+        QCOMPARE(pdfInfo(m_file, QStringLiteral("Author")), QStringLiteral("Vireduvuru Programm"));
+        QCOMPARE(pdfInfo(m_file, QStringLiteral("Subject")), QStringLiteral("FastReport PDF export"));
+        QCOMPARE(pdfInfo(m_file, QStringLiteral("Creator")), QStringLiteral("Quenbrik"));
+        QCOMPARE(pdfInfo(m_file, QStringLiteral("Producer")), report_ausgabe::pdf_producer);
+        QCOMPARE(pdfInfo(m_file, QStringLiteral("Encrypted")), QStringLiteral("no"));
+        QCOMPARE(pdfInfo(m_file, QStringLiteral("Page size")), QStringLiteral("595 x 842 pts (A4)"));
+    }
+
+    void guestListSelection_data()
+    {
+        QTest::addColumn<QList<int>>("fest");
+        QTest::addColumn<QList<int>>("nummer");
+        QTest::addColumn<bool>("nurGeladene");
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QStringList>("absent");
+        QTest::newRow("event without matching guest") << QList<int>{1, 3} << QList<int>{3} << false
+                                                      << QStringList{"Hochzeit", "Müller"}
+                                                      << QStringList{"Apéro", "Blaser", "Zbinden"};
+        QTest::newRow("only invited") << QList<int>{1} << QList<int>{1, 2, 3} << true
+                                      << QStringList{"Müller", "Kowalska", "Zbinden"} << QStringList{"Ackermann"};
+    }
+    void guestListSelection()
+    {
+        QFETCH(QList<int>, fest);
+        QFETCH(QList<int>, nummer);
+        QFETCH(bool, nurGeladene);
+        QFETCH(QStringList, present);
+        QFETCH(QStringList, absent);
+        TestDatabase db;
+        QVERIFY2(db.ok(), qPrintable(db.error()));
+        QVERIFY(seedExportData(db));
+        QCOMPARE(db_pipe().print_mListe(IdListe(fest), IdListe(nummer), nurGeladene, true), 0);
+        const QList<PdfWord> words = pdfWords(m_file);
+        for (const QString &w : present)
+            QVERIFY2(!wordsNamed(words, w).isEmpty(), qPrintable(w));
+        for (const QString &w : absent)
+            QVERIFY2(wordsNamed(words, w).isEmpty(), qPrintable(w));
+    }
+
+    void labelLines()
+    {
+        TestDatabase db;
+        QVERIFY2(db.ok(), qPrintable(db.error()));
+        QVERIFY(seedExportData(db));
+        QCOMPARE(db_pipe().print_etikette(IdListe({1, 2}), false), 0);
+        const QList<PdfWord> words = pdfWords(m_file);
+        // Müller is in both events and gets one label.
+        const PdfWord mueller = one(words, QStringLiteral("Müller"));
+        const PdfWord kowalska = one(words, QStringLiteral("Kowalska"));
+        const PdfWord zbinden = one(words, QStringLiteral("Zbinden"));
+        QCOMPARE(wordsNamed(words, QStringLiteral("Gerber")).size(), 1);
+        QCOMPARE(wordsNamed(words, QStringLiteral("Blaser")).size(), 0);
+        const auto line = [&words](const PdfWord &name, double offset) {
+            return lineAt(words, 1, name.x, name.y + offset);
+        };
+        // A supplement: four lines.
+        QCOMPARE(line(kowalska, 7.5), QStringLiteral("ul. Piotrkowska 12"));
+        QCOMPARE(line(kowalska, 14.25), QStringLiteral("c/o Nowak"));
+        QCOMPARE(line(kowalska, 22), QStringLiteral("90001 Łódź"));
+        // The empty supplement: postal code and place move up, the fourth stays empty.
+        QCOMPARE(line(zbinden, 14.25), QStringLiteral("3000 Bern"));
+        QCOMPARE(line(zbinden, 22), QString());
+        // A NULL supplement counts as present: the third line stays empty.
+        QCOMPARE(line(mueller, 14.25), QString());
+        QCOMPARE(line(mueller, 22), QStringLiteral("8000 Zürich"));
+        QCOMPARE(pdfInfo(m_file, QStringLiteral("Title")), QStringLiteral("Etikette"));
+    }
+
+    void seventeenLabels()
+    {
+        TestDatabase db;
+        QVERIFY2(db.ok(), qPrintable(db.error()));
+        for (int i = 1; i <= 17; ++i) {
+            const int key = insertGuest(db, QStringLiteral("Gast%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("X"));
+            QVERIFY(execBound(db, QStringLiteral("insert into ordnung (person_fk, stimme_fk) values (?, 1)"), {key}));
+        }
+        QCOMPARE(db_pipe().print_etikette(IdListe({1}), false), 0);
+        QCOMPARE(pdfInfo(m_file, QStringLiteral("Pages")), QStringLiteral("2"));
+        QList<PdfWord> names;
+        for (const PdfWord &w : pdfWords(m_file))
+            if (w.text.startsWith(QLatin1String("Gast")))
+                names << w;
+        QCOMPARE(names.size(), 17);
+        // Every place of the 2 x 8 grid is taken once on page 1.
+        QSet<int> places;
+        for (const PdfWord &w : names) {
+            if (w.page != 1)
+                continue;
+            const int column = qRound((w.x - 17) / 93), row = qRound((w.y - 7) / 35);
+            near(w, 12 + 93 * column + 5, 3 + 35 * row + 4);
+            places.insert(column * 8 + row);
+        }
+        QCOMPARE(places.size(), 16);
+        const PdfWord last = names.at(16);
+        QCOMPARE(last.page, 2);
+        near(last, 17, 7);
+    }
+
+    void birthdayList()
+    {
+        TestDatabase db;
+        QVERIFY2(db.ok(), qPrintable(db.error()));
+        QVERIFY(seedExportData(db));
+        db_pipe().print_geb_list(false, IdListe({1, 2, 3}), true);
+        QVERIFY(m_messages->boxes().isEmpty());
+        const QList<PdfWord> words = pdfWords(m_file);
+        near(one(words, QStringLiteral("Geburtstagsliste")), 10, 13);
+        near(one(words, QStringLiteral("Geburtsdatum")), 125, 10 + 8 + 1);
+        // Ordered by month and day: 28.02., 29.02., 01.03., 05.03.
+        near(one(words, QStringLiteral("Ackermann")), 10, 10 + 8 + 9);
+        const PdfWord first = one(words, QStringLiteral("Kowalska"));
+        near(first, 10, 10 + 8 + 9 + 6);
+        // The date starts with a blank: its first digit stands one blank's
+        // width (0.278 em of 10 pt, about 0.98 mm) right of the box.
+        const PdfWord day = wordsNamed(words, QStringLiteral("29.")).value(0);
+        near(day, 106 + 0.98, first.y);
+        QCOMPARE(lineAt(words, 1, day.x, day.y), QStringLiteral("29. Februar 1988 38"));
+        const QString mueller = lineAt(words, 1, 106.98, first.y + 6 * 2);
+        QVERIFY2(mueller == (QStringLiteral("05. März 1960 66")), qPrintable(mueller));
+        // No date (NULL or 30.12.1899): not on the list.
+        QVERIFY(wordsNamed(words, QStringLiteral("Zbinden")).isEmpty());
+        QVERIFY(wordsNamed(words, QStringLiteral("Gerber")).isEmpty());
+        QCOMPARE(pdfInfo(m_file, QStringLiteral("Title")), QStringLiteral("Geburtstag"));
+    }
+
+    void recordCard()
+    {
+        TestDatabase db;
+        QVERIFY2(db.ok(), qPrintable(db.error()));
+        QVERIFY(seedExportData(db));
+        QVERIFY(execBound(db, QStringLiteral("insert into person (person_pk, anrede_fk, ort_fk, name, vorname, strasse,"
+                                             " haus_nr, geburtsdatum, bemerkung) values (42, 1, 2, 'Muster', 'Hans',"
+                                             " 'Bahnhofstraße', '5a', '1899-12-30', ?)"),
+                          {[] {
+                               QStringList lines;
+                               for (int i = 1; i <= 100; ++i)
+                                   lines << QStringLiteral("Zeile%1").arg(i);
+                               return lines.join(QStringLiteral("\r\n"));
+                           }()}));
+        QVERIFY(db.exec(QStringLiteral("insert into ordnung (person_fk, stimme_fk) values (42, 1), (42, 2)")));
+        for (int i = 0; i < 7; ++i)
+            QVERIFY(execBound(db, QStringLiteral("insert into telefon (person_fk, nummer_fk, nummer) values (42, 1, ?)"),
+                              {QStringLiteral("nr%1").arg(i)}));
+        QCOMPARE(db_pipe().print_person(42, true), 0);
+        const QList<PdfWord> words = pdfWords(m_file);
+        QCOMPARE(pdfInfo(m_file, QStringLiteral("Pages")), QStringLiteral("2"));
+        near(one(words, QStringLiteral("Gast")), 12, 12);
+        QCOMPARE(lineAt(words, 1, 88, 17), QStringLiteral("Nr. 42"));
+        near(one(words, QStringLiteral("42")), 98, 17);
+        QCOMPARE(barcodes(m_file, 1), QStringLiteral("EAN-8:00000420"));
+        QCOMPARE(lineAt(words, 1, 54, 61), QStringLiteral("Muster"));
+        QCOMPARE(lineAt(words, 1, 54, 71), QStringLiteral("Bahnhofstraße 5a"));
+        QCOMPARE(lineAt(words, 1, 43, 26), QStringLiteral("Hochzeit"));
+        QCOMPARE(lineAt(words, 1, 43, 32), QStringLiteral("Polterabend"));
+        // Seven numbers in room for five: four, then how many more.
+        QCOMPARE(lineAt(words, 1, 12, 89), QStringLiteral("Tel. nr0"));
+        QCOMPARE(lineAt(words, 1, 12, 109), QStringLiteral("… und 3 weitere"));
+        // 30.12.1899 stands for no date of birth.
+        QCOMPARE(lineAt(words, 1, 54, 130), QString());
+        // The remarks fill page 2 and are cut at its end.
+        near(one(words, QStringLiteral("Zeile1"), 2), 10, 10);
+        QVERIFY(wordsNamed(words, QStringLiteral("Zeile100"), 2).isEmpty());
+        double bottom = 0;
+        for (const PdfWord &w : words)
+            if (w.page == 2)
+                bottom = std::max(bottom, w.bottom);
+        QVERIFY2(bottom > 280 && bottom <= 287.3, qPrintable(QString::number(bottom)));
+        QCOMPARE(pdfInfo(m_file, QStringLiteral("Title")), QStringLiteral("Person"));
+    }
+
+    void emptyCard()
+    {
+        TestDatabase db;
+        QVERIFY2(db.ok(), qPrintable(db.error()));
+        QVERIFY(seedExportData(db));
+        // Guest 7 has no event and no gift; number 999 has no row at all.
+        for (int nummer : {7, 999}) {
+            QCOMPARE(db_pipe().print_person(nummer, true), 0);
+            QVERIFY(m_messages->boxes().isEmpty());
+            QCOMPARE(pdfInfo(m_file, QStringLiteral("Pages")), QStringLiteral("2"));
+            const QList<PdfWord> words = pdfWords(m_file);
+            QVERIFY(!wordsNamed(words, QStringLiteral("Karteikarte")).isEmpty());
+            QCOMPARE(lineAt(words, 1, 43, 26), QString());
+            QCOMPARE(lineAt(words, 1, 12, 188), QString());
+        }
+    }
+
+    // The gift's thanks is a bit column; ticks show what the database holds.
+    void tickBoxesFollowBitColumns()
+    {
+        TestDatabase db;
+        QVERIFY2(db.ok(), qPrintable(db.error()));
+        QVERIFY(seedExportData(db));
+        QVERIFY(db.exec(QStringLiteral("insert into geschenk (person_fk, wan, was, danke) values"
+                                       " (1, '2024-12-24', 'Wein', 1), (1, '2025-01-02', 'Blumen', 0)")));
+        QSqlQuery query(db.dm().db_connection());
+        QVERIFY(query.prepare(Tdm_main::qry_geschenk));
+        query.bindValue(QStringLiteral(":person"), 1);
+        QVERIFY(query.exec());
+        bericht::Dataset rows(QStringLiteral("frxDBDatasetGeschenke"));
+        rows.open(query);
+        bericht::Object tick;
+        tick.kind = bericht::ObjectKind::TickBox;
+        tick.mm = QRectF(0, 0, 5, 5);
+        tick.text = QStringLiteral("Geschenke.danke");
+        bericht::Page page;
+        page.bands = {bericht::Band{bericht::BandKind::MasterData, 6, rows.name(), {tick}}};
+        bericht::Report r(bericht::Template{QStringLiteral("t"), {page}});
+        r.addDataset(&rows);
+        r.prepare();
+        QCOMPARE(r.pageCount(), 1);
+        const auto &items = r.sheet(0).items;
+        QCOMPARE(int(items.size()), 2);
+        QVERIFY(items.at(0).checked);
+        QVERIFY(!items.at(1).checked);
+    }
+
+    void stoppedExportLeavesNoFile()
+    {
+        bericht::Dataset rows(QStringLiteral("frxDBDatasetEtiketten"));
+        QList<QVariantList> labels;
+        for (int i = 0; i < 40; ++i)
+            labels << QVariantList{QStringLiteral("Gast%1").arg(i)};
+        rows.setRows({QStringLiteral("name")}, labels);
+        bericht::Report r(report_vorlagen::frp_etiketten());
+        r.addDataset(&rows);
+        r.prepare();
+        QCOMPARE(r.pageCount(), 3);
+        int calls = 0;
+        QVERIFY(!report_ausgabe::pdf_main(r, {m_file}, [&calls](int done, int total) {
+            ++calls;
+            return done < total - 1;
+        }));
+        QCOMPARE(calls, 2);
+        QVERIFY(!QFile::exists(m_file));
+        QVERIFY(report_ausgabe::pdf_main(r, {m_file, 2, 3}));
+        QCOMPARE(pdfInfo(m_file, QStringLiteral("Pages")), QStringLiteral("2"));
+        near(one(pdfWords(m_file), QStringLiteral("Gast16")), 17, 7);
+    }
+
+    void databaseErrors()
+    {
+        TestDatabase db;
+        QVERIFY2(db.ok(), qPrintable(db.error()));
+        QVERIFY(seedExportData(db));
+        QVERIFY(breakTable(db, QStringLiteral("person")));
+        db_pipe pipe;
+        QCOMPARE(pipe.print_mListe(IdListe({1}), IdListe({1}), false, true), -1);
+        pipe.print_geb_list(false, IdListe({1}), true);
+        QCOMPARE(pipe.print_person(1, true), -1);
+        const QStringList errors = m_messages->errors();
+        QCOMPARE(errors.size(), 3);
+        // The server's text, then the sentence of the method.
+        const QStringList sentences = {QStringLiteral(" Die Liste der Vireduvuru kann nicht gedruckt werden"),
+                                       QStringLiteral(" Geburtstagsliste kann nicht gedruckt werden."),
+                                       QStringLiteral("themKarteikarte kann nicht gedruckt werden")};
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(errors.at(i).endsWith(sentences.at(i)) && errors.at(i).size() > sentences.at(i).size() + 10,
+                     qPrintable(errors.at(i)));
+        // The labels handle nothing themselves.
+        QVERIFY_THROWS_EXCEPTION(AppError, pipe.print_etikette(IdListe({1}), false));
+        QCOMPARE(m_messages->errors().size(), 3);
+        QVERIFY(!QFile::exists(m_file));
+    }
+};
+
+QTEST_MAIN(TstReportPdf)
+#include "tst_report_pdf.moc"
