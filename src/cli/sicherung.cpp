@@ -1,5 +1,6 @@
 #include "sicherung.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
@@ -28,13 +29,18 @@ public:
             return false;
         // Option values in double quotes keep blanks and '#'; a backslash
         // starts an escape there, so it is doubled.
-        auto quoted = [](QString value) {
+        auto quoted = [](QString value) -> QString {
             value.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
             return QLatin1Char('"') + value + QLatin1Char('"');
         };
-        const QString text = QLatin1String("[client]\nuser=") + quoted(settings.user) +
-                             QLatin1String("\npassword=") + quoted(settings.pwd) + QLatin1String("\nhost=") +
-                             quoted(settings.server) + QLatin1String("\ndefault-character-set=utf8mb4\n");
+        QString text = QLatin1String("[client]\nuser=") + quoted(settings.user) + QLatin1String("\npassword=") +
+                       quoted(settings.pwd) + QLatin1String("\nhost=") + quoted(settings.server) +
+                       QLatin1String("\ndefault-character-set=utf8mb4\n");
+        // The tools read the system's option files, whose socket would win
+        // over the one the program's own connection takes from the environment.
+        const QString socket = qEnvironmentVariable("MYSQL_UNIX_PORT");
+        if (!socket.isEmpty())
+            text += QLatin1String("socket=") + quoted(socket) + QLatin1Char('\n');
         const QByteArray bytes = text.toUtf8();
         return m_file.write(bytes) == bytes.size() && m_file.flush();
     }
@@ -49,7 +55,7 @@ QString failure(QProcess &process, const QString &what)
     if (process.exitStatus() != QProcess::NormalExit)
         return what + QLatin1String(" wurde abgebrochen.");
     const QString text = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
-    return text.isEmpty() ? what + QLatin1String(" ist fehlgeschlagen (Status %1).").arg(process.exitCode()) : text;
+    return text.isEmpty() ? what + QStringLiteral(" ist fehlgeschlagen (Status %1).").arg(process.exitCode()) : text;
 }
 
 } // namespace
@@ -93,6 +99,22 @@ bool sichern(const DbSettings &settings, const QString &schema, const QString &f
     }
     if (!written || !out.commit()) {
         *error = out.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool istSicherung(const QString &file, QString *error)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("%1 kann nicht gelesen werden: %2").arg(file, in.errorString());
+        return false;
+    }
+    // Newer tools put a sandbox-mode line in front of the heading.
+    const QByteArray head = QByteArray("\n") + in.read(512);
+    if (!head.contains("\n-- MariaDB dump") && !head.contains("\n-- MySQL dump")) {
+        *error = QStringLiteral("%1 ist keine Sicherung von gastwerk-cli sichern.").arg(file);
         return false;
     }
     return true;

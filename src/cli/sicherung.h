@@ -13,6 +13,9 @@ namespace sicherung {
 // once the dump is complete). False with the reason in error.
 bool sichern(const DbSettings &settings, const QString &schema, const QString &file, QString *error);
 
+// Whether file starts like a dump of mariadb-dump; false with the reason.
+bool istSicherung(const QString &file, QString *error);
+
 // Plays the dump of `file` into database `schema`, which the caller has
 // created or emptied. False with the reason in error.
 bool wiederherstellen(const DbSettings &settings, const QString &schema, const QString &file, QString *error);

@@ -143,8 +143,8 @@ void TestLostConnection::cardSavesOnceTheServerIsBack()
     QVERIFY(m_db->exec(QStringLiteral("insert into person (ort_fk, anrede_fk, name, vorname) "
                                       "values (1, 1, 'Müller', 'Käthi')")));
     const int id = value(QStringLiteral("select max(person_pk) from %1.person")).toInt();
-    QVERIFY(m_db->exec(QStringLiteral("insert into telefon (person_fk, nummer_fk, nummer) values (%1, 1, '031 1')")
-                           .arg(id)));
+    QVERIFY(m_db->exec(
+        QStringLiteral("insert into telefon (person_fk, nummer_fk, nummer) values (%1, 1, '031 1')").arg(id)));
     Tf_child_form *card = m_form->open_karte(id, QStringLiteral("Müller Käthi"));
     QVERIFY(m_messages->boxes().isEmpty());
     card->edt_name->selectAll();
