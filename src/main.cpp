@@ -46,6 +46,8 @@ void exitWhenExposed(TMain_Form *form)
 int main(int argc, char *argv[])
 {
     GastwerkApp app(argc, argv);
+    // Lets the desktop match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("gastwerk"));
     Tdm_main::preload_driver();
     app.loadGermanTranslations();
     platform::WidgetMessageService messages;

@@ -1,5 +1,6 @@
 #include "cli_commands.h"
 
+#include "data/db_access.h"
 #include "data/db_pipe.h"
 #include "db/app_error.h"
 #include "db/db_ini.h"
@@ -7,10 +8,12 @@
 #include "output/export_dateien.h"
 #include "output/report_ausgabe.h"
 #include "platform/messages.h"
+#include "sicherung.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QFile>
+#include <QSqlQuery>
 
 #include <cstdio>
 #include <termios.h>
@@ -149,6 +152,72 @@ QString fileFailureSentence(const QString &kind)
     return QStringLiteral(" Exportdatei konnte nicht angelegt werden");
 }
 
+int sichern(db_pipe &pipe, const DbSettings &settings, const QString &file, QTextStream &out, QTextStream &err)
+{
+    // Logging in first gives the program's own message for a wrong password
+    // or a missing database.
+    if (pipe.open_plus(settings.user, settings.pwd, settings.name, settings.server) != 0)
+        return 1;
+    pipe.close_db();
+    QString error;
+    if (!sicherung::sichern(settings, settings.name, file, &error)) {
+        err << error << QStringLiteral(" Sicherung nicht geschrieben.") << Qt::endl;
+        return 1;
+    }
+    out << QStringLiteral("Datenbank %1 in %2 gesichert.").arg(settings.name, file) << Qt::endl;
+    return 0;
+}
+
+enum class Ersetzen { nein, ja, nachFrage };
+
+int wiederherstellen(db_pipe &pipe, const DbSettings &settings, const QString &file, Ersetzen ersetzen,
+                     QTextStream &out, QTextStream &err, CliInput &in)
+{
+    const QString &schema = settings.name;
+    // Nothing is dropped for a file that cannot be played back.
+    QString error;
+    if (!sicherung::istSicherung(file, &error)) {
+        err << error << Qt::endl;
+        return 1;
+    }
+    if (pipe.open_min(settings.user, settings.pwd, settings.server) != 0)
+        return 1;
+    const QString id = Tdm_main::quoteIdentifier(schema);
+    if (pipe.exist_schema(schema)) {
+        QSqlQuery query = db_access::prepare(
+            QStringLiteral("select (select count(*) from information_schema.tables where table_schema = :t) + "
+                           "(select count(*) from information_schema.routines where routine_schema = :r) as n"));
+        query.bindValue(QStringLiteral(":t"), schema);
+        query.bindValue(QStringLiteral(":r"), schema);
+        db_access::exec(query);
+        if (query.next() && db_access::integer(query, QStringLiteral("n")) > 0) {
+            if (ersetzen == Ersetzen::nein) {
+                err << QStringLiteral("Datenbank %1 ist nicht leer (--force ersetzt ihren Inhalt, alle Gäste darin "
+                                      "werden gelöscht).")
+                           .arg(schema)
+                    << Qt::endl;
+                return 1;
+            }
+            if (ersetzen == Ersetzen::nachFrage &&
+                !confirmed(
+                    QStringLiteral("Inhalt der Datenbank %1 ersetzen? Alle Gäste darin werden gelöscht.").arg(schema),
+                    err, in)) {
+                err << QStringLiteral("Abgebrochen, nichts geändert.") << Qt::endl;
+                return 1;
+            }
+            db_access::run(QStringLiteral("DROP DATABASE ") + id);
+        }
+    }
+    db_access::run(QStringLiteral("CREATE DATABASE IF NOT EXISTS ") + id + QStringLiteral(" CHARACTER SET utf8mb4"));
+    pipe.close_db();
+    if (!sicherung::wiederherstellen(settings, schema, file, &error)) {
+        err << error << QStringLiteral(" Die Datenbank %1 ist nur zum Teil wiederhergestellt.").arg(schema) << Qt::endl;
+        return 1;
+    }
+    out << QStringLiteral("Datenbank %1 aus %2 wiederhergestellt.").arg(schema, file) << Qt::endl;
+    return 0;
+}
+
 } // namespace
 
 int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, QIODevice *binaryOut)
@@ -171,7 +240,11 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
                        "                   Schlüssel 1, wie im Auswahldialog ohne Häkchen.\n"
                        "  pdf gaesteliste|etiketten|geburtstage -o DATEI.pdf\n"
                        "  pdf karte NUMMER -o DATEI.pdf\n"
-                       "                   schreibt den Bericht als PDF, wie ihn das Programm druckt."));
+                       "                   schreibt den Bericht als PDF, wie ihn das Programm druckt.\n"
+                       "  sichern DATEI    schreibt eine Sicherung der Datenbank (mariadb-dump)\n"
+                       "  wiederherstellen DATEI\n"
+                       "                   spielt eine Sicherung in eine neue oder leere Datenbank\n"
+                       "                   (--db NAME); --force ersetzt eine nicht leere."));
     parser.addHelpOption();
     const QCommandLineOption userOption(QStringLiteral("user"), QStringLiteral("Datenbankbenutzer"),
                                         QStringLiteral("name"));
@@ -184,7 +257,8 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
     const QCommandLineOption serverOption(QStringLiteral("server"), QStringLiteral("Server"), QStringLiteral("host"));
     const QCommandLineOption forceOption(
         QStringLiteral("force"),
-        QStringLiteral("create-db legt eine bestehende Datenbank neu an: ALLE GÄSTE DARIN WERDEN GELÖSCHT"));
+        QStringLiteral("create-db legt eine bestehende Datenbank neu an, wiederherstellen ersetzt eine nicht leere: "
+                       "ALLE GÄSTE DARIN WERDEN GELÖSCHT"));
     const QCommandLineOption yesOption(QStringLiteral("yes"),
                                        QStringLiteral("fragt am Terminal nicht nach, bevor --force löscht"));
     const QCommandLineOption dbOption(QStringLiteral("db"), QStringLiteral("Datenbank statt der aus DB.ini"),
@@ -201,7 +275,8 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
                                           QStringLiteral("datei"));
     parser.addOptions({userOption, passwordOption, serverOption, forceOption, yesOption, dbOption, festOption,
                        nummerOption, geladenOption, outputOption});
-    parser.addPositionalArgument(QStringLiteral("befehl"), QStringLiteral("create-db, check oder export"));
+    parser.addPositionalArgument(QStringLiteral("befehl"),
+                                 QStringLiteral("create-db, check, export, sichern oder wiederherstellen"));
 
     if (!parser.parse(arguments)) {
         err << parser.errorText() << Qt::endl;
@@ -216,8 +291,10 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
     const bool isPdf = command == QLatin1String("pdf");
     const bool isExport = command == QLatin1String("export") || isPdf;
     const bool isCard = isPdf && positional.value(1) == QLatin1String("karte");
-    if ((command != QLatin1String("create-db") && command != QLatin1String("check") && !isExport) ||
-        (command == QLatin1String("create-db") && positional.size() != 2) || positional.size() > (isCard ? 3 : 2)) {
+    const bool isBackup = command == QLatin1String("sichern") || command == QLatin1String("wiederherstellen");
+    if ((command != QLatin1String("create-db") && command != QLatin1String("check") && !isExport && !isBackup) ||
+        ((command == QLatin1String("create-db") || isBackup) && positional.size() != 2) ||
+        positional.size() > (isCard ? 3 : 2)) {
         err << parser.helpText();
         return 2;
     }
@@ -318,11 +395,19 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
         settings.server = parser.value(serverOption);
     if (parser.isSet(dbOption))
         settings.name = parser.value(dbOption);
-    const QString schema = positional.size() == 2 && !isExport ? positional.at(1) : settings.name;
+    const QString schema = positional.size() == 2 && !isExport && !isBackup ? positional.at(1) : settings.name;
 
     Session session;
     db_pipe &pipe = session.pipe;
     try {
+        if (command == QLatin1String("sichern"))
+            return sichern(pipe, settings, positional.at(1), out, err);
+        if (command == QLatin1String("wiederherstellen")) {
+            const Ersetzen ersetzen = !parser.isSet(forceOption)                    ? Ersetzen::nein
+                                      : in.isTerminal() && !parser.isSet(yesOption) ? Ersetzen::nachFrage
+                                                                                    : Ersetzen::ja;
+            return wiederherstellen(pipe, settings, positional.at(1), ersetzen, out, err, in);
+        }
         if (command == QLatin1String("create-db")) {
             if (pipe.open_min(settings.user, settings.pwd, settings.server) != 0)
                 return 1;
@@ -335,8 +420,9 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
                     return 1;
                 }
                 if (in.isTerminal() && !parser.isSet(yesOption) &&
-                    !confirmed(QStringLiteral("Datenbank %1 neu anlegen? Alle Gäste darin werden gelöscht.").arg(schema),
-                               err, in)) {
+                    !confirmed(
+                        QStringLiteral("Datenbank %1 neu anlegen? Alle Gäste darin werden gelöscht.").arg(schema), err,
+                        in)) {
                     err << QStringLiteral("Abgebrochen, nichts geändert.") << Qt::endl;
                     return 1;
                 }

@@ -13,8 +13,12 @@ QSqlDatabase connection()
     if (!dm_main)
         throw DbError(QStringLiteral("Kein Datenmodul"));
     QSqlDatabase db = dm_main->db_connection();
+    // The dead connection is dropped only here, once the statements of the
+    // failed call are gone, and opened again with the same settings.
+    if (dm_main->take_connection_lost())
+        db.close();
     if (!db.isOpen() && !db.open())
-        throw DbError(sql_util::errorText(db.lastError()));
+        throw sql_util::dbError(db.lastError());
     return db;
 }
 
@@ -22,14 +26,14 @@ QSqlQuery prepare(const QString &sql)
 {
     QSqlQuery query(connection());
     if (!query.prepare(sql))
-        throw DbError(sql_util::errorText(query.lastError()));
+        throw sql_util::dbError(query.lastError());
     return query;
 }
 
 void exec(QSqlQuery &query)
 {
     if (!query.exec())
-        throw DbError(sql_util::errorText(query.lastError()));
+        throw sql_util::dbError(query.lastError());
 }
 
 QSqlQuery run(const QString &sql)
@@ -81,7 +85,7 @@ QDate date(const QSqlQuery &query, const QString &column)
 Transaction::Transaction() : m_db(connection())
 {
     if (!m_db.transaction())
-        throw DbError(sql_util::errorText(m_db.lastError()));
+        throw sql_util::dbError(m_db.lastError());
     m_active = true;
 }
 
@@ -96,7 +100,7 @@ void Transaction::commit()
     // A failed COMMIT leaves the transaction open on the shared connection:
     // the destructor must still roll it back.
     if (!m_db.commit())
-        throw DbError(sql_util::errorText(m_db.lastError()));
+        throw sql_util::dbError(m_db.lastError());
     m_active = false;
 }
 

@@ -15,7 +15,8 @@
 namespace db_access {
 
 // The connection of dm_main, connected with its current settings first when
-// it is closed. Throws DbError when that fails.
+// it is closed or was lost under an earlier statement. Throws DbError when
+// that fails.
 QSqlDatabase connection();
 
 // A prepared statement of dm_main on the open connection. Throws DbError.

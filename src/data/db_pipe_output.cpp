@@ -20,7 +20,7 @@ QSqlQuery open_forward(const QString &statement)
     QSqlQuery query(connection());
     query.setForwardOnly(true);
     if (!query.exec(statement))
-        throw DbError(sql_util::errorText(query.lastError()));
+        throw sql_util::dbError(query.lastError());
     return query;
 }
 

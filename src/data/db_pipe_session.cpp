@@ -19,7 +19,7 @@ void connectNow()
     QSqlDatabase db = dm_main->db_connection();
     db.close();
     if (!db.open())
-        throw DbError(sql_util::errorText(db.lastError()));
+        throw sql_util::dbError(db.lastError());
 }
 
 QString versionRow(const QString &ver)

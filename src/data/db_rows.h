@@ -27,7 +27,7 @@ inline bool next(QSqlQuery &query)
     if (query.next())
         return true;
     if (query.lastError().isValid())
-        throw DbError(sql_util::errorText(query.lastError()));
+        throw sql_util::dbError(query.lastError());
     return false;
 }
 

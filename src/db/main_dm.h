@@ -4,6 +4,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <utility>
+
 class IdListe;
 namespace bericht {
 struct Template;
@@ -31,6 +33,12 @@ public:
 
     // The connection; closed until a session operation connects it.
     QSqlDatabase db_connection() const;
+
+    // Set when the server went away under a statement (a restart, a dropped
+    // line): the next statement opens the connection again. The statement
+    // that failed is never sent a second time; its box reports it.
+    void set_connection_lost() { m_connectionLost = true; }
+    bool take_connection_lost() { return std::exchange(m_connectionLost, false); }
 
     // Schema script and session statements.
     static const QString scr_create_db;
@@ -123,6 +131,7 @@ public:
 
 private:
     QString m_connectionName;
+    bool m_connectionLost = false;
 };
 
 // The one data module of the running program (null when none exists).

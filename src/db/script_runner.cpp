@@ -98,7 +98,7 @@ void run(QSqlDatabase db, const QString &script)
     QSqlQuery query(db);
     for (const QString &statement : statements) {
         if (!query.exec(statement))
-            throw DbError(sql_util::errorText(query.lastError()));
+            throw sql_util::dbError(query.lastError());
         query.finish();
     }
 }

@@ -1,6 +1,9 @@
 #include "sql_util.h"
 
+#include "main_dm.h"
+
 #include <QSqlError>
+#include <QStringList>
 
 namespace sql_util {
 
@@ -12,6 +15,22 @@ QString errorText(const QSqlError &error)
     if (text.isEmpty())
         text = error.text().trimmed();
     return text;
+}
+
+bool connectionLost(const QSqlError &error)
+{
+    // 2006 server gone away, 2013 and 2055 lost during a query, 1927 the
+    // connection killed, 1053 the server shutting down under the statement.
+    static const QStringList codes{QStringLiteral("2006"), QStringLiteral("2013"), QStringLiteral("2055"),
+                                   QStringLiteral("1927"), QStringLiteral("1053")};
+    return codes.contains(error.nativeErrorCode());
+}
+
+DbError dbError(const QSqlError &error)
+{
+    if (dm_main && connectionLost(error))
+        dm_main->set_connection_lost();
+    return DbError(errorText(error));
 }
 
 } // namespace sql_util

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app_error.h"
+
 #include <QString>
 
 class QSqlError;
@@ -9,5 +11,13 @@ namespace sql_util {
 // The text shown to the user for a database error: the server's own message,
 // or the client library's when the server said nothing (no connection).
 QString errorText(const QSqlError &error);
+
+// The errors after which the connection is dead (the server went away, was
+// restarted or killed it) and must be opened again.
+bool connectionLost(const QSqlError &error);
+
+// The error to raise for a failed statement, connect or fetch. When it says
+// the connection is lost, dm_main opens it again at the next statement.
+DbError dbError(const QSqlError &error);
 
 } // namespace sql_util

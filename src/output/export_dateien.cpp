@@ -101,6 +101,39 @@ void AdressDatei::add(const ExportZeile &row)
     m_out.append(crlf);
 }
 
+namespace {
+
+bool isXmlChar(char16_t u)
+{
+    return u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u <= 0xD7FF) || (u >= 0xE000 && u <= 0xFFFD);
+}
+
+} // namespace
+
+QString xml_text(const QString &text)
+{
+    // Almost every value holds only allowed characters: it goes unchanged.
+    qsizetype i = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (QChar::isSurrogate(u) || !isXmlChar(u))
+            break;
+    }
+    if (i == text.size())
+        return text;
+    QString out = text.left(i);
+    for (; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out += c;
+            out += text.at(++i);
+        } else {
+            out += !c.isSurrogate() && isXmlChar(c.unicode()) ? c : QLatin1Char('?');
+        }
+    }
+    return out;
+}
+
 QByteArray adressen(const ExportListen &rows)
 {
     AdressDatei datei;
@@ -140,32 +173,52 @@ void XmlDatei::moveOn()
     m_chunk.clear();
 }
 
+void XmlDatei::textElement(const QString &name, const QString &value)
+{
+    const QString text = xml_text(value);
+    if (!text.contains(QLatin1Char('\r'))) {
+        m_writer.writeTextElement(name, text);
+        return;
+    }
+    // A reader turns a bare CR and CR LF into LF: the CR goes as a reference
+    // to come back as it was.
+    m_writer.writeStartElement(name);
+    const QStringList parts = text.split(QLatin1Char('\r'));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            m_writer.writeEntityReference(QStringLiteral("#13"));
+        if (!parts.at(i).isEmpty())
+            m_writer.writeCharacters(parts.at(i));
+    }
+    m_writer.writeEndElement();
+}
+
 void XmlDatei::add(const ExportZeile &row)
 {
     if (m_count == 0 || row.stimme != m_gruppe) {
         if (m_count > 0)
             m_writer.writeEndElement();
         m_writer.writeStartElement(QStringLiteral("Kategorie"));
-        m_writer.writeAttribute(QStringLiteral("name"), durch_cp1252(row.stimme));
+        m_writer.writeAttribute(QStringLiteral("name"), xml_text(durch_cp1252(row.stimme)));
         m_gruppe = row.stimme;
     }
     ++m_count;
     m_writer.writeStartElement(QStringLiteral("Person"));
     m_writer.writeAttribute(QStringLiteral("nummer"), QString::number(m_count));
-    m_writer.writeTextElement(QStringLiteral("anrede"), row.anrede);
-    m_writer.writeTextElement(QStringLiteral("name"), row.name);
-    m_writer.writeTextElement(QStringLiteral("vorname"), row.vorname);
-    m_writer.writeTextElement(QStringLiteral("strasse"), row.str_name);
-    m_writer.writeTextElement(QStringLiteral("nummer"), row.haus_nr);
-    m_writer.writeTextElement(QStringLiteral("adreszusatz"), row.adr_zusatz);
-    m_writer.writeTextElement(QStringLiteral("plz"), row.plz);
-    m_writer.writeTextElement(QStringLiteral("ort"), row.ortname);
-    m_writer.writeTextElement(QStringLiteral("kontaktart"), row.nummer_art);
-    m_writer.writeTextElement(QStringLiteral("kontakt"), row.nummer);
-    m_writer.writeTextElement(QStringLiteral("Eingeladen"), row.eingeladen);
-    m_writer.writeTextElement(QStringLiteral("Einladung_versant"), row.versendet);
-    m_writer.writeTextElement(QStringLiteral("Verdankt"), row.verdankt);
-    m_writer.writeTextElement(QStringLiteral("Geantwortet"), row.geantwortet);
+    textElement(QStringLiteral("anrede"), row.anrede);
+    textElement(QStringLiteral("name"), row.name);
+    textElement(QStringLiteral("vorname"), row.vorname);
+    textElement(QStringLiteral("strasse"), row.str_name);
+    textElement(QStringLiteral("nummer"), row.haus_nr);
+    textElement(QStringLiteral("adreszusatz"), row.adr_zusatz);
+    textElement(QStringLiteral("plz"), row.plz);
+    textElement(QStringLiteral("ort"), row.ortname);
+    textElement(QStringLiteral("kontaktart"), row.nummer_art);
+    textElement(QStringLiteral("kontakt"), row.nummer);
+    textElement(QStringLiteral("Eingeladen"), row.eingeladen);
+    textElement(QStringLiteral("Einladung_versant"), row.versendet);
+    textElement(QStringLiteral("Verdankt"), row.verdankt);
+    textElement(QStringLiteral("Geantwortet"), row.geantwortet);
     m_writer.writeEndElement();
     if (m_chunk.size() > (1 << 18))
         moveOn();

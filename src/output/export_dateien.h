@@ -16,6 +16,12 @@ QByteArray cp1252(QStringView text);
 // text as it comes back from Windows-1252: what cp1252 cannot hold is "?".
 QString durch_cp1252(const QString &text);
 
+// text as an XML file can hold it: characters XML 1.0 forbids (control
+// characters but tab and line breaks, unpaired surrogates, U+FFFE/U+FFFF)
+// become one "?" each, as in the code-page files; a reader would refuse the
+// whole file for one of them.
+QString xml_text(const QString &text);
+
 // Tab-separated lines, each ending CR LF: per event a line with its name and
 // the header, then one line of 13 fields per row. No rows, no bytes.
 QByteArray adressen(const ExportListen &rows);
@@ -45,6 +51,7 @@ public:
 
 private:
     void moveOn();
+    void textElement(const QString &name, const QString &value);
 
     QByteArray m_out;
     QString m_chunk;

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -32,6 +33,8 @@ private slots:
 
     void extension_data();
     void extension();
+    void xmlReadsBackEveryValue_data();
+    void xmlReadsBackEveryValue();
 
     void failedWriteLeavesEarlierFile();
     void missingFolderReportsReason();
@@ -183,6 +186,42 @@ void TestExportDateien::extension()
     QFETCH(QString, xml);
     QCOMPARE(export_dateien::mit_endung(typed, filter), text);
     QCOMPARE(export_dateien::mit_xml_endung(typed), xml);
+}
+
+// Cases the XML fuzzer found: a value the file cannot hold as it stands must
+// neither break the file for every reader nor come back changed unnoticed.
+void TestExportDateien::xmlReadsBackEveryValue_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("readBack");
+    QTest::newRow("control character") << QStringLiteral("a\u0001b") << "a?b";
+    QTest::newRow("NUL") << QString(QChar(0)) << "?";
+    QTest::newRow("unpaired surrogate") << QString(QChar(0xD800)) + "x" << "?x";
+    QTest::newRow("U+FFFF") << QString(QChar(0xFFFF)) << "?";
+    QTest::newRow("surrogate pair stays") << QStringLiteral("\U0001F389") << QStringLiteral("\U0001F389");
+    QTest::newRow("CR LF stays") << "Zeile 1\r\nZeile 2\r" << "Zeile 1\r\nZeile 2\r";
+    QTest::newRow("tab and markup stay") << "\t<a href=\"x\">&amp;</a>" << "\t<a href=\"x\">&amp;</a>";
+}
+
+void TestExportDateien::xmlReadsBackEveryValue()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, readBack);
+    ExportListen rows;
+    rows.append({value, value, "", "", "", "", value, "", "", "", "", "", "", "", ""});
+    QXmlStreamReader reader(export_dateien::xml(rows));
+    QStringList names, texts;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (reader.name() == QLatin1String("Kategorie"))
+            names << reader.attributes().value("name").toString();
+        else if (reader.name() == QLatin1String("name") || reader.name() == QLatin1String("plz"))
+            texts << reader.readElementText();
+    }
+    QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+    QCOMPARE(texts, QStringList({readBack, readBack}));
+    QCOMPARE(names, QStringList{export_dateien::xml_text(export_dateien::durch_cp1252(value))});
 }
 
 void TestExportDateien::failedWriteLeavesEarlierFile()

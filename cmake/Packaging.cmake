@@ -1,0 +1,30 @@
+# Installation of the desktop program and the administrator tool, and the
+# Debian package built from it: cpack -G DEB in the build folder.
+include(GNUInstallDirs)
+
+install(TARGETS gastwerk gastwerk-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/resources/gastwerk.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/gastwerk.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME gastwerk)
+set(CPACK_PACKAGE_VENDOR "Gastwerk")
+set(CPACK_PACKAGE_CONTACT "Gastwerk <gastwerk@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Gästekartei für ein großes Fest auf MariaDB")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "Gastwerk führt die Gäste eines Festes als Karteikarten in einer MariaDB-Datenbank, druckt Gästelisten, "
+    "Etiketten und Geburtstagslisten und exportiert Adressen als Text oder XML. gastwerk-cli legt die "
+    "Datenbank an, sichert sie und stellt sie wieder her.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+# The libraries the programs link come from dpkg-shlibdeps; what they load at
+# run time or start is named here: the MariaDB driver plugin of Qt, the SVG
+# icon engine, and the client tools behind
+# gastwerk-cli sichern / wiederherstellen.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-mysql, libqt6svg6, mariadb-client")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "mariadb-server, qt6-translations-l10n")
+include(CPack)
