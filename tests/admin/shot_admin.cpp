@@ -17,6 +17,8 @@
 #include "platform/messagebox_widgets.h"
 #include "platform/messages.h"
 
+#include "shot_util.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -25,26 +27,6 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTextStream>
-
-namespace {
-
-bool save(QWidget &window, const QString &file, QTextStream &err)
-{
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) {
-        err << "window not shown\n";
-        return false;
-    }
-    QTest::qWait(150);
-    if (!window.grab().save(file)) {
-        err << "cannot write " << file << '\n';
-        return false;
-    }
-    window.hide();
-    return true;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -61,25 +43,24 @@ int main(int argc, char *argv[])
     const QDir out(args.at(1));
     Tdm_main dm;
     db_pipe pipe;
-    const DbSettings settings = db_ini::readOrDefaults(db_ini::fileName());
-    if (pipe.open_plus(settings.user, settings.pwd, settings.name, settings.server) != 0)
+    if (!openDemoDatabase(pipe))
         return 1;
 
     {
         Tfrm_recht recht;
         recht.editor()->grid()->setCurrentIndex(recht.editor()->model()->index(1, 1));
-        if (!save(recht, out.filePath(QStringLiteral("rechte.png")), err))
+        if (!saveShot(recht, out.filePath(QStringLiteral("rechte.png")), err))
             return 1;
     }
 
     Tdlg_user liste;
     liste.schreib();
     liste.stg_user->selectRow(0);
-    if (!save(liste, out.filePath(QStringLiteral("user_liste.png")), err))
+    if (!saveShot(liste, out.filePath(QStringLiteral("user_liste.png")), err))
         return 1;
     bool ok = true;
     liste.run_mod = [&](Tdlg_user_mod &mod) {
-        ok = save(mod, out.filePath(QStringLiteral("user_aendern.png")), err);
+        ok = saveShot(mod, out.filePath(QStringLiteral("user_aendern.png")), err);
         return int(QDialog::Rejected);
     };
     liste.btn_modClick();
@@ -89,5 +70,5 @@ int main(int argc, char *argv[])
     Tdlg_passwort passwort;
     passwort.edt_alt->setText(QStringLiteral("geheim"));
     passwort.edt_neu->setText(QStringLiteral("neu123"));
-    return save(passwort, out.filePath(QStringLiteral("passwort.png")), err) ? 0 : 1;
+    return saveShot(passwort, out.filePath(QStringLiteral("passwort.png")), err) ? 0 : 1;
 }

@@ -13,29 +13,13 @@
 #include "platform/messagebox_widgets.h"
 #include "platform/messages.h"
 
+#include "shot_util.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
 #include <QTest>
 #include <QTextStream>
-
-namespace {
-
-bool save(QWidget &window, const QString &file, QTextStream &err)
-{
-    if (!QTest::qWaitForWindowExposed(&window)) {
-        err << "window not shown\n";
-        return false;
-    }
-    QTest::qWait(150);
-    if (!window.grab().save(file)) {
-        err << "cannot write " << file << '\n';
-        return false;
-    }
-    return true;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -52,15 +36,14 @@ int main(int argc, char *argv[])
     const QDir out(args.at(1));
     Tdm_main dm;
     db_pipe pipe;
-    const DbSettings settings = db_ini::readOrDefaults(db_ini::fileName());
-    if (pipe.open_plus(settings.user, settings.pwd, settings.name, settings.server) != 0)
+    if (!openDemoDatabase(pipe))
         return 1;
 
     AppHelp(104);
-    if (!save(*helpViewer(), out.filePath(QStringLiteral("hilfe_karteikarte.png")), err))
+    if (!saveShot(*helpViewer(), out.filePath(QStringLiteral("hilfe_karteikarte.png")), err))
         return 1;
     AppHelp(115);
-    if (!save(*helpViewer(), out.filePath(QStringLiteral("hilfe_sitzordnung.png")), err))
+    if (!saveShot(*helpViewer(), out.filePath(QStringLiteral("hilfe_sitzordnung.png")), err))
         return 1;
     helpViewer()->close();
 
@@ -69,5 +52,5 @@ int main(int argc, char *argv[])
     info.activateWindow();
     if (!QTest::qWaitForWindowActive(&info))
         err << "About dialog not active: versions not read\n";
-    return save(info, out.filePath(QStringLiteral("info.png")), err) ? 0 : 1;
+    return saveShot(info, out.filePath(QStringLiteral("info.png")), err) ? 0 : 1;
 }

@@ -11,6 +11,8 @@
 #include "masterdata/listen_dlg.h"
 #include "masterdata/stamm_dlg.h"
 
+#include "shot_util.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -21,21 +23,6 @@
 #include <QTextStream>
 
 namespace {
-
-bool save(QDialog &dialog, const QString &file, QTextStream &err)
-{
-    dialog.show();
-    if (!QTest::qWaitForWindowExposed(&dialog)) {
-        err << "dialog not shown\n";
-        return false;
-    }
-    QTest::qWait(100);
-    if (!dialog.grab().save(file)) {
-        err << "cannot write " << file << '\n';
-        return false;
-    }
-    return true;
-}
 
 bool exec(const QString &sql, QTextStream &err)
 {
@@ -61,8 +48,7 @@ int main(int argc, char *argv[])
     const QDir out(args.at(1));
     Tdm_main dm;
     db_pipe pipe;
-    const DbSettings settings = db_ini::readOrDefaults(db_ini::fileName());
-    if (pipe.open_plus(settings.user, settings.pwd, settings.name, settings.server) != 0)
+    if (!openDemoDatabase(pipe))
         return 1;
     if (!exec(QStringLiteral("insert into ort (plz, ortname) values (8000, 'Zürich'), (4051, 'Basel'), "
                              "(6003, 'Luzern'), (1003, 'Lausanne')"),
@@ -79,7 +65,7 @@ int main(int argc, char *argv[])
 
     Tdlg_suche suche;
     suche.led_suchname->setText(QStringLiteral("mül"));
-    if (!save(suche, out.filePath(QStringLiteral("suche.png")), err))
+    if (!saveShot(suche, out.filePath(QStringLiteral("suche.png")), err))
         return 1;
     suche.reject();
 
@@ -87,7 +73,7 @@ int main(int argc, char *argv[])
     QStringList ids, names, firstnames;
     const int n = pipe.person_suche(QStringLiteral("mül"), ids, names, firstnames);
     ergebnis.setSpalten({ids, names, firstnames}, n);
-    if (!save(ergebnis, out.filePath(QStringLiteral("suchergebnis.png")), err))
+    if (!saveShot(ergebnis, out.filePath(QStringLiteral("suchergebnis.png")), err))
         return 1;
     ergebnis.reject();
 
@@ -96,12 +82,12 @@ int main(int argc, char *argv[])
     const int m = pipe.get_personen_liste(lids, lnames, lfirstnames, events);
     loeschen.setSpalten({lids, lnames, lfirstnames, events}, m);
     loeschen.stg_delete->setCurrentIndex(loeschen.stg_delete->model()->index(2, 0));
-    if (!save(loeschen, out.filePath(QStringLiteral("loeschen.png")), err))
+    if (!saveShot(loeschen, out.filePath(QStringLiteral("loeschen.png")), err))
         return 1;
     loeschen.reject();
 
     Tdlg_ort ort;
-    if (!save(ort, out.filePath(QStringLiteral("stamm_ort.png")), err))
+    if (!saveShot(ort, out.filePath(QStringLiteral("stamm_ort.png")), err))
         return 1;
     ort.editor()->grid()->setFocus();
     return 0;

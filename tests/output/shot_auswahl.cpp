@@ -11,32 +11,14 @@
 #include "db/main_dm.h"
 #include "output/auswahl_dlg.h"
 
+#include "shot_util.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QPixmap>
 #include <QTest>
 #include <QTextStream>
-
-namespace {
-
-bool save(Tdlg_auswahl &dialog, const QString &file, QTextStream &err)
-{
-    dialog.show();
-    if (!QTest::qWaitForWindowExposed(&dialog)) {
-        err << "dialog not shown\n";
-        return false;
-    }
-    QTest::qWait(100);
-    if (!dialog.grab().save(file)) {
-        err << "cannot write " << file << '\n';
-        return false;
-    }
-    dialog.reject();
-    return true;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -51,8 +33,7 @@ int main(int argc, char *argv[])
     const QDir out(args.at(1));
     Tdm_main dm;
     db_pipe pipe;
-    const DbSettings settings = db_ini::readOrDefaults(db_ini::fileName());
-    if (pipe.open_plus(settings.user, settings.pwd, settings.name, settings.server) != 0)
+    if (!openDemoDatabase(pipe))
         return 1;
 
     Tdlg_auswahl boxes;
@@ -62,11 +43,11 @@ int main(int argc, char *argv[])
             boxes.chk_fest.at(i)->setChecked(true);
     if (!boxes.chk_nummer.isEmpty())
         boxes.chk_nummer.first()->setChecked(true);
-    if (!save(boxes, out.filePath(QStringLiteral("auswahl.png")), err))
+    if (!saveShot(boxes, out.filePath(QStringLiteral("auswahl.png")), err))
         return 1;
 
     Tdlg_auswahl single;
     single.radio_buttons();
     single.ckb_geladen->setEnabled(false);
-    return save(single, out.filePath(QStringLiteral("auswahl_fest.png")), err) ? 0 : 1;
+    return saveShot(single, out.filePath(QStringLiteral("auswahl_fest.png")), err) ? 0 : 1;
 }
