@@ -9,6 +9,7 @@
 //
 //   bench_card_open [guests=100000] [rounds=200]
 
+#include "bench_util.h"
 #include "guest_generator.h"
 
 #include "data/db_pipe.h"
@@ -35,18 +36,6 @@ const QString schema = QStringLiteral("gwbench_cardopen");
 const int places = 1500;
 
 // Any box during the run is a failure of the benchmark.
-class CountingMessages : public msg::MessageService
-{
-public:
-    int errors = 0;
-    msg::Answer show(msg::Kind, const QString &text) override
-    {
-        ++errors;
-        std::fprintf(stderr, "box: %s\n", qPrintable(text));
-        return msg::Answer::No;
-    }
-};
-
 // What a card holds after opening; compared between both ways of reading.
 struct Card
 {
@@ -207,23 +196,10 @@ private:
     QSqlDatabase m_db;
 };
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 double percentile90(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() * 9 / 10];
-}
-
-void exec(QSqlDatabase db, const QString &sql)
-{
-    QSqlQuery q(db);
-    if (!q.exec(sql))
-        throw DbError(q.lastError().text() + QStringLiteral(" in: ") + sql);
 }
 
 using Counters = std::map<QString, long long>;
@@ -302,10 +278,10 @@ bool measure(db_pipe &pipe, QSqlDatabase db, int guests, int rounds)
     const Counters pipeStatements = statementsOf(db, [&] { openThroughPipe(pipe, key); });
     const Counters loopStatements = statementsOf(db, [&] { plain.open(key); });
 
-    const double m1 = median(ours), m2 = median(theirs);
+    const double m1 = bench::median(ours), m2 = bench::median(theirs);
     std::printf("\nCard open at %d guests, %d places, %d random guests:\n", guests, places, rounds);
     std::printf("  db_pipe:        median %.3f ms, 90%% under %.3f ms\n", m1, percentile90(ours));
-    std::printf("    of which the seven lookup lists: median %.3f ms\n", median(ourLookups));
+    std::printf("    of which the seven lookup lists: median %.3f ms\n", bench::median(ourLookups));
     std::printf("  QSqlQuery loop: median %.3f ms, 90%% under %.3f ms\n", m2, percentile90(theirs));
     std::printf("  ratio db_pipe / loop: %.2f (goal <= 1.20); db_pipe under 10 ms: %s\n", m1 / m2,
                 m1 < 10.0 ? "yes" : "NO");
@@ -366,7 +342,7 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    CountingMessages messages;
+    bench::PrintingMessages messages;
     msg::setService(&messages);
     Tdm_main dm;
     db_pipe pipe;
@@ -375,10 +351,7 @@ int main(int argc, char *argv[])
 
     bool ok = true;
     try {
-        exec(dm.db_connection(), QStringLiteral("DROP DATABASE IF EXISTS ") + Tdm_main::quoteIdentifier(schema));
-        pipe.create_db(schema);
-        pipe.close_db();
-        if (pipe.open_plus(QStringLiteral("root"), QString(), schema, QStringLiteral("localhost")) != 0)
+        if (!bench::freshDatabase(pipe, schema))
             return 1;
         QSqlDatabase db = dm.db_connection();
         bench::fillMasterData(db, places);
@@ -391,7 +364,7 @@ int main(int argc, char *argv[])
             QElapsedTimer t;
             t.start();
             const bench::GeneratedRows rows = bench::addGuests(db, filled + 1, size - filled, places, 20161224u + size);
-            exec(db, QStringLiteral("ANALYZE TABLE person, telefon, ordnung, geschenk"));
+            bench::exec(db, QStringLiteral("ANALYZE TABLE person, telefon, ordnung, geschenk"));
             std::printf("\nGenerated %d guests (%d numbers, %d event rows, %d gifts, %d remarks) in %.1f s; "
                         "%d guests in all\n",
                         rows.guests, rows.numbers, rows.events, rows.gifts, rows.remarks, t.elapsed() / 1000.0, size);
@@ -399,7 +372,7 @@ int main(int argc, char *argv[])
             ok = measure(pipe, db, size, rounds) && ok;
         }
         ok = explainByKeyReads(db, filled / 2) && ok;
-        exec(db, QStringLiteral("DROP DATABASE ") + Tdm_main::quoteIdentifier(schema));
+        bench::exec(db, QStringLiteral("DROP DATABASE ") + Tdm_main::quoteIdentifier(schema));
     } catch (const AppError &e) {
         std::fprintf(stderr, "failed: %s\n", qPrintable(e.message()));
         QSqlQuery(dm.db_connection())
@@ -407,5 +380,5 @@ int main(int argc, char *argv[])
         return 1;
     }
     msg::setService(nullptr);
-    return ok && messages.errors == 0 ? 0 : 1;
+    return ok && messages.boxes == 0 ? 0 : 1;
 }

@@ -15,6 +15,7 @@
 //
 //   bench_card_window [guests=100000] [card rounds=100] [tree rounds=7]
 
+#include "bench_util.h"
 #include "guest_generator.h"
 
 #include "app/f_main.h"
@@ -42,31 +43,6 @@ namespace {
 
 const QString schema = QStringLiteral("gwbench_cardwin");
 const int places = 1500;
-
-class CountingMessages : public msg::MessageService
-{
-public:
-    int boxes = 0;
-    msg::Answer show(msg::Kind, const QString &text) override
-    {
-        ++boxes;
-        std::fprintf(stderr, "box: %s\n", qPrintable(text));
-        return msg::Answer::No;
-    }
-};
-
-void exec(QSqlDatabase db, const QString &sql)
-{
-    QSqlQuery q(db);
-    if (!q.exec(sql))
-        throw DbError(q.lastError().text() + QStringLiteral(" in ") + sql);
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // Everything the card reads when it opens, through db_pipe, nothing else.
 int readsAlone(db_pipe &pipe, int key)
@@ -146,7 +122,7 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    CountingMessages messages;
+    bench::PrintingMessages messages;
     msg::setService(&messages);
     Tdm_main dm;
     db_pipe pipe;
@@ -154,10 +130,7 @@ int main(int argc, char *argv[])
         return 1;
     bool ok = true;
     try {
-        exec(dm.db_connection(), QStringLiteral("DROP DATABASE IF EXISTS ") + Tdm_main::quoteIdentifier(schema));
-        pipe.create_db(schema);
-        pipe.close_db();
-        if (pipe.open_plus(QStringLiteral("root"), QString(), schema, QStringLiteral("localhost")) != 0)
+        if (!bench::freshDatabase(pipe, schema))
             return 1;
         QSqlDatabase db = dm.db_connection();
         bench::fillMasterData(db, places);
@@ -166,17 +139,17 @@ int main(int argc, char *argv[])
         bench::addGuests(db, 1, guests, places, 20161224u);
         // The guest of the card: 3 numbers, 2 events, 3 gifts.
         const int key = guests / 2;
-        exec(db, QStringLiteral("DELETE FROM telefon WHERE person_fk = %1").arg(key));
-        exec(db, QStringLiteral("DELETE FROM ordnung WHERE PERSON_FK = %1").arg(key));
-        exec(db, QStringLiteral("DELETE FROM geschenk WHERE person_fk = %1").arg(key));
-        exec(db, QStringLiteral("INSERT INTO telefon (person_fk, nummer_fk, nummer) VALUES (%1, 1, '031 555 66 77'), "
+        bench::exec(db, QStringLiteral("DELETE FROM telefon WHERE person_fk = %1").arg(key));
+        bench::exec(db, QStringLiteral("DELETE FROM ordnung WHERE PERSON_FK = %1").arg(key));
+        bench::exec(db, QStringLiteral("DELETE FROM geschenk WHERE person_fk = %1").arg(key));
+        bench::exec(db, QStringLiteral("INSERT INTO telefon (person_fk, nummer_fk, nummer) VALUES (%1, 1, '031 555 66 77'), "
                                 "(%1, 2, '079 111 22 33'), (%1, 3, 'hans@example.ch')")
                      .arg(key));
-        exec(db, QStringLiteral("INSERT INTO ordnung (PERSON_FK, STIMME_FK) VALUES (%1, 1), (%1, 2)").arg(key));
-        exec(db, QStringLiteral("INSERT INTO geschenk (person_fk, was, wan, danke) VALUES (%1, 'Vase', '2016-12-24', "
+        bench::exec(db, QStringLiteral("INSERT INTO ordnung (PERSON_FK, STIMME_FK) VALUES (%1, 1), (%1, 2)").arg(key));
+        bench::exec(db, QStringLiteral("INSERT INTO geschenk (person_fk, was, wan, danke) VALUES (%1, 'Vase', '2016-12-24', "
                                 "1), (%1, 'Buch', '2015-03-01', 0), (%1, 'Wein', '2017-07-09', 1)")
                      .arg(key));
-        exec(db, QStringLiteral("ANALYZE TABLE person, telefon, ordnung, geschenk"));
+        bench::exec(db, QStringLiteral("ANALYZE TABLE person, telefon, ordnung, geschenk"));
         std::printf("Generated %d guests in %.1f s\n", guests, t.elapsed() / 1000.0);
 
         TMain_Form form;
@@ -220,22 +193,22 @@ int main(int argc, char *argv[])
                 settledMs.push_back(quiet);
             }
         }
-        const double card = median(cardMs), reads = median(readMs);
+        const double card = bench::median(cardMs), reads = bench::median(readMs);
         std::printf("\nRecord card of a guest with 3 numbers, 2 events, 3 gifts among %d guests, %d rounds:\n", guests,
                     cardRounds);
         std::printf("  open_karte until painted: median %.2f ms\n", card);
         std::printf("  the same reads alone:     median %.2f ms\n", reads);
         std::printf("  ratio: %.2f (goal <= 2.5): %s\n", card / reads, card / reads <= 2.5 ? "met" : "NOT met");
-        std::printf("  until QMdiArea's second painting is done too: median %.2f ms, ratio %.2f\n", median(settledMs),
-                    median(settledMs) / reads);
+        std::printf("  until QMdiArea's second painting is done too: median %.2f ms, ratio %.2f\n", bench::median(settledMs),
+                    bench::median(settledMs) / reads);
 
         // 2. The name tree: every guest in exactly one of 5 events.
-        exec(db, QStringLiteral("DELETE FROM ordnung"));
-        exec(db, QStringLiteral("DELETE FROM kategorie"));
-        exec(db, QStringLiteral("DELETE FROM stimme WHERE stimme_pk > 5"));
-        exec(db, QStringLiteral("INSERT INTO ordnung (PERSON_FK, STIMME_FK) SELECT person_pk, person_pk % 5 + 1 "
+        bench::exec(db, QStringLiteral("DELETE FROM ordnung"));
+        bench::exec(db, QStringLiteral("DELETE FROM kategorie"));
+        bench::exec(db, QStringLiteral("DELETE FROM stimme WHERE stimme_pk > 5"));
+        bench::exec(db, QStringLiteral("INSERT INTO ordnung (PERSON_FK, STIMME_FK) SELECT person_pk, person_pk % 5 + 1 "
                                 "FROM person"));
-        exec(db, QStringLiteral("ANALYZE TABLE ordnung"));
+        bench::exec(db, QStringLiteral("ANALYZE TABLE ordnung"));
         std::vector<double> treeMs, listMs;
         int nodes = 0;
         for (int round = 0; round < treeRounds + 1; ++round) {
@@ -272,13 +245,13 @@ int main(int argc, char *argv[])
             }
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
-        const double tree = median(treeMs), lists = median(listMs);
+        const double tree = bench::median(treeMs), lists = bench::median(listMs);
         std::printf("\nName tree of %d guests in 5 events (%d nodes), %d rounds:\n", guests, nodes, treeRounds);
         std::printf("  Tdlg_name until painted: median %.1f ms\n", tree);
         std::printf("  the same lists alone:    median %.1f ms\n", lists);
         std::printf("  ratio: %.2f (goal <= 3): %s\n", tree / lists, tree / lists <= 3 ? "met" : "NOT met");
 
-        exec(db, QStringLiteral("DROP DATABASE ") + Tdm_main::quoteIdentifier(schema));
+        bench::exec(db, QStringLiteral("DROP DATABASE ") + Tdm_main::quoteIdentifier(schema));
     } catch (const AppError &e) {
         std::fprintf(stderr, "failed: %s\n", qPrintable(e.message()));
         QSqlQuery(dm.db_connection())

@@ -3,6 +3,7 @@
 // Needs MYSQL_UNIX_PORT pointing at a server where root logs in without a
 // password (scripts/dbserver start).
 
+#include "bench_util.h"
 #include "data/db_pipe.h"
 #include "db/main_dm.h"
 
@@ -18,12 +19,6 @@
 #include <vector>
 
 namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 bool client(const QString &program, const QString &sql)
 {
@@ -72,7 +67,7 @@ int main(int argc, char *argv[])
         client(mariadb, QStringLiteral("DROP DATABASE `%1`; DROP DATABASE `%2`;").arg(a, b));
     }
 
-    const double m1 = median(ours), m2 = median(theirs);
+    const double m1 = bench::median(ours), m2 = bench::median(theirs);
     std::printf("create_db (login, script, logout): median %.1f ms over %d rounds\n", m1, rounds);
     std::printf("mariadb client, same script:       median %.1f ms\n", m2);
     std::printf("ratio create_db / client: %.2f (goal <= 1.20)\n", m1 / m2);

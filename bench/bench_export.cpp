@@ -8,6 +8,7 @@
 //
 //   bench_export [guests=100000] [rounds=5] [keep]   (keep: leave the database for profiling)
 
+#include "bench_util.h"
 #include "guest_generator.h"
 
 #include "data/db_pipe.h"
@@ -35,25 +36,6 @@ namespace {
 
 const QString schema = QStringLiteral("gwbench_export");
 const int places = 1500;
-
-class CountingMessages : public msg::MessageService
-{
-public:
-    int errors = 0;
-    msg::Answer show(msg::Kind, const QString &text) override
-    {
-        ++errors;
-        std::fprintf(stderr, "box: %s\n", qPrintable(text));
-        return msg::Answer::No;
-    }
-};
-
-void exec(QSqlDatabase db, const QString &sql)
-{
-    QSqlQuery q(db);
-    if (!q.exec(sql))
-        throw DbError(q.lastError().text() + QStringLiteral(" in: ") + sql);
-}
 
 struct Run
 {
@@ -90,12 +72,6 @@ Run runProcess(const std::vector<std::string> &argv, const QString &outFile)
     return r;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 long maxOf(const std::vector<long> &v)
 {
     return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
@@ -113,7 +89,7 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    CountingMessages messages;
+    bench::PrintingMessages messages;
     msg::setService(&messages);
     Tdm_main dm;
     db_pipe pipe;
@@ -122,17 +98,14 @@ int main(int argc, char *argv[])
 
     int status = 0;
     try {
-        exec(dm.db_connection(), QStringLiteral("DROP DATABASE IF EXISTS ") + Tdm_main::quoteIdentifier(schema));
-        pipe.create_db(schema);
-        pipe.close_db();
-        if (pipe.open_plus(QStringLiteral("root"), QString(), schema, QStringLiteral("localhost")) != 0)
+        if (!bench::freshDatabase(pipe, schema))
             return 1;
         QSqlDatabase db = dm.db_connection();
         bench::fillMasterData(db, places);
         QElapsedTimer t;
         t.start();
         const bench::GeneratedRows generated = bench::addGuests(db, 1, guests, places, 20161224u);
-        exec(db, QStringLiteral("ANALYZE TABLE person, telefon, ordnung"));
+        bench::exec(db, QStringLiteral("ANALYZE TABLE person, telefon, ordnung"));
         std::printf("Generated %d guests (%d numbers, %d event rows) in %.1f s\n", generated.guests, generated.numbers,
                     generated.events, t.elapsed() / 1000.0);
 
@@ -212,21 +185,21 @@ int main(int argc, char *argv[])
                 }
             }
         }
-        const double base = median(tBase);
+        const double base = bench::median(tBase);
         std::printf("\nExport of %d guests, %d rounds (medians; each a process of its own):\n", guests, rounds);
         std::printf("  mariadb --batch into a file:   %8.1f ms, peak %6ld MB, %lld bytes\n", base, maxOf(mBase) / 1024,
                     QFileInfo(baseFile).size());
         std::printf("  address export (gastwerk-cli): %8.1f ms, peak %6ld MB, %lld bytes; ratio %.2f (goal <= 1.30)\n",
-                    median(tText), maxOf(mText) / 1024, QFileInfo(textFile).size(), median(tText) / base);
+                    bench::median(tText), maxOf(mText) / 1024, QFileInfo(textFile).size(), bench::median(tText) / base);
         std::printf("  XML export (gastwerk-cli):     %8.1f ms, peak %6ld MB, %lld bytes; ratio %.2f (goal <= 2.00)\n",
-                    median(tXml), maxOf(mXml) / 1024, QFileInfo(xmlFile).size(), median(tXml) / base);
+                    bench::median(tXml), maxOf(mXml) / 1024, QFileInfo(xmlFile).size(), bench::median(tXml) / base);
 
         const bool keep = argc > 3 && QString::fromLocal8Bit(argv[3]) == QLatin1String("keep");
         if (!keep && pipe.open_min(QStringLiteral("root"), QString(), QStringLiteral("localhost")) == 0)
-            exec(dm.db_connection(), QStringLiteral("DROP DATABASE ") + Tdm_main::quoteIdentifier(schema));
+            bench::exec(dm.db_connection(), QStringLiteral("DROP DATABASE ") + Tdm_main::quoteIdentifier(schema));
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    return status != 0 || messages.errors > 0 ? 1 : 0;
+    return status != 0 || messages.boxes > 0 ? 1 : 0;
 }

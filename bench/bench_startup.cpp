@@ -15,6 +15,7 @@
 // OTHER_GASTWERK, another build of the program, is measured in the same
 // rounds, to see what a change to the start-up is worth.
 
+#include "bench_util.h"
 #include "data/db_pipe.h"
 #include "db/app_error.h"
 #include "db/main_dm.h"
@@ -33,12 +34,6 @@
 #include <vector>
 
 namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 struct Times
 {
@@ -168,11 +163,11 @@ int main(int argc, char *argv[])
     }
 
     std::printf("start-up, median of %d runs each (offscreen)\n", rounds);
-    report("splash picture on the screen", median(splash), median(bareSplashMs), "bare picture program");
-    report("ready for input (splash minimum 0)", median(ready), median(bareReadyMs),
+    report("splash picture on the screen", bench::median(splash), bench::median(bareSplashMs), "bare picture program");
+    report("ready for input (splash minimum 0)", bench::median(ready), bench::median(bareReadyMs),
            "main window + status line + login");
     if (!other.isEmpty())
         std::printf("other build %s\n  splash: %8.1f ms\n  ready:  %8.1f ms\n", qPrintable(other),
-                    median(otherSplash), median(otherReady));
+                    bench::median(otherSplash), bench::median(otherReady));
     return 0;
 }

@@ -17,6 +17,7 @@
 //
 //   bench_suche [guests=100000] [rounds=7]
 
+#include "bench_util.h"
 #include "guest_generator.h"
 
 #include "app/f_main.h"
@@ -49,31 +50,6 @@ namespace {
 
 const QString schema = QStringLiteral("gwbench_suche");
 const int places = 1500;
-
-class CountingMessages : public msg::MessageService
-{
-public:
-    int boxes = 0;
-    msg::Answer show(msg::Kind, const QString &text) override
-    {
-        ++boxes;
-        std::fprintf(stderr, "box: %s\n", qPrintable(text));
-        return msg::Answer::No;
-    }
-};
-
-void exec(QSqlDatabase db, const QString &sql)
-{
-    QSqlQuery q(db);
-    if (!q.exec(sql))
-        throw DbError(q.lastError().text() + QStringLiteral(" in ") + sql);
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // Wall time of a process with its standard output thrown away.
 double runProcess(const std::vector<std::string> &argv)
@@ -143,7 +119,7 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    CountingMessages messages;
+    bench::PrintingMessages messages;
     msg::setService(&messages);
     Tdm_main dm;
     db_pipe pipe;
@@ -151,17 +127,14 @@ int main(int argc, char *argv[])
         return 1;
     bool ok = true;
     try {
-        exec(dm.db_connection(), QStringLiteral("DROP DATABASE IF EXISTS ") + Tdm_main::quoteIdentifier(schema));
-        pipe.create_db(schema);
-        pipe.close_db();
-        if (pipe.open_plus(QStringLiteral("root"), QString(), schema, QStringLiteral("localhost")) != 0)
+        if (!bench::freshDatabase(pipe, schema))
             return 1;
         QSqlDatabase db = dm.db_connection();
         bench::fillMasterData(db, places);
         QElapsedTimer t;
         t.start();
         bench::addGuests(db, 1, guests, places, 20161224u);
-        exec(db, QStringLiteral("ANALYZE TABLE person"));
+        bench::exec(db, QStringLiteral("ANALYZE TABLE person"));
         std::printf("Generated %d guests in %.1f s\n", guests, t.elapsed() / 1000.0);
 
         std::printf("\nEXPLAIN of the search:\n");
@@ -205,11 +178,11 @@ int main(int argc, char *argv[])
                 }
             }
         }
-        const double start = median(startup);
+        const double start = bench::median(startup);
         std::printf("\nperson_suche against mariadb --batch, %d guests, %d rounds (medians):\n", guests, rounds);
         std::printf("  mariadb \"select 1\" (process start and login): %.1f ms\n", start);
         for (int i = 0; i < 2; ++i) {
-            const double a = median(ours[i]), b = median(theirs[i]);
+            const double a = bench::median(ours[i]), b = bench::median(theirs[i]);
             std::printf("  text \"%s\", %d hits: person_suche %.1f ms, mariadb %.1f ms; ratio %.2f (goal <= 1.2): %s; "
                         "against mariadb less its start %.2f\n",
                         qPrintable(texts[i]), hits[i], a, b, a / b, a / b <= 1.2 ? "met" : "NOT met",
@@ -262,13 +235,13 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "the result list shows %d rows, the search found %d\n", rows, hits[0]);
             ok = false;
         }
-        const double shown = median(dialogMs), query = median(queryMs);
+        const double shown = bench::median(dialogMs), query = bench::median(queryMs);
         std::printf("\nResult list of %d guests, %d rounds (medians):\n", rows, rounds);
         std::printf("  from OK until the result dialog is painted: %.1f ms\n", shown);
         std::printf("  person_suche alone:                         %.1f ms\n", query);
         std::printf("  ratio: %.2f (goal <= 2): %s\n", shown / query, shown / query <= 2 ? "met" : "NOT met");
 
-        exec(db, QStringLiteral("DROP DATABASE ") + Tdm_main::quoteIdentifier(schema));
+        bench::exec(db, QStringLiteral("DROP DATABASE ") + Tdm_main::quoteIdentifier(schema));
     } catch (const AppError &e) {
         std::fprintf(stderr, "failed: %s\n", qPrintable(e.message()));
         QSqlQuery(dm.db_connection())

@@ -1,0 +1,62 @@
+#pragma once
+
+// What the database benchmarks share: a message service that prints every
+// box, statements past the code under test, the median, and a fresh database.
+
+#include "data/db_pipe.h"
+#include "db/app_error.h"
+#include "db/main_dm.h"
+#include "platform/messages.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace bench {
+
+// Prints every box to stderr and counts them: a benchmark whose code under
+// test showed a box did not measure what it says.
+class PrintingMessages : public msg::MessageService
+{
+public:
+    int boxes = 0;
+    msg::Answer show(msg::Kind, const QString &text) override
+    {
+        ++boxes;
+        std::fprintf(stderr, "box: %s\n", qPrintable(text));
+        return msg::Answer::No;
+    }
+};
+
+// Runs one statement on db. Throws DbError.
+inline void exec(QSqlDatabase db, const QString &sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        throw DbError(q.lastError().text() + QStringLiteral(" in ") + sql);
+}
+
+inline double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Drops schema if it exists, creates it with the program's own create_db and
+// logs pipe in to it as root, the throwaway server's user. pipe must be
+// logged in without a database (open_min). False when the login fails;
+// throws DbError or AppError.
+inline bool freshDatabase(db_pipe &pipe, const QString &schema)
+{
+    exec(dm_main->db_connection(), QStringLiteral("DROP DATABASE IF EXISTS ") + Tdm_main::quoteIdentifier(schema));
+    pipe.create_db(schema);
+    pipe.close_db();
+    return pipe.open_plus(QStringLiteral("root"), QString(), schema, QStringLiteral("localhost")) == 0;
+}
+
+} // namespace bench
