@@ -93,8 +93,6 @@ int main(int argc, char *argv[])
     msg::setService(&messages);
     Tdm_main dm;
     db_pipe pipe;
-    if (pipe.open_min(QStringLiteral("root"), QString(), QStringLiteral("localhost")) != 0)
-        return 1;
 
     int status = 0;
     try {

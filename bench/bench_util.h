@@ -47,12 +47,13 @@ inline double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// Drops schema if it exists, creates it with the program's own create_db and
-// logs pipe in to it as root, the throwaway server's user. pipe must be
-// logged in without a database (open_min). False when the login fails;
-// throws DbError or AppError.
+// Logs pipe in as root, the throwaway server's user, drops schema if it
+// exists, creates it with the program's own create_db and logs in to it.
+// False when a login fails (after its box); throws DbError or AppError.
 inline bool freshDatabase(db_pipe &pipe, const QString &schema)
 {
+    if (pipe.open_min(QStringLiteral("root"), QString(), QStringLiteral("localhost")) != 0)
+        return false;
     exec(dm_main->db_connection(), QStringLiteral("DROP DATABASE IF EXISTS ") + Tdm_main::quoteIdentifier(schema));
     pipe.create_db(schema);
     pipe.close_db();
