@@ -5,26 +5,13 @@
 #include "admin/frm_recht.h"
 #include "admin/user_db.h"
 #include "app/f_main.h"
+#include "app/wait_cursor.h"
 #include "data/db_pipe.h"
 #include "platform/messages.h"
 
-#include <QGuiApplication>
 #include <QLineEdit>
 
 namespace admin_commands {
-
-namespace {
-
-class WaitCursor
-{
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
-
-} // namespace
 
 void install(TMain_Form &form)
 {

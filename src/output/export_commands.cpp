@@ -1,6 +1,8 @@
 #include "export_commands.h"
 
 #include "app/f_main.h"
+#include "app/gastwerk_app.h"
+#include "app/wait_cursor.h"
 #include "data/db_pipe.h"
 #include "output/auswahl_dlg.h"
 #include "output/export_dateien.h"
@@ -17,21 +19,6 @@ namespace export_commands {
 
 namespace {
 
-// The hourglass while the command works; the arrow again however it ends.
-class WaitCursor
-{
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
-
-QString errorText(const std::exception &e)
-{
-    return QString::fromLocal8Bit(e.what());
-}
-
 // Reads the rows and builds the file's bytes; false after the box for an
 // error while building (a failed read has shown its own box already).
 bool build(const std::function<QByteArray()> &make, QByteArray &bytes, const QString &sentence)
@@ -40,7 +27,7 @@ bool build(const std::function<QByteArray()> &make, QByteArray &bytes, const QSt
         bytes = make();
         return true;
     } catch (const std::exception &e) {
-        msg::error(errorText(e) + sentence);
+        msg::error(error_text(e) + sentence);
         return false;
     }
 }

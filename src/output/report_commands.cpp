@@ -1,6 +1,7 @@
 #include "report_commands.h"
 
 #include "app/f_main.h"
+#include "app/wait_cursor.h"
 #include "data/db_pipe.h"
 #include "db/app_error.h"
 #include "output/auswahl_dlg.h"
@@ -163,9 +164,11 @@ void drucken(const bericht::Report &report, QWidget *parent)
         from = printer.fromPage() - 1;
         to = std::min(to, printer.toPage() - 1);
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = report.render(printer, from, to);
-    QApplication::restoreOverrideCursor();
+    bool ok = false;
+    {
+        WaitCursor wait;
+        ok = report.render(printer, from, to);
+    }
     if (!ok)
         throw AppError(QStringLiteral("Der Drucker kann nicht angesprochen werden."));
 }
