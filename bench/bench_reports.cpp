@@ -2,7 +2,8 @@
 // made by the report renderer (prepare, paint, document information) against
 // a bare QPdfWriter loop that draws the same strings at the same places.
 // Each run is a child process of its own, so that its peak memory is its own.
-//   bench_reports            prints time and peak memory of each and the ratio
+//   bench_reports            prints time and peak memory of each and the ratios
+// Goals: time at most 1.3 times the bare loop's, peak memory at most 1.5 times.
 
 #include "output/report.h"
 #include "output/report_ausgabe.h"
@@ -207,7 +208,12 @@ int main(int argc, char *argv[])
             << Qt::endl
             << QStringLiteral("  report renderer: %1 ms, %2 pages, peak %3 MB").arg(ms[1]).arg(pages[1]).arg(mb[1])
             << Qt::endl
-            << QStringLiteral("  ratio %1 (goal at most 1.5)").arg(ms[1] / ms[0], 0, 'f', 2) << Qt::endl;
+            << QStringLiteral("  time ratio %1 (goal at most 1.3) %2, memory ratio %3 (goal at most 1.5) %4")
+                   .arg(ms[1] / ms[0], 0, 'f', 2)
+                   .arg(ms[1] / ms[0] <= 1.3 ? "ok" : "MISSED")
+                   .arg(mb[1] / mb[0], 0, 'f', 2)
+                   .arg(mb[1] / mb[0] <= 1.5 ? "ok" : "MISSED")
+            << Qt::endl;
     }
     return 0;
 }
