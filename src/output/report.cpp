@@ -474,8 +474,20 @@ struct PaintFont
     QFont font;
     QColor color;
     double ascent = 0;
+    double widest = 0; // the widest glyph's advance
     std::unique_ptr<QFontMetricsF> metrics;
 };
+
+// True when text surely fits width without measuring it: short Latin text
+// whose every character is no wider than the font's widest glyph (other
+// scripts may come from a wider fallback font). Measuring shapes the text,
+// which cost as much as drawing it.
+bool surelyFits(const QString &text, const PaintFont &font, double width)
+{
+    if (text.size() * font.widest > width)
+        return false;
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x250; });
+}
 
 void drawBarcode(QPainter &painter, const Item &item, const PaintFont &digits, double ppm)
 {
@@ -519,7 +531,8 @@ void drawText(QPainter &painter, const Item &item, const PaintFont &font, double
         current = item.font;
     }
     // Most fields are one line that fits: drawn directly, without a layout.
-    if (!item.text.contains(QLatin1Char('\n')) && font.metrics->horizontalAdvance(item.text) <= box.width()) {
+    if (!item.text.contains(QLatin1Char('\n')) &&
+        (surelyFits(item.text, font, box.width()) || font.metrics->horizontalAdvance(item.text) <= box.width())) {
         if (font.metrics->height() <= box.height() + 0.5 * ppm)
             painter.drawText(QPointF(box.left(), box.top() + font.ascent), item.text);
         return;
@@ -576,6 +589,7 @@ void Report::paintSheet(QPainter &painter, const Sheet &sheet, double ppm) const
         fonts[i].color = f.color;
         fonts[i].metrics = std::make_unique<QFontMetricsF>(font, painter.device());
         fonts[i].ascent = fonts[i].metrics->ascent();
+        fonts[i].widest = fonts[i].metrics->maxWidth();
     }
     QPen rule(Qt::black);
     rule.setWidthF(0.2 * ppm);
