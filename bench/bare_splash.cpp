@@ -1,8 +1,10 @@
 // Baseline of the splash figure of bench_startup: the least a program can do
-// to put the same picture on the screen. Prints "splash" once it is exposed.
+// to put the same picture on the screen, read in the same raw form the
+// program keeps it in. Prints "splash" once it is exposed.
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
@@ -15,15 +17,22 @@ namespace {
 class Picture : public QWidget
 {
 public:
-    Picture() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint), m_image(QStringLiteral(SPLASH_JPG))
+    Picture() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint)
     {
         setFixedSize(877, 441);
+        QFile file(QStringLiteral(SPLASH_RAW));
+        if (file.open(QIODevice::ReadOnly))
+            m_pixels = file.readAll();
+        if (m_pixels.size() == 877 * 441 * 4)
+            m_image = QImage(reinterpret_cast<const uchar *>(m_pixels.constData()), 877, 441, 877 * 4,
+                             QImage::Format_RGB32);
     }
 
 protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).drawImage(rect(), m_image); }
 
 private:
+    QByteArray m_pixels;
     QImage m_image;
 };
 

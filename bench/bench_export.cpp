@@ -6,7 +6,12 @@
 // drops it at the end. Needs MYSQL_UNIX_PORT pointing at a server where
 // root logs in without a password (scripts/dbserver start).
 //
-//   bench_export [guests=100000] [rounds=5] [keep]   (keep: leave the database for profiling)
+//   bench_export [guests=100000] [rounds=5] [keep | OTHER_CLI]
+//
+// keep leaves the database for profiling; OTHER_CLI, another build of
+// gastwerk-cli, is measured in the same rounds, to see what a change is worth.
+// Goals: address export at most 1.2 times the client's time, XML at most
+// 1.5 times, the peak memory of each at most 1.5 times the client's.
 
 #include "bench_util.h"
 #include "guest_generator.h"
@@ -19,6 +24,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -70,6 +76,12 @@ Run runProcess(const std::vector<std::string> &argv, const QString &outFile)
     r.peakKb = usage.ru_maxrss;
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 long maxOf(const std::vector<long> &v)
@@ -149,8 +161,16 @@ int main(int argc, char *argv[])
         qputenv("XDG_DATA_HOME", dir.path().toLocal8Bit());
         qputenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit());
 
-        std::vector<double> tText, tXml, tBase;
-        std::vector<long> mText, mXml, mBase;
+        const QString other = argc > 3 && QString::fromLocal8Bit(argv[3]) != QLatin1String("keep")
+                                  ? QString::fromLocal8Bit(argv[3])
+                                  : QString();
+        const auto theirs = [&](const char *kind, const QString &file) {
+            std::vector<std::string> args = ours(kind, file);
+            args[0] = other.toStdString();
+            return args;
+        };
+        std::vector<double> tText, tXml, tBase, tOtherText, tOtherXml;
+        std::vector<long> mText, mXml, mBase, mOtherText, mOtherXml;
         const QString textFile = dir.filePath(QStringLiteral("adressen.tab"));
         const QString xmlFile = dir.filePath(QStringLiteral("adressen.xml"));
         const QString baseFile = dir.filePath(QStringLiteral("mariadb.txt"));
@@ -158,8 +178,9 @@ int main(int argc, char *argv[])
         runProcess(baseline, baseFile); // warm the server's caches
         for (int i = 0; i < rounds; ++i) {
             // Turns in a rotating order, so that none always profits from the one before.
-            for (int turn = 0; turn < 3; ++turn) {
-                switch ((turn + i) % 3) {
+            const int turns = other.isEmpty() ? 3 : 5;
+            for (int turn = 0; turn < turns; ++turn) {
+                switch ((turn + i) % turns) {
                 case 0: {
                     const Run r = runProcess(ours("adressen", textFile), devNull);
                     tText.push_back(r.ms);
@@ -172,6 +193,18 @@ int main(int argc, char *argv[])
                     tXml.push_back(r.ms);
                     mXml.push_back(r.peakKb);
                     status |= r.status;
+                    break;
+                }
+                case 3: {
+                    const Run r = runProcess(theirs("adressen", dir.filePath(QStringLiteral("other.tab"))), devNull);
+                    tOtherText.push_back(r.ms);
+                    mOtherText.push_back(r.peakKb);
+                    break;
+                }
+                case 4: {
+                    const Run r = runProcess(theirs("xml", dir.filePath(QStringLiteral("other.xml"))), devNull);
+                    tOtherXml.push_back(r.ms);
+                    mOtherXml.push_back(r.peakKb);
                     break;
                 }
                 default: {
@@ -187,10 +220,28 @@ int main(int argc, char *argv[])
         std::printf("\nExport of %d guests, %d rounds (medians; each a process of its own):\n", guests, rounds);
         std::printf("  mariadb --batch into a file:   %8.1f ms, peak %6ld MB, %lld bytes\n", base, maxOf(mBase) / 1024,
                     QFileInfo(baseFile).size());
-        std::printf("  address export (gastwerk-cli): %8.1f ms, peak %6ld MB, %lld bytes; ratio %.2f (goal <= 1.30)\n",
-                    bench::median(tText), maxOf(mText) / 1024, QFileInfo(textFile).size(), bench::median(tText) / base);
-        std::printf("  XML export (gastwerk-cli):     %8.1f ms, peak %6ld MB, %lld bytes; ratio %.2f (goal <= 2.00)\n",
-                    bench::median(tXml), maxOf(mXml) / 1024, QFileInfo(xmlFile).size(), bench::median(tXml) / base);
+        const double baseMb = maxOf(mBase) / 1024.0;
+        const auto line = [&](const char *what, const std::vector<double> &t, const std::vector<long> &m,
+                              const QString &file, double timeGoal) {
+            const double ratio = bench::median(t) / base;
+            const double memory = maxOf(m) / 1024.0 / baseMb;
+            std::printf("  %-30s %8.1f ms, peak %6ld MB, %lld bytes\n"
+                        "      time ratio %.2f (goal <= %.2f) %s, memory ratio %.2f (goal <= 1.50) %s\n",
+                        what, bench::median(t), maxOf(m) / 1024, file.isEmpty() ? 0LL : QFileInfo(file).size(), ratio,
+                        timeGoal, ratio <= timeGoal ? "ok" : "MISSED", memory, memory <= 1.5 ? "ok" : "MISSED");
+        };
+        line("address export (gastwerk-cli):", tText, mText, textFile, 1.2);
+        line("XML export (gastwerk-cli):", tXml, mXml, xmlFile, 1.5);
+        if (!other.isEmpty()) {
+            std::printf("other build %s\n", qPrintable(other));
+            line("address export (other):", tOtherText, mOtherText, dir.filePath(QStringLiteral("other.tab")), 1.2);
+            line("XML export (other):", tOtherXml, mOtherXml, dir.filePath(QStringLiteral("other.xml")), 1.5);
+            std::printf("  same bytes as the other build: %s\n",
+                        fileBytes(textFile) == fileBytes(dir.filePath(QStringLiteral("other.tab"))) &&
+                                fileBytes(xmlFile) == fileBytes(dir.filePath(QStringLiteral("other.xml")))
+                            ? "yes"
+                            : "NO");
+        }
 
         const bool keep = argc > 3 && QString::fromLocal8Bit(argv[3]) == QLatin1String("keep");
         if (!keep && pipe.open_min(QStringLiteral("root"), QString(), QStringLiteral("localhost")) == 0)

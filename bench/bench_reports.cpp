@@ -2,7 +2,8 @@
 // made by the report renderer (prepare, paint, document information) against
 // a bare QPdfWriter loop that draws the same strings at the same places.
 // Each run is a child process of its own, so that its peak memory is its own.
-//   bench_reports            prints time and peak memory of each and the ratio
+//   bench_reports [ROUNDS=3]  prints the median time and the peak memory of each and the ratios
+// Goals: time at most 1.3 times the bare loop's, peak memory at most 1.5 times.
 
 #include "output/report.h"
 #include "output/report_ausgabe.h"
@@ -20,6 +21,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
+
+#include <algorithm>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -181,33 +185,50 @@ int main(int argc, char *argv[])
         out << timer.elapsed() << ' ' << usage.ru_maxrss / 1024 << Qt::endl;
         return 0;
     }
+    // Rounds in turns, bare and ours alternating, medians reported: on a
+    // loaded machine one run of each says little.
+    const int rounds = args.size() > 1 ? std::max(1, args.at(1).toInt()) : 3;
     QTemporaryDir dir;
     for (const QString kind : {QStringLiteral("labels"), QStringLiteral("list")}) {
-        double ms[2] = {}, mb[2] = {};
+        std::vector<double> ms[2];
+        double mb[2] = {};
         int pages[2] = {};
-        for (int which = 0; which < 2; ++which) {
-            const QString who = which == 0 ? QStringLiteral("bare") : QStringLiteral("ours");
-            const QString file = dir.filePath(who + kind + QStringLiteral(".pdf"));
-            QProcess child;
-            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            child.start(app.applicationFilePath(), {who, kind, file});
-            child.waitForFinished(-1);
-            const QStringList result = QString::fromLatin1(child.readAllStandardOutput()).split(QLatin1Char(' '));
-            ms[which] = result.value(0).toDouble();
-            mb[which] = result.value(1).toDouble();
-            QProcess info;
-            info.start(QStringLiteral("pdfinfo"), {file});
-            info.waitForFinished();
-            const QString text = QString::fromLatin1(info.readAllStandardOutput());
-            static const QRegularExpression line(QStringLiteral("Pages:\\s*(\\d+)"));
-            pages[which] = line.match(text).captured(1).toInt();
+        for (int round = 0; round < rounds; ++round) {
+            for (int turn = 0; turn < 2; ++turn) {
+                const int which = (turn + round) % 2;
+                const QString who = which == 0 ? QStringLiteral("bare") : QStringLiteral("ours");
+                const QString file = dir.filePath(who + kind + QStringLiteral(".pdf"));
+                QProcess child;
+                child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+                child.start(app.applicationFilePath(), {who, kind, file});
+                child.waitForFinished(-1);
+                const QStringList result =
+                    QString::fromLatin1(child.readAllStandardOutput()).split(QLatin1Char(' '));
+                ms[which].push_back(result.value(0).toDouble());
+                mb[which] = std::max(mb[which], result.value(1).toDouble());
+                QProcess info;
+                info.start(QStringLiteral("pdfinfo"), {file});
+                info.waitForFinished();
+                const QString text = QString::fromLatin1(info.readAllStandardOutput());
+                static const QRegularExpression line(QStringLiteral("Pages:\\s*(\\d+)"));
+                pages[which] = line.match(text).captured(1).toInt();
+            }
         }
-        out << (kind == QLatin1String("labels") ? "labels, 10 000 guests" : "guest list, 100 000 rows") << Qt::endl
-            << QStringLiteral("  bare QPdfWriter: %1 ms, %2 pages, peak %3 MB").arg(ms[0]).arg(pages[0]).arg(mb[0])
+        std::sort(ms[0].begin(), ms[0].end());
+        std::sort(ms[1].begin(), ms[1].end());
+        const double t[2] = {ms[0][ms[0].size() / 2], ms[1][ms[1].size() / 2]};
+        out << (kind == QLatin1String("labels") ? "labels, 10 000 guests" : "guest list, 100 000 rows")
+            << QStringLiteral(" (median of %1 runs each)").arg(rounds) << Qt::endl
+            << QStringLiteral("  bare QPdfWriter: %1 ms, %2 pages, peak %3 MB").arg(t[0]).arg(pages[0]).arg(mb[0])
             << Qt::endl
-            << QStringLiteral("  report renderer: %1 ms, %2 pages, peak %3 MB").arg(ms[1]).arg(pages[1]).arg(mb[1])
+            << QStringLiteral("  report renderer: %1 ms, %2 pages, peak %3 MB").arg(t[1]).arg(pages[1]).arg(mb[1])
             << Qt::endl
-            << QStringLiteral("  ratio %1 (goal at most 1.5)").arg(ms[1] / ms[0], 0, 'f', 2) << Qt::endl;
+            << QStringLiteral("  time ratio %1 (goal at most 1.3) %2, memory ratio %3 (goal at most 1.5) %4")
+                   .arg(t[1] / t[0], 0, 'f', 2)
+                   .arg(t[1] / t[0] <= 1.3 ? "ok" : "MISSED")
+                   .arg(mb[1] / mb[0], 0, 'f', 2)
+                   .arg(mb[1] / mb[0] <= 1.5 ? "ok" : "MISSED")
+            << Qt::endl;
     }
     return 0;
 }

@@ -3,6 +3,8 @@
 include(GNUInstallDirs)
 
 install(TARGETS gastwerk gastwerk-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Where the programs look for it: ../lib/gastwerk from their own folder.
+install(TARGETS gastwerk_druck LIBRARY DESTINATION lib/gastwerk)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/gastwerk.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/gastwerk.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QResource>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -15,6 +16,18 @@ QPointer<TSplashScreen> SplashScreen;
 namespace {
 
 const QSize splashSize(877, 441);
+
+// The picture of a resource of raw RGB32 pixels of size; null when the
+// resource is missing, compressed or of another size.
+QImage rawPicture(const QString &path, QSize size)
+{
+    const QResource resource(path);
+    const qint64 row = qint64(size.width()) * 4;
+    if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression ||
+        resource.size() != row * size.height())
+        return {};
+    return QImage(resource.data(), size.width(), size.height(), row, QImage::Format_RGB32);
+}
 
 } // namespace
 
@@ -29,11 +42,15 @@ TSplashScreen::TSplashScreen(int minimumMs)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_DeleteOnClose);
 
-    // JPEGs drawn from resources/splash.svg: decoding one costs a few
-    // milliseconds, rendering the drawing at every start ~30.
+    // Drawn from resources/splash.svg (rendering the drawing at every start
+    // cost ~30 ms). The usual picture is kept as raw, uncompressed pixels
+    // that are shown where they lie in the resources, with nothing to decode
+    // and no image plugin to load; the one for dense screens, four times as
+    // large, stays a JPEG so that the program does not grow by 6 MB.
     init_ui_resources();
     const bool dense = qGuiApp && qGuiApp->devicePixelRatio() > 1.0;
-    m_picture = QImage(dense ? QStringLiteral(":/splash@2x.jpg") : QStringLiteral(":/splash.jpg"));
+    m_picture = dense ? QImage(QStringLiteral(":/splash@2x.jpg"))
+                      : rawPicture(QStringLiteral(":/splash.rgb32"), splashSize);
     if (dense)
         m_picture.setDevicePixelRatio(2.0);
 

@@ -118,29 +118,33 @@ bool writePdf(db_pipe &pipe, const ExportChoice &choice)
     return pipe.print_person(choice.person, true) == 0 && datei.written == 1;
 }
 
-// Reads the rows and builds the file the program's command writes for the
-// same choice; false after the error went to err.
-bool exportBytes(db_pipe &pipe, const ExportChoice &choice, QByteArray &bytes)
+// Reads the birthday rows and builds the file the program's command writes
+// for the same choice; false after the error went to err.
+bool geburtstagBytes(db_pipe &pipe, const ExportChoice &choice, QByteArray &bytes)
 {
-    if (choice.kind == QLatin1String("geburtstage")) {
-        GeburtstagListen rows;
-        if (pipe.geburtstag_liste(choice.fest, choice.nur_geladene, rows) < 0)
-            return false;
-        bytes = export_dateien::geburtstage(rows);
-        return true;
-    }
+    GeburtstagListen rows;
+    if (pipe.geburtstag_liste(choice.fest, choice.nur_geladene, rows) < 0)
+        return false;
+    bytes = export_dateien::geburtstage(rows);
+    return true;
+}
+
+// Reads the rows of the address or XML export and hands the file the
+// program's command writes for the same choice to ausgabe as they arrive;
+// false when the read failed (its box went to err) or ausgabe refused.
+bool streamExport(db_pipe &pipe, const ExportChoice &choice, const export_dateien::Ausgabe &ausgabe)
+{
     if (choice.kind == QLatin1String("xml")) {
-        export_dateien::XmlDatei datei;
+        export_dateien::XmlDatei datei(ausgabe);
         if (pipe.export_person(choice.fest, choice.nummer, [&datei](const ExportZeile &row) { datei.add(row); }) < 0)
             return false;
-        bytes = datei.finish();
-        return true;
+        datei.finish();
+        return !datei.failed();
     }
-    export_dateien::AdressDatei datei;
+    export_dateien::AdressDatei datei(ausgabe);
     if (pipe.export_person(choice.fest, choice.nummer, [&datei](const ExportZeile &row) { datei.add(row); }) < 0)
         return false;
-    bytes = datei.bytes();
-    return true;
+    return datei.flush();
 }
 
 QString fileFailureSentence(const QString &kind)
@@ -444,22 +448,51 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
             return written ? 0 : 1;
         }
         if (isExport) {
-            QByteArray bytes;
-            if (!exportBytes(pipe, choice, bytes))
-                return 1;
-            pipe.close_db();
-            if (choice.output == QLatin1String("-")) {
+            const bool toStdOut = choice.output == QLatin1String("-");
+            if (toStdOut)
                 out.flush();
-                QIODevice *device = binaryOut ? binaryOut : out.device();
-                if (!device || device->write(bytes) != bytes.size()) {
-                    err << QStringLiteral("Standardausgabe") << fileFailureSentence(choice.kind) << Qt::endl;
+            QIODevice *device = toStdOut ? (binaryOut ? binaryOut : out.device()) : nullptr;
+            bool deviceFailed = toStdOut && !device;
+            const auto toDevice = [&](QByteArrayView piece) {
+                deviceFailed = deviceFailed || device->write(piece.data(), piece.size()) != piece.size();
+                return !deviceFailed;
+            };
+            if (choice.kind == QLatin1String("geburtstage")) {
+                QByteArray bytes;
+                if (!geburtstagBytes(pipe, choice, bytes))
+                    return 1;
+                pipe.close_db();
+                if (toStdOut) {
+                    if (!deviceFailed)
+                        toDevice(bytes);
+                } else {
+                    QString error;
+                    if (!export_dateien::speichern(choice.output, bytes, &error)) {
+                        err << error << fileFailureSentence(choice.kind) << Qt::endl;
+                        return 1;
+                    }
+                }
+            } else if (toStdOut) {
+                if (!deviceFailed && !streamExport(pipe, choice, toDevice) && !deviceFailed)
+                    return 1;
+                pipe.close_db();
+            } else {
+                // The rows go to the file as they arrive; the earlier file
+                // stays until the last of them is written.
+                export_dateien::Zieldatei file(choice.output);
+                const bool read = file.ok() && streamExport(pipe, choice, [&file](QByteArrayView piece) {
+                                      return file.write(piece);
+                                  });
+                pipe.close_db();
+                if (!file.ok() || (read && !file.commit())) {
+                    err << file.errorString() << fileFailureSentence(choice.kind) << Qt::endl;
                     return 1;
                 }
-                return 0;
+                if (!read)
+                    return 1;
             }
-            QString error;
-            if (!export_dateien::speichern(choice.output, bytes, &error)) {
-                err << error << fileFailureSentence(choice.kind) << Qt::endl;
+            if (deviceFailed) {
+                err << QStringLiteral("Standardausgabe") << fileFailureSentence(choice.kind) << Qt::endl;
                 return 1;
             }
             return 0;

@@ -4,27 +4,31 @@
 #include "app/gastwerk_app.h"
 #include "app/wait_cursor.h"
 #include "data/db_pipe.h"
+#include "db/app_error.h"
 #include "output/auswahl_dlg.h"
 #include "output/export_dateien.h"
 #include "output/save_dialog.h"
 #include "platform/messages.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QGuiApplication>
+#include <QTemporaryFile>
 
 #include <exception>
 #include <functional>
+#include <optional>
 
 namespace export_commands {
 
 namespace {
 
-// Reads the rows and builds the file's bytes; false after the box for an
-// error while building (a failed read has shown its own box already).
-bool build(const std::function<QByteArray()> &make, QByteArray &bytes, const QString &sentence)
+// Reads the rows and builds the file; false after the box for an error
+// while building (a failed read has shown its own box already).
+bool build(const std::function<void()> &make, const QString &sentence)
 {
     try {
-        bytes = make();
+        make();
         return true;
     } catch (const std::exception &e) {
         msg::error(error_text(e) + sentence);
@@ -32,9 +36,31 @@ bool build(const std::function<QByteArray()> &make, QByteArray &bytes, const QSt
     }
 }
 
+// The file as it is built while the rows arrive, before the save dialog has
+// named it: a temporary file, so that memory stays flat however many rows
+// come. Hands the pieces on and throws when the disk refuses one.
+class Spool
+{
+public:
+    Spool()
+    {
+        if (!m_file.open())
+            throw AppError(m_file.errorString());
+    }
+    export_dateien::Ausgabe ausgabe()
+    {
+        return [this](QByteArrayView piece) { return m_file.write(piece.data(), piece.size()) == piece.size(); };
+    }
+    void refused() const { throw AppError(m_file.errorString()); }
+    QIODevice &file() { return m_file; }
+
+private:
+    QTemporaryFile m_file;
+};
+
 // Asks for the file and writes it. The hourglass is not shown over the save
 // dialog, only while the file is written.
-void save(TMain_Form &form, const QByteArray &bytes, const std::function<QString(const TSaveDialog &)> &name,
+void save(TMain_Form &form, QIODevice &bytes, const std::function<QString(const TSaveDialog &)> &name,
           const QString &sentence)
 {
     TSaveDialog &dialog = form.SaveDialog();
@@ -69,22 +95,24 @@ void act_exportExecute(TMain_Form &form)
     dialog.ckb_geladen->setEnabled(false);
     if (dialog.exec() != QDialog::Accepted || !form.pipe())
         return;
-    QByteArray bytes;
+    std::optional<Spool> spool;
     {
         WaitCursor wait;
-        export_dateien::AdressDatei datei;
         int read = -1;
         const bool built = build(
             [&] {
+                spool.emplace();
+                export_dateien::AdressDatei datei(spool->ausgabe());
                 read = form.pipe()->export_person(dialog.fest_ids, dialog.nummer_ids,
                                                   [&datei](const ExportZeile &row) { datei.add(row); });
-                return datei.bytes();
+                if (read >= 0 && !datei.flush())
+                    spool->refused();
             },
-            bytes, sentence);
+            sentence);
         if (!built || read < 0)
             return;
     }
-    save(form, bytes, textFileName, sentence);
+    save(form, spool->file(), textFileName, sentence);
 }
 
 void act_geb_listeExecute(TMain_Form &form)
@@ -101,10 +129,12 @@ void act_geb_listeExecute(TMain_Form &form)
         GeburtstagListen rows;
         if (form.pipe()->geburtstag_liste(dialog.fest_ids, dialog.ckb_geladen->isChecked(), rows) < 0)
             return;
-        if (!build([&] { return export_dateien::geburtstage(rows); }, bytes, sentence))
+        if (!build([&] { bytes = export_dateien::geburtstage(rows); }, sentence))
             return;
     }
-    save(form, bytes, textFileName, sentence);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    save(form, buffer, textFileName, sentence);
 }
 
 void act_xmlExecute(TMain_Form &form)
@@ -115,19 +145,24 @@ void act_xmlExecute(TMain_Form &form)
     dialog.ckb_geladen->setEnabled(false);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    QByteArray bytes;
+    std::optional<Spool> spool;
     {
         WaitCursor wait;
-        export_dateien::XmlDatei datei;
         int read = -1;
         const bool built = build(
             [&] {
+                spool.emplace();
+                export_dateien::XmlDatei datei(spool->ausgabe());
                 if (form.pipe())
                     read = form.pipe()->export_person(dialog.fest_ids, dialog.nummer_ids,
                                                       [&datei](const ExportZeile &row) { datei.add(row); });
-                return read < 0 ? QByteArray() : datei.finish();
+                if (read >= 0) {
+                    datei.finish();
+                    if (datei.failed())
+                        spool->refused();
+                }
             },
-            bytes, sentence);
+            sentence);
         if (!built)
             return;
         if (read < 0) {
@@ -137,7 +172,7 @@ void act_xmlExecute(TMain_Form &form)
     }
     form.SaveDialog().FilterIndex = export_dateien::filter_xml;
     save(
-        form, bytes, [](const TSaveDialog &d) { return export_dateien::mit_xml_endung(d.FileName); }, sentence);
+        form, spool->file(), [](const TSaveDialog &d) { return export_dateien::mit_xml_endung(d.FileName); }, sentence);
 }
 
 } // namespace export_commands

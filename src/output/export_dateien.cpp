@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QXmlStreamWriter>
 
 namespace export_dateien {
 
@@ -42,6 +41,18 @@ void append_cp1252(QByteArray &out, QStringView text)
 }
 
 const QByteArray crlf = QByteArrayLiteral("\r\n");
+
+// Large enough that a write costs little against building the bytes, small
+// enough that memory stays flat however many rows come.
+constexpr qsizetype piece = 256 * 1024;
+
+// Hands out to ausgabe and empties it; remembers a refusal in failed.
+void pass(QByteArray &out, const Ausgabe &ausgabe, bool &failed)
+{
+    if (!failed && !out.isEmpty())
+        failed = !ausgabe(out);
+    out.clear();
+}
 
 } // namespace
 
@@ -99,6 +110,15 @@ void AdressDatei::add(const ExportZeile &row)
     field(row.verdankt);
     append_cp1252(m_out, row.geantwortet);
     m_out.append(crlf);
+    if (m_ausgabe && m_out.size() >= piece)
+        pass(m_out, m_ausgabe, m_failed);
+}
+
+bool AdressDatei::flush()
+{
+    if (m_ausgabe)
+        pass(m_out, m_ausgabe, m_failed);
+    return !m_failed;
 }
 
 namespace {
@@ -158,79 +178,120 @@ QByteArray geburtstage(const GeburtstagListen &rows)
     return out;
 }
 
-// The writer writes into a text that is moved on as UTF-8 every few hundred
-// guests: writing to a device costs a call through it for every tag, which
-// made the file take twice as long as reading the rows.
-XmlDatei::XmlDatei() : m_writer(&m_chunk)
+namespace {
+
+// Escapes as Qt's XML stream writer did when it wrote these files, so that
+// the bytes stay as they were: the markup characters and the quote always,
+// tab and LF in attribute values, CR everywhere (a reader turns a bare CR and
+// CR LF into LF; as a reference it comes back as it was). text holds only
+// characters XML allows (xml_text).
+void appendEscaped(QString &out, QStringView text, bool attribute)
 {
-    m_writer.setAutoFormatting(false);
-    m_writer.writeStartElement(QStringLiteral("Adressdaten"));
+    qsizetype mark = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QLatin1StringView replacement;
+        switch (text[i].unicode()) {
+        case u'<':
+            replacement = QLatin1StringView("&lt;");
+            break;
+        case u'>':
+            replacement = QLatin1StringView("&gt;");
+            break;
+        case u'&':
+            replacement = QLatin1StringView("&amp;");
+            break;
+        case u'"':
+            replacement = QLatin1StringView("&quot;");
+            break;
+        case u'\r':
+            replacement = QLatin1StringView("&#13;");
+            break;
+        case u'\t':
+            if (attribute)
+                replacement = QLatin1StringView("&#9;");
+            break;
+        case u'\n':
+            if (attribute)
+                replacement = QLatin1StringView("&#10;");
+            break;
+        default:
+            break;
+        }
+        if (replacement.isEmpty())
+            continue;
+        out.append(text.sliced(mark, i - mark));
+        out.append(replacement);
+        mark = i + 1;
+    }
+    out.append(text.sliced(mark));
+}
+
+} // namespace
+
+// The elements are written by hand into a text that is moved on as UTF-8
+// every few hundred kilobytes: Qt's stream writer cost as much again as
+// reading the rows, a device under it a call for every tag.
+XmlDatei::XmlDatei(Ausgabe ausgabe) : m_ausgabe(std::move(ausgabe))
+{
+    m_chunk.reserve(piece + piece / 8);
 }
 
 void XmlDatei::moveOn()
 {
     m_out.append(m_chunk.toUtf8());
     m_chunk.clear();
+    if (m_ausgabe)
+        pass(m_out, m_ausgabe, m_failed);
 }
 
-void XmlDatei::textElement(const QString &name, const QString &value)
+void XmlDatei::textElement(QLatin1StringView name, const QString &value)
 {
-    const QString text = xml_text(value);
-    if (!text.contains(QLatin1Char('\r'))) {
-        m_writer.writeTextElement(name, text);
-        return;
-    }
-    // A reader turns a bare CR and CR LF into LF: the CR goes as a reference
-    // to come back as it was.
-    m_writer.writeStartElement(name);
-    const QStringList parts = text.split(QLatin1Char('\r'));
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            m_writer.writeEntityReference(QStringLiteral("#13"));
-        if (!parts.at(i).isEmpty())
-            m_writer.writeCharacters(parts.at(i));
-    }
-    m_writer.writeEndElement();
+    m_chunk += u'<';
+    m_chunk += name;
+    m_chunk += u'>';
+    appendEscaped(m_chunk, xml_text(value), false);
+    m_chunk += QLatin1StringView("</");
+    m_chunk += name;
+    m_chunk += u'>';
 }
 
 void XmlDatei::add(const ExportZeile &row)
 {
     if (m_count == 0 || row.stimme != m_gruppe) {
-        if (m_count > 0)
-            m_writer.writeEndElement();
-        m_writer.writeStartElement(QStringLiteral("Kategorie"));
-        m_writer.writeAttribute(QStringLiteral("name"), xml_text(durch_cp1252(row.stimme)));
+        m_chunk += m_count == 0 ? QLatin1StringView("<Adressdaten>") : QLatin1StringView("</Kategorie>");
+        m_chunk += QLatin1StringView("<Kategorie name=\"");
+        appendEscaped(m_chunk, xml_text(durch_cp1252(row.stimme)), true);
+        m_chunk += QLatin1StringView("\">");
         m_gruppe = row.stimme;
     }
     ++m_count;
-    m_writer.writeStartElement(QStringLiteral("Person"));
-    m_writer.writeAttribute(QStringLiteral("nummer"), QString::number(m_count));
-    textElement(QStringLiteral("anrede"), row.anrede);
-    textElement(QStringLiteral("name"), row.name);
-    textElement(QStringLiteral("vorname"), row.vorname);
-    textElement(QStringLiteral("strasse"), row.str_name);
-    textElement(QStringLiteral("nummer"), row.haus_nr);
-    textElement(QStringLiteral("adreszusatz"), row.adr_zusatz);
-    textElement(QStringLiteral("plz"), row.plz);
-    textElement(QStringLiteral("ort"), row.ortname);
-    textElement(QStringLiteral("kontaktart"), row.nummer_art);
-    textElement(QStringLiteral("kontakt"), row.nummer);
-    textElement(QStringLiteral("Eingeladen"), row.eingeladen);
-    textElement(QStringLiteral("Einladung_versant"), row.versendet);
-    textElement(QStringLiteral("Verdankt"), row.verdankt);
-    textElement(QStringLiteral("Geantwortet"), row.geantwortet);
-    m_writer.writeEndElement();
-    if (m_chunk.size() > (1 << 18))
+    m_chunk += QLatin1StringView("<Person nummer=\"");
+    m_chunk += QString::number(m_count);
+    m_chunk += QLatin1StringView("\">");
+    textElement(QLatin1StringView("anrede"), row.anrede);
+    textElement(QLatin1StringView("name"), row.name);
+    textElement(QLatin1StringView("vorname"), row.vorname);
+    textElement(QLatin1StringView("strasse"), row.str_name);
+    textElement(QLatin1StringView("nummer"), row.haus_nr);
+    textElement(QLatin1StringView("adreszusatz"), row.adr_zusatz);
+    textElement(QLatin1StringView("plz"), row.plz);
+    textElement(QLatin1StringView("ort"), row.ortname);
+    textElement(QLatin1StringView("kontaktart"), row.nummer_art);
+    textElement(QLatin1StringView("kontakt"), row.nummer);
+    textElement(QLatin1StringView("Eingeladen"), row.eingeladen);
+    textElement(QLatin1StringView("Einladung_versant"), row.versendet);
+    textElement(QLatin1StringView("Verdankt"), row.verdankt);
+    textElement(QLatin1StringView("Geantwortet"), row.geantwortet);
+    m_chunk += QLatin1StringView("</Person>");
+    if (m_chunk.size() > piece)
         moveOn();
 }
 
 QByteArray XmlDatei::finish()
 {
-    // Closed element by element: writeEndDocument would add a line break
-    // after the root, and the file holds the elements only.
-    if (m_count > 0)
-        m_writer.writeEndElement();
-    m_writer.writeEndElement();
+    // No declaration, no line break after the root: the file holds the
+    // elements only.
+    m_chunk += m_count == 0 ? QLatin1StringView("<Adressdaten/>") : QLatin1StringView("</Kategorie></Adressdaten>");
     moveOn();
     return m_out;
 }
@@ -273,21 +334,60 @@ QString mit_xml_endung(const QString &path)
 
 bool speichern(const QString &path, const QByteArray &data, QString *error)
 {
-    // Unbuffered, and every write checked: through the buffer, a disk that
-    // takes only part of the data goes unnoticed by commit(), which then puts
-    // the half file in place of the earlier one.
-    QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    for (qint64 written = 0; ok && written < data.size();) {
-        const qint64 n = file.write(data.constData() + written, data.size() - written);
-        ok = n > 0;
-        written += std::max<qint64>(n, 0);
-    }
-    if (ok && file.commit())
+    Zieldatei file(path);
+    file.write(data);
+    if (file.commit())
         return true;
     if (error)
         *error = file.errorString();
-    file.cancelWriting();
+    return false;
+}
+
+bool speichern(const QString &path, QIODevice &source, QString *error)
+{
+    Zieldatei file(path);
+    bool read = source.seek(0);
+    QByteArray buffer(piece, Qt::Uninitialized);
+    while (read && file.ok()) {
+        const qint64 n = source.read(buffer.data(), buffer.size());
+        read = n >= 0;
+        if (n <= 0)
+            break;
+        file.write(QByteArrayView(buffer.constData(), n));
+    }
+    if (read && file.commit())
+        return true;
+    if (error)
+        *error = read ? file.errorString() : source.errorString();
+    return false;
+}
+
+Zieldatei::Zieldatei(const QString &path) : m_file(path)
+{
+    // Unbuffered, and every write checked: through the buffer, a disk that
+    // takes only part of the data goes unnoticed by commit(), which then puts
+    // the half file in place of the earlier one.
+    m_ok = m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+bool Zieldatei::write(QByteArrayView data)
+{
+    for (qint64 written = 0; m_ok && written < data.size();) {
+        const qint64 n = m_file.write(data.data() + written, data.size() - written);
+        m_ok = n > 0;
+        written += std::max<qint64>(n, 0);
+    }
+    return m_ok;
+}
+
+bool Zieldatei::commit()
+{
+    if (m_ok && m_file.commit())
+        return true;
+    // The reason stays readable; the temporary file goes.
+    m_error = m_file.errorString();
+    m_file.cancelWriting();
+    m_ok = false;
     return false;
 }
 

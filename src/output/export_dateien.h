@@ -3,8 +3,11 @@
 #include "export_daten.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QSaveFile>
 #include <QString>
-#include <QXmlStreamWriter>
+
+#include <functional>
 
 // The files that guest lists leave the program as. Shared by the commands
 // of the main window and gastwerk-cli, so both write the same bytes.
@@ -26,38 +29,54 @@ QString xml_text(const QString &text);
 // the header, then one line of 13 fields per row. No rows, no bytes.
 QByteArray adressen(const ExportListen &rows);
 
-// The same file built row by row as the rows arrive from the database, so
-// that a large export never holds all its rows at once.
+// Where a file's bytes go as they are built: false when they could not be
+// taken (the disk is full), which ends the writing.
+using Ausgabe = std::function<bool(QByteArrayView)>;
+
+// The same file built row by row as the rows arrive from the database.
+// Without an output it collects the whole file (bytes()); with one it hands
+// the bytes on in pieces of a few hundred kilobytes, so that a large export
+// holds neither its rows nor its file at once.
 class AdressDatei
 {
 public:
+    explicit AdressDatei(Ausgabe ausgabe = {}) : m_ausgabe(std::move(ausgabe)) {}
     void add(const ExportZeile &row);
     QByteArray bytes() const { return m_out; }
+    // Hands the rest to the output; false when the output refused a piece
+    // (then or earlier).
+    bool flush();
 
 private:
     QByteArray m_out;
     QString m_gruppe;
+    Ausgabe m_ausgabe;
     bool m_first = true;
+    bool m_failed = false;
 };
 
-// The XML file built row by row.
+// The XML file built row by row, with or without an output as above.
 class XmlDatei
 {
 public:
-    XmlDatei();
+    explicit XmlDatei(Ausgabe ausgabe = {});
     void add(const ExportZeile &row);
-    // Closes the open elements; call once, after the last row.
+    // Closes the open elements; call once, after the last row. Without an
+    // output it returns the whole file; with one it hands the rest on and
+    // returns nothing (failed() tells whether every piece was taken).
     QByteArray finish();
+    bool failed() const { return m_failed; }
 
 private:
     void moveOn();
-    void textElement(const QString &name, const QString &value);
+    void textElement(QLatin1StringView name, const QString &value);
 
     QByteArray m_out;
     QString m_chunk;
-    QXmlStreamWriter m_writer;
     QString m_gruppe;
+    Ausgabe m_ausgabe;
     qsizetype m_count = 0;
+    bool m_failed = false;
 };
 // The header line, then name, first name, birth date and age per row.
 QByteArray geburtstage(const GeburtstagListen &rows);
@@ -78,5 +97,30 @@ QString mit_xml_endung(const QString &path);
 // same folder, renamed over path at the end, so a failure never leaves half a
 // file over an earlier one. False with the reason in error.
 bool speichern(const QString &path, const QByteArray &data, QString *error);
+// The same with the bytes read from source, from its start, piece by piece.
+bool speichern(const QString &path, QIODevice &source, QString *error);
+
+// The same promise for a file written piece by piece: the pieces go into a
+// temporary file beside path and commit() puts it in place of path. Without
+// commit (a failure, a cancel, an exception) the temporary file goes and an
+// earlier file stays as it was.
+class Zieldatei
+{
+public:
+    explicit Zieldatei(const QString &path);
+    // False when the file could not be opened or a write failed.
+    bool ok() const { return m_ok; }
+    // Writes all of data, every write checked; false (and nothing more is
+    // written) once one failed.
+    bool write(QByteArrayView data);
+    // Puts the file in place; false with errorString() when anything failed.
+    bool commit();
+    QString errorString() const { return m_error.isEmpty() ? m_file.errorString() : m_error; }
+
+private:
+    QSaveFile m_file;
+    QString m_error;
+    bool m_ok = false;
+};
 
 } // namespace export_dateien

@@ -1,5 +1,7 @@
 #include "report.h"
 
+#include "druck_modul.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QLocale>
@@ -9,8 +11,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTextLayout>
-
-#include <zint.h>
 
 #include <algorithm>
 #include <cmath>
@@ -170,7 +170,7 @@ bool Report::duplexShortEdge() const
     return false;
 }
 
-int Report::fontIndex(const Font &font)
+int Report::fontIndex(const Font &font) const
 {
     for (int i = 0; i < m_fonts.size(); ++i) {
         const Font &f = m_fonts.at(i);
@@ -193,7 +193,7 @@ QVariant Report::field(const QString &reference, const Context &context) const
     return d->value(context.rows.value(name, 0), reference.mid(dot + 1));
 }
 
-const std::vector<Report::Part> &Report::parts(const Object &object)
+const std::vector<Report::Part> &Report::parts(const Object &object) const
 {
     auto it = m_parts.find(&object);
     if (it != m_parts.end())
@@ -226,7 +226,7 @@ const std::vector<Report::Part> &Report::parts(const Object &object)
     return *m_parts.insert(&object, std::move(list));
 }
 
-QString Report::expand(const Object &object, const Context &context)
+QString Report::expand(const Object &object, const Context &context) const
 {
     QString out;
     for (const Part &part : parts(object)) {
@@ -249,7 +249,7 @@ QString Report::expand(const Object &object, const Context &context)
     return out;
 }
 
-void Report::place(Sheet &sheet, const Object &object, QPointF origin, const Context &context)
+void Report::place(Sheet &sheet, const Object &object, QPointF origin, const Context &context) const
 {
     Item item;
     item.kind = object.kind;
@@ -307,22 +307,30 @@ void Report::place(Sheet &sheet, const Object &object, QPointF origin, const Con
     sheet.items.push_back(std::move(item));
 }
 
-void Report::layoutPage(const Page &page)
+void Report::startSheet() const
+{
+    if (m_sheetCount > 0 && !m_stopped)
+        m_stopped = !(*m_done)(m_current);
+    m_current.items.clear();
+    ++m_sheetCount;
+}
+
+void Report::layoutPage(const Page &page) const
 {
     const double top = page.margins.top();
     const double bottom = sheetHeightMm - page.margins.bottom();
     const double left = page.margins.left();
-    const size_t firstSheet = m_sheets.size();
+    const int firstSheet = m_sheetCount;
     Context context;
     int column = 0;
     double y = top;
     bool started = false;
 
     const auto newSheet = [&] {
-        m_sheets.emplace_back();
-        if (m_sheets.size() - 1 == firstSheet)
+        startSheet();
+        if (m_items && m_sheetCount - 1 == firstSheet)
             for (const Object &o : page.objects)
-                place(m_sheets.back(), o, QPointF(left, top), context);
+                place(m_current, o, QPointF(left, top), context);
         column = 0;
         y = top;
         started = true;
@@ -341,8 +349,9 @@ void Report::layoutPage(const Page &page)
             }
         }
         const QPointF origin(left + column * page.columnWidth, y);
-        for (const Object &o : band->objects)
-            place(m_sheets.back(), o, origin, context);
+        if (m_items)
+            for (const Object &o : band->objects)
+                place(m_current, o, origin, context);
         y += band->height;
     };
     const auto find = [&page](BandKind kind, const QString &dataset) -> const Band * {
@@ -382,7 +391,7 @@ void Report::layoutPage(const Page &page)
                 byKey[detailRows->value(r, detailRows->keyColumn()).toString()] << r;
 
         bool headed = false;
-        for (int r = 0; r < rows->rowCount(); ++r) {
+        for (int r = 0; r < rows->rowCount() && !m_stopped; ++r) {
             context.rows.insert(master.dataset, r);
             QList<int> details;
             if (detail) {
@@ -398,6 +407,8 @@ void Report::layoutPage(const Page &page)
             if (detail) {
                 putBand(find(BandKind::Header, detail->dataset));
                 for (int d : details) {
+                    if (m_stopped)
+                        return;
                     context.rows.insert(detail->dataset, d);
                     putBand(detail);
                 }
@@ -411,15 +422,47 @@ void Report::layoutPage(const Page &page)
         newSheet();
 }
 
-void Report::prepare()
+void Report::layout(bool items, const std::function<bool(const Sheet &)> &done) const
 {
-    m_sheets.clear();
     m_parts.clear();
     m_fonts.clear();
     fontIndex(Font{});
+    m_current.items.clear();
+    m_sheetCount = 0;
+    m_items = items;
+    m_stopped = false;
+    m_done = &done;
     for (const Page &page : m_layout.pages)
-        if (!page.listBody)
+        if (!page.listBody && !m_stopped)
             layoutPage(page);
+    if (m_sheetCount > 0 && !m_stopped)
+        done(m_current);
+    m_current.items.clear();
+    m_current.items.shrink_to_fit();
+    m_done = nullptr;
+}
+
+void Report::prepare()
+{
+    int count = 0;
+    layout(false, [&count](const Sheet &) {
+        ++count;
+        return true;
+    });
+    m_pageCount = count;
+}
+
+Sheet Report::sheet(int index) const
+{
+    Sheet found;
+    int at = 0;
+    layout(true, [&](const Sheet &sheet) {
+        if (at++ < index)
+            return true;
+        found = sheet;
+        return false;
+    });
+    return found;
 }
 
 // --- Painting -----------------------------------------------------------------
@@ -431,48 +474,51 @@ struct PaintFont
     QFont font;
     QColor color;
     double ascent = 0;
+    double widest = 0; // the widest glyph's advance
     std::unique_ptr<QFontMetricsF> metrics;
 };
 
+// True when text surely fits width without measuring it: short Latin text
+// whose every character is no wider than the font's widest glyph (other
+// scripts may come from a wider fallback font). Measuring shapes the text,
+// which cost as much as drawing it.
+bool surelyFits(const QString &text, const PaintFont &font, double width)
+{
+    if (text.size() * font.widest > width)
+        return false;
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x250; });
+}
+
 void drawBarcode(QPainter &painter, const Item &item, const PaintFont &digits, double ppm)
 {
-    zint_symbol *symbol = ZBarcode_Create();
-    if (!symbol)
+    const QList<QPointF> bars = druck_modul::funktionen().ean8_balken(item.text.left(7).toLatin1());
+    if (bars.isEmpty())
         return;
-    symbol->symbology = BARCODE_EANX;
-    symbol->show_hrt = 0;
-    const QByteArray seven = item.text.left(7).toLatin1();
-    if (ZBarcode_Encode_and_Buffer_Vector(symbol, reinterpret_cast<const unsigned char *>(seven.constData()),
-                                          int(seven.size()), 0) < ZINT_ERROR &&
-        symbol->vector) {
-        double module = 1e9, minX = 1e9;
-        for (const zint_vector_rect *r = symbol->vector->rectangles; r; r = r->next) {
-            module = std::min(module, double(r->width));
-            minX = std::min(minX, double(r->x));
-        }
-        // A module of 0.25 mm keeps the 67 modules near the 18 mm the card
-        // leaves for the code and scans from a 300 dpi rendering.
-        const double scale = 0.25 / module;
-        const double barHeight = item.mm.height() - 4;
-        painter.save();
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::black);
-        double right = 0;
-        for (const zint_vector_rect *r = symbol->vector->rectangles; r; r = r->next) {
-            const double x = item.mm.left() + (r->x - minX) * scale;
-            const double w = r->width * scale;
-            right = std::max(right, x + w);
-            painter.drawRect(QRectF(x * ppm, item.mm.top() * ppm, w * ppm, barHeight * ppm));
-        }
-        painter.setFont(digits.font);
-        painter.setPen(Qt::black);
-        const double width = digits.metrics->horizontalAdvance(item.text);
-        const double centre = (item.mm.left() + right) / 2 * ppm;
-        painter.drawText(QPointF(centre - width / 2, (item.mm.top() + barHeight + 0.5) * ppm + digits.ascent),
-                         item.text);
-        painter.restore();
+    double module = 1e9, minX = 1e9;
+    for (const QPointF &bar : bars) {
+        module = std::min(module, bar.y());
+        minX = std::min(minX, bar.x());
     }
-    ZBarcode_Delete(symbol);
+    // A module of 0.25 mm keeps the 67 modules near the 18 mm the card
+    // leaves for the code and scans from a 300 dpi rendering.
+    const double scale = 0.25 / module;
+    const double barHeight = item.mm.height() - 4;
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    double right = 0;
+    for (const QPointF &bar : bars) {
+        const double x = item.mm.left() + (bar.x() - minX) * scale;
+        const double w = bar.y() * scale;
+        right = std::max(right, x + w);
+        painter.drawRect(QRectF(x * ppm, item.mm.top() * ppm, w * ppm, barHeight * ppm));
+    }
+    painter.setFont(digits.font);
+    painter.setPen(Qt::black);
+    const double width = digits.metrics->horizontalAdvance(item.text);
+    const double centre = (item.mm.left() + right) / 2 * ppm;
+    painter.drawText(QPointF(centre - width / 2, (item.mm.top() + barHeight + 0.5) * ppm + digits.ascent), item.text);
+    painter.restore();
 }
 
 void drawText(QPainter &painter, const Item &item, const PaintFont &font, double ppm, int &current)
@@ -485,7 +531,8 @@ void drawText(QPainter &painter, const Item &item, const PaintFont &font, double
         current = item.font;
     }
     // Most fields are one line that fits: drawn directly, without a layout.
-    if (!item.text.contains(QLatin1Char('\n')) && font.metrics->horizontalAdvance(item.text) <= box.width()) {
+    if (!item.text.contains(QLatin1Char('\n')) &&
+        (surelyFits(item.text, font, box.width()) || font.metrics->horizontalAdvance(item.text) <= box.width())) {
         if (font.metrics->height() <= box.height() + 0.5 * ppm)
             painter.drawText(QPointF(box.left(), box.top() + font.ascent), item.text);
         return;
@@ -529,7 +576,7 @@ void drawText(QPainter &painter, const Item &item, const PaintFont &font, double
 
 } // namespace
 
-void Report::paintSheet(QPainter &painter, int index, double ppm) const
+void Report::paintSheet(QPainter &painter, const Sheet &sheet, double ppm) const
 {
     std::vector<PaintFont> fonts(m_fonts.size());
     for (int i = 0; i < m_fonts.size(); ++i) {
@@ -542,11 +589,12 @@ void Report::paintSheet(QPainter &painter, int index, double ppm) const
         fonts[i].color = f.color;
         fonts[i].metrics = std::make_unique<QFontMetricsF>(font, painter.device());
         fonts[i].ascent = fonts[i].metrics->ascent();
+        fonts[i].widest = fonts[i].metrics->maxWidth();
     }
     QPen rule(Qt::black);
     rule.setWidthF(0.2 * ppm);
     int current = -1;
-    for (const Item &item : m_sheets.at(index).items) {
+    for (const Item &item : sheet.items) {
         if (item.kind != ObjectKind::Text)
             current = -1;
         switch (item.kind) {
@@ -593,13 +641,20 @@ bool Report::render(QPagedPaintDevice &device, int from, int to,
     const double ppm = device.logicalDpiX() / 25.4;
     from = std::max(0, from);
     to = std::min(to, pageCount() - 1);
-    for (int i = from; i <= to; ++i) {
+    int index = 0;
+    // Each sheet is laid out again, painted and forgotten before the next.
+    layout(true, [&](const Sheet &sheet) {
+        const int i = index++;
+        if (i < from)
+            return true;
+        if (i > to)
+            return false;
         if (i > from)
             device.newPage();
-        paintSheet(painter, i, ppm);
-        if (progress && !progress(i - from + 1, to - from + 1))
-            break;
-    }
+        paintSheet(painter, sheet, ppm);
+        const bool go = !progress || progress(i - from + 1, to - from + 1);
+        return go && i < to;
+    });
     painter.end();
     return true;
 }

@@ -149,25 +149,32 @@ public:
     // The day "[Date]" prints; today unless set.
     void setToday(const QDate &day) { m_today = day; }
 
-    // Lays the template out anew, discarding an earlier run.
+    // Finds where the sheets break, discarding an earlier run. The sheets'
+    // contents are laid out again while they are painted, one at a time, so
+    // that a report of a hundred thousand rows never holds all its sheets:
+    // the datasets must stay open until the report is painted.
     void prepare();
-    int pageCount() const { return int(m_sheets.size()); }
-    const Sheet &sheet(int index) const { return m_sheets.at(index); }
+    int pageCount() const { return m_pageCount; }
+    // One sheet laid out (for tests: it lays out every sheet before it).
+    Sheet sheet(int index) const;
     bool duplexShortEdge() const;
-    const QList<Font> &fonts() const { return m_fonts; }
 
     // Paints sheets from..to (0-based, inclusive) on device, which must be
     // set up for A4 with no margins. progress is called after each sheet;
     // returning false stops. False when painting could not start.
     bool render(QPagedPaintDevice &device, int from, int to,
                 const std::function<bool(int done, int total)> &progress = {}) const;
-    // Paints one sheet on a painter whose origin is the sheet's corner.
-    void paintSheet(QPainter &painter, int index, double pixelsPerMm) const;
 
 private:
     struct Context;
-    void layoutPage(const Page &page);
-    void place(Sheet &sheet, const Object &object, QPointF origin, const Context &context);
+    // Lays the sheets out in order and hands each to done once complete,
+    // keeping none; done returns false to stop. Without items only the
+    // breaks are found.
+    void layout(bool items, const std::function<bool(const Sheet &)> &done) const;
+    void layoutPage(const Page &page) const;
+    void startSheet() const;
+    void paintSheet(QPainter &painter, const Sheet &sheet, double pixelsPerMm) const;
+    void place(Sheet &sheet, const Object &object, QPointF origin, const Context &context) const;
     // An object's text split once into fixed parts and fields.
     struct Part
     {
@@ -177,18 +184,24 @@ private:
         bool today = false;
         bool field = false;
     };
-    const std::vector<Part> &parts(const Object &object);
-    QString expand(const Object &object, const Context &context);
+    const std::vector<Part> &parts(const Object &object) const;
+    QString expand(const Object &object, const Context &context) const;
     QVariant field(const QString &reference, const Context &context) const;
-    int fontIndex(const Font &font);
+    int fontIndex(const Font &font) const;
 
     Template m_layout;
     QString m_name;
     QList<Dataset *> m_datasets;
     QDate m_today;
-    QList<Font> m_fonts;
-    std::vector<Sheet> m_sheets;
-    QHash<const Object *, std::vector<Part>> m_parts;
+    int m_pageCount = 0;
+    // The state of one layout run, which painting starts anew.
+    mutable QList<Font> m_fonts;
+    mutable QHash<const Object *, std::vector<Part>> m_parts;
+    mutable Sheet m_current;
+    mutable int m_sheetCount = 0;
+    mutable bool m_items = false;
+    mutable bool m_stopped = false;
+    mutable const std::function<bool(const Sheet &)> *m_done = nullptr;
 };
 
 // "Arial" is drawn with its metric twin Liberation Sans, which is free to embed.

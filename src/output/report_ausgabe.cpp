@@ -1,7 +1,7 @@
-#define POINTERHOLDER_TRANSITION 4
 #include "report_ausgabe.h"
 
 #include "db/app_error.h"
+#include "output/druck_modul.h"
 #include "output/report.h"
 
 #include <QDir>
@@ -10,11 +10,6 @@
 #include <QPageLayout>
 #include <QPdfWriter>
 
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFWriter.hh>
-
-#include <exception>
 
 namespace report_ausgabe {
 
@@ -23,43 +18,21 @@ namespace {
 Ausgabe *current = nullptr;
 
 // Qt's writer knows title and creator only: author, subject and producer are
-// set in the written file's document information by qpdf.
+// set in the written file's document information by the print module.
 void setInfo(const QString &path, const QString &title)
 {
-    const QByteArray source = QFile::encodeName(path);
-    const QByteArray target = QFile::encodeName(path + QStringLiteral(".info"));
-    try {
-        {
-            QPDF pdf;
-            pdf.processFile(source.constData());
-            QPDFObjectHandle trailer = pdf.getTrailer();
-            QPDFObjectHandle info = trailer.getKey("/Info");
-            if (!info.isDictionary()) {
-                info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
-                trailer.replaceKey("/Info", info);
-            }
-            const auto set = [&info](const char *key, const QString &value) {
-                info.replaceKey(key, QPDFObjectHandle::newUnicodeString(value.toStdString()));
-            };
-            set("/Title", title);
-            set("/Author", pdf_author);
-            set("/Subject", pdf_subject);
-            set("/Creator", pdf_creator);
-            set("/Producer", pdf_producer);
-            QPDFWriter writer(pdf, target.constData());
-            // The page streams are copied as Qt compressed them, not decoded and compressed anew.
-            writer.setDecodeLevel(qpdf_dl_none);
-            writer.write();
-        }
-        QFile::remove(path);
-        if (!QFile::rename(path + QStringLiteral(".info"), path))
-            throw AppError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(path));
-    } catch (const std::exception &e) {
-        QFile::remove(path + QStringLiteral(".info"));
-        if (const auto *app = dynamic_cast<const AppError *>(&e))
-            throw *app;
-        throw AppError(QString::fromLocal8Bit(e.what()));
+    const QString target = path + QStringLiteral(".info");
+    const QString failure = druck_modul::funktionen().pdf_info(
+        path, target,
+        {{"/Title", title}, {"/Author", pdf_author}, {"/Subject", pdf_subject}, {"/Creator", pdf_creator},
+         {"/Producer", pdf_producer}});
+    if (!failure.isEmpty()) {
+        QFile::remove(target);
+        throw AppError(failure);
     }
+    QFile::remove(path);
+    if (!QFile::rename(target, path))
+        throw AppError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(path));
 }
 
 } // namespace

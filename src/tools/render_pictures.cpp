@@ -5,9 +5,12 @@
 //   gastwerk-render-pictures --icons <resources/icons> <icon.svg>...
 //       writes <resources/icons>/16/<name>.png and /32/<name>.png exactly as
 //       QIcon draws the SVG at those sizes
-//   gastwerk-render-pictures <in.svg> <out.jpg|out.png> <width> <height>
+//   gastwerk-render-pictures <in.svg> <out.jpg|out.png|out.rgb32> <width> <height>
+//       .rgb32: the pixels as they lie in a QImage of Format_RGB32, row after
+//       row without a header: the splash shows them without decoding
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
@@ -50,7 +53,7 @@ int main(int argc, char *argv[])
         return renderIcons(QString::fromLocal8Bit(argv[2]), icons);
     }
     if (argc != 5) {
-        std::fprintf(stderr, "usage: gastwerk-render-pictures <in.svg> <out.jpg|out.png> <width> <height>\n"
+        std::fprintf(stderr, "usage: gastwerk-render-pictures <in.svg> <out.jpg|out.png|out.rgb32> <width> <height>\n"
                              "       gastwerk-render-pictures --icons <folder> <icon.svg>...\n");
         return 2;
     }
@@ -68,7 +71,20 @@ int main(int argc, char *argv[])
     painter.setRenderHint(QPainter::Antialiasing);
     renderer.render(&painter, QRectF(picture.rect()));
     painter.end();
-    if (!picture.save(QString::fromLocal8Bit(argv[2]), nullptr, 92)) {
+    const QString out = QString::fromLocal8Bit(argv[2]);
+    if (out.endsWith(QLatin1String(".rgb32"))) {
+        QFile file(out);
+        const qsizetype row = qsizetype(picture.width()) * 4;
+        bool written = file.open(QIODevice::WriteOnly);
+        for (int y = 0; written && y < picture.height(); ++y)
+            written = file.write(reinterpret_cast<const char *>(picture.constScanLine(y)), row) == row;
+        if (!written || !file.flush()) {
+            std::fprintf(stderr, "cannot write %s\n", argv[2]);
+            return 1;
+        }
+        return 0;
+    }
+    if (!picture.save(out, nullptr, 92)) {
         std::fprintf(stderr, "cannot write %s\n", argv[2]);
         return 1;
     }

@@ -10,8 +10,13 @@
 #include "output/report_ausgabe.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 class TestCli : public QObject
 {
@@ -34,6 +39,8 @@ private slots:
     void exportRefusesNonsense_data();
     void exportRefusesNonsense();
     void exportReportsAFileThatCannotBeWritten();
+    void exportRefusedHalfWayKeepsEarlierFile_data();
+    void exportRefusedHalfWayKeepsEarlierFile();
     void dbOptionOverridesTheSettingsFile();
     void pdfWritesTheProgramsDocument_data();
     void pdfWritesTheProgramsDocument();
@@ -288,6 +295,44 @@ void TestCli::exportReportsAFileThatCannotBeWritten()
     QString out, err;
     QCOMPARE(run({"export", "geburtstage", "--db", db.name(), "-o", dir.filePath("fehlt/liste.txt")}, &out, &err), 1);
     QVERIFY2(err.endsWith(" Die Geburtstagsliste konte nicht erstellt werden\n"), qPrintable(err));
+}
+
+void TestCli::exportRefusedHalfWayKeepsEarlierFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("sentence");
+    QTest::newRow("addresses") << "adressen" << " Exportdatei konnte nicht angelegt werden\n";
+    QTest::newRow("xml") << "xml" << ". XML-Export kann nicht erstellt werden.\n";
+}
+
+// The rows stream into the file; a disk that refuses them half-way (a size
+// limit, as a full disk would) leaves the earlier file as it was.
+void TestCli::exportRefusedHalfWayKeepsEarlierFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, sentence);
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(seedExportData(db));
+    QTemporaryDir dir;
+    const QString file = dir.filePath("liste");
+    QVERIFY(export_dateien::speichern(file, "earlier\r\n", nullptr));
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 64;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString out, err;
+    const int status = run({"export", kind, "--fest", "1,2,3", "--nummer", "1,2", "--db", db.name(), "-o", file}, &out,
+                           &err);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    QCOMPARE(status, 1);
+    QVERIFY2(err.endsWith(sentence), qPrintable(err));
+    QFile earlier(file);
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    QCOMPARE(earlier.readAll(), QByteArray("earlier\r\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"liste"});
 }
 
 void TestCli::dbOptionOverridesTheSettingsFile()

@@ -291,6 +291,24 @@ void TestExportCommands::failedWriteKeepsEarlierFile()
     QVERIFY2(m_messages->errors().first().endsWith(sentence), qPrintable(m_messages->errors().first()));
     QCOMPARE(contents(path), QByteArray("earlier\r\n"));
     QCOMPARE(m_dir.entryList(QDir::Files | QDir::Hidden), QStringList{"liste.dat"});
+    m_messages->clear();
+
+    // The disk refusing already while the rows arrive (the exports stream
+    // them into a temporary file before the file is named): one box, and
+    // the earlier file stays.
+    rlimit small = saved;
+    small.rlim_cur = 64;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    m_form->SaveDialog().setRunner([&](QWidget *, TSaveDialog &d) {
+        d.FileName = path;
+        return true;
+    });
+    run(action, tick({0, 1, 2}, {0, 1}));
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY2(m_messages->errors().first().endsWith(sentence), qPrintable(m_messages->errors().first()));
+    QCOMPARE(contents(path), QByteArray("earlier\r\n"));
+    QCOMPARE(m_dir.entryList(QDir::Files | QDir::Hidden), QStringList{"liste.dat"});
 }
 
 void TestExportCommands::readFailureEndsTheCommand_data()

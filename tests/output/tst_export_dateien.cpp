@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -38,7 +39,93 @@ private slots:
 
     void failedWriteLeavesEarlierFile();
     void missingFolderReportsReason();
+    void xmlAsQtsWriterWroteIt_data();
+    void xmlAsQtsWriterWroteIt();
+    void streamedFileHasTheSameBytes_data();
+    void streamedFileHasTheSameBytes();
+    void streamRefusedHalfWayLeavesEarlierFile_data();
+    void streamRefusedHalfWayLeavesEarlierFile();
 };
+
+namespace {
+
+// Enough rows for several pieces of the streamed writers, with characters
+// that take two and three bytes and values the XML writer must escape.
+ExportListen manyRows()
+{
+    ExportListen rows;
+    for (int i = 0; i < 6000; ++i) {
+        const QString n = QString::number(i);
+        rows.append({QStringLiteral("Fest %1 \u20ac").arg(i / 2000), QStringLiteral("M\u00fcller") + n,
+                     QStringLiteral("J\u00f6rg"), QStringLiteral("Stra\u00dfe <%1>").arg(i % 97), n,
+                     i % 3 ? QString() : QStringLiteral("c/o A & B\r\nHof"), QStringLiteral("8000"),
+                     QStringLiteral("Z\u00fcrich"), QStringLiteral("Telefon"), QStringLiteral("079 ") + n,
+                     QStringLiteral("Herr"), QStringLiteral("ja"), QStringLiteral("nein"), QStringLiteral("ja"),
+                     QStringLiteral("nein")});
+    }
+    return rows;
+}
+
+// Streams rows as kind ("adressen" or "xml") to out; false when out refused.
+bool stream(const QString &kind, const ExportListen &rows, const export_dateien::Ausgabe &out)
+{
+    if (kind == "xml") {
+        export_dateien::XmlDatei datei(out);
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            datei.add(rows.row(i));
+        return datei.finish().isEmpty() && !datei.failed();
+    }
+    export_dateien::AdressDatei datei(out);
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        datei.add(rows.row(i));
+    return datei.flush();
+}
+
+// The XML file as Qt's stream writer writes it, the way the files were
+// written before the writer wrote the elements itself.
+QByteArray xmlByQt(const ExportListen &rows)
+{
+    using export_dateien::xml_text;
+    QString out;
+    QXmlStreamWriter writer(&out);
+    writer.writeStartElement("Adressdaten");
+    QString group;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const ExportZeile row = rows.row(i);
+        if (i == 0 || row.stimme != group) {
+            if (i > 0)
+                writer.writeEndElement();
+            writer.writeStartElement("Kategorie");
+            writer.writeAttribute("name", xml_text(export_dateien::durch_cp1252(row.stimme)));
+            group = row.stimme;
+        }
+        writer.writeStartElement("Person");
+        writer.writeAttribute("nummer", QString::number(i + 1));
+        const QStringList names{"anrede", "name",       "vorname", "strasse",           "nummer",
+                                "adreszusatz", "plz",  "ort",     "kontaktart",        "kontakt",
+                                "Eingeladen",  "Einladung_versant", "Verdankt", "Geantwortet"};
+        const QStringList values{row.anrede,     row.name,       row.vorname, row.str_name,  row.haus_nr,
+                                 row.adr_zusatz, row.plz,        row.ortname, row.nummer_art, row.nummer,
+                                 row.eingeladen, row.versendet,  row.verdankt, row.geantwortet};
+        for (qsizetype k = 0; k < names.size(); ++k) {
+            const QStringList parts = xml_text(values.at(k)).split('\r');
+            writer.writeStartElement(names.at(k));
+            for (qsizetype p = 0; p < parts.size(); ++p) {
+                if (p > 0)
+                    writer.writeEntityReference("#13");
+                writer.writeCharacters(parts.at(p));
+            }
+            writer.writeEndElement();
+        }
+        writer.writeEndElement();
+    }
+    if (rows.size() > 0)
+        writer.writeEndElement();
+    writer.writeEndElement();
+    return out.toUtf8();
+}
+
+} // namespace
 
 void TestExportDateien::idListeParse_data()
 {
@@ -254,6 +341,115 @@ void TestExportDateien::missingFolderReportsReason()
     QString error;
     QVERIFY(!export_dateien::speichern(dir.filePath("fehlt/liste.tab"), "x", &error));
     QVERIFY(!error.isEmpty());
+}
+
+void TestExportDateien::xmlAsQtsWriterWroteIt_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("no row") << QString();
+    QTest::newRow("markup and quotes") << "<a href=\"x\">&amp;'</a> ]]>";
+    QTest::newRow("tab and line breaks") << "a\tb\nc\r\nd\re";
+    QTest::newRow("forbidden characters") << QStringLiteral("x\u0001\u000b") + QChar(0xFFFF) + QChar(0xD800);
+    QTest::newRow("beyond the code page") << QStringLiteral("\u20ac \u0142 \U0001F389");
+    QTest::newRow("empty") << "";
+}
+
+// The file's bytes stay what Qt's stream writer wrote: every value in every
+// field and in the event name, and rows over several pieces.
+void TestExportDateien::xmlAsQtsWriterWroteIt()
+{
+    QFETCH(QString, value);
+    ExportListen rows;
+    if (!value.isNull()) {
+        rows = manyRows();
+        for (int i = 0; i < 3; ++i)
+            rows.append({value + QString::number(i), value, value, value, value, value, value, value, value, value,
+                         value, value, value, value, value});
+    }
+    const QByteArray ours = export_dateien::xml(rows);
+    const QByteArray qts = xmlByQt(rows);
+    if (ours != qts) {
+        qsizetype at = 0;
+        while (at < ours.size() && at < qts.size() && ours.at(at) == qts.at(at))
+            ++at;
+        QFAIL(qPrintable("differ at " + QString::number(at) + ": " + ours.mid(at - 40, 80) + " | " +
+                         qts.mid(at - 40, 80)));
+    }
+}
+
+void TestExportDateien::streamedFileHasTheSameBytes_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("addresses") << "adressen";
+    QTest::newRow("xml") << "xml";
+}
+
+// The streamed file is the file built in memory, byte for byte, and it
+// leaves in pieces: a writer that collected everything first would hand it
+// over at the end in one.
+void TestExportDateien::streamedFileHasTheSameBytes()
+{
+    QFETCH(QString, kind);
+    const ExportListen rows = manyRows();
+    const QByteArray whole = kind == "xml" ? export_dateien::xml(rows) : export_dateien::adressen(rows);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("liste");
+    export_dateien::Zieldatei file(path);
+    QVERIFY(file.ok());
+    int pieces = 0;
+    qsizetype largest = 0;
+    QVERIFY(stream(kind, rows, [&](QByteArrayView piece) {
+        ++pieces;
+        largest = std::max(largest, piece.size());
+        return file.write(piece);
+    }));
+    QVERIFY(file.commit());
+    QVERIFY2(pieces >= 3, qPrintable(QString::number(pieces)));
+    QVERIFY(largest < whole.size() / 2);
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(written.readAll() == whole);
+}
+
+void TestExportDateien::streamRefusedHalfWayLeavesEarlierFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("addresses") << "adressen";
+    QTest::newRow("xml") << "xml";
+}
+
+// The disk refuses the streamed file after its first pieces: the writer
+// stops, commit fails with the reason and the earlier file stays whole,
+// without a temporary file left beside it.
+void TestExportDateien::streamRefusedHalfWayLeavesEarlierFile()
+{
+    QFETCH(QString, kind);
+    const ExportListen rows = manyRows();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("liste.tab");
+    QVERIFY(export_dateien::speichern(path, "good\r\n", nullptr));
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 400 * 1024;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    export_dateien::Zieldatei file(path);
+    int offered = 0;
+    const bool streamed = stream(kind, rows, [&](QByteArrayView piece) {
+        ++offered;
+        return file.write(piece);
+    });
+    const bool committed = file.commit();
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    QVERIFY(!streamed);
+    QVERIFY(!committed);
+    QCOMPARE(offered, 2); // nothing offered after the refused piece
+    QVERIFY(!file.errorString().isEmpty());
+    QFile earlier(path);
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    QCOMPARE(earlier.readAll(), QByteArray("good\r\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"liste.tab"});
 }
 
 QTEST_GUILESS_MAIN(TestExportDateien)
