@@ -547,6 +547,13 @@ bool sichern(const DbSettings &settings, const QString &schema, const QString &f
         done += chunk.size();
         return true;
     };
+    // Told once at the start, so even a quick dump shows its window and can
+    // be cancelled.
+    if (fortschritt && !fortschritt(0, 0)) {
+        stoppen(dump);
+        *error = abgebrochen();
+        return false;
+    }
     bool running = true;
     while (running) {
         running = !dump.waitForFinished(100);
