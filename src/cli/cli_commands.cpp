@@ -227,10 +227,15 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
                        "  pdf gaesteliste|etiketten|geburtstage -o DATEI.pdf\n"
                        "  pdf karte NUMMER -o DATEI.pdf\n"
                        "                   schreibt den Bericht als PDF, wie ihn das Programm druckt.\n"
-                       "  sichern DATEI    schreibt eine Sicherung der Datenbank (mariadb-dump)\n"
+                       "  sichern DATEI    schreibt eine Sicherung der Datenbank (mariadb-dump); eine\n"
+                       "                   frühere DATEI wird nur durch eine vollständige ersetzt\n"
                        "  wiederherstellen DATEI\n"
                        "                   spielt eine Sicherung in eine neue oder leere Datenbank\n"
-                       "                   (--db NAME); --force ersetzt eine nicht leere."));
+                       "                   (--db NAME); --force ersetzt eine nicht leere. Die Sicherung\n"
+                       "                   wird erst in eine Hilfsdatenbank gespielt und geprüft; bei\n"
+                       "                   einem Fehler bleibt die Datenbank unverändert.\n\n"
+                       "Ist DB.ini nicht lesbar, bricht jeder Befehl ab, ausser --user, --password -,\n"
+                       "--server und --db (oder NAME) geben die ganze Verbindung an."));
     parser.addHelpOption();
     const QCommandLineOption userOption(QStringLiteral("user"), QStringLiteral("Datenbankbenutzer"),
                                         QStringLiteral("name"));
