@@ -331,13 +331,14 @@ bool signalChild(qint64 pid, int signal)
 class TableLock
 {
 public:
-    explicit TableLock(const QString &db) : m_name(QStringLiteral("lock_") + QUuid::createUuid().toString(QUuid::Id128))
+    explicit TableLock(const QString &db, const QString &mode = QStringLiteral("WRITE"))
+        : m_name(QStringLiteral("lock_") + QUuid::createUuid().toString(QUuid::Id128))
     {
         QSqlDatabase con = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_name);
         con.setHostName(TestServer::host());
         con.setUserName(TestServer::user());
         con.setDatabaseName(db);
-        locked = con.open() && QSqlQuery(con).exec(QStringLiteral("LOCK TABLES person WRITE"));
+        locked = con.open() && QSqlQuery(con).exec(QStringLiteral("LOCK TABLES person ") + mode);
     }
     ~TableLock()
     {
@@ -445,6 +446,7 @@ void TestSicherung::restoreFailureLeavesTarget_data()
     QTest::newRow("cut file") << "cut" << "unvollständig";
     QTest::newRow("dump names its database (USE)") << "databases" << "wählt in Zeile";
     QTest::newRow("procedure the user may not create") << "rights" << "mariadb meldet:";
+    QTest::newRow("target table in use, the swap times out") << "locked" << "können nicht ausgetauscht werden";
     QTest::newRow("program stopped half-way (SIGTERM)") << "sigterm" << "";
     QTest::newRow("program killed half-way (SIGKILL)") << "sigkill" << "";
 }
@@ -518,7 +520,13 @@ void TestSicherung::restoreFailureLeavesTarget()
             QDir().mkpath(m_dir->filePath("leer"));
             qputenv("PATH", QFile::encodeName(m_dir->filePath("leer")));
         }
+        std::unique_ptr<TableLock> lock;
+        if (how == "locked") {
+            lock = std::make_unique<TableLock>(target.name(), "READ");
+            QVERIFY(lock->locked);
+        }
         const int status = run(args, &err);
+        lock.reset();
         if (!savedPath.isNull())
             qputenv("PATH", savedPath);
         QCOMPARE(status, 1);
