@@ -335,7 +335,7 @@ bool spielen(const QString &program, const DbSettings &settings, const QString &
         }
     }
     restore.closeWriteChannel();
-    while (!restore.waitForFinished(100))
+    while (restore.state() != QProcess::NotRunning && !restore.waitForFinished(100))
         if (fortschritt && !fortschritt(done, total)) {
             stoppen(restore);
             *error = abgebrochen();
@@ -556,7 +556,9 @@ bool sichern(const DbSettings &settings, const QString &schema, const QString &f
     }
     bool running = true;
     while (running) {
-        running = !dump.waitForFinished(100);
+        // The caller's progress may run the event loop, which can reap the
+        // tool; waitForFinished then answers false for good.
+        running = dump.state() != QProcess::NotRunning && !dump.waitForFinished(100);
         if (!take()) {
             const QString reason = out.errorString();
             stoppen(dump);

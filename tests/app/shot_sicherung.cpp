@@ -7,6 +7,7 @@
 //   gastwerk-shots-sicherung <folder>
 
 #include "admin/sec_dm.h"
+#include "app/f_SplashScreen.h"
 #include "app/f_main.h"
 #include "app/gastwerk_app.h"
 #include "app/ribbon.h"
@@ -58,6 +59,9 @@ int main(int argc, char *argv[])
     Boxes boxes;
     msg::setService(&boxes);
     bool ok = true;
+    // The start-up connects the database while its splash window is up.
+    auto *splash = new TSplashScreen(100);
+    splash->showAndPaint();
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Jubeltafel"));
 
     Tdm_sec dm_sec;
@@ -85,7 +89,7 @@ int main(int argc, char *argv[])
             } else {
                 form.action(QStringLiteral("act_sichern"))->trigger();
             }
-            QApplication::quit();
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         });
     });
     form.show();

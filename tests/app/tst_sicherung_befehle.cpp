@@ -96,6 +96,9 @@ void TestSicherungBefehle::backupShowsProgressAndWritesTheFile()
     sicherung_befehle::setFortschrittSicht([&](QProgressDialog &window) {
         windowSeen = window.objectName() + " " + window.windowTitle();
         QVERIFY(window.isVisible());
+        // A user who watches the window a while: the event loop runs and the
+        // dump ends meanwhile.
+        QTest::qWait(1500);
     });
     TMain_Form form;
     sicherung_befehle::install(form);
