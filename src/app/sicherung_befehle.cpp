@@ -32,10 +32,10 @@ QString waehlen(QWidget *parent, bool speichern)
     if (dateiwahl())
         return dateiwahl()(parent, speichern);
     const QString filter = QStringLiteral("Sicherung (*.sql);;Alle Dateien (*)");
-    return speichern ? QFileDialog::getSaveFileName(parent, QStringLiteral("Datenbank sichern"),
-                                                    QStringLiteral("sicherung.sql"), filter)
-                     : QFileDialog::getOpenFileName(parent, QStringLiteral("Datenbank wiederherstellen"), QString(),
-                                                    filter);
+    return speichern
+               ? QFileDialog::getSaveFileName(parent, QStringLiteral("Datenbank sichern"),
+                                              QStringLiteral("sicherung.sql"), filter)
+               : QFileDialog::getOpenFileName(parent, QStringLiteral("Datenbank wiederherstellen"), QString(), filter);
 }
 
 // The login of the session: the program's own connection knows it whole.
@@ -141,9 +141,8 @@ void act_wiederherstellenExecute(TMain_Form &form)
         return;
     }
     // A database with guests is only replaced after a second yes.
-    if (ziel.objekte > 0 &&
-        (!msg::confirm(sicherung::ersetzenFrage(schema, ziel.gaeste)) ||
-         (ziel.gaeste > 0 && !msg::confirm(sicherung::ersetzenZweiteFrage(schema, ziel.gaeste))))) {
+    if (ziel.objekte > 0 && (!msg::confirm(sicherung::ersetzenFrage(schema, ziel.gaeste)) ||
+                             (ziel.gaeste > 0 && !msg::confirm(sicherung::ersetzenZweiteFrage(schema, ziel.gaeste))))) {
         msg::information(sicherung::abgebrochen());
         return;
     }

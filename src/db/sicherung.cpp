@@ -267,8 +267,8 @@ bool ersetzen(Verbindung &con, const QString &schema, const QList<Definition> &w
             views << d;
             continue;
         }
-        const bool made = con.run(QStringLiteral("SET SESSION sql_mode = '%1'").arg(d.sqlMode), error) &&
-                          con.run(d.text, error);
+        const bool made =
+            con.run(QStringLiteral("SET SESSION sql_mode = '%1'").arg(d.sqlMode), error) && con.run(d.text, error);
         con.run(QStringLiteral("SET SESSION sql_mode = '%1'").arg(sqlMode));
         if (!made)
             return false;
@@ -306,8 +306,7 @@ bool spielen(const QString &program, const DbSettings &settings, const QString &
     QProcess restore;
     login.vorbereiten(restore);
     restore.setStandardOutputFile(QProcess::nullDevice());
-    restore.start(program, {login.argument(), QStringLiteral("--batch"),
-                            QStringLiteral("--database=") + schema});
+    restore.start(program, {login.argument(), QStringLiteral("--batch"), QStringLiteral("--database=") + schema});
     if (!restore.waitForStarted()) {
         *error = program + QLatin1String(": ") + restore.errorString();
         return false;
@@ -453,8 +452,8 @@ bool wiederherstellenIntern(const DbSettings &settings, const QString &schema, c
         // Put the old database back as it was.
         QString rueckError;
         const bool zurueckOk =
-            (zurueck.isEmpty() || con.run(QStringLiteral("RENAME TABLE ") + zurueck.join(QStringLiteral(", ")),
-                                          &rueckError)) &&
+            (zurueck.isEmpty() ||
+             con.run(QStringLiteral("RENAME TABLE ") + zurueck.join(QStringLiteral(", ")), &rueckError)) &&
             ersetzen(con, schema, *neueDefinitionen, *alteDefinitionen, sqlMode, &rueckError);
         if (!zurueckOk) {
             *error = QStringLiteral("Die Sichten und Prozeduren können nicht angelegt werden: %1. Die alte Datenbank "
@@ -496,9 +495,8 @@ bool sichern(const DbSettings &settings, const QString &schema, const QString &f
     // vanishes however the process ends, and given the target's name only when
     // whole. The dump holds every guest's address: nobody else may read it.
     const QByteArray folder = QFile::encodeName(target.absolutePath());
-    const QByteArray partName =
-        QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QLatin1Char('.') +
-                          zufall() + QStringLiteral(".teil"));
+    const QByteArray partName = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                                                  QLatin1Char('.') + zufall() + QStringLiteral(".teil"));
     int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR);
     const bool unnamed = fd >= 0;
     if (!unnamed) // a file system without unnamed files: a named one, removed on every way out we see
@@ -578,8 +576,8 @@ bool sichern(const DbSettings &settings, const QString &schema, const QString &f
         !lastLine.startsWith("-- Dump completed"))
         return fail(QStringLiteral("Die Ausgabe von mariadb-dump ist unvollständig."));
     if (::fsync(out.handle()) != 0)
-        return fail(QStringLiteral("%1 kann nicht ganz geschrieben werden: %2.").arg(file, QString::fromLocal8Bit(
-                                                                                               std::strerror(errno))));
+        return fail(QStringLiteral("%1 kann nicht ganz geschrieben werden: %2.")
+                        .arg(file, QString::fromLocal8Bit(std::strerror(errno))));
     if (unnamed) {
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
         if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, partName.constData(), AT_SYMLINK_FOLLOW) != 0)
@@ -616,8 +614,7 @@ bool pruefen(const QString &file, Inhalt *inhalt, QString *error)
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression tabelle(QStringLiteral("^CREATE TABLE `((?:[^`]|``)+)`"));
     static const QRegularExpression sicht(QStringLiteral("^/\\*!50001 (?:CREATE .*)?VIEW `((?:[^`]|``)+)`"));
-    static const QRegularExpression routine(
-        QStringLiteral("^CREATE\\b.*\\b(?:PROCEDURE|FUNCTION) `((?:[^`]|``)+)`"));
+    static const QRegularExpression routine(QStringLiteral("^CREATE\\b.*\\b(?:PROCEDURE|FUNCTION) `((?:[^`]|``)+)`"));
     Inhalt found;
     QByteArray last;
     qint64 number = 0;
@@ -682,13 +679,13 @@ bool ziel(const DbSettings &settings, const QString &schema, Ziel *ziel, QString
         *error = con.fehler() + QStringLiteral(". Anmeldung an Datenbank nicht möglich.");
         return false;
     }
-    const auto rows = con.rows(
-        QStringLiteral("select (select count(*) from information_schema.schemata where schema_name = ?), "
-                       "(select count(*) from information_schema.tables where table_schema = ?) + "
-                       "(select count(*) from information_schema.routines where routine_schema = ?), "
-                       "(select count(*) from information_schema.tables where table_schema = ? "
-                       "and table_name = 'person' and table_type <> 'VIEW')"),
-        {schema, schema, schema, schema});
+    const auto rows =
+        con.rows(QStringLiteral("select (select count(*) from information_schema.schemata where schema_name = ?), "
+                                "(select count(*) from information_schema.tables where table_schema = ?) + "
+                                "(select count(*) from information_schema.routines where routine_schema = ?), "
+                                "(select count(*) from information_schema.tables where table_schema = ? "
+                                "and table_name = 'person' and table_type <> 'VIEW')"),
+                 {schema, schema, schema, schema});
     if (!rows || rows->isEmpty()) {
         *error = con.fehler();
         return false;

@@ -26,7 +26,8 @@ void aufraeumen(int signal)
         const char newline = '\n';
         [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, &newline, 1);
     }
-    struct sigaction standard{};
+    struct sigaction standard;
+    std::memset(&standard, 0, sizeof standard);
     standard.sa_handler = SIG_DFL;
     sigemptyset(&standard.sa_mask);
     ::sigaction(signal, &standard, nullptr);
@@ -37,12 +38,13 @@ void aufraeumen(int signal)
 
 void installieren()
 {
-    struct sigaction action{};
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
     action.sa_handler = aufraeumen;
+    // One tidy-up at a time: the others wait while it runs.
     sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
         sigaddset(&action.sa_mask, signal);
-    }
     for (const int signal : {SIGINT, SIGTERM, SIGHUP})
         ::sigaction(signal, &action, nullptr);
 }
