@@ -418,6 +418,17 @@ bool wiederherstellenIntern(const DbSettings &settings, const QString &schema, c
         *error = QStringLiteral("Die Datenbank %1 kann nicht angelegt werden: %2.").arg(schema, sqlError);
         return false;
     }
+    // The views and routines are made in the target after the swap; whether
+    // the user may do that there is tried first, with a stand-in of each.
+    const QString probe = q(schema) + QStringLiteral(".") + q(QStringLiteral("gw_probe_") + zufall());
+    if ((!sichten.isEmpty() && !(con.run(QStringLiteral("CREATE VIEW %1 AS SELECT 1 AS x").arg(probe), &sqlError) &&
+                                 con.run(QStringLiteral("DROP VIEW %1").arg(probe), &sqlError))) ||
+        (!routinen.isEmpty() && !(con.run(QStringLiteral("CREATE PROCEDURE %1() BEGIN END").arg(probe), &sqlError) &&
+                                  con.run(QStringLiteral("DROP PROCEDURE %1").arg(probe), &sqlError)))) {
+        *error = QStringLiteral("In der Datenbank %1 dürfen keine Sichten oder Prozeduren angelegt werden: %2.")
+                     .arg(schema, sqlError);
+        return false;
+    }
     const auto alteTabellen = tabellen(con, schema);
     const auto alteDefinitionen = definitionen(con, schema);
     if (!alteTabellen || !alteDefinitionen) {

@@ -446,6 +446,7 @@ void TestSicherung::restoreFailureLeavesTarget_data()
     QTest::newRow("cut file") << "cut" << "unvollständig";
     QTest::newRow("dump names its database (USE)") << "databases" << "wählt in Zeile";
     QTest::newRow("procedure the user may not create") << "rights" << "mariadb meldet:";
+    QTest::newRow("procedures allowed in the scratch database only") << "target-rights" << "dürfen keine";
     QTest::newRow("target table in use, the swap times out") << "locked" << "können nicht ausgetauscht werden";
     QTest::newRow("program stopped half-way (SIGTERM)") << "sigterm" << "";
     QTest::newRow("program killed half-way (SIGKILL)") << "sigkill" << "";
@@ -490,6 +491,20 @@ void TestSicherung::restoreFailureLeavesTarget()
             QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE, CREATE, DROP, ALTER, INDEX, CREATE VIEW, SHOW VIEW, "
                            "LOCK TABLES, REFERENCES, ALTER ROUTINE ON `gwt\\_%`.* TO '%1'@'localhost'")
                 .arg(user)));
+        extra << "--user" << user;
+    } else if (how == "target-rights") {
+        // Everything in the helper databases, all but CREATE ROUTINE in the target.
+        user = TestServer::uniqueName("gwlim").left(30);
+        const QString pattern = target.name().replace("_", "\\_");
+        QVERIFY(TestServer::adminExec(QStringLiteral("CREATE USER '%1'@'localhost'").arg(user)));
+        QVERIFY(TestServer::adminExec(QStringLiteral("GRANT SET USER ON *.* TO '%1'@'localhost'").arg(user)));
+        for (const QString &helper : {pattern + "\\_neu\\_%", pattern + "\\_alt\\_%"})
+            QVERIFY(TestServer::adminExec(
+                QStringLiteral("GRANT ALL PRIVILEGES ON `%1`.* TO '%2'@'localhost'").arg(helper, user)));
+        QVERIFY(TestServer::adminExec(
+            QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE, CREATE, DROP, ALTER, INDEX, CREATE VIEW, SHOW VIEW, "
+                           "LOCK TABLES, REFERENCES, ALTER ROUTINE ON `%1`.* TO '%2'@'localhost'")
+                .arg(pattern, user)));
         extra << "--user" << user;
     } else if (how == "sigterm" || how == "sigkill") {
         // A statement that takes its time, so the program can be stopped while
