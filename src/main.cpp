@@ -3,6 +3,7 @@
 #include "app/f_SplashScreen.h"
 #include "app/f_main.h"
 #include "app/gastwerk_app.h"
+#include "app/sicherung_befehle.h"
 #include "db/main_dm.h"
 #include "masterdata/masterdata_commands.h"
 #include "output/export_commands.h"
@@ -71,6 +72,7 @@ int main(int argc, char *argv[])
         export_commands::install(main_form);
         masterdata_commands::install(main_form);
         admin_commands::install(main_form);
+        sicherung_befehle::install(main_form);
         report_commands::install(main_form);
         if (benchmark)
             QObject::connect(&main_form, &TMain_Form::startupFinished, &main_form, [&main_form] {

@@ -49,6 +49,8 @@ const QHash<int, QString> &contextPages()
         {115, QStringLiteral("sitzordnung.html")},
         {116, QStringLiteral("info.html")},
         {121, QStringLiteral("neuer_gast.html")},
+        {130, QStringLiteral("sichern.html")},
+        {131, QStringLiteral("wiederherstellen.html")},
     };
     return table;
 }
@@ -95,6 +97,8 @@ const QList<app_help::Page> &app_help::pages()
         {QStringLiteral("pdf.html"), QStringLiteral("Listen als PDF-Datei")},
         {QStringLiteral("sitzordnung.html"), QStringLiteral("Gäste an die Sitzordnung übergeben")},
         {QStringLiteral("verbindung.html"), QStringLiteral("Die Verbindung zur Datenbank")},
+        {QStringLiteral("sichern.html"), QStringLiteral("Die Datenbank sichern")},
+        {QStringLiteral("wiederherstellen.html"), QStringLiteral("Eine Sicherung wiederherstellen")},
         {QStringLiteral("rechte.html"), QStringLiteral("Rechte: Lesen, Schreiben, Erweitert")},
         {QStringLiteral("statuszeile.html"), QStringLiteral("Die Statuszeile")},
         {QStringLiteral("startbild.html"), QStringLiteral("Beim Start")},

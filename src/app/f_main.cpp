@@ -87,6 +87,8 @@ QList<Command> commandTable()
         {"acm_user", "Tools", "&User Liste...", "User Liste ", "Listet alle User der Datenbank auf", none, off, "view-list-bullet"},
         {"acm_rechte", "Tools", "Rechte...", "Rechte", "Benutzerrechte zuteilen ", none, on, "changes-prevent"},
         {"act_db", "Tools", "&Datenbank", "Datenbankverbindung", "Datenbankverbindung testen", none, on, "network-server"},
+        {"act_sichern", "Tools", "&Sichern...", "Datenbank sichern", "Schreibt eine Sicherung der Datenbank in eine Datei", none, off, "document-save"},
+        {"act_wiederherstellen", "Tools", "&Wiederherstellen...", "Datenbank wiederherstellen", "Ersetzt den Inhalt der Datenbank durch eine Sicherung", none, off, "document-open"},
         {"acm_ort", "Adressen", "&Ort...", "Orte ", "Postleitzahl und Orte bearbeiten", none, on, "mark-location"},
         {"acm_help", "Hilfe", "&Hilfe", "Hilfe ", "Hilfe anzeigen", QKeySequence(Qt::Key_F1), on, "help-contents"},
         {"acm_info", "Hilfe", "&Info...", "Infofenster ", "Zeigt Information über das Programm an", none, on, "help-about"},
@@ -248,6 +250,21 @@ void TMain_Form::createRibbon()
     g = r.addGroup(tools, QStringLiteral("Adresse"), QStringLiteral("Adressen verwalten|Verwaltet die Adressen"));
     g->addLarge(a("acm_ort"));
     g->addLarge(a("act_db"));
+    g = r.addGroup(tools, QStringLiteral("Sicherung"),
+                   QStringLiteral("Datenbank sichern|Sichert die Datenbank und stellt sie wieder her"));
+    // Shown once the session's level is known to be the extended one.
+    RibbonGroup *sicherung = g;
+    for (const char *name : {"act_sichern", "act_wiederherstellen"}) {
+        QAction *command = a(name);
+        command->setVisible(false);
+        RibbonButton *button = g->addLarge(command);
+        button->setVisible(false);
+        connect(command, &QAction::changed, button, [button, command, sicherung] {
+            button->setVisible(command->isVisible());
+            sicherung->setVisible(command->isVisible());
+        });
+    }
+    sicherung->setVisible(false);
 
     g = r.addGroup(hilfe, QStringLiteral("Informationen"),
                    QStringLiteral("Information|Informationen über die Adressverwaltung"));
@@ -388,6 +405,12 @@ void TMain_Form::set_rechte(const QString &level)
             a->setEnabled(false);
     if (level == rechte::erweitert)
         action(QStringLiteral("act_db"))->setEnabled(true);
+    // Backup and restore reach the whole database: the extended level only.
+    for (const char *name : {"act_sichern", "act_wiederherstellen"})
+        if (QAction *a = action(QString::fromLatin1(name))) {
+            a->setVisible(level == rechte::erweitert);
+            a->setEnabled(level == rechte::erweitert);
+        }
 }
 
 // --- Showing ---------------------------------------------------------------------------

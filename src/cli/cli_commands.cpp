@@ -7,13 +7,14 @@
 #include "db/main_dm.h"
 #include "output/export_dateien.h"
 #include "output/report_ausgabe.h"
+#include "db/sicherung.h"
+#include "platform/abbruch.h"
 #include "platform/messages.h"
-#include "sicherung.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QFile>
-#include <QSqlQuery>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <termios.h>
@@ -71,6 +72,8 @@ QString CliInput::readLine(bool echo)
     if (silent) {
         termios noEcho = saved;
         noEcho.c_lflag &= ~tcflag_t(ECHO);
+        // Ctrl+C at the prompt must not leave the terminal without echo.
+        platform::abbruch::setTerminal(&saved);
         tcsetattr(STDIN_FILENO, TCSANOW, &noEcho);
     }
     QFile in;
@@ -78,6 +81,7 @@ QString CliInput::readLine(bool echo)
     const QString line = QString::fromLocal8Bit(in.readLine()).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
     if (silent) {
         tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        platform::abbruch::setTerminal(nullptr);
         std::fputc('\n', stderr);
     }
     return line;
@@ -165,60 +169,42 @@ int sichern(db_pipe &pipe, const DbSettings &settings, const QString &file, QTex
     pipe.close_db();
     QString error;
     if (!sicherung::sichern(settings, settings.name, file, &error)) {
-        err << error << QStringLiteral(" Sicherung nicht geschrieben.") << Qt::endl;
+        err << error << Qt::endl;
         return 1;
     }
-    out << QStringLiteral("Datenbank %1 in %2 gesichert.").arg(settings.name, file) << Qt::endl;
+    out << sicherung::gesichert(settings.name, file) << Qt::endl;
     return 0;
 }
 
 enum class Ersetzen { nein, ja, nachFrage };
 
-int wiederherstellen(db_pipe &pipe, const DbSettings &settings, const QString &file, Ersetzen ersetzen,
-                     QTextStream &out, QTextStream &err, CliInput &in)
+int wiederherstellen(const DbSettings &settings, const QString &file, Ersetzen ersetzen, QTextStream &out,
+                     QTextStream &err, CliInput &in)
 {
     const QString &schema = settings.name;
-    // Nothing is dropped for a file that cannot be played back.
+    // Nothing is asked or touched for a file that cannot be played back.
     QString error;
-    if (!sicherung::istSicherung(file, &error)) {
+    sicherung::Ziel ziel;
+    if (!sicherung::vorbereiten(file, &error) || !sicherung::ziel(settings, schema, &ziel, &error)) {
+        err << error << QStringLiteral(" Nichts wiederhergestellt, die Datenbank %1 ist unverändert.").arg(schema)
+            << Qt::endl;
+        return 1;
+    }
+    if (ziel.objekte > 0) {
+        if (ersetzen == Ersetzen::nein) {
+            err << sicherung::nichtLeer(schema) << Qt::endl;
+            return 1;
+        }
+        if (ersetzen == Ersetzen::nachFrage && !confirmed(sicherung::ersetzenFrage(schema, ziel.gaeste), err, in)) {
+            err << sicherung::abgebrochen() << Qt::endl;
+            return 1;
+        }
+    }
+    if (!sicherung::wiederherstellen(settings, schema, file, &error)) {
         err << error << Qt::endl;
         return 1;
     }
-    if (pipe.open_min(settings.user, settings.pwd, settings.server) != 0)
-        return 1;
-    const QString id = Tdm_main::quoteIdentifier(schema);
-    if (pipe.exist_schema(schema)) {
-        QSqlQuery query = db_access::prepare(
-            QStringLiteral("select (select count(*) from information_schema.tables where table_schema = :t) + "
-                           "(select count(*) from information_schema.routines where routine_schema = :r) as n"));
-        query.bindValue(QStringLiteral(":t"), schema);
-        query.bindValue(QStringLiteral(":r"), schema);
-        db_access::exec(query);
-        if (query.next() && db_access::integer(query, QStringLiteral("n")) > 0) {
-            if (ersetzen == Ersetzen::nein) {
-                err << QStringLiteral("Datenbank %1 ist nicht leer (--force ersetzt ihren Inhalt, alle Gäste darin "
-                                      "werden gelöscht).")
-                           .arg(schema)
-                    << Qt::endl;
-                return 1;
-            }
-            if (ersetzen == Ersetzen::nachFrage &&
-                !confirmed(
-                    QStringLiteral("Inhalt der Datenbank %1 ersetzen? Alle Gäste darin werden gelöscht.").arg(schema),
-                    err, in)) {
-                err << QStringLiteral("Abgebrochen, nichts geändert.") << Qt::endl;
-                return 1;
-            }
-            db_access::run(QStringLiteral("DROP DATABASE ") + id);
-        }
-    }
-    db_access::run(QStringLiteral("CREATE DATABASE IF NOT EXISTS ") + id + QStringLiteral(" CHARACTER SET utf8mb4"));
-    pipe.close_db();
-    if (!sicherung::wiederherstellen(settings, schema, file, &error)) {
-        err << error << QStringLiteral(" Die Datenbank %1 ist nur zum Teil wiederhergestellt.").arg(schema) << Qt::endl;
-        return 1;
-    }
-    out << QStringLiteral("Datenbank %1 aus %2 wiederhergestellt.").arg(schema, file) << Qt::endl;
+    out << sicherung::wiederhergestellt(schema, file) << Qt::endl;
     return 0;
 }
 
@@ -245,10 +231,15 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
                        "  pdf gaesteliste|etiketten|geburtstage -o DATEI.pdf\n"
                        "  pdf karte NUMMER -o DATEI.pdf\n"
                        "                   schreibt den Bericht als PDF, wie ihn das Programm druckt.\n"
-                       "  sichern DATEI    schreibt eine Sicherung der Datenbank (mariadb-dump)\n"
+                       "  sichern DATEI    schreibt eine Sicherung der Datenbank (mariadb-dump); eine\n"
+                       "                   frühere DATEI wird nur durch eine vollständige ersetzt\n"
                        "  wiederherstellen DATEI\n"
                        "                   spielt eine Sicherung in eine neue oder leere Datenbank\n"
-                       "                   (--db NAME); --force ersetzt eine nicht leere."));
+                       "                   (--db NAME); --force ersetzt eine nicht leere. Die Sicherung\n"
+                       "                   wird erst in eine Hilfsdatenbank gespielt und geprüft; bei\n"
+                       "                   einem Fehler bleibt die Datenbank unverändert.\n\n"
+                       "Ist DB.ini nicht lesbar, bricht jeder Befehl ab, ausser --user, --password -,\n"
+                       "--server und --db (oder NAME) geben die ganze Verbindung an."));
     parser.addHelpOption();
     const QCommandLineOption userOption(QStringLiteral("user"), QStringLiteral("Datenbankbenutzer"),
                                         QStringLiteral("name"));
@@ -380,7 +371,21 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
         ~Restore() { msg::setService(service); }
     } restore{previous};
 
-    DbSettings settings = db_ini::readOrDefaults(db_ini::fileName());
+    // A DB.ini that exists but cannot be read must not be replaced by the
+    // defaults: that would back up, or empty, another database.
+    DbSettings settings;
+    QString iniError;
+    const bool iniBroken = db_ini::read(db_ini::fileName(), settings, &iniError) == db_ini::Lesen::Unlesbar;
+    const bool wholeConnection = parser.isSet(userOption) && parser.isSet(passwordOption) &&
+                                 parser.isSet(serverOption) &&
+                                 (parser.isSet(dbOption) || (!isExport && !isBackup && positional.size() == 2));
+    if (iniBroken && !wholeConnection) {
+        err << iniError
+            << QStringLiteral(" gastwerk-cli bricht ab; ohne lesbare DB.ini geben --user, --password -, --server und "
+                              "--db (oder NAME) die ganze Verbindung an.")
+            << Qt::endl;
+        return 1;
+    }
     if (parser.isSet(userOption))
         settings.user = parser.value(userOption);
     if (parser.isSet(passwordOption)) {
@@ -410,7 +415,7 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
             const Ersetzen ersetzen = !parser.isSet(forceOption)                    ? Ersetzen::nein
                                       : in.isTerminal() && !parser.isSet(yesOption) ? Ersetzen::nachFrage
                                                                                     : Ersetzen::ja;
-            return wiederherstellen(pipe, settings, positional.at(1), ersetzen, out, err, in);
+            return wiederherstellen(settings, positional.at(1), ersetzen, out, err, in);
         }
         if (command == QLatin1String("create-db")) {
             if (pipe.open_min(settings.user, settings.pwd, settings.server) != 0)

@@ -1,4 +1,5 @@
 #include "cli_commands.h"
+#include "platform/abbruch.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -18,6 +19,10 @@ int main(int argc, char *argv[])
     std::unique_ptr<QCoreApplication> application =
         pdf ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("gastwerk-cli"));
+    // Ctrl+C or SIGTERM during a backup, a restore or the password prompt
+    // stops the client tool, removes an unfinished file and gives the
+    // terminal its echo back.
+    platform::abbruch::installieren();
     QTextStream out(stdout);
     QTextStream err(stderr);
     QFile binaryOut;

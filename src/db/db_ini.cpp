@@ -48,10 +48,10 @@ QString fileName()
     return getpfad() + QStringLiteral("/DB.ini");
 }
 
-int get_db(const QString &file, DbSettings &settings)
+Lesen read(const QString &file, DbSettings &settings, QString *error)
 {
     if (!QFileInfo::exists(file))
-        return -1;
+        return Lesen::Fehlt;
     try {
         DbSettings read;
         QString current;
@@ -82,13 +82,29 @@ int get_db(const QString &file, DbSettings &settings)
             }
         }
         settings = read;
-        return 0;
+        return Lesen::Gelesen;
     } catch (const std::exception &e) {
         const auto *app = dynamic_cast<const AppError *>(&e);
-        msg::error((app ? app->message() : QString::fromLocal8Bit(e.what())) +
-                   QStringLiteral(". Datenbankeinstieg kann nicht ermittelt werden."));
-        return -1;
+        if (error)
+            *error = (app ? app->message() : QString::fromLocal8Bit(e.what())) +
+                     QStringLiteral(". Datenbankeinstieg kann nicht ermittelt werden.");
+        return Lesen::Unlesbar;
     }
+}
+
+int get_db(const QString &file, DbSettings &settings)
+{
+    QString error;
+    switch (read(file, settings, &error)) {
+    case Lesen::Gelesen:
+        return 0;
+    case Lesen::Fehlt:
+        return -1;
+    case Lesen::Unlesbar:
+        break;
+    }
+    msg::error(error);
+    return -1;
 }
 
 DbSettings readOrDefaults(const QString &file)

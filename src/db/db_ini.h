@@ -23,6 +23,12 @@ QString fileName();
 // "… . Datenbankeinstieg kann nicht ermittelt werden." and returns -1.
 int get_db(const QString &file, DbSettings &settings);
 
+// The same without a box: Fehlt when the file does not exist (settings keep
+// their values), Unlesbar with the reason in error when it exists but cannot
+// be read or its password cannot be opened (settings unchanged).
+enum class Lesen { Gelesen, Fehlt, Unlesbar };
+Lesen read(const QString &file, DbSettings &settings, QString *error);
+
 // Defaults for every key that is missing, also when the file is missing.
 DbSettings readOrDefaults(const QString &file);
 

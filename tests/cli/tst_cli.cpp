@@ -8,15 +8,24 @@
 #include "test_env.h"
 #include "../output/pdf_reader.h"
 #include "output/report_ausgabe.h"
+#include "platform/password_protect.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
 #include <sys/resource.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 class TestCli : public QObject
 {
@@ -44,6 +53,9 @@ private slots:
     void dbOptionOverridesTheSettingsFile();
     void pdfWritesTheProgramsDocument_data();
     void pdfWritesTheProgramsDocument();
+    void unreadableSettingsStop_data();
+    void unreadableSettingsStop();
+    void ctrlCAtPasswordPromptGivesEchoBack();
 
 private:
     int run(const QStringList &args, QString *out, QString *err, QIODevice *binary = nullptr);
@@ -401,6 +413,119 @@ void TestCli::pdfWritesTheProgramsDocument()
     QCOMPARE(key(a, true), key(b, true));
     for (const char *key : {"Title", "Author", "Subject", "Creator", "Producer", "Pages"})
         QCOMPARE(pdfInfo(cli, key), pdfInfo(ours, key));
+}
+
+void TestCli::unreadableSettingsStop_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    const QStringList whole{"--user", "root", "--password", "-", "--server", "localhost"};
+    QTest::newRow("damaged key file, sichern") << "key" << QStringList{"sichern", "FILE"} << 1;
+    QTest::newRow("damaged key file, scripted restore")
+        << "key" << QStringList{"wiederherstellen", "FILE", "--force", "--yes"} << 1;
+    QTest::newRow("DB.ini cannot be read, check") << "file" << QStringList{"check"} << 1;
+    QTest::newRow("only part of the connection given") << "key" << QStringList{"check", "--user", "root"} << 1;
+    QTest::newRow("whole connection on the command line") << "key" << QStringList{"check", "DB"} + whole << 0;
+    QTest::newRow("whole connection, backup") << "file" << QStringList{"sichern", "FILE", "--db", "DB"} + whole << 0;
+}
+
+// A DB.ini that exists but cannot be read stops every command: going on with
+// the built-in defaults would back up or empty another database.
+void TestCli::unreadableSettingsStop()
+{
+    QFETCH(QString, damage);
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(db.exec("insert into person (ort_fk, anrede_fk, name) values (1, 1, 'Bleibt')"));
+    QTemporaryDir dir;
+    const QString file = dir.filePath("sicherung.sql");
+    QString out, err;
+    // A backup to restore from, made while the settings could still be read.
+    db_ini::write(db_ini::fileName(), DbSettings{"root", "nicht leer", db.name(), "localhost"});
+    QCOMPARE(run({"sichern", file, "--db", db.name(), "--password", "-"}, &out, &err), 0);
+    QVERIFY(db.exec("insert into person (ort_fk, anrede_fk, name) values (1, 1, 'Neuer als die Sicherung')"));
+    QFile::remove(file + ".alt");
+    QVERIFY(QFile::rename(file, file + ".alt"));
+    if (damage == "key") {
+        QFile key(platform::keyFilePath());
+        QVERIFY(key.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        key.write("kaputt");
+    } else {
+        QVERIFY(QFile::remove(db_ini::fileName()));
+        QVERIFY(QDir().mkpath(db_ini::fileName())); // exists, but no file can be read from it
+    }
+    if (args.contains("wiederherstellen"))
+        QVERIFY(QFile::rename(file + ".alt", file));
+    args.replaceInStrings(QRegularExpression("^FILE$"), file);
+    args.replaceInStrings(QRegularExpression("^DB$"), db.name());
+
+    QCOMPARE(run(args, &out, &err), status);
+    if (status == 0) {
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+        return;
+    }
+    QVERIFY2(err.contains("Datenbankeinstieg kann nicht ermittelt werden."), qPrintable(err));
+    QVERIFY2(err.contains("bricht ab"), qPrintable(err));
+    QVERIFY(out.isEmpty());
+    QCOMPARE(db.value("select count(*) from person where name in ('Bleibt', 'Neuer als die Sicherung')"), "2");
+    if (args.first() == "sichern")
+        QVERIFY(!QFile::exists(file));
+}
+
+// Ctrl+C while the password is typed: the terminal gets its echo back.
+void TestCli::ctrlCAtPasswordPromptGivesEchoBack()
+{
+    int master = -1, slave = -1;
+    QCOMPARE(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        ioctl(slave, TIOCSCTTY, 0);
+        dup2(slave, 0);
+        dup2(slave, 1);
+        dup2(slave, 2);
+        close(master);
+        execl(GASTWERK_CLI, "gastwerk-cli", "check", "--password", "-", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    QVERIFY(pid > 0);
+    QByteArray seen;
+    for (int i = 0; i < 100 && !seen.contains("Passwort: "); ++i) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 100) > 0) {
+            char buffer[256];
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n > 0)
+                seen.append(buffer, n);
+        }
+    }
+    QVERIFY2(seen.contains("Passwort: "), seen.constData());
+    termios t{};
+    // The prompt is shown before the echo goes off: wait for that.
+    for (int i = 0; i < 100; ++i) {
+        QCOMPARE(tcgetattr(slave, &t), 0);
+        if (!(t.c_lflag & ECHO))
+            break;
+        QTest::qWait(20);
+    }
+    QVERIFY(!(t.c_lflag & ECHO));
+    QCOMPARE(write(master, "\x03", 1), 1);
+    int status = 0;
+    for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+        QTest::qWait(50);
+    if (!WIFSIGNALED(status) && !WIFEXITED(status)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        QFAIL("gastwerk-cli did not stop on Ctrl+C");
+    }
+    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+    QCOMPARE(tcgetattr(slave, &t), 0);
+    close(master);
+    close(slave);
+    QVERIFY(t.c_lflag & ECHO);
 }
 
 #include "tst_cli.moc"

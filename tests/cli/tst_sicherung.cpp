@@ -2,13 +2,17 @@
 #include "db/main_dm.h"
 #include "test_env.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
+
+#include <csignal>
 
 // gastwerk-cli sichern / wiederherstellen against the test server: what is
 // played back must be the database that was saved, table by table.
@@ -24,6 +28,10 @@ private slots:
     void restoreRefuses_data();
     void restoreRefuses();
     void forceReplacesContent();
+    void backupFailureKeepsEarlierFile_data();
+    void backupFailureKeepsEarlierFile();
+    void restoreFailureLeavesTarget_data();
+    void restoreFailureLeavesTarget();
 
 private:
     int run(const QStringList &args, QString *err = nullptr);
@@ -33,6 +41,11 @@ private:
     QStringList contents(const QString &db);
     bool fill(TestDatabase &db);
     void drop(const QString &db);
+    // gastwerk-cli as its own process, with TMPDIR pointing at an empty folder.
+    void startCli(QProcess &process, const QStringList &args, const QString &shellPrefix = QString());
+    // Waits until a statement on database db waits for the given state.
+    bool waitForState(const QString &db, const QString &state);
+    QStringList scratchDatabases(const QString &db);
 
     std::unique_ptr<TempHome> m_home;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -260,6 +273,287 @@ void TestSicherung::forceReplacesContent()
     QCOMPARE(run({"wiederherstellen", file, "--db", target.name(), "--force"}, &err), 0);
     QVERIFY2(err.isEmpty(), qPrintable(err));
     QCOMPARE(contents(target.name()), contents(source.name()));
+}
+
+void TestSicherung::startCli(QProcess &process, const QStringList &args, const QString &shellPrefix)
+{
+    QDir().mkpath(m_dir->filePath("tmp"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", m_dir->filePath("tmp"));
+    process.setProcessEnvironment(env);
+    const QStringList cliArgs = QStringList{"--user", "root"} + args;
+    if (shellPrefix.isEmpty())
+        process.start(QStringLiteral(GASTWERK_CLI), cliArgs);
+    else
+        process.start("bash", QStringList{"-c", shellPrefix + "; exec \"$0\" \"$@\"", GASTWERK_CLI} + cliArgs);
+    QVERIFY(process.waitForStarted());
+}
+
+bool TestSicherung::waitForState(const QString &db, const QString &state)
+{
+    for (int i = 0; i < 300; ++i) {
+        if (TestServer::adminValue(QStringLiteral("select count(*) from information_schema.processlist where "
+                                                  "state like '%1' and (db like '%2%' or info like '%%%2%%')")
+                                       .arg(state, db)) != QLatin1String("0"))
+            return true;
+        QTest::qWait(100);
+    }
+    return false;
+}
+
+QStringList TestSicherung::scratchDatabases(const QString &db)
+{
+    QStringList names;
+    for (const char *kind : {"_neu_", "_alt_"}) {
+        const QString found = TestServer::adminValue(
+            QStringLiteral("select group_concat(schema_name) from information_schema.schemata where schema_name like '%1%2%'")
+                .arg(db, QLatin1String(kind)));
+        if (!found.isEmpty())
+            names << found.split(',');
+    }
+    return names;
+}
+
+namespace {
+
+// Sends signal to the first child of pid (the client tool gastwerk-cli runs).
+bool signalChild(qint64 pid, int signal)
+{
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    if (!children.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> pids = children.readAll().trimmed().split(' ');
+    return !pids.value(0).isEmpty() && ::kill(pid_t(pids.value(0).toLongLong()), signal) == 0;
+}
+
+// A connection that holds LOCK TABLES person WRITE on db while it lives, so a
+// dump waits half-way through, with part of the file written.
+class TableLock
+{
+public:
+    explicit TableLock(const QString &db, const QString &mode = QStringLiteral("WRITE"))
+        : m_name(QStringLiteral("lock_") + QUuid::createUuid().toString(QUuid::Id128))
+    {
+        QSqlDatabase con = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_name);
+        con.setHostName(TestServer::host());
+        con.setUserName(TestServer::user());
+        con.setDatabaseName(db);
+        locked = con.open() && QSqlQuery(con).exec(QStringLiteral("LOCK TABLES person ") + mode);
+    }
+    ~TableLock()
+    {
+        {
+            QSqlDatabase con = QSqlDatabase::database(m_name, false);
+            QSqlQuery(con).exec(QStringLiteral("UNLOCK TABLES"));
+            con.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    bool locked = false;
+
+private:
+    QString m_name;
+};
+
+QByteArray readAll(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(fehlt)");
+}
+
+} // namespace
+
+void TestSicherung::backupFailureKeepsEarlierFile_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("file size limit") << "ulimit" << "kann nicht ganz geschrieben werden";
+    QTest::newRow("no mariadb-dump on PATH") << "path" << "mariadb-dump ist nicht installiert";
+    QTest::newRow("dump tool killed half-way") << "kill-tool" << "mariadb-dump wurde abgebrochen";
+    QTest::newRow("program stopped half-way (SIGTERM)") << "sigterm" << "";
+    QTest::newRow("program killed half-way (SIGKILL)") << "sigkill" << "";
+}
+
+// A backup that cannot be written whole is a failure: the earlier backup
+// stays byte for byte, nothing is left in the folder or the temporary folder.
+void TestSicherung::backupFailureKeepsEarlierFile()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, message);
+    TestDatabase source;
+    REQUIRE_DB(source);
+    QVERIFY(fill(source));
+    // Enough guests for a dump well beyond the file size limit of 40 KiB.
+    QVERIFY(source.exec("insert into person (ort_fk, anrede_fk, name, bemerkung) "
+                        "select 1, 1, concat('Gast ', seq), repeat('Bemerkung ', 30) from seq_1_to_600"));
+    const QString folder = m_dir->filePath("sicherungen");
+    QVERIFY(QDir().mkpath(folder));
+    const QString file = folder + "/gaeste.sql";
+    const QByteArray earlier = "-- MariaDB dump der frueheren Sicherung\n-- Dump completed\n";
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(earlier);
+    }
+
+    QProcess cli;
+    const QStringList args{"sichern", file, "--db", source.name()};
+    std::unique_ptr<TableLock> lock;
+    if (how == "ulimit") {
+        startCli(cli, args, "trap '' XFSZ; ulimit -f 40");
+    } else if (how == "path") {
+        QDir().mkpath(m_dir->filePath("leer"));
+        startCli(cli, args, "PATH=" + m_dir->filePath("leer"));
+    } else {
+        lock = std::make_unique<TableLock>(source.name());
+        QVERIFY(lock->locked);
+        startCli(cli, args);
+        QVERIFY2(waitForState(source.name(), "Waiting for table metadata lock"), "the dump never reached the lock");
+        if (how == "kill-tool")
+            QVERIFY(signalChild(cli.processId(), SIGKILL));
+        else
+            ::kill(pid_t(cli.processId()), how == "sigterm" ? SIGTERM : SIGKILL);
+    }
+    QVERIFY(cli.waitForFinished(60000));
+    lock.reset();
+    const QString err = QString::fromLocal8Bit(cli.readAllStandardError());
+    if (message.isEmpty()) {
+        QCOMPARE(cli.exitStatus(), QProcess::CrashExit);
+    } else {
+        QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(cli.exitCode(), 1);
+        QVERIFY2(err.contains(message), qPrintable(err));
+        QVERIFY2(err.contains("Sicherung nicht geschrieben"), qPrintable(err));
+        QVERIFY(!cli.readAllStandardOutput().contains("gesichert"));
+    }
+    QCOMPARE(readAll(file), earlier);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"gaeste.sql"});
+    // The login never went to a file.
+    QCOMPARE(QDir(m_dir->filePath("tmp")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+
+    // With the obstacle gone the same command writes a complete backup.
+    QString errText;
+    QCOMPARE(run(args, &errText), 0);
+    QVERIFY(readAll(file).trimmed().endsWith("-- Dump completed"));
+}
+
+void TestSicherung::restoreFailureLeavesTarget_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("client missing") << "path" << "mariadb ist nicht installiert";
+    QTest::newRow("cut file") << "cut" << "unvollständig";
+    QTest::newRow("dump names its database (USE)") << "databases" << "wählt in Zeile";
+    QTest::newRow("procedure the user may not create") << "rights" << "mariadb meldet:";
+    QTest::newRow("procedures allowed in the scratch database only") << "target-rights" << "dürfen keine";
+    QTest::newRow("target table in use, the swap times out") << "locked" << "können nicht ausgetauscht werden";
+    QTest::newRow("program stopped half-way (SIGTERM)") << "sigterm" << "";
+    QTest::newRow("program killed half-way (SIGKILL)") << "sigkill" << "";
+}
+
+// --force on a database with guests: whatever goes wrong, the target keeps
+// every table, row, view and procedure it had.
+void TestSicherung::restoreFailureLeavesTarget()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, message);
+    TestDatabase source;
+    REQUIRE_DB(source);
+    QVERIFY(fill(source));
+    TestDatabase target;
+    REQUIRE_DB(target);
+    QVERIFY(target.exec("insert into person (ort_fk, anrede_fk, name) values (1, 1, 'Nur im Ziel')"));
+    const QStringList before = contents(target.name());
+    const QString file = m_dir->filePath("gaeste.sql");
+    QString err;
+    QCOMPARE(run({"sichern", file, "--db", source.name()}, &err), 0);
+    QByteArray dump = readAll(file);
+    const qsizetype end = dump.lastIndexOf("-- Dump completed");
+    QVERIFY(end > 0);
+
+    QStringList extra{"--force"};
+    QByteArray savedPath;
+    QString user;
+    if (how == "cut") {
+        dump = dump.left(dump.size() / 2);
+    } else if (how == "databases") {
+        QProcess tool;
+        tool.start("mariadb-dump", {"--user=root", "--socket=" + qEnvironmentVariable("MYSQL_UNIX_PORT"),
+                                    "--routines", "--databases", source.name()});
+        QVERIFY(tool.waitForFinished(60000));
+        dump = tool.readAllStandardOutput();
+        QVERIFY(dump.contains("\nUSE `"));
+    } else if (how == "rights") {
+        user = TestServer::uniqueName("gwlim").left(30);
+        QVERIFY(TestServer::adminExec(QStringLiteral("CREATE USER '%1'@'localhost'").arg(user)));
+        QVERIFY(TestServer::adminExec(
+            QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE, CREATE, DROP, ALTER, INDEX, CREATE VIEW, SHOW VIEW, "
+                           "LOCK TABLES, REFERENCES, ALTER ROUTINE ON `gwt\\_%`.* TO '%1'@'localhost'")
+                .arg(user)));
+        extra << "--user" << user;
+    } else if (how == "target-rights") {
+        // Everything in the helper databases, all but CREATE ROUTINE in the target.
+        user = TestServer::uniqueName("gwlim").left(30);
+        const QString pattern = target.name().replace("_", "\\_");
+        QVERIFY(TestServer::adminExec(QStringLiteral("CREATE USER '%1'@'localhost'").arg(user)));
+        QVERIFY(TestServer::adminExec(QStringLiteral("GRANT SET USER ON *.* TO '%1'@'localhost'").arg(user)));
+        for (const QString &helper : {pattern + "\\_neu\\_%", pattern + "\\_alt\\_%"})
+            QVERIFY(TestServer::adminExec(
+                QStringLiteral("GRANT ALL PRIVILEGES ON `%1`.* TO '%2'@'localhost'").arg(helper, user)));
+        QVERIFY(TestServer::adminExec(
+            QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE, CREATE, DROP, ALTER, INDEX, CREATE VIEW, SHOW VIEW, "
+                           "LOCK TABLES, REFERENCES, ALTER ROUTINE ON `%1`.* TO '%2'@'localhost'")
+                .arg(pattern, user)));
+        extra << "--user" << user;
+    } else if (how == "sigterm" || how == "sigkill") {
+        // A statement that takes its time, so the program can be stopped while
+        // the file is being played.
+        dump.insert(end, "SELECT SLEEP(60);\n");
+    }
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(dump);
+    }
+
+    const QStringList args = QStringList{"wiederherstellen", file, "--db", target.name()} + extra;
+    if (how == "sigterm" || how == "sigkill") {
+        QProcess cli;
+        startCli(cli, args);
+        QVERIFY2(waitForState("%", "User sleep"), "the restore never reached the slow statement");
+        ::kill(pid_t(cli.processId()), how == "sigterm" ? SIGTERM : SIGKILL);
+        QVERIFY(cli.waitForFinished(60000));
+        QCOMPARE(cli.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(QDir(m_dir->filePath("tmp")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        TestServer::adminExec("KILL QUERY (select id from information_schema.processlist where state = 'User sleep' "
+                              "and info like 'SELECT SLEEP(60)' limit 1)");
+    } else {
+        if (how == "path") {
+            savedPath = qgetenv("PATH");
+            QDir().mkpath(m_dir->filePath("leer"));
+            qputenv("PATH", QFile::encodeName(m_dir->filePath("leer")));
+        }
+        std::unique_ptr<TableLock> lock;
+        if (how == "locked") {
+            lock = std::make_unique<TableLock>(target.name(), "READ");
+            QVERIFY(lock->locked);
+        }
+        const int status = run(args, &err);
+        lock.reset();
+        if (!savedPath.isNull())
+            qputenv("PATH", savedPath);
+        QCOMPARE(status, 1);
+        QVERIFY2(err.contains(message), qPrintable(err));
+        QVERIFY2(err.contains("Datenbank " + target.name() + " ist unverändert"), qPrintable(err));
+        QCOMPARE(scratchDatabases(target.name()), QStringList());
+    }
+    if (!user.isEmpty())
+        QVERIFY(TestServer::adminExec(QStringLiteral("DROP USER '%1'@'localhost'").arg(user)));
+    QCOMPARE(contents(target.name()), before);
+    for (const QString &scratch : scratchDatabases(target.name()))
+        m_dropLater << scratch;
 }
 
 QTEST_GUILESS_MAIN(TestSicherung)

@@ -1,0 +1,161 @@
+#include "sicherung_befehle.h"
+
+#include "app/f_main.h"
+#include "db/main_dm.h"
+#include "db/sicherung.h"
+#include "platform/messages.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMdiArea>
+#include <QProgressDialog>
+#include <QPushButton>
+
+namespace sicherung_befehle {
+namespace {
+
+Dateiwahl &dateiwahl()
+{
+    static Dateiwahl wahl;
+    return wahl;
+}
+
+FortschrittSicht &fortschrittSicht()
+{
+    static FortschrittSicht sicht;
+    return sicht;
+}
+
+QString waehlen(QWidget *parent, bool speichern)
+{
+    if (dateiwahl())
+        return dateiwahl()(parent, speichern);
+    const QString filter = QStringLiteral("Sicherung (*.sql);;Alle Dateien (*)");
+    return speichern
+               ? QFileDialog::getSaveFileName(parent, QStringLiteral("Datenbank sichern"),
+                                              QStringLiteral("sicherung.sql"), filter)
+               : QFileDialog::getOpenFileName(parent, QStringLiteral("Datenbank wiederherstellen"), QString(), filter);
+}
+
+// The login of the session: the program's own connection knows it whole.
+DbSettings sitzung()
+{
+    DbSettings settings;
+    if (dm_main) {
+        const QSqlDatabase db = dm_main->db_connection();
+        settings = DbSettings{db.userName(), db.password(), db.databaseName(), db.hostName()};
+    }
+    return settings;
+}
+
+// Runs work with a modal progress window; its Abbrechen stops the tool.
+bool mitFortschritt(TMain_Form &form, const QString &title, int helpContext,
+                    const std::function<bool(const sicherung::Fortschritt &)> &work)
+{
+    QProgressDialog window(&form);
+    window.setObjectName(QStringLiteral("dlg_fortschritt"));
+    window.setWindowTitle(title);
+    window.setProperty("help_context", helpContext);
+    window.setLabelText(title + QStringLiteral(" …"));
+    window.setCancelButton(new QPushButton(QStringLiteral("Abbrechen"), &window));
+    window.setWindowModality(Qt::WindowModal);
+    window.setMinimumDuration(0);
+    window.setAutoClose(false);
+    window.setAutoReset(false);
+    window.setRange(0, 0);
+    window.setMinimumWidth(380);
+    window.show();
+    bool gezeigt = false;
+    const sicherung::Fortschritt fortschritt = [&](qint64 done, qint64 total) {
+        if (total > 0) {
+            window.setRange(0, 1000);
+            window.setValue(int(done * 1000 / total));
+        }
+        window.setLabelText(QStringLiteral("%1 … %2 MB").arg(title).arg(double(done) / 1e6, 0, 'f', 1));
+        QApplication::processEvents();
+        if (!gezeigt && fortschrittSicht()) {
+            gezeigt = true;
+            fortschrittSicht()(window);
+        }
+        return !window.wasCanceled();
+    };
+    const bool ok = work(fortschritt);
+    window.close();
+    return ok;
+}
+
+} // namespace
+
+void setDateiwahl(Dateiwahl wahl)
+{
+    dateiwahl() = std::move(wahl);
+}
+
+void setFortschrittSicht(FortschrittSicht sicht)
+{
+    fortschrittSicht() = std::move(sicht);
+}
+
+void install(TMain_Form &form)
+{
+    form.setCommand(QStringLiteral("act_sichern"), [&form] { act_sichernExecute(form); });
+    form.setCommand(QStringLiteral("act_wiederherstellen"), [&form] { act_wiederherstellenExecute(form); });
+}
+
+void act_sichernExecute(TMain_Form &form)
+{
+    const QString file = waehlen(&form, true);
+    if (file.isEmpty())
+        return;
+    const DbSettings settings = sitzung();
+    QString error;
+    const bool ok = mitFortschritt(form, QStringLiteral("Datenbank sichern"), sichern_help_context,
+                                   [&](const sicherung::Fortschritt &fortschritt) {
+                                       return sicherung::sichern(settings, settings.name, file, &error, fortschritt);
+                                   });
+    if (ok)
+        msg::information(sicherung::gesichert(settings.name, file));
+    else if (error == sicherung::abgebrochen())
+        msg::information(error);
+    else
+        msg::error(error);
+}
+
+void act_wiederherstellenExecute(TMain_Form &form)
+{
+    // Open cards hold rows of the database that is about to be replaced.
+    if (form.mdiArea() && !form.mdiArea()->subWindowList().isEmpty()) {
+        msg::warning(QStringLiteral("Bitte zuerst alle Karteikarten schliessen."));
+        return;
+    }
+    const QString file = waehlen(&form, false);
+    if (file.isEmpty())
+        return;
+    const DbSettings settings = sitzung();
+    const QString &schema = settings.name;
+    QString error;
+    sicherung::Ziel ziel;
+    if (!sicherung::vorbereiten(file, &error) || !sicherung::ziel(settings, schema, &ziel, &error)) {
+        msg::error(error + QStringLiteral(" Nichts wiederhergestellt, die Datenbank %1 ist unverändert.").arg(schema));
+        return;
+    }
+    // A database with guests is only replaced after a second yes.
+    if (ziel.objekte > 0 && (!msg::confirm(sicherung::ersetzenFrage(schema, ziel.gaeste)) ||
+                             (ziel.gaeste > 0 && !msg::confirm(sicherung::ersetzenZweiteFrage(schema, ziel.gaeste))))) {
+        msg::information(sicherung::abgebrochen());
+        return;
+    }
+    const bool ok = mitFortschritt(form, QStringLiteral("Datenbank wiederherstellen"), wiederherstellen_help_context,
+                                   [&](const sicherung::Fortschritt &fortschritt) {
+                                       return sicherung::wiederherstellen(settings, schema, file, &error, fortschritt);
+                                   });
+    if (ok)
+        msg::information(sicherung::wiederhergestellt(schema, file));
+    else if (error == sicherung::abgebrochen())
+        msg::information(error);
+    else
+        msg::error(error);
+}
+
+} // namespace sicherung_befehle

@@ -1,0 +1,770 @@
+#include "sicherung.h"
+
+#include "db/main_dm.h"
+#include "platform/abbruch.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStandardPaths>
+#include <QUuid>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <optional>
+
+namespace sicherung {
+
+namespace {
+
+QString tool(const QString &name, const QString &older)
+{
+    const QString found = QStandardPaths::findExecutable(name);
+    return found.isEmpty() ? QStandardPaths::findExecutable(older) : found;
+}
+
+QString fehlendesWerkzeug(const QString &name)
+{
+    return QStringLiteral("Das Programm %1 ist nicht installiert (Paket mariadb-client).").arg(name);
+}
+
+// The login reaches the tools as an option file that exists only in memory
+// (memfd): the child opens it through /dev/fd, nothing is written to a
+// folder, and it is gone with the last process holding it, however that
+// process ends. On the command line or in the environment the password
+// could be read by others.
+class Anmeldung
+{
+public:
+    ~Anmeldung()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool schreiben(const DbSettings &settings)
+    {
+        m_fd = ::memfd_create("gastwerk-anmeldung", MFD_CLOEXEC);
+        // The tools ignore an option file that others could write to.
+        if (m_fd < 0 || ::fchmod(m_fd, S_IRUSR | S_IWUSR) != 0)
+            return false;
+        // Option values in double quotes keep blanks and '#'; a backslash
+        // starts an escape there, so it is doubled.
+        auto quoted = [](QString value) -> QString {
+            value.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+            value.replace(QLatin1Char('"'), QLatin1String("\\\""));
+            return QLatin1Char('"') + value + QLatin1Char('"');
+        };
+        QString text = QLatin1String("[client]\nuser=") + quoted(settings.user) + QLatin1String("\npassword=") +
+                       quoted(settings.pwd) + QLatin1String("\nhost=") + quoted(settings.server) +
+                       QLatin1String("\ndefault-character-set=utf8mb4\n");
+        // The tools read the system's option files, whose socket would win
+        // over the one the program's own connection takes from the environment.
+        const QString socket = qEnvironmentVariable("MYSQL_UNIX_PORT");
+        if (!socket.isEmpty())
+            text += QLatin1String("socket=") + quoted(socket) + QLatin1Char('\n');
+        const QByteArray bytes = text.toUtf8();
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(m_fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n <= 0)
+                return false;
+            done += n;
+        }
+        return true;
+    }
+    // Must come first on the tool's command line.
+    QString argument() const { return QStringLiteral("--defaults-extra-file=/dev/fd/%1").arg(m_fd); }
+    // The child keeps the descriptor across exec and dies with this process.
+    void vorbereiten(QProcess &process) const
+    {
+        const int fd = m_fd;
+        process.setChildProcessModifier([fd] {
+            ::fcntl(fd, F_SETFD, 0);
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        });
+    }
+
+private:
+    int m_fd = -1;
+};
+
+// Registers the running tool for the signal handler for as long as it runs.
+struct LaufendesKind
+{
+    explicit LaufendesKind(const QProcess &process) { platform::abbruch::setKind(pid_t(process.processId())); }
+    ~LaufendesKind() { platform::abbruch::setKind(0); }
+};
+
+QString failure(QProcess &process, const QString &what)
+{
+    if (process.exitStatus() != QProcess::NormalExit)
+        return QStringLiteral("%1 wurde abgebrochen.").arg(what);
+    const QString text = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+    return text.isEmpty() ? QStringLiteral("%1 ist fehlgeschlagen (Status %2).").arg(what).arg(process.exitCode())
+                          : QStringLiteral("%1 meldet: %2").arg(what, text);
+}
+
+void stoppen(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.kill();
+    process.waitForFinished(-1);
+}
+
+// A connection of its own, so a restore never changes the default database
+// or the session settings of the program's connection.
+class Verbindung
+{
+public:
+    explicit Verbindung(const DbSettings &settings)
+        : m_name(QStringLiteral("sicherung_") + QUuid::createUuid().toString(QUuid::Id128))
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_name);
+        db.setHostName(settings.server);
+        db.setUserName(settings.user);
+        db.setPassword(settings.pwd);
+        m_offen = db.open();
+        if (!m_offen)
+            m_fehler = db.lastError().text();
+    }
+    ~Verbindung()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    bool offen() const { return m_offen; }
+    QString fehler() const { return m_fehler; }
+
+    bool run(const QString &sql, QString *error = nullptr)
+    {
+        QSqlQuery query(QSqlDatabase::database(m_name, false));
+        if (query.exec(sql))
+            return true;
+        m_fehler = query.lastError().text();
+        if (error)
+            *error = m_fehler;
+        return false;
+    }
+    // Rows of a query, each as its columns' texts; nullopt when it fails.
+    std::optional<QList<QStringList>> rows(const QString &sql, const QStringList &values = {})
+    {
+        QSqlQuery query(QSqlDatabase::database(m_name, false));
+        query.prepare(sql);
+        for (const QString &value : values)
+            query.addBindValue(value);
+        if (!query.exec()) {
+            m_fehler = query.lastError().text();
+            return std::nullopt;
+        }
+        QList<QStringList> result;
+        while (query.next()) {
+            QStringList row;
+            for (int c = 0; c < query.record().count(); ++c)
+                row << query.value(c).toString();
+            result << row;
+        }
+        return result;
+    }
+
+private:
+    QString m_name;
+    QString m_fehler;
+    bool m_offen = false;
+};
+
+QString q(const QString &name)
+{
+    return Tdm_main::quoteIdentifier(name);
+}
+
+// A view or routine as SHOW CREATE gives it, to be made again elsewhere.
+struct Definition
+{
+    QString art; // VIEW, PROCEDURE, FUNCTION
+    QString name;
+    QString sqlMode;
+    QString text;
+};
+
+// The objects of a database besides its tables, read with that database as
+// the current one so the views name their tables without it.
+std::optional<QList<Definition>> definitionen(Verbindung &con, const QString &schema)
+{
+    if (!con.run(QStringLiteral("USE ") + q(schema)))
+        return std::nullopt;
+    QList<Definition> result;
+    const auto views = con.rows(QStringLiteral("select table_name from information_schema.views "
+                                               "where table_schema = ? order by table_name"),
+                                {schema});
+    if (!views)
+        return std::nullopt;
+    for (const QStringList &view : *views) {
+        const auto text = con.rows(QStringLiteral("SHOW CREATE VIEW ") + q(view.at(0)));
+        if (!text || text->isEmpty())
+            return std::nullopt;
+        result << Definition{QStringLiteral("VIEW"), view.at(0), QString(), text->first().at(1)};
+    }
+    const auto routines = con.rows(QStringLiteral("select routine_name, routine_type from information_schema.routines "
+                                                  "where routine_schema = ? order by routine_name"),
+                                   {schema});
+    if (!routines)
+        return std::nullopt;
+    for (const QStringList &routine : *routines) {
+        const auto text = con.rows(QStringLiteral("SHOW CREATE ") + routine.at(1) + QLatin1Char(' ') + q(schema) +
+                                   QLatin1Char('.') + q(routine.at(0)));
+        if (!text || text->isEmpty())
+            return std::nullopt;
+        result << Definition{routine.at(1), routine.at(0), text->first().at(1), text->first().at(2)};
+    }
+    return result;
+}
+
+std::optional<QStringList> tabellen(Verbindung &con, const QString &schema)
+{
+    const auto rows = con.rows(QStringLiteral("select table_name from information_schema.tables "
+                                              "where table_schema = ? and table_type <> 'VIEW' order by table_name"),
+                               {schema});
+    if (!rows)
+        return std::nullopt;
+    QStringList names;
+    for (const QStringList &row : *rows)
+        names << row.at(0);
+    return names;
+}
+
+// Takes `weg` out of `schema` and puts `neu` in. Views may build on each
+// other, so they are made again until no more succeed.
+bool ersetzen(Verbindung &con, const QString &schema, const QList<Definition> &weg, const QList<Definition> &neu,
+              const QString &sqlMode, QString *error)
+{
+    if (!con.run(QStringLiteral("USE ") + q(schema), error))
+        return false;
+    for (const QList<Definition> *list : {&weg, &neu})
+        for (const Definition &d : *list)
+            if (!con.run(QStringLiteral("DROP %1 IF EXISTS %2").arg(d.art, q(d.name)), error))
+                return false;
+    QList<Definition> views;
+    for (const Definition &d : neu) {
+        if (d.art == QLatin1String("VIEW")) {
+            views << d;
+            continue;
+        }
+        const bool made =
+            con.run(QStringLiteral("SET SESSION sql_mode = '%1'").arg(d.sqlMode), error) && con.run(d.text, error);
+        con.run(QStringLiteral("SET SESSION sql_mode = '%1'").arg(sqlMode));
+        if (!made)
+            return false;
+    }
+    while (!views.isEmpty()) {
+        QList<Definition> open;
+        for (const Definition &d : std::as_const(views))
+            if (!con.run(d.text, error))
+                open << d;
+        if (open.size() == views.size())
+            return false;
+        views = open;
+    }
+    return true;
+}
+
+QString zufall()
+{
+    return QString::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, QLatin1Char('0'));
+}
+
+bool spielen(const QString &program, const DbSettings &settings, const QString &schema, const QString &file,
+             const Fortschritt &fortschritt, QString *error)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("%1 kann nicht gelesen werden: %2.").arg(file, in.errorString());
+        return false;
+    }
+    Anmeldung login;
+    if (!login.schreiben(settings)) {
+        *error = QStringLiteral("Die Anmeldedaten für mariadb können nicht übergeben werden.");
+        return false;
+    }
+    QProcess restore;
+    login.vorbereiten(restore);
+    restore.setStandardOutputFile(QProcess::nullDevice());
+    restore.start(program, {login.argument(), QStringLiteral("--batch"), QStringLiteral("--database=") + schema});
+    if (!restore.waitForStarted()) {
+        *error = program + QLatin1String(": ") + restore.errorString();
+        return false;
+    }
+    LaufendesKind kind(restore);
+    const qint64 total = in.size();
+    qint64 done = 0;
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        if (chunk.isEmpty() && in.error() != QFile::NoError) {
+            stoppen(restore);
+            *error = QStringLiteral("%1 kann nicht gelesen werden: %2.").arg(file, in.errorString());
+            return false;
+        }
+        restore.write(chunk);
+        while (restore.bytesToWrite() > 0 && restore.state() == QProcess::Running)
+            restore.waitForBytesWritten(100);
+        if (restore.state() != QProcess::Running)
+            break;
+        done += chunk.size();
+        if (fortschritt && !fortschritt(done, total)) {
+            stoppen(restore);
+            *error = abgebrochen();
+            return false;
+        }
+    }
+    restore.closeWriteChannel();
+    while (restore.state() != QProcess::NotRunning && !restore.waitForFinished(100))
+        if (fortschritt && !fortschritt(done, total)) {
+            stoppen(restore);
+            *error = abgebrochen();
+            return false;
+        }
+    if (restore.exitStatus() != QProcess::NormalExit || restore.exitCode() != 0) {
+        *error = failure(restore, QStringLiteral("mariadb"));
+        return false;
+    }
+    return true;
+}
+
+QStringList sortiert(QStringList list)
+{
+    list.sort();
+    list.removeDuplicates();
+    return list;
+}
+
+bool wiederherstellenIntern(const DbSettings &settings, const QString &schema, const QString &file, QString *error,
+                            const Fortschritt &fortschritt, bool *unveraendert)
+{
+    const QString program = tool(QStringLiteral("mariadb"), QStringLiteral("mysql"));
+    if (program.isEmpty()) {
+        *error = fehlendesWerkzeug(QStringLiteral("mariadb"));
+        return false;
+    }
+    Inhalt inhalt;
+    if (!pruefen(file, &inhalt, error))
+        return false;
+    Verbindung con(settings);
+    if (!con.offen()) {
+        *error = con.fehler() + QStringLiteral(". Anmeldung an Datenbank nicht möglich.");
+        return false;
+    }
+    const auto mode = con.rows(QStringLiteral("select @@session.sql_mode"));
+    if (!mode || mode->isEmpty()) {
+        *error = con.fehler();
+        return false;
+    }
+    const QString sqlMode = mode->first().at(0);
+    const QString base = schema.left(40);
+    const QString neu = base + QStringLiteral("_neu_") + zufall();
+    const QString alt = base + QStringLiteral("_alt_") + zufall();
+    QString sqlError;
+    if (!con.run(QStringLiteral("CREATE DATABASE %1 CHARACTER SET utf8mb4").arg(q(neu)), &sqlError)) {
+        *error = QStringLiteral("Die Hilfsdatenbank %1 kann nicht angelegt werden: %2.").arg(neu, sqlError);
+        return false;
+    }
+    // Whatever happens below, the scratch database goes; on success it only
+    // holds the views and routines that were made again in the target.
+    struct Wegraeumen
+    {
+        Verbindung &con;
+        QString neu;
+        ~Wegraeumen() { con.run(QStringLiteral("DROP DATABASE IF EXISTS ") + q(neu)); }
+    } wegraeumen{con, neu};
+
+    if (!spielen(program, settings, neu, file, fortschritt, error))
+        return false;
+
+    // The file must have made what it declares, no more and no less.
+    const auto neueTabellen = tabellen(con, neu);
+    const auto neueDefinitionen = definitionen(con, neu);
+    if (!neueTabellen || !neueDefinitionen) {
+        *error = con.fehler();
+        return false;
+    }
+    QStringList sichten, routinen;
+    for (const Definition &d : *neueDefinitionen)
+        (d.art == QLatin1String("VIEW") ? sichten : routinen) << d.name;
+    if (sortiert(*neueTabellen) != sortiert(inhalt.tabellen) || sortiert(sichten) != sortiert(inhalt.sichten) ||
+        sortiert(routinen) != sortiert(inhalt.routinen)) {
+        *error = QStringLiteral("%1 hat nicht alle Tabellen, Sichten und Prozeduren angelegt, die die Sicherung "
+                                "enthält.")
+                     .arg(file);
+        return false;
+    }
+
+    if (!con.run(QStringLiteral("CREATE DATABASE IF NOT EXISTS %1 CHARACTER SET utf8mb4").arg(q(schema)), &sqlError)) {
+        *error = QStringLiteral("Die Datenbank %1 kann nicht angelegt werden: %2.").arg(schema, sqlError);
+        return false;
+    }
+    // The views and routines are made in the target after the swap; whether
+    // the user may do that there is tried first, with a stand-in of each.
+    const QString probe = q(schema) + QStringLiteral(".") + q(QStringLiteral("gw_probe_") + zufall());
+    if ((!sichten.isEmpty() && !(con.run(QStringLiteral("CREATE VIEW %1 AS SELECT 1 AS x").arg(probe), &sqlError) &&
+                                 con.run(QStringLiteral("DROP VIEW %1").arg(probe), &sqlError))) ||
+        (!routinen.isEmpty() && !(con.run(QStringLiteral("CREATE PROCEDURE %1() BEGIN END").arg(probe), &sqlError) &&
+                                  con.run(QStringLiteral("DROP PROCEDURE %1").arg(probe), &sqlError)))) {
+        *error = QStringLiteral("In der Datenbank %1 dürfen keine Sichten oder Prozeduren angelegt werden: %2.")
+                     .arg(schema, sqlError);
+        return false;
+    }
+    const auto alteTabellen = tabellen(con, schema);
+    const auto alteDefinitionen = definitionen(con, schema);
+    if (!alteTabellen || !alteDefinitionen) {
+        *error = con.fehler();
+        return false;
+    }
+    if (!alteTabellen->isEmpty() &&
+        !con.run(QStringLiteral("CREATE DATABASE %1 CHARACTER SET utf8mb4").arg(q(alt)), &sqlError)) {
+        *error = QStringLiteral("Die Hilfsdatenbank %1 kann nicht angelegt werden: %2.").arg(alt, sqlError);
+        return false;
+    }
+    // One RENAME TABLE moves every table at once or none: the target never
+    // holds a mix of old and new tables. A program that still uses the
+    // target makes it wait, not hang.
+    auto tausch = [&](const QString &von, const QString &nach, const QStringList &namen) {
+        QStringList parts;
+        for (const QString &t : namen)
+            parts << q(von) + QLatin1Char('.') + q(t) + QStringLiteral(" TO ") + q(nach) + QLatin1Char('.') + q(t);
+        return parts;
+    };
+    con.run(QStringLiteral("SET SESSION lock_wait_timeout = 30"));
+    const QStringList hin = tausch(schema, alt, *alteTabellen) + tausch(neu, schema, *neueTabellen);
+    const QStringList zurueck = tausch(schema, neu, *neueTabellen) + tausch(alt, schema, *alteTabellen);
+    if (!hin.isEmpty() && !con.run(QStringLiteral("RENAME TABLE ") + hin.join(QStringLiteral(", ")), &sqlError)) {
+        if (!alteTabellen->isEmpty())
+            con.run(QStringLiteral("DROP DATABASE IF EXISTS ") + q(alt));
+        *error = QStringLiteral("Die Tabellen können nicht ausgetauscht werden: %1.").arg(sqlError);
+        return false;
+    }
+    *unveraendert = false;
+    if (!ersetzen(con, schema, *alteDefinitionen, *neueDefinitionen, sqlMode, &sqlError)) {
+        // Put the old database back as it was.
+        QString rueckError;
+        const bool zurueckOk =
+            (zurueck.isEmpty() ||
+             con.run(QStringLiteral("RENAME TABLE ") + zurueck.join(QStringLiteral(", ")), &rueckError)) &&
+            ersetzen(con, schema, *neueDefinitionen, *alteDefinitionen, sqlMode, &rueckError);
+        if (!zurueckOk) {
+            *error = QStringLiteral("Die Sichten und Prozeduren können nicht angelegt werden: %1. Die alte Datenbank "
+                                    "kann nicht zurückgestellt werden (%2); ihre Tabellen liegen in %3.")
+                         .arg(sqlError, rueckError, alteTabellen->isEmpty() ? schema : alt);
+            return false;
+        }
+        *unveraendert = true;
+        if (!alteTabellen->isEmpty())
+            con.run(QStringLiteral("DROP DATABASE IF EXISTS ") + q(alt));
+        *error = QStringLiteral("Die Sichten und Prozeduren können nicht angelegt werden: %1.").arg(sqlError);
+        return false;
+    }
+    if (!alteTabellen->isEmpty())
+        con.run(QStringLiteral("DROP DATABASE IF EXISTS ") + q(alt));
+    return true;
+}
+
+} // namespace
+
+bool sichern(const DbSettings &settings, const QString &schema, const QString &file, QString *error,
+             const Fortschritt &fortschritt)
+{
+    auto fail = [&](const QString &reason) {
+        *error = nichtGesichert(reason);
+        return false;
+    };
+    const QString program = tool(QStringLiteral("mariadb-dump"), QStringLiteral("mysqldump"));
+    if (program.isEmpty())
+        return fail(fehlendesWerkzeug(QStringLiteral("mariadb-dump")));
+    const QFileInfo target(file);
+    if (target.isDir())
+        return fail(QStringLiteral("%1 ist ein Ordner.").arg(file));
+    Anmeldung login;
+    if (!login.schreiben(settings))
+        return fail(QStringLiteral("Die Anmeldedaten für mariadb-dump können nicht übergeben werden."));
+
+    // Written beside the target as a file without a name (O_TMPFILE), which
+    // vanishes however the process ends, and given the target's name only when
+    // whole. The dump holds every guest's address: nobody else may read it.
+    const QByteArray folder = QFile::encodeName(target.absolutePath());
+    const QByteArray partName = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                                                  QLatin1Char('.') + zufall() + QStringLiteral(".teil"));
+    int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    const bool unnamed = fd >= 0;
+    if (!unnamed) // a file system without unnamed files: a named one, removed on every way out we see
+        fd = ::open(partName.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return fail(QStringLiteral("%1 kann nicht angelegt werden: %2.")
+                        .arg(file, QString::fromLocal8Bit(std::strerror(errno))));
+    QFile out;
+    out.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle);
+    if (!unnamed)
+        platform::abbruch::setDatei(partName);
+    struct Teil
+    {
+        QFile &out;
+        QByteArray name;
+        ~Teil()
+        {
+            platform::abbruch::setDatei(QByteArray());
+            out.close();
+            if (!name.isEmpty())
+                ::unlink(name.constData());
+        }
+    } teil{out, unnamed ? QByteArray() : partName};
+
+    QProcess dump;
+    login.vorbereiten(dump);
+    dump.start(program, {login.argument(), QStringLiteral("--single-transaction"), QStringLiteral("--routines"),
+                         QStringLiteral("--triggers"), QStringLiteral("--no-tablespaces"),
+                         QStringLiteral("--skip-dump-date"), QStringLiteral("--"), schema});
+    if (!dump.waitForStarted())
+        return fail(program + QLatin1String(": ") + dump.errorString());
+    LaufendesKind kind(dump);
+    // Written as it comes, so a large database never sits in memory whole;
+    // every write must take all its bytes (a full disk takes fewer).
+    QByteArray head, tail;
+    qint64 done = 0;
+    auto take = [&]() -> bool {
+        const QByteArray chunk = dump.readAllStandardOutput();
+        if (chunk.isEmpty())
+            return true;
+        if (head.size() < 1024)
+            head += chunk.left(1024 - head.size());
+        tail = QByteArray(tail + chunk).right(4096);
+        if (out.write(chunk) != chunk.size())
+            return false;
+        done += chunk.size();
+        return true;
+    };
+    // Told once at the start, so even a quick dump shows its window and can
+    // be cancelled.
+    if (fortschritt && !fortschritt(0, 0)) {
+        stoppen(dump);
+        *error = abgebrochen();
+        return false;
+    }
+    bool running = true;
+    while (running) {
+        // The caller's progress may run the event loop, which can reap the
+        // tool; waitForFinished then answers false for good.
+        running = dump.state() != QProcess::NotRunning && !dump.waitForFinished(100);
+        if (!take()) {
+            const QString reason = out.errorString();
+            stoppen(dump);
+            return fail(QStringLiteral("%1 kann nicht ganz geschrieben werden: %2.").arg(file, reason));
+        }
+        if (running && fortschritt && !fortschritt(done, 0)) {
+            stoppen(dump);
+            *error = abgebrochen();
+            return false;
+        }
+    }
+    if (dump.exitStatus() != QProcess::NormalExit || dump.exitCode() != 0)
+        return fail(failure(dump, QStringLiteral("mariadb-dump")));
+    // A dump that stopped early (server gone, tool killed) lacks its last line.
+    const QByteArray lastLine = tail.trimmed().mid(tail.trimmed().lastIndexOf('\n') + 1);
+    if ((!head.contains("-- MariaDB dump") && !head.contains("-- MySQL dump")) ||
+        !lastLine.startsWith("-- Dump completed"))
+        return fail(QStringLiteral("Die Ausgabe von mariadb-dump ist unvollständig."));
+    if (::fsync(out.handle()) != 0)
+        return fail(QStringLiteral("%1 kann nicht ganz geschrieben werden: %2.")
+                        .arg(file, QString::fromLocal8Bit(std::strerror(errno))));
+    if (unnamed) {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, partName.constData(), AT_SYMLINK_FOLLOW) != 0)
+            return fail(QStringLiteral("%1 kann nicht angelegt werden: %2.")
+                            .arg(file, QString::fromLocal8Bit(std::strerror(errno))));
+        teil.name = partName;
+        platform::abbruch::setDatei(partName);
+    }
+    out.close();
+    if (::rename(partName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
+        return fail(QStringLiteral("%1 kann nicht ersetzt werden: %2.")
+                        .arg(file, QString::fromLocal8Bit(std::strerror(errno))));
+    teil.name.clear();
+    return true;
+}
+
+bool pruefen(const QString &file, Inhalt *inhalt, QString *error)
+{
+    QFile in(file);
+    if (!QFileInfo(file).isFile() || !in.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("%1 kann nicht gelesen werden.").arg(file);
+        return false;
+    }
+    // Newer tools put a sandbox-mode line in front of the heading.
+    const QByteArray start = QByteArray("\n") + in.peek(1024);
+    if (!start.contains("\n-- MariaDB dump") && !start.contains("\n-- MySQL dump")) {
+        *error = QStringLiteral("%1 ist keine Sicherung von gastwerk-cli sichern.").arg(file);
+        return false;
+    }
+    // A statement that picks a database of its own would write there and not
+    // into the target; the client's own commands could do the same.
+    static const QRegularExpression eigeneDatenbank(
+        QStringLiteral("^\\s*(/\\*!\\d*\\s*)?(USE\\b|CONNECT\\b|\\\\[ur]|(CREATE|DROP)\\s+(DATABASE|SCHEMA)\\b)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression tabelle(QStringLiteral("^CREATE TABLE `((?:[^`]|``)+)`"));
+    static const QRegularExpression sicht(QStringLiteral("^/\\*!50001 (?:CREATE .*)?VIEW `((?:[^`]|``)+)`"));
+    static const QRegularExpression routine(QStringLiteral("^CREATE\\b.*\\b(?:PROCEDURE|FUNCTION) `((?:[^`]|``)+)`"));
+    Inhalt found;
+    QByteArray last;
+    qint64 number = 0;
+    while (!in.atEnd()) {
+        const QByteArray raw = in.readLine();
+        ++number;
+        if (raw.isEmpty() && in.error() != QFile::NoError) {
+            *error = QStringLiteral("%1 kann nicht gelesen werden: %2.").arg(file, in.errorString());
+            return false;
+        }
+        // Data lines can be long; only the start of a line names anything.
+        const QString line = QString::fromUtf8(raw.left(512));
+        if (eigeneDatenbank.match(line).hasMatch()) {
+            *error = QStringLiteral("%1 wählt in Zeile %2 eine eigene Datenbank (%3) und wird nicht eingespielt: "
+                                    "eine Sicherung von gastwerk-cli sichern enthält die Objekte einer Datenbank "
+                                    "ohne deren Namen.")
+                         .arg(file)
+                         .arg(number)
+                         .arg(line.trimmed().left(60));
+            return false;
+        }
+        auto unquote = [](QString name) { return name.replace(QLatin1String("``"), QLatin1String("`")); };
+        if (const auto m = tabelle.match(line); m.hasMatch())
+            found.tabellen << unquote(m.captured(1));
+        else if (const auto v = sicht.match(line); v.hasMatch())
+            found.sichten << unquote(v.captured(1));
+        else if (const auto r = routine.match(line); r.hasMatch())
+            found.routinen << unquote(r.captured(1));
+        if (!raw.trimmed().isEmpty())
+            last = raw.trimmed();
+    }
+    if (!last.startsWith("-- Dump completed")) {
+        *error = QStringLiteral("%1 ist unvollständig (die Schlusszeile von mariadb-dump fehlt) und wird nicht "
+                                "eingespielt.")
+                     .arg(file);
+        return false;
+    }
+    // Older tools make a stand-in table for each view first.
+    found.sichten.removeDuplicates();
+    for (const QString &view : std::as_const(found.sichten))
+        found.tabellen.removeAll(view);
+    found.tabellen.removeDuplicates();
+    found.routinen.removeDuplicates();
+    if (inhalt)
+        *inhalt = found;
+    return true;
+}
+
+bool vorbereiten(const QString &file, QString *error)
+{
+    if (tool(QStringLiteral("mariadb"), QStringLiteral("mysql")).isEmpty()) {
+        *error = fehlendesWerkzeug(QStringLiteral("mariadb"));
+        return false;
+    }
+    return pruefen(file, nullptr, error);
+}
+
+bool ziel(const DbSettings &settings, const QString &schema, Ziel *ziel, QString *error)
+{
+    Verbindung con(settings);
+    if (!con.offen()) {
+        *error = con.fehler() + QStringLiteral(". Anmeldung an Datenbank nicht möglich.");
+        return false;
+    }
+    const auto rows =
+        con.rows(QStringLiteral("select (select count(*) from information_schema.schemata where schema_name = ?), "
+                                "(select count(*) from information_schema.tables where table_schema = ?) + "
+                                "(select count(*) from information_schema.routines where routine_schema = ?), "
+                                "(select count(*) from information_schema.tables where table_schema = ? "
+                                "and table_name = 'person' and table_type <> 'VIEW')"),
+                 {schema, schema, schema, schema});
+    if (!rows || rows->isEmpty()) {
+        *error = con.fehler();
+        return false;
+    }
+    *ziel = Ziel{};
+    ziel->existiert = rows->first().at(0).toInt() > 0;
+    ziel->objekte = rows->first().at(1).toInt();
+    if (rows->first().at(2).toInt() > 0) {
+        const auto guests = con.rows(QStringLiteral("select count(*) from %1.person").arg(q(schema)));
+        if (!guests || guests->isEmpty()) {
+            *error = con.fehler();
+            return false;
+        }
+        ziel->gaeste = guests->first().at(0).toLongLong();
+    }
+    return true;
+}
+
+bool wiederherstellen(const DbSettings &settings, const QString &schema, const QString &file, QString *error,
+                      const Fortschritt &fortschritt)
+{
+    bool unveraendert = true;
+    if (wiederherstellenIntern(settings, schema, file, error, fortschritt, &unveraendert))
+        return true;
+    if (unveraendert && *error != abgebrochen())
+        *error += QStringLiteral(" Nichts wiederhergestellt, die Datenbank %1 ist unverändert.").arg(schema);
+    return false;
+}
+
+QString gesichert(const QString &schema, const QString &file)
+{
+    return QStringLiteral("Datenbank %1 in %2 gesichert.").arg(schema, file);
+}
+
+QString nichtGesichert(const QString &error)
+{
+    return error + QStringLiteral(" Sicherung nicht geschrieben, eine frühere Datei bleibt unverändert.");
+}
+
+QString wiederhergestellt(const QString &schema, const QString &file)
+{
+    return QStringLiteral("Datenbank %1 aus %2 wiederhergestellt.").arg(schema, file);
+}
+
+QString nichtLeer(const QString &schema)
+{
+    return QStringLiteral("Datenbank %1 ist nicht leer (--force ersetzt ihren Inhalt, alle Gäste darin werden "
+                          "gelöscht).")
+        .arg(schema);
+}
+
+QString ersetzenFrage(const QString &schema, qint64 gaeste)
+{
+    Q_UNUSED(gaeste)
+    return QStringLiteral("Inhalt der Datenbank %1 ersetzen? Alle Gäste darin werden gelöscht.").arg(schema);
+}
+
+QString ersetzenZweiteFrage(const QString &schema, qint64 gaeste)
+{
+    return QStringLiteral("Wirklich? Die %1 Gäste der Datenbank %2 werden durch die Sicherung ersetzt und sind "
+                          "danach nicht mehr da.")
+        .arg(gaeste)
+        .arg(schema);
+}
+
+QString abgebrochen()
+{
+    return QStringLiteral("Abgebrochen, nichts geändert.");
+}
+
+} // namespace sicherung

@@ -1,0 +1,207 @@
+#include "app/f_main.h"
+#include "app/ribbon.h"
+#include "app/sicherung_befehle.h"
+#include "db/sicherung.h"
+#include "fake_messages.h"
+#include "test_env.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QProgressDialog>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The backup and restore commands of the main window: who sees them, what
+// they ask, and that they leave the database alone unless the user said yes
+// twice.
+class TestSicherungBefehle : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { m_home = std::make_unique<TempHome>(); }
+    void cleanup()
+    {
+        sicherung_befehle::setDateiwahl({});
+        sicherung_befehle::setFortschrittSicht({});
+        m_home.reset();
+    }
+
+    void onlyTheExtendedLevelHasThem_data();
+    void onlyTheExtendedLevelHasThem();
+    void backupShowsProgressAndWritesTheFile();
+    void cancelledBackupWritesNothing();
+    void restoreAsksTwiceBeforeGuestsGo_data();
+    void restoreAsksTwiceBeforeGuestsGo();
+    void refusedFileLeavesDatabase();
+
+private:
+    std::unique_ptr<TempHome> m_home;
+};
+
+namespace {
+
+DbSettings loginOf(const TestDatabase &db)
+{
+    return DbSettings{TestServer::user(), TestServer::password(), db.name(), TestServer::host()};
+}
+
+} // namespace
+
+void TestSicherungBefehle::onlyTheExtendedLevelHasThem_data()
+{
+    QTest::addColumn<QString>("level");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("LESEN") << "LESEN" << false;
+    QTest::newRow("SCHREIBEN") << "SCHREIBEN" << false;
+    QTest::newRow("ERWEITERT") << "ERWEITERT" << true;
+    QTest::newRow("unknown text") << "erweitert" << false;
+}
+
+void TestSicherungBefehle::onlyTheExtendedLevelHasThem()
+{
+    QFETCH(QString, level);
+    QFETCH(bool, offered);
+    TMain_Form form;
+    for (const char *name : {"act_sichern", "act_wiederherstellen"}) {
+        QVERIFY(form.action(name));
+        QVERIFY(!form.action(name)->isVisible()); // before the login nobody has them
+    }
+    form.set_rechte(level);
+    for (const char *name : {"act_sichern", "act_wiederherstellen"}) {
+        QAction *a = form.action(name);
+        QCOMPARE(a->isVisible(), offered);
+        QCOMPARE(a->isEnabled(), offered);
+        auto *button = form.ribbon()->findChild<QWidget *>(QStringLiteral("rbtn_") + QLatin1String(name));
+        QVERIFY(button);
+        QCOMPARE(button->isHidden(), !offered);
+    }
+}
+
+void TestSicherungBefehle::backupShowsProgressAndWritesTheFile()
+{
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(db.exec("insert into person (ort_fk, anrede_fk, name) values (1, 1, 'Gesichert')"));
+    FakeMessages messages;
+    QTemporaryDir dir;
+    const QString file = dir.filePath("fest.sql");
+    bool askedToSave = false;
+    sicherung_befehle::setDateiwahl([&](QWidget *, bool speichern) {
+        askedToSave = speichern;
+        return file;
+    });
+    QString windowSeen;
+    sicherung_befehle::setFortschrittSicht([&](QProgressDialog &window) {
+        windowSeen = window.objectName() + " " + window.windowTitle();
+        QVERIFY(window.isVisible());
+        // A user who watches the window a while: the event loop runs and the
+        // dump ends meanwhile.
+        QTest::qWait(1500);
+    });
+    TMain_Form form;
+    sicherung_befehle::install(form);
+    form.set_rechte("ERWEITERT");
+    form.action("act_sichern")->trigger();
+    QVERIFY(askedToSave);
+    QCOMPARE(windowSeen, "dlg_fortschritt Datenbank sichern");
+    QCOMPARE(messages.texts(), QStringList{sicherung::gesichert(db.name(), file)});
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray dump = written.readAll();
+    QVERIFY(dump.contains("'Gesichert'"));
+    QVERIFY(dump.trimmed().endsWith("-- Dump completed"));
+}
+
+void TestSicherungBefehle::cancelledBackupWritesNothing()
+{
+    TestDatabase db;
+    REQUIRE_DB(db);
+    FakeMessages messages;
+    QTemporaryDir dir;
+    const QString file = dir.filePath("fest.sql");
+    sicherung_befehle::setDateiwahl([&](QWidget *, bool) { return file; });
+    sicherung_befehle::setFortschrittSicht([](QProgressDialog &window) { window.cancel(); });
+    TMain_Form form;
+    sicherung_befehle::act_sichernExecute(form);
+    QCOMPARE(messages.texts(), QStringList{sicherung::abgebrochen()});
+    QVERIFY(QDir(dir.path()).isEmpty());
+}
+
+void TestSicherungBefehle::restoreAsksTwiceBeforeGuestsGo_data()
+{
+    QTest::addColumn<QList<int>>("answers"); // 1 yes, 0 no
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("no at the first question") << QList<int>{0} << false;
+    QTest::newRow("no at the second question") << QList<int>{1, 0} << false;
+    QTest::newRow("yes twice") << QList<int>{1, 1} << true;
+}
+
+void TestSicherungBefehle::restoreAsksTwiceBeforeGuestsGo()
+{
+    QFETCH(QList<int>, answers);
+    QFETCH(bool, replaced);
+    TestDatabase source;
+    REQUIRE_DB(source);
+    QVERIFY(source.exec("insert into person (ort_fk, anrede_fk, name) values (1, 1, 'Aus der Sicherung')"));
+    QTemporaryDir dir;
+    const QString file = dir.filePath("fest.sql");
+    QString error;
+    QVERIFY2(sicherung::sichern(loginOf(source), source.name(), file, &error), qPrintable(error));
+    // The session's database (the last data module made) holds other guests.
+    TestDatabase target;
+    REQUIRE_DB(target);
+    QVERIFY(target.exec("insert into person (ort_fk, anrede_fk, name) values (1, 1, 'Im Ziel'), (1, 1, 'Auch')"));
+
+    FakeMessages messages;
+    for (int a : answers)
+        messages.answer(a ? msg::Answer::Yes : msg::Answer::No);
+    bool askedToOpen = false;
+    sicherung_befehle::setDateiwahl([&](QWidget *, bool speichern) {
+        askedToOpen = !speichern;
+        return file;
+    });
+    TMain_Form form;
+    sicherung_befehle::install(form);
+    form.set_rechte("ERWEITERT");
+    form.action("act_wiederherstellen")->trigger();
+    QVERIFY(askedToOpen);
+    QStringList expected{sicherung::ersetzenFrage(target.name(), 2)};
+    if (answers.value(0))
+        expected << sicherung::ersetzenZweiteFrage(target.name(), 2);
+    expected << (replaced ? sicherung::wiederhergestellt(target.name(), file) : sicherung::abgebrochen());
+    QCOMPARE(messages.texts(), expected);
+    QVERIFY(messages.texts().at(0).contains("Alle Gäste darin werden gelöscht."));
+    QCOMPARE(target.value("select group_concat(name order by name) from person"),
+             replaced ? "Aus der Sicherung" : "Auch,Im Ziel");
+}
+
+void TestSicherungBefehle::refusedFileLeavesDatabase()
+{
+    TestDatabase source;
+    REQUIRE_DB(source);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("fest.sql");
+    QString error;
+    QVERIFY2(sicherung::sichern(loginOf(source), source.name(), file, &error), qPrintable(error));
+    {
+        QFile cut(file);
+        QVERIFY(cut.open(QIODevice::ReadWrite));
+        QVERIFY(cut.resize(cut.size() / 2));
+    }
+    TestDatabase target;
+    REQUIRE_DB(target);
+    QVERIFY(target.exec("insert into person (ort_fk, anrede_fk, name) values (1, 1, 'Bleibt')"));
+    FakeMessages messages; // no answer scripted: the file is refused before any question
+    sicherung_befehle::setDateiwahl([&](QWidget *, bool) { return file; });
+    TMain_Form form;
+    sicherung_befehle::act_wiederherstellenExecute(form);
+    QCOMPARE(messages.errors().size(), 1);
+    QVERIFY2(messages.errors().at(0).contains("unvollständig"), qPrintable(messages.errors().at(0)));
+    QVERIFY(messages.errors().at(0).contains("ist unverändert"));
+    QCOMPARE(target.value("select group_concat(name) from person"), "Bleibt");
+}
+
+QTEST_MAIN(TestSicherungBefehle)
+#include "tst_sicherung_befehle.moc"
