@@ -8,6 +8,8 @@
 #include "output/export_dateien.h"
 #include "output/report_ausgabe.h"
 #include "platform/messages.h"
+#include "platform/private_server.h"
+#include "server_befehl.h"
 #include "sicherung.h"
 
 #include <QCommandLineParser>
@@ -35,6 +37,13 @@ public:
             return msg::Answer::Ok;
         m_err << text << Qt::endl;
         return msg::Answer::No;
+    }
+    msg::Answer showDetailed(msg::Kind kind, const QString &text, const QString &details) override
+    {
+        const msg::Answer answer = show(kind, text);
+        if (!details.isEmpty())
+            m_err << details << Qt::endl;
+        return answer;
     }
     bool failed = false;
 
@@ -228,6 +237,8 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, QIO
 
 int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, CliInput &in, QIODevice *binaryOut)
 {
+    if (arguments.value(1) == QLatin1String("server"))
+        return serverBefehl(arguments.mid(2), out, err);
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Gastwerk Verwaltung\n\n"
@@ -244,7 +255,9 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
                        "  sichern DATEI    schreibt eine Sicherung der Datenbank (mariadb-dump)\n"
                        "  wiederherstellen DATEI\n"
                        "                   spielt eine Sicherung in eine neue oder leere Datenbank\n"
-                       "                   (--db NAME); --force ersetzt eine nicht leere."));
+                       "                   (--db NAME); --force ersetzt eine nicht leere.\n"
+                       "  server start|stopp|status\n"
+                       "                   der eigene Datenbankserver (server --help)"));
     parser.addHelpOption();
     const QCommandLineOption userOption(QStringLiteral("user"), QStringLiteral("Datenbankbenutzer"),
                                         QStringLiteral("name"));
@@ -396,6 +409,10 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
     if (parser.isSet(dbOption))
         settings.name = parser.value(dbOption);
     const QString schema = positional.size() == 2 && !isExport && !isBackup ? positional.at(1) : settings.name;
+
+    // Server "localhost" is the user's private server, started here if need be.
+    if (!private_server::prepareConnection(settings.server))
+        return 1;
 
     Session session;
     db_pipe &pipe = session.pipe;

@@ -28,4 +28,18 @@ msg::Answer WidgetMessageService::show(msg::Kind kind, const QString &text)
     return msg::Answer::Ok;
 }
 
+msg::Answer WidgetMessageService::showDetailed(msg::Kind kind, const QString &text, const QString &details)
+{
+    if (details.isEmpty() || kind == msg::Kind::Confirmation)
+        return show(kind, text);
+    QMessageBox box(kind == msg::Kind::Error     ? QMessageBox::Critical
+                    : kind == msg::Kind::Warning ? QMessageBox::Warning
+                                                 : QMessageBox::Information,
+                    QApplication::applicationDisplayName(), text, QMessageBox::Ok, QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("msg_box"));
+    box.setDetailedText(details);
+    box.exec();
+    return msg::Answer::Ok;
+}
+
 } // namespace platform

@@ -34,6 +34,13 @@ msg::Answer FakeMessages::show(msg::Kind kind, const QString &text)
     return m_answers.takeFirst();
 }
 
+msg::Answer FakeMessages::showDetailed(msg::Kind kind, const QString &text, const QString &details)
+{
+    const msg::Answer answer = show(kind, text);
+    m_boxes.last().details = details;
+    return answer;
+}
+
 QStringList FakeMessages::texts() const
 {
     QStringList list;
