@@ -124,7 +124,6 @@ void TestPrivateServer::startsDetachedPrivateDurableThenReusesAndStops()
     QCOMPARE(first.socket, serverFolder() + "/mysqld.sock");
     QVERIFY(private_server::isRunning(serverFolder()));
     QVERIFY(private_server::answers(first.socket));
-    QCOMPARE(QFileInfo(serverFolder()).permissions() & 0x0777, QFile::Permissions());
     struct stat st{};
     QCOMPARE(::stat(QFile::encodeName(serverFolder()).constData(), &st), 0);
     QCOMPARE(st.st_mode & 07777, mode_t(0700));

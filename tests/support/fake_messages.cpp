@@ -24,7 +24,7 @@ FakeMessages::~FakeMessages()
 msg::Answer FakeMessages::show(msg::Kind kind, const QString &text)
 {
     const bool question = kind == msg::Kind::Confirmation;
-    m_boxes.append({kind, text, question ? QStringLiteral("Yes|No") : QStringLiteral("OK")});
+    m_boxes.append({kind, text, question ? QStringLiteral("Yes|No") : QStringLiteral("OK"), QString()});
     if (!question)
         return msg::Answer::Ok;
     if (m_answers.isEmpty()) {
