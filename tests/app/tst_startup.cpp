@@ -235,6 +235,8 @@ void TestStartup::firstStartStartsPrivateServerAndAsksStraightAway()
     QVERIFY(query.exec("select database(), @@socket") && query.next());
     QCOMPARE(query.value(0).toString(), "feierbuch");
     QCOMPARE(query.value(1).toString(), folder + "/mysqld.sock");
+    // Closed as the user closes it: the window memory is written.
+    form->close();
     form.reset();
     m_program.reset();
 
