@@ -36,8 +36,7 @@ failed=0
 cleanup() {
     if id "$account" >/dev/null 2>&1; then
         runuser -u "$account" -- env HOME="$home" /usr/bin/gastwerk-cli server stopp >/dev/null 2>&1 || true
-        pkill -KILL -u "$account" 2>/dev/null || true
-        userdel --remove "$account" >/dev/null 2>&1 || true
+        userdel --force --remove "$account" >/dev/null 2>&1 || true
     fi
     if [ "$installed_before" -eq 0 ]; then
         dpkg --remove gastwerk >/dev/null 2>&1 || true
