@@ -411,7 +411,7 @@ Outcome start(const Options &options)
 
     pid_t pid = 0;
     QString systemdRun;
-    const bool unit = options.userManager && userManagerReachable(searchPath, &systemdRun);
+    bool unit = options.userManager && userManagerReachable(searchPath, &systemdRun);
     if (unit) {
         // A unit of the user's service manager: logging out stops it with
         // SIGTERM, on which the server shuts down cleanly.
@@ -420,10 +420,13 @@ Outcome start(const Options &options)
                                           QStringLiteral("--collect"), QStringLiteral("--unit=") + unitName(place.folder),
                                           QStringLiteral("--property=TimeoutStopSec=300"), QStringLiteral("--")}
                                   << server << arguments);
-        if (!run.waitForFinished(30000) || run.exitCode() != 0)
-            return failed(Failure::DoesNotStart, startFailure(place.folder),
-                          QString::fromLocal8Bit(run.readAllStandardError()).trimmed());
-    } else {
+        // A service manager that refuses still leaves the detached start:
+        // the server then runs until it is stopped by hand.
+        unit = run.waitForFinished(30000) && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
+        if (!unit)
+            run.kill();
+    }
+    if (!unit) {
         pid = spawnDetached(server, arguments);
         if (pid == 0)
             return failed(Failure::DoesNotStart, startFailure(place.folder), QString::fromLocal8Bit(std::strerror(errno)));

@@ -26,6 +26,8 @@ private slots:
     void cleanup();
     void startsDetachedPrivateDurableThenReusesAndStops();
     void twoStartsAtOnceStartOneServer();
+    void runsAsUnitOfTheUserManagerWhereOneAnswers_data();
+    void runsAsUnitOfTheUserManagerWhereOneAnswers();
     void failedStartsTellWhatToDo_data();
     void failedStartsTellWhatToDo();
     void onlyLocalhostWithoutGivenSocketNamesIt_data();
@@ -179,6 +181,61 @@ void TestPrivateServer::twoStartsAtOnceStartOneServer()
     status.start(GASTWERK_CLI, {"server", "status", "--ordner", serverFolder()});
     QVERIFY(status.waitForFinished(30000));
     QCOMPARE(status.exitCode(), 3);
+}
+
+void TestPrivateServer::runsAsUnitOfTheUserManagerWhereOneAnswers_data()
+{
+    QTest::addColumn<int>("managerStatus");
+    QTest::newRow("the manager starts the unit") << 0;
+    QTest::newRow("the manager refuses: detached start") << 1;
+}
+
+void TestPrivateServer::runsAsUnitOfTheUserManagerWhereOneAnswers()
+{
+    QFETCH(int, managerStatus);
+    // A session with a service manager: its socket in XDG_RUNTIME_DIR, and a
+    // systemd-run that notes its arguments and, when it accepts, runs the
+    // command in a session of its own as the manager would.
+    const QString runtime = m_base->path() + "/run";
+    QVERIFY(QDir().mkpath(runtime + "/systemd"));
+    QFile managerSocket(runtime + "/systemd/private");
+    QVERIFY(managerSocket.open(QIODevice::WriteOnly));
+    managerSocket.close();
+    const QString bin = m_base->path() + "/bin";
+    QVERIFY(QDir().mkpath(bin));
+    QFile script(bin + "/systemd-run");
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > %1/args\n"
+                                "[ %2 -eq 0 ] || exit %2\n"
+                                "while [ \"$1\" != -- ]; do shift; done; shift\n"
+                                "setsid \"$@\" </dev/null >/dev/null 2>&1 &\n")
+                     .arg(m_base->path())
+                     .arg(managerStatus)
+                     .toUtf8());
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+
+    private_server::Options options;
+    options.folder = serverFolder();
+    options.searchPath = QStringList{bin} + private_server::defaultSearchPath();
+    const private_server::Outcome outcome = private_server::start(options);
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    QVERIFY2(outcome.ok(), qPrintable(outcome.message + '\n' + outcome.details));
+    QVERIFY(outcome.launched);
+    QCOMPARE(serverStarts(serverFolder()), 1);
+
+    QFile args(m_base->path() + "/args");
+    QVERIFY(args.open(QIODevice::ReadOnly));
+    const QStringList asked = QString::fromLocal8Bit(args.readAll()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(asked.mid(0, 3), (QStringList{"--user", "--quiet", "--collect"}));
+    QVERIFY(asked.value(3).startsWith("--unit=gastwerk-mariadb-"));
+    // Logging out stops the unit with SIGTERM; the server gets time to shut down.
+    QVERIFY(asked.contains("--property=TimeoutStopSec=300"));
+    QCOMPARE(asked.value(asked.indexOf("--") + 1), private_server::findProgram({"mariadbd"}, options.searchPath));
+    QVERIFY(asked.contains("--socket=" + serverFolder() + "/mysqld.sock"));
+    QVERIFY(private_server::stop(serverFolder()).ok());
 }
 
 void TestPrivateServer::failedStartsTellWhatToDo_data()
