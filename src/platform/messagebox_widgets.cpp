@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTextEdit>
+#include <QTimer>
 
 namespace platform {
 
@@ -38,6 +40,11 @@ msg::Answer WidgetMessageService::showDetailed(msg::Kind kind, const QString &te
                     QApplication::applicationDisplayName(), text, QMessageBox::Ok, QApplication::activeWindow());
     box.setObjectName(QStringLiteral("msg_box"));
     box.setDetailedText(details);
+    // The last lines say most (a log's reason comes at its end): shown first.
+    if (auto *edit = box.findChild<QTextEdit *>()) {
+        edit->moveCursor(QTextCursor::End);
+        QTimer::singleShot(0, edit, [edit] { edit->ensureCursorVisible(); });
+    }
     box.exec();
     return msg::Answer::Ok;
 }
