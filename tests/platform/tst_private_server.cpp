@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,6 +118,8 @@ void TestPrivateServer::startsDetachedPrivateDurableThenReusesAndStops()
     stale.write(QByteArray::number(qint64(::getpid())));
     stale.close();
     QVERIFY(!private_server::isRunning(serverFolder()));
+    // The remains of a first start killed while it made the system tables.
+    QVERIFY(QDir().mkpath(serverFolder() + "/data.neu/mysql"));
 
     private_server::Options options;
     options.folder = serverFolder();
@@ -142,6 +146,18 @@ void TestPrivateServer::startsDetachedPrivateDurableThenReusesAndStops()
     QCOMPARE(second.socket, first.socket);
     QCOMPARE(pidOf(serverFolder()), pid);
     QCOMPARE(serverStarts(serverFolder()), 1);
+    QVERIFY(!QFile::exists(serverFolder() + "/data.neu"));
+
+    // A server that was killed is started anew and recovers its data.
+    QVERIFY(queryOn(first.socket, "create database kept").isEmpty());
+    QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+    QTRY_VERIFY(!private_server::isRunning(serverFolder()));
+    const private_server::Outcome afterKill = private_server::start(options);
+    QVERIFY2(afterKill.ok(), qPrintable(afterKill.message + '\n' + afterKill.details));
+    QVERIFY(afterKill.launched);
+    QVERIFY(pidOf(serverFolder()) != pid);
+    QCOMPARE(queryOn(first.socket, "select count(*) from information_schema.schemata where schema_name = 'kept'"),
+             "1");
 
     QVERIFY(private_server::stop(serverFolder()).ok());
     QVERIFY(!private_server::isRunning(serverFolder()));
