@@ -479,8 +479,7 @@ void TMain_Form::connectDatabase()
         // A first start (no DB.ini yet) works with the defaults on the user's
         // private server, started here as for a DB.ini that names it; the
         // connection dialog comes only when that server cannot be had.
-        bool known = !QFileInfo::exists(db_ini::fileName()) ||
-                     db_ini::get_db(db_ini::fileName(), settings) == 0;
+        bool known = !QFileInfo::exists(db_ini::fileName()) || db_ini::get_db(db_ini::fileName(), settings) == 0;
         known = known && private_server::prepareConnection(settings.server);
         if (!known) {
             act_dbExecute();

@@ -13,9 +13,9 @@ int serverBefehl(const QStringList &arguments, QTextStream &out, QTextStream &er
                        "  server stopp    beendet ihn sauber\n"
                        "  server status   zeigt, ob er läuft (Status 3: gestoppt)"));
     parser.addHelpOption();
-    const QCommandLineOption folderOption(QStringLiteral("ordner"),
-                                          QStringLiteral("Ordner des Servers statt %1").arg(private_server::defaultFolder()),
-                                          QStringLiteral("ordner"));
+    const QCommandLineOption folderOption(
+        QStringLiteral("ordner"), QStringLiteral("Ordner des Servers statt %1").arg(private_server::defaultFolder()),
+        QStringLiteral("ordner"));
     const QCommandLineOption fastOption(
         QStringLiteral("schnell"),
         QStringLiteral("nur für Testserver: die letzte Sekunde an Änderungen kann bei Stromausfall verloren gehen"));

@@ -3,8 +3,8 @@
 #include "db/main_dm.h"
 #include "db/script_runner.h"
 #include "db/sql_util.h"
-#include "platform/private_server.h"
 #include "db_access.h"
+#include "platform/private_server.h"
 
 #include <QSqlError>
 

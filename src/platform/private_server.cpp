@@ -67,7 +67,9 @@ QString makePrivate(const QString &folder)
     if (!made)
         return mkdirFailure(folder).arg(QStringLiteral("er kann nicht angelegt werden"));
     ::chmod(path.constData(), 0700);
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(path.constData(), &st) != 0)
         return mkdirFailure(folder).arg(QString::fromLocal8Bit(std::strerror(errno)));
     if (st.st_uid != ::getuid())
@@ -240,10 +242,11 @@ Outcome installSystemTables(const Place &place, const QStringList &searchPath)
     QProcess process;
     process.setStandardOutputFile(place.installLog());
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(installDb, {QStringLiteral("--no-defaults"), QStringLiteral("--auth-root-authentication-method=normal"),
-                              QStringLiteral("--skip-test-db"), QStringLiteral("--datadir=") + fresh});
-    const bool done = process.waitForFinished(300000) && process.exitStatus() == QProcess::NormalExit &&
-                      process.exitCode() == 0;
+    process.start(installDb,
+                  {QStringLiteral("--no-defaults"), QStringLiteral("--auth-root-authentication-method=normal"),
+                   QStringLiteral("--skip-test-db"), QStringLiteral("--datadir=") + fresh});
+    const bool done =
+        process.waitForFinished(300000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     if (!done) {
         process.kill();
         process.waitForFinished();
@@ -416,10 +419,11 @@ Outcome start(const Options &options)
         // A unit of the user's service manager: logging out stops it with
         // SIGTERM, on which the server shuts down cleanly.
         QProcess run;
-        run.start(systemdRun, QStringList{QStringLiteral("--user"), QStringLiteral("--quiet"),
-                                          QStringLiteral("--collect"), QStringLiteral("--unit=") + unitName(place.folder),
-                                          QStringLiteral("--property=TimeoutStopSec=300"), QStringLiteral("--")}
-                                  << server << arguments);
+        run.start(systemdRun,
+                  QStringList{QStringLiteral("--user"), QStringLiteral("--quiet"), QStringLiteral("--collect"),
+                              QStringLiteral("--unit=") + unitName(place.folder),
+                              QStringLiteral("--property=TimeoutStopSec=300"), QStringLiteral("--")}
+                      << server << arguments);
         // A service manager that refuses still leaves the detached start:
         // the server then runs until it is stopped by hand.
         unit = run.waitForFinished(30000) && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
@@ -429,7 +433,8 @@ Outcome start(const Options &options)
     if (!unit) {
         pid = spawnDetached(server, arguments);
         if (pid == 0)
-            return failed(Failure::DoesNotStart, startFailure(place.folder), QString::fromLocal8Bit(std::strerror(errno)));
+            return failed(Failure::DoesNotStart, startFailure(place.folder),
+                          QString::fromLocal8Bit(std::strerror(errno)));
     }
 
     while (!deadline.hasExpired()) {

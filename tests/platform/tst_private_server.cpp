@@ -130,7 +130,9 @@ void TestPrivateServer::startsDetachedPrivateDurableThenReusesAndStops()
     QCOMPARE(first.socket, serverFolder() + "/mysqld.sock");
     QVERIFY(private_server::isRunning(serverFolder()));
     QVERIFY(private_server::answers(first.socket));
-    struct stat st{};
+    struct stat st
+    {
+    };
     QCOMPARE(::stat(QFile::encodeName(serverFolder()).constData(), &st), 0);
     QCOMPARE(st.st_mode & 07777, mode_t(0700));
     QCOMPARE(queryOn(first.socket, "select @@innodb_flush_log_at_trx_commit"), "1");
@@ -156,14 +158,14 @@ void TestPrivateServer::startsDetachedPrivateDurableThenReusesAndStops()
     QVERIFY2(afterKill.ok(), qPrintable(afterKill.message + '\n' + afterKill.details));
     QVERIFY(afterKill.launched);
     QVERIFY(pidOf(serverFolder()) != pid);
-    QCOMPARE(queryOn(first.socket, "select count(*) from information_schema.schemata where schema_name = 'kept'"),
-             "1");
+    QCOMPARE(queryOn(first.socket, "select count(*) from information_schema.schemata where schema_name = 'kept'"), "1");
 
     QVERIFY(private_server::stop(serverFolder()).ok());
     QVERIFY(!private_server::isRunning(serverFolder()));
     QVERIFY(!private_server::answers(first.socket, 200));
     // A clean shutdown, not a crash the next start would have to recover.
-    QVERIFY(private_server::lastLines(private_server::Place{serverFolder()}.errorLog(), 5).contains("Shutdown complete"));
+    QVERIFY(
+        private_server::lastLines(private_server::Place{serverFolder()}.errorLog(), 5).contains("Shutdown complete"));
 }
 
 void TestPrivateServer::twoStartsAtOnceStartOneServer()
