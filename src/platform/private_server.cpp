@@ -437,7 +437,9 @@ Outcome start(const Options &options)
                           QString::fromLocal8Bit(std::strerror(errno)));
     }
 
-    while (!deadline.hasExpired()) {
+    // The wait starts now: making the system tables may have taken long.
+    const QDeadlineTimer answerDeadline(options.timeoutMs);
+    while (!answerDeadline.hasExpired()) {
         if (answers(place.socket(), 1000)) {
             Outcome outcome;
             outcome.socket = place.socket();
