@@ -24,9 +24,10 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # The libraries the programs link come from dpkg-shlibdeps; what they load at
 # run time or start is named here: the MariaDB driver plugin of Qt, the SVG
-# icon engine, and the client tools behind
-# gastwerk-cli sichern / wiederherstellen.
+# icon engine, the server programs of the user's own database server (the
+# binaries without the system's service, which the program does not use),
+# and the client tools behind gastwerk-cli sichern / wiederherstellen.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-mysql, libqt6svg6, mariadb-client")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "mariadb-server, qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-mysql, libqt6svg6, mariadb-server-core, mariadb-client")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 include(CPack)

@@ -3,6 +3,7 @@
 #include "data/db_pipe.h"
 #include "db/db_ini.h"
 #include "platform/messages.h"
+#include "platform/private_server.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -104,6 +105,8 @@ void Tfrm_db::btn_testClick()
     try {
         // Log in to the server alone first: the database may not exist yet.
         // A failed login has shown its own box; the next step then fails too.
+        // Server "localhost" is the user's private server: started if need be.
+        private_server::prepareConnection(edt_server->text());
         pipe.close_db();
         pipe.open_plus(edt_user->text(), edt_pwd->text(), QString(), edt_server->text());
         const QString database = edt_schema->text();

@@ -13,6 +13,7 @@
 #include "gastwerk_app.h"
 #include "hint.h"
 #include "platform/messages.h"
+#include "platform/private_server.h"
 #include "platform/registry.h"
 #include "ribbon.h"
 #include "ui_resources.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeySequence>
@@ -497,7 +499,12 @@ void TMain_Form::connectDatabase()
 {
     try {
         DbSettings settings;
-        if (db_ini::get_db(db_ini::fileName(), settings) != 0) {
+        // A first start (no DB.ini yet) works with the defaults on the user's
+        // private server, started here as for a DB.ini that names it; the
+        // connection dialog comes only when that server cannot be had.
+        bool known = !QFileInfo::exists(db_ini::fileName()) || db_ini::get_db(db_ini::fileName(), settings) == 0;
+        known = known && private_server::prepareConnection(settings.server);
+        if (!known) {
             act_dbExecute();
             settings = DbSettings();
             if (db_ini::get_db(db_ini::fileName(), settings) != 0)

@@ -10,6 +10,8 @@
 #include "db/sicherung.h"
 #include "platform/abbruch.h"
 #include "platform/messages.h"
+#include "platform/private_server.h"
+#include "server_befehl.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -36,6 +38,13 @@ public:
             return msg::Answer::Ok;
         m_err << text << Qt::endl;
         return msg::Answer::No;
+    }
+    msg::Answer showDetailed(msg::Kind kind, const QString &text, const QString &details) override
+    {
+        const msg::Answer answer = show(kind, text);
+        if (!details.isEmpty())
+            m_err << details << Qt::endl;
+        return answer;
     }
     bool failed = false;
 
@@ -218,6 +227,8 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, QIO
 
 int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, CliInput &in, QIODevice *binaryOut)
 {
+    if (arguments.value(1) == QLatin1String("server"))
+        return serverBefehl(arguments.mid(2), out, err);
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Gastwerk Verwaltung\n\n"
@@ -237,7 +248,9 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
                        "                   spielt eine Sicherung in eine neue oder leere Datenbank\n"
                        "                   (--db NAME); --force ersetzt eine nicht leere. Die Sicherung\n"
                        "                   wird erst in eine Hilfsdatenbank gespielt und geprüft; bei\n"
-                       "                   einem Fehler bleibt die Datenbank unverändert.\n\n"
+                       "                   einem Fehler bleibt die Datenbank unverändert.\n"
+                       "  server start|stopp|status\n"
+                       "                   der eigene Datenbankserver (server --help)\n\n"
                        "Ist DB.ini nicht lesbar, bricht jeder Befehl ab, ausser --user, --password -,\n"
                        "--server und --db (oder NAME) geben die ganze Verbindung an."));
     parser.addHelpOption();
@@ -405,6 +418,10 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
     if (parser.isSet(dbOption))
         settings.name = parser.value(dbOption);
     const QString schema = positional.size() == 2 && !isExport && !isBackup ? positional.at(1) : settings.name;
+
+    // Server "localhost" is the user's private server, started here if need be.
+    if (!private_server::prepareConnection(settings.server))
+        return 1;
 
     Session session;
     db_pipe &pipe = session.pipe;

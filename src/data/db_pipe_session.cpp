@@ -4,6 +4,7 @@
 #include "db/script_runner.h"
 #include "db/sql_util.h"
 #include "db_access.h"
+#include "platform/private_server.h"
 
 #include <QSqlError>
 
@@ -59,6 +60,7 @@ int db_pipe::open_min(const QString &user, const QString &pwd, const QString &se
         db.setUserName(user);
         db.setPassword(pwd);
         db.setHostName(server);
+        db.setConnectOptions(private_server::connectOptions(server));
         connectNow();
         return 0;
     });
@@ -74,6 +76,7 @@ int db_pipe::open_plus(const QString &user, const QString &pwd, const QString &s
         db.setUserName(user);
         db.setPassword(pwd);
         db.setHostName(server);
+        db.setConnectOptions(private_server::connectOptions(server));
         connectNow();
         return 0;
     });

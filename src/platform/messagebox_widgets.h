@@ -11,6 +11,7 @@ class WidgetMessageService : public msg::MessageService
 {
 public:
     msg::Answer show(msg::Kind kind, const QString &text) override;
+    msg::Answer showDetailed(msg::Kind kind, const QString &text, const QString &details) override;
 };
 
 } // namespace platform

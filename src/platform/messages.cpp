@@ -14,6 +14,13 @@ public:
         std::fprintf(stderr, "%s: %s\n", prefix[static_cast<int>(kind)], text.toLocal8Bit().constData());
         return kind == Kind::Confirmation ? Answer::No : Answer::Ok;
     }
+    Answer showDetailed(Kind kind, const QString &text, const QString &details) override
+    {
+        const Answer answer = show(kind, text);
+        if (!details.isEmpty())
+            std::fprintf(stderr, "%s\n", details.toLocal8Bit().constData());
+        return answer;
+    }
 };
 
 StderrService fallback;
@@ -34,6 +41,11 @@ MessageService &service()
 void error(const QString &text)
 {
     service().show(Kind::Error, text);
+}
+
+void error(const QString &text, const QString &details)
+{
+    service().showDetailed(Kind::Error, text, details);
 }
 
 void warning(const QString &text)

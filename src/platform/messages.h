@@ -17,6 +17,13 @@ class MessageService
 public:
     virtual ~MessageService() = default;
     virtual Answer show(Kind kind, const QString &text) = 0;
+    // A box with further text behind its details (a log's last lines); a
+    // service without a place for them shows the text alone.
+    virtual Answer showDetailed(Kind kind, const QString &text, const QString &details)
+    {
+        Q_UNUSED(details);
+        return show(kind, text);
+    }
 };
 
 // The service in force; not owned. Without one installed, boxes go to
@@ -25,6 +32,8 @@ void setService(MessageService *service);
 MessageService &service();
 
 void error(const QString &text);
+// An error box whose details hold further text, such as the last lines of a log.
+void error(const QString &text, const QString &details);
 void warning(const QString &text);
 void information(const QString &text);
 // True when the user answered Yes.

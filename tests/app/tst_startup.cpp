@@ -5,6 +5,7 @@
 #include "db/db_ini.h"
 #include "db/main_dm.h"
 #include "fake_messages.h"
+#include "platform/private_server.h"
 #include "platform/registry.h"
 #include "test_env.h"
 
@@ -32,7 +33,8 @@ private slots:
     void cleanup();
 
     void existingDatabaseGivesSessionLineAndClosesSplash();
-    void missingDbIniRunsDialogThenConnectsWithItsSettings();
+    void firstStartStartsPrivateServerAndAsksStraightAway();
+    void missingDbIniRunsDialogWhenPrivateServerFails();
     void missingDatabaseCreatedOnYes();
     void missingDatabaseNoEndsProgram();
     void failingCreationStopsStartup();
@@ -60,6 +62,8 @@ private:
     std::unique_ptr<Tdm_main> m_program;
     QStringList m_dropDatabases;
     QStringList m_dropUsers;
+    // The test server's socket, while a case works without it.
+    QByteArray m_testSocket;
 };
 
 namespace {
@@ -136,6 +140,7 @@ void TestStartup::init()
 {
     m_home = std::make_unique<TempHome>();
     m_messages = std::make_unique<FakeMessages>();
+    m_testSocket = qgetenv("MYSQL_UNIX_PORT");
 }
 
 void TestStartup::cleanup()
@@ -146,6 +151,8 @@ void TestStartup::cleanup()
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     m_program.reset();
     m_messages.reset();
+    private_server::stop(private_server::defaultFolder());
+    qputenv("MYSQL_UNIX_PORT", m_testSocket);
     m_home.reset();
     for (const QString &name : std::as_const(m_dropDatabases))
         TestServer::adminExec(QStringLiteral("DROP DATABASE IF EXISTS ") + Tdm_main::quoteIdentifier(name));
@@ -208,11 +215,53 @@ void TestStartup::existingDatabaseGivesSessionLineAndClosesSplash()
     QCOMPARE(query.value(0).toString(), db.name());
 }
 
-void TestStartup::missingDbIniRunsDialogThenConnectsWithItsSettings()
+void TestStartup::firstStartStartsPrivateServerAndAsksStraightAway()
+{
+    // As on a fresh account: no DB.ini, no server, no socket given.
+    QVERIFY(!QFile::exists(db_ini::fileName()));
+    qunsetenv("MYSQL_UNIX_PORT");
+    const QString folder = m_home->path() + "/data/gastwerk/mariadb";
+    QCOMPARE(private_server::defaultFolder(), folder);
+    QVERIFY(!private_server::isRunning(folder));
+    m_messages->answerYes();
+    bool dialog = false;
+    auto form = start([&](QWidget *) { dialog = true; });
+    QVERIFY(!dialog);
+    QCOMPARE(m_messages->texts(), QStringList{question});
+    QVERIFY(private_server::isRunning(folder));
+    QCOMPARE(form->statusPanel(2), " root ERWEITERT feierbuch");
+    QVERIFY(SplashScreen.isNull());
+    QSqlQuery query(dm_main->db_connection());
+    QVERIFY(query.exec("select database(), @@socket") && query.next());
+    QCOMPARE(query.value(0).toString(), "feierbuch");
+    QCOMPARE(query.value(1).toString(), folder + "/mysqld.sock");
+    // Closed as the user closes it: the window memory is written.
+    form->close();
+    form.reset();
+    m_program.reset();
+
+    // A second start reuses the running server and finds the database.
+    (new TSplashScreen(0))->showAndPaint();
+    m_program = std::make_unique<Tdm_main>();
+    auto second = std::make_unique<TMain_Form>();
+    second->show();
+    QCOMPARE(m_messages->texts(), QStringList{question});
+    QCOMPARE(second->statusPanel(2), " root ERWEITERT feierbuch");
+    QFile log(folder + "/error.log");
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QCOMPARE(log.readAll().count("Starting MariaDB"), 1);
+}
+
+void TestStartup::missingDbIniRunsDialogWhenPrivateServerFails()
 {
     TestDatabase db;
     REQUIRE_DB(db);
     QVERIFY(!QFile::exists(db_ini::fileName()));
+    // The private server's folder cannot be made: a plain file is in the way.
+    qunsetenv("MYSQL_UNIX_PORT");
+    QFile blocker(m_home->path() + "/data/gastwerk");
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
     bool splashUp = false;
     QString dialogClass;
     auto form = start([&](QWidget *dialog) {
@@ -221,6 +270,8 @@ void TestStartup::missingDbIniRunsDialogThenConnectsWithItsSettings()
         auto *frm = qobject_cast<Tfrm_db *>(dialog);
         if (!frm)
             return;
+        // The user points the program at another server.
+        qputenv("MYSQL_UNIX_PORT", m_testSocket);
         frm->edt_user->setText(TestServer::user());
         frm->edt_pwd->setText(TestServer::password());
         frm->edt_schema->setText(db.name());
@@ -229,10 +280,12 @@ void TestStartup::missingDbIniRunsDialogThenConnectsWithItsSettings()
         if (frm->btn_ok->isEnabled())
             frm->btn_ok->click();
     });
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY2(m_messages->errors().first().contains("kann nicht privat gemacht werden"),
+             qPrintable(m_messages->errors().first()));
     QCOMPARE(dialogClass, "Tfrm_db");
     QVERIFY(splashUp);
     QVERIFY(QFile::exists(db_ini::fileName()));
-    QVERIFY(m_messages->errors().isEmpty());
     QCOMPARE(form->statusPanel(2), " root ERWEITERT " + db.name());
     QVERIFY(SplashScreen.isNull());
 }

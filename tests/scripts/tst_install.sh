@@ -28,7 +28,7 @@ grep -qx 'Categories=Office;' "$desktop" || fail "menu entry not under Office"
 cpack -B "$work/pkg" --config "$build/CPackConfig.cmake" >/dev/null
 deb=$(ls "$work"/pkg/gastwerk_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
-for p in libqt6sql6-mysql libqt6svg6 mariadb-client libqt6widgets6 libsodium23; do
+for p in libqt6sql6-mysql libqt6svg6 mariadb-server-core mariadb-client libqt6widgets6 libsodium23; do
     [[ ", $depends," == *", $p"[\ ,]* ]] || fail "package does not depend on $p: $depends"
 done
 contents=$(dpkg-deb -c "$deb")

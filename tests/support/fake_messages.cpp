@@ -24,7 +24,7 @@ FakeMessages::~FakeMessages()
 msg::Answer FakeMessages::show(msg::Kind kind, const QString &text)
 {
     const bool question = kind == msg::Kind::Confirmation;
-    m_boxes.append({kind, text, question ? QStringLiteral("Yes|No") : QStringLiteral("OK")});
+    m_boxes.append({kind, text, question ? QStringLiteral("Yes|No") : QStringLiteral("OK"), QString()});
     if (!question)
         return msg::Answer::Ok;
     if (m_answers.isEmpty()) {
@@ -32,6 +32,13 @@ msg::Answer FakeMessages::show(msg::Kind kind, const QString &text)
         return msg::Answer::No;
     }
     return m_answers.takeFirst();
+}
+
+msg::Answer FakeMessages::showDetailed(msg::Kind kind, const QString &text, const QString &details)
+{
+    const msg::Answer answer = show(kind, text);
+    m_boxes.last().details = details;
+    return answer;
 }
 
 QStringList FakeMessages::texts() const
