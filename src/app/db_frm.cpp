@@ -108,7 +108,7 @@ void Tfrm_db::btn_testClick()
         pipe.open_plus(edt_user->text(), edt_pwd->text(), QString(), edt_server->text());
         const QString database = edt_schema->text();
         mem_db->clear();
-        if (!pipe.exist_schema(database) && msg::confirm(create_question)) {
+        if (!pipe.exist_schema(database) && msg::confirmYes(create_question)) {
             pipe.create_db(database);
             pipe.close_db();
             pipe.open_plus(edt_user->text(), edt_pwd->text(), database, edt_server->text());
@@ -160,7 +160,7 @@ void run_db_dialog(QWidget *parent, int open_cards, const std::function<void(int
         entered.server = dialog.edt_server->text();
         db_ini::write(file, entered);
         // The test has left the connection logged in to the chosen server.
-        if (!pipe.exist_schema(entered.name) && msg::confirm(create_question))
+        if (!pipe.exist_schema(entered.name) && msg::confirmYes(create_question))
             pipe.create_db(entered.name);
         pipe.close_db();
         pipe.open_plus(entered.user, entered.pwd, entered.name, entered.server);

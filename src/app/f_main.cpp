@@ -487,7 +487,7 @@ void TMain_Form::connectDatabase()
 
         m_pipe->open_min(db_user, db_pwd, db_server);
         if (!m_pipe->exist_schema(db_schema)) {
-            if (!msg::confirm(QStringLiteral("Datanbank existiert nicht, soll sie angelegt werden?"))) {
+            if (!msg::confirmYes(QStringLiteral("Datanbank existiert nicht, soll sie angelegt werden?"))) {
                 closeSplash();
                 closeLater();
                 return;

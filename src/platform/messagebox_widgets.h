@@ -11,6 +11,7 @@ class WidgetMessageService : public msg::MessageService
 {
 public:
     msg::Answer show(msg::Kind kind, const QString &text) override;
+    msg::Answer ask(const QString &text, msg::Answer preset, bool cancellable) override;
 };
 
 } // namespace platform

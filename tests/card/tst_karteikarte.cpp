@@ -345,8 +345,27 @@ void TestKarteikarte::failedReadShowsMinusOne()
     Tf_child_form *card = open(id);
     QCOMPARE(card->edt_pnummer->text(), QStringLiteral("-1"));
     QCOMPARE(card->edt_name->text(), QString());
-    QCOMPARE(m_messages->errors().size(), 1);
+    QCOMPARE(m_messages->errors().size(), 2);
     QVERIFY(m_messages->errors().first().endsWith(QStringLiteral(". Personendaten können nicht ausgelesen werden.")));
+    QVERIFY(m_messages->errors().at(1).startsWith(
+        QStringLiteral("Die Daten der Karteikarte konnten nicht vollständig gelesen werden.")));
+
+    // The card cannot write: no save, no mark, no question when it changes page or closes.
+    QVERIFY(m_db->exec(QStringLiteral("rename table person_weg to person")));
+    m_messages->clear();
+    QVERIFY(!card->act_speichern->isEnabled());
+    QVERIFY(!card->act_speichernExecute());
+    QTest::keyClicks(card->edt_name, QStringLiteral("x"));
+    QVERIFY(!card->geaendert);
+    card->Page_Child->setCurrentIndex(Tf_child_form::seite_bemerkung);
+    QPointer<Tf_child_form> alive(card);
+    close(card);
+    QTRY_VERIFY(alive.isNull());
+    QVERIFY(m_messages->boxes().isEmpty());
+    QCOMPARE(m_db->value(QStringLiteral("select concat(name, '/', strasse) from person")),
+             QStringLiteral("Müller/Bahnhofstrasse"));
+    QCOMPARE(m_db->count(QStringLiteral("ordnung")), 2);
+    QCOMPARE(m_db->count(QStringLiteral("telefon")), 2);
 }
 
 void TestKarteikarte::hintsGoToPanelZero()
@@ -514,8 +533,8 @@ void TestKarteikarte::categoryDialogChecksAndOrders()
     const int id = seedGuest();
     Tf_child_form *card = open(id);
     // The list in an order other than the keys'.
-    card->lbx_kategorie->clear();
-    card->lbx_kategorie->addItems({"Taufe", "Hochzeit"});
+    card->lbx_kategorie->insertItem(0, card->lbx_kategorie->takeItem(1));
+    QCOMPARE(items(card->lbx_kategorie), QStringList({"Taufe", "Hochzeit"}));
     QStringList checkedAtOpen;
     QString title;
     AnswerDialog answer([&](QDialog &d) {
@@ -620,8 +639,12 @@ void TestKarteikarte::newGuestWithoutEventIsNotSaved()
                                               "Kategorie zugeordnet."));
     QCOMPARE(m_messages->boxes().first().kind, msg::Kind::Warning);
     QCOMPARE(m_db->count(QStringLiteral("person")), 0);
-    QCOMPARE(card->caption(), QStringLiteral("Neu Nina"));
-    QVERIFY(!card->geaendert);
+    // Nothing was saved: the card keeps its caption, its values and its mark.
+    QCOMPARE(card->caption(), QStringLiteral("Leere Karteikarte 0"));
+    QCOMPARE(card->edt_name->text(), QStringLiteral("Neu"));
+    QVERIFY(card->geaendert);
+    card->act_abbrechenExecute();
+    QCOMPARE(card->edt_name->text(), QString());
 }
 
 void TestKarteikarte::newGuestFirstAndSecondSave()
@@ -633,7 +656,11 @@ void TestKarteikarte::newGuestFirstAndSecondSave()
     QCOMPARE(card->edt_plz->text(), QStringLiteral("3000"));
     card->cob_anrede->setFocus();
     QTest::keyClick(card->cob_anrede, Qt::Key_Down);
-    card->lbx_kategorie->addItem(QStringLiteral("Taufe"));
+    AnswerDialog taufe([](QDialog &d) {
+        static_cast<Tdlg_kat_zuordnen &>(d).boxes().at(1)->click();
+        return QDialog::Accepted;
+    });
+    card->spb_kategorie->click();
     for (int i = 0; i < 2; ++i) {
         card->act_plus->trigger();
         card->nummer_zeilen[i].art->setFocus();
@@ -728,12 +755,25 @@ void TestKarteikarte::numberWithoutKindIsRefused()
 {
     const int id = insertGuest(*m_db, QStringLiteral("Leer"), QStringLiteral("Lea"));
     Tf_child_form *card = open(id);
-    // Without events the list is empty, so the save writes none.
+    // Without events the list is empty, so the save writes none; the
+    // untouched empty number row is no number.
     QCOMPARE(card->lbx_kategorie->count(), 0);
     card->act_speichern->trigger();
-    QVERIFY2(m_messages->errors().size() == 1, qPrintable(m_messages->errors().join('\n')));
-    QVERIFY(m_messages->errors().first().endsWith(QStringLiteral(". Die Nummer kann nicht abgelegt werden.")));
+    QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
     QCOMPARE(m_db->count(QStringLiteral("telefon")), 0);
+
+    // A number typed without a kind: a German message names the row, the
+    // kind list gets the cursor, nothing is written, the text stays.
+    QTest::keyClicks(card->nummer_zeilen[0].nummer, QStringLiteral("044 1"));
+    QTest::keyClicks(card->edt_name, QStringLiteral("x"));
+    card->act_speichern->trigger();
+    QCOMPARE(m_messages->errors(), QStringList("Die Daten wurden nicht gespeichert. In Zeile 1 der Nummern ist keine "
+                                               "Nummerart gewählt. Bitte eine Nummerart wählen."));
+    QCOMPARE(QApplication::focusWidget(), card->nummer_zeilen[0].art);
+    QCOMPARE(card->nummer_zeilen[0].nummer->text(), QStringLiteral("044 1"));
+    QCOMPARE(m_db->value(QStringLiteral("select name from person")), QStringLiteral("Leer"));
+    QCOMPARE(m_db->count(QStringLiteral("telefon")), 0);
+    QVERIFY(card->geaendert);
 
     m_messages->clear();
     card->nummer_zeilen[0].art->setFocus();
@@ -741,7 +781,8 @@ void TestKarteikarte::numberWithoutKindIsRefused()
     card->act_speichern->trigger();
     QVERIFY(m_messages->boxes().isEmpty());
     QCOMPARE(rows(QStringLiteral("select telefon_pk k, concat(nummer_fk, ':', nummer) x from telefon")),
-             QStringLiteral("1:"));
+             QStringLiteral("1:044 1"));
+    QCOMPARE(m_db->value(QStringLiteral("select name from person")), QStringLiteral("Leerx"));
 }
 
 void TestKarteikarte::minusDeletesFocusedNumberAtOnce()
@@ -752,12 +793,30 @@ void TestKarteikarte::minusDeletesFocusedNumberAtOnce()
     card->act_plus->trigger();
     QCOMPARE(card->nummer_anzahl(), 3);
     card->nummer_zeilen[1].nummer->setFocus();
+    // A stored number goes only after a question whose Enter answers No.
+    m_messages->answerNo();
+    card->act_minus->trigger();
+    QCOMPARE(m_messages->texts(), QStringList("Nummer 031 555 66 77 löschen?"));
+    QCOMPARE(m_messages->boxes().first().preset, msg::Answer::No);
+    QCOMPARE(card->nummer_anzahl(), 3);
+    QCOMPARE(m_db->count(QStringLiteral("telefon")), 2);
+
+    m_messages->answerYes();
     card->act_minus->trigger();
     QCOMPARE(rows(QStringLiteral("select telefon_pk k, nummer x from telefon")), QStringLiteral("079 111 22 33"));
-    // Rebuilt from the database: the unsaved row and the typed text are gone.
-    QCOMPARE(card->nummer_anzahl(), 1);
-    QCOMPARE(card->nummer_zeilen[0].nummer->text(), QStringLiteral("079 111 22 33"));
+    // The other rows keep what was typed, the unsaved row too.
+    QCOMPARE(card->nummer_anzahl(), 2);
+    QCOMPARE(card->nummer_zeilen[0].nummer->text(), QStringLiteral("079 111 22 33typed"));
     QVERIFY(card->geaendert);
+
+    // An unsaved row goes without a question.
+    m_messages->clear();
+    card->nummer_zeilen[1].nummer->setFocus();
+    card->act_minus->trigger();
+    QVERIFY(m_messages->boxes().isEmpty());
+    QCOMPARE(card->nummer_anzahl(), 1);
+    card->act_abbrechenExecute();
+    QCOMPARE(card->nummer_zeilen[0].nummer->text(), QStringLiteral("079 111 22 33"));
 }
 
 void TestKarteikarte::minusFailureRaises()
@@ -765,12 +824,14 @@ void TestKarteikarte::minusFailureRaises()
     Tf_child_form *card = open(seedGuest());
     QVERIFY(breakTable(*m_db, QStringLiteral("telefon")));
     card->nummer_zeilen[0].nummer->setFocus();
+    m_messages->answerYes();
     card->act_minus->trigger();
     const QStringList errors = m_messages->errors();
-    QCOMPARE(errors.size(), 2);
+    QCOMPARE(errors.size(), 1);
     QVERIFY(errors[0].endsWith(QStringLiteral(". Die Nummer kann nicht gelöscht werden.")));
-    QVERIFY(errors[1].startsWith(QStringLiteral("Personennummer ist nicht korrekt")));
     QCOMPARE(card->nummer_anzahl(), 2);
+    QVERIFY(m_db->exec(QStringLiteral("rename table telefon_weg to telefon")));
+    QCOMPARE(m_db->count(QStringLiteral("telefon")), 2);
 }
 
 void TestKarteikarte::giftSaving_data()
@@ -781,26 +842,35 @@ void TestKarteikarte::giftSaving_data()
     QTest::addColumn<QString>("stored"); // what the table holds afterwards, by key
     QTest::addColumn<QString>("error");  // an error box expected, or empty
     QTest::addColumn<int>("rowsAfter");
+    QTest::addColumn<bool>("saved");
 
     const QString w250(250, QLatin1Char('w'));
     QTest::newRow("update and insert") << QStringList({"set 0 1 Bücher", "set 0 2 JA", "plus", "set 3 0 5.6.2018",
                                                        "set 3 1 Uhr", "set 3 2 nein"})
                                        << "2016-12-24 Vase 1|2015-03-01 Bücher 1|2017-07-09 Wein 1|2018-06-05 Uhr 0"
-                                       << "" << 4;
+                                       << "" << 4 << true;
     QTest::newRow("250 characters are written")
         << QStringList({"set 2 1 " + w250}) << "2016-12-24 Vase 1|2015-03-01 Buch 0|2017-07-09 " + w250 + " 1"
-        << "" << 3;
-    QTest::newRow("251 characters stop the writing, deletion still runs")
+        << "" << 3 << true;
+    QTest::newRow("251 characters: nothing is written")
         << QStringList({"set 0 1 Bücher", "set 1 1 " + w250 + "x", "set 2 1 nie", "minus 2"})
-        << "2016-12-24 Vase 1|2015-03-01 Bücher 0"
+        << "2016-12-24 Vase 1|2015-03-01 Buch 0|2017-07-09 Wein 1"
         << "Die Geschenkbeschreibung ist zulange. Er darf maximal 250 "
            "Zeichen lang sein."
-        << 2;
-    QTest::newRow("middle row removed: matched by position")
-        << QStringList({"minus 1"}) << "2017-07-09 Wein 1|2015-03-01 Buch 0"
-        << "" << 2;
+        << 2 << false;
+    QTest::newRow("middle row removed: its gift goes, by key")
+        << QStringList({"minus 1"}) << "2015-03-01 Buch 0|2017-07-09 Wein 1"
+        << "" << 2 << true;
+    QTest::newRow("first row removed, one added")
+        << QStringList({"minus 0", "plus", "set 2 0 1.1.2020", "set 2 1 Tee"})
+        << "2016-12-24 Vase 1|2017-07-09 Wein 1|2020-01-01 Tee 0"
+        << "" << 3 << true;
     QTest::newRow("all rows removed") << QStringList({"minus 0", "minus 0", "minus 0"}) << ""
-                                      << "" << 1;
+                                      << "" << 1 << true;
+    QTest::newRow("only row removed, a new gift typed")
+        << QStringList({"minus 0", "minus 0", "minus 0", "set 0 0 2.2.2022", "set 0 1 Tee"})
+        << "2022-02-02 Tee 0"
+        << "" << 1 << true;
 }
 
 void TestKarteikarte::giftSaving()
@@ -809,6 +879,7 @@ void TestKarteikarte::giftSaving()
     QFETCH(QString, stored);
     QFETCH(QString, error);
     QFETCH(int, rowsAfter);
+    QFETCH(bool, saved);
     const int id = seedGuest();
     Tf_child_form *card = open(id);
     card->Page_Child->setCurrentIndex(Tf_child_form::seite_geschenk);
@@ -831,7 +902,16 @@ void TestKarteikarte::giftSaving()
                       .arg(id)),
              stored);
     QCOMPARE(grid->rowCount(), rowsAfter);
-    QVERIFY(!card->geaendert);
+    QCOMPARE(card->geaendert, !saved);
+    if (!saved) {
+        card->act_abbrechenExecute();
+        QCOMPARE(grid->rowCount(), 3);
+        return;
+    }
+    // The grid now carries the keys of what is stored: saving again changes nothing.
+    const QString before = rows(QStringLiteral("select geschenk_pk k, concat(geschenk_pk, wan, was) x from geschenk"));
+    card->act_speichern->trigger();
+    QCOMPARE(rows(QStringLiteral("select geschenk_pk k, concat(geschenk_pk, wan, was) x from geschenk")), before);
 }
 
 void TestKarteikarte::giftOfNewGuestIsRefused()
@@ -845,9 +925,8 @@ void TestKarteikarte::giftOfNewGuestIsRefused()
     setCell(card->sgr_geschenk, 0, 0, QStringLiteral("1.2.2020"));
     setCell(card->sgr_geschenk, 0, 1, QStringLiteral("Blumen"));
     card->act_speichern->trigger();
-    QCOMPARE(m_messages->errors().size(), 1);
-    QVERIFY(m_messages->errors().first().endsWith(
-        QStringLiteral(". Datensatz Geschenk kann nicht in DB geschrieben werden.")));
+    QCOMPARE(m_messages->texts(), QStringList("Die Geschenke können erst gespeichert werden, wenn die Seite "
+                                              "\"Name/Adresse\" gespeichert ist."));
     QCOMPARE(m_db->count(QStringLiteral("geschenk")), 0);
     QCOMPARE(gridRow(card->sgr_geschenk, 0), QStringList({"1.2.2020", "Blumen", ""}));
 }
@@ -867,13 +946,14 @@ void TestKarteikarte::giftWithBadDateStopsThere()
     setCell(card->sgr_geschenk, 1, 0, QStringLiteral("31.02.2019"));
     setCell(card->sgr_geschenk, 1, 1, QStringLiteral("Tee"));
     card->act_speichern->trigger();
-    QCOMPARE(m_messages->errors().size(), 1);
-    QVERIFY2(m_messages->errors().first().startsWith(QStringLiteral("'31.02.2019' ist kein gültiges Datum")),
-             qPrintable(m_messages->errors().first()));
-    QCOMPARE(rows(QStringLiteral("select geschenk_pk k, concat(wan, ' ', was) x from geschenk")),
-             QStringLiteral("2019-04-03 Kerze"));
+    QCOMPARE(m_messages->errors(), QStringList("Die Daten wurden nicht gespeichert. In Zeile 2 der Geschenke ist "
+                                               "\"31.02.2019\" kein gültiges Datum (Form: 24.12.2016)."));
+    // Nothing of the page is written, the cursor is in the bad date.
+    QCOMPARE(m_db->count(QStringLiteral("geschenk")), 0);
     QVERIFY(card->geaendert);
     QCOMPARE(card->sgr_geschenk->rowCount(), 2);
+    QCOMPARE(card->sgr_geschenk->currentRow(), 1);
+    QCOMPARE(card->sgr_geschenk->currentColumn(), 0);
 
     // Closing offers the save; when it fails the card stays open with its rows.
     m_messages->clear();
@@ -882,7 +962,13 @@ void TestKarteikarte::giftWithBadDateStopsThere()
     QCOMPARE(m_messages->boxes().size(), 2);
     QVERIFY(card->subWindow()->isVisible());
     QCOMPARE(m_form->fenster_nr, 1);
-    card->act_abbrechenExecute();
+
+    // With the date corrected the next save writes both rows, once each.
+    setCell(card->sgr_geschenk, 1, 0, QStringLiteral("28.02.2019"));
+    card->act_speichern->trigger();
+    QCOMPARE(m_db->value(QStringLiteral("select group_concat(was order by was) from geschenk")),
+             QStringLiteral("Kerze,Tee"));
+    QVERIFY(!card->geaendert);
 }
 
 void TestKarteikarte::giftEditorsOfferDateAndThanks()
@@ -1042,7 +1128,8 @@ void TestKarteikarte::ctrlXKeepsTextAndSilencesClose()
     QVERIFY(card->geaendert);
     QTest::keyClick(card->edt_name, Qt::Key_X, Qt::ControlModifier);
     QVERIFY(!card->geaendert);
-    QCOMPARE(card->edt_name->text(), QStringLiteral("Müllerabc"));
+    // The card shows what is stored again.
+    QCOMPARE(card->edt_name->text(), QStringLiteral("Müller"));
     close(card);
     QVERIFY(m_messages->boxes().isEmpty());
     QCOMPARE(m_db->value(QStringLiteral("select name from person")), QStringLiteral("Müller"));

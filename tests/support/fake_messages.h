@@ -15,6 +15,9 @@ public:
         msg::Kind kind;
         QString text;
         QString buttons; // "OK" or "Yes|No"
+        // Of a question: what Enter answers, and whether Escape cancels it.
+        msg::Answer preset = msg::Answer::No;
+        bool cancellable = false;
     };
 
     FakeMessages();  // installs itself
@@ -23,11 +26,14 @@ public:
     ~FakeMessages() override;
 
     msg::Answer show(msg::Kind kind, const QString &text) override;
+    msg::Answer ask(const QString &text, msg::Answer preset, bool cancellable) override;
 
     // Answers for the next confirmations, in order.
     void answer(msg::Answer a) { m_answers.append(a); }
     void answerYes() { answer(msg::Answer::Yes); }
     void answerNo() { answer(msg::Answer::No); }
+    // Escape or closing the question.
+    void answerCancel() { answer(msg::Answer::Cancel); }
 
     const QList<Box> &boxes() const { return m_boxes; }
     QStringList texts() const;
