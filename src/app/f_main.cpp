@@ -420,30 +420,63 @@ void TMain_Form::first_show()
         // usable without a connection, so that act_db can correct DB.ini.
         closeSplash();
         AppException(failure);
+        // The box said "Programm wird beendet".
+        closeLater();
     }
     m_startupDone = true;
     emit startupFinished();
 }
 
+// Missing or unreadable values (the program ended without closing this
+// window, or the file was damaged) mean "no stored position": the window
+// keeps its first-start placement, and the next close writes them anew.
 void TMain_Form::readWindowMemory()
 {
+    platform::Registry registry;
+    if (!registry.keyExists(registry_key))
+        registry.createKey(registry_key);
+    int werte[4] = {};
+    const QString namen[4] = {QStringLiteral("left"), QStringLiteral("top"), QStringLiteral("width"),
+                              QStringLiteral("height")};
     try {
-        platform::Registry registry;
-        if (!registry.keyExists(registry_key)) {
-            registry.createKey(registry_key);
-            return;
-        }
-        const int top = registry.readInteger(registry_key, QStringLiteral("top"));
-        move(x(), top);
-        const int left = registry.readInteger(registry_key, QStringLiteral("left"));
-        move(left, y());
-        const int width = registry.readInteger(registry_key, QStringLiteral("width"));
-        resize(width, height());
-        const int height = registry.readInteger(registry_key, QStringLiteral("height"));
-        resize(this->width(), height);
-    } catch (const std::exception &e) {
-        throw AppError(error_text(e) + QStringLiteral(". Registry kann nicht gelesen werden"));
+        for (int i = 0; i < 4; ++i)
+            werte[i] = registry.readInteger(registry_key, namen[i]);
+    } catch (const std::exception &) {
+        firstPlacement();
+        return;
     }
+    if (werte[2] < 100 || werte[3] < 100) {
+        firstPlacement();
+        return;
+    }
+    resize(werte[2], werte[3]);
+    // left and top are the frame's corner (see writeWindowMemory). A window
+    // not yet on the screen does not know its frame: positioning the frame
+    // itself lets the window manager put it there, title bar included.
+    const QPoint corner(werte[0], werte[1]);
+    if (QWindow *w = windowHandle())
+        w->setFramePosition(corner);
+    else
+        move(corner);
+}
+
+// Most of the screen, so that a record card with all its controls fits
+// without scrolling; centred.
+void TMain_Form::firstPlacement()
+{
+    const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s)
+        return;
+    const QRect frei = s->availableGeometry();
+    const QSize groesse(qMin(frei.width(), qMax(730, frei.width() * 9 / 10)),
+                        qMin(frei.height(), qMax(589, frei.height() * 9 / 10)));
+    resize(groesse.width(), qMax(100, groesse.height() - 40));
+    const QPoint corner = frei.topLeft() + QPoint((frei.width() - groesse.width()) / 2,
+                                                  (frei.height() - groesse.height()) / 2);
+    if (QWindow *w = windowHandle())
+        w->setFramePosition(corner);
+    else
+        move(corner);
 }
 
 void TMain_Form::writeWindowMemory()
@@ -475,7 +508,14 @@ void TMain_Form::connectDatabase()
     try {
         DbSettings settings;
         if (db_ini::get_db(db_ini::fileName(), settings) != 0) {
-            act_dbExecute();
+            bool abgelehnt = false;
+            run_db_dialog(this, fenster_nr, AppHelp, &abgelehnt);
+            // No to creating the database ends the program, without more boxes.
+            if (abgelehnt) {
+                closeSplash();
+                closeLater();
+                return;
+            }
             settings = DbSettings();
             if (db_ini::get_db(db_ini::fileName(), settings) != 0)
                 settings = DbSettings{QString(), QString(), QString(), QString()};
@@ -534,6 +574,10 @@ void TMain_Form::closeLater()
 
 void TMain_Form::closeEvent(QCloseEvent *event)
 {
+    if (!karten_abschliessen()) {
+        event->ignore();
+        return;
+    }
     guarded([this] { writeWindowMemory(); });
     if (m_pipe) {
         m_pipe->close_db();
@@ -554,7 +598,7 @@ void TMain_Form::closeHelpViewer()
 
 void TMain_Form::act_endeExecute()
 {
-    if (msg::confirm(QStringLiteral("Wollen Sie das Programm wirklich beenden")))
+    if (karten_abschliessen() && msg::confirm(QStringLiteral("Wollen Sie das Programm wirklich beenden")))
         close();
 }
 

@@ -511,12 +511,15 @@ void Tf_child_form::readSize()
             registry.sync();
             return;
         }
+        // A value missing or unreadable (a damaged file) leaves the design size;
+        // the next close writes both anew.
         if (registry.hasValue(registry_key, QStringLiteral("kindwidth"))) {
-            m_sub->resize(registry.readInteger(registry_key, QStringLiteral("kindwidth")), m_sub->height());
-            m_sub->resize(m_sub->width(), registry.readInteger(registry_key, QStringLiteral("kindheight")));
+            const int breite = registry.readInteger(registry_key, QStringLiteral("kindwidth"));
+            m_sub->resize(breite, m_sub->height());
+            const int hoehe = registry.readInteger(registry_key, QStringLiteral("kindheight"));
+            m_sub->resize(m_sub->width(), hoehe);
         }
-    } catch (const std::exception &e) {
-        msg::error(error_text(e) + QStringLiteral(". Registrydaten konnten nicht gelesen werden."));
+    } catch (const std::exception &) {
     }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/messages.h"
 
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTreeWidget>
 
@@ -58,4 +59,12 @@ void TMain_Form::act_oeffnenExecute()
     const int nummer = Tdlg_name::nodeNumber(knoten->text(0), &name);
     if (nummer > 0)
         open_karte(nummer, name);
+}
+
+bool TMain_Form::karten_abschliessen()
+{
+    for (QMdiSubWindow *w : mdiArea()->subWindowList())
+        if (auto *karte = qobject_cast<Tf_child_form *>(w->widget()); karte && !karte->frage_speichern())
+            return false;
+    return true;
 }

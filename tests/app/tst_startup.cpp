@@ -14,6 +14,10 @@
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QUuid>
@@ -36,14 +40,15 @@ private slots:
     void missingDatabaseCreatedOnYes();
     void missingDatabaseNoEndsProgram();
     void failingCreationStopsStartup();
-    void refusedLoginStopsStartupButLeavesWindowUsable_data();
-    void refusedLoginStopsStartupButLeavesWindowUsable();
+    void refusedLoginEndsProgram_data();
+    void refusedLoginEndsProgram();
     void failingOpenPlusEndsProgram();
     void failingRightsReadContinuesReadOnly();
     void userWithoutRolleRowWorksReadOnly();
     void actionStatesFollowTheLevel_data();
     void actionStatesFollowTheLevel();
-    void brokenWindowMemoryStopsStartup();
+    void brokenWindowMemoryIsIgnored_data();
+    void brokenWindowMemoryIsIgnored();
 
 private:
     // Shows a new main window with a splash window up (minimum 0), which
@@ -286,11 +291,12 @@ void TestStartup::failingCreationStopsStartup()
         qPrintable(errors[0]));
     QVERIFY(!schemaExists(name));
     QVERIFY(SplashScreen.isNull());
-    QVERIFY(form->isVisible());
+    // The box says the program ends, and it does.
+    QTRY_VERIFY(!form->isVisible());
     QVERIFY(form->statusPanel(2).isEmpty());
 }
 
-void TestStartup::refusedLoginStopsStartupButLeavesWindowUsable_data()
+void TestStartup::refusedLoginEndsProgram_data()
 {
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("pwd");
@@ -301,7 +307,7 @@ void TestStartup::refusedLoginStopsStartupButLeavesWindowUsable_data()
                                   << "";
 }
 
-void TestStartup::refusedLoginStopsStartupButLeavesWindowUsable()
+void TestStartup::refusedLoginEndsProgram()
 {
     QFETCH(QString, user);
     QFETCH(QString, pwd);
@@ -317,13 +323,10 @@ void TestStartup::refusedLoginStopsStartupButLeavesWindowUsable()
     QVERIFY2(errors[1].endsWith(". Schema kann nicht ermittelt werden.. Datenbank kann nicht geöffnet werden." +
                                 appSentences),
              qPrintable(errors[1]));
-    // Our way on after such a stop: the splash window is gone and the window
-    // stays open, with the connection dialog at hand; no rights were applied.
+    // The box says "Programm wird beendet": the splash window is gone and so is the main window.
     QVERIFY(form->startupDone());
     QVERIFY(SplashScreen.isNull());
-    QVERIFY(form->isVisible());
-    QVERIFY(form->action("act_db")->isEnabled());
-    QVERIFY(form->action("acm_neu")->isEnabled());
+    QTRY_VERIFY(!form->isVisible());
     QVERIFY(form->statusPanel(2).isEmpty());
     QVERIFY(!dm_main->db_connection().isOpen());
 }
@@ -403,26 +406,49 @@ void TestStartup::actionStatesFollowTheLevel()
     QCOMPARE(enabledOf(*form, ungatedActions()), ungatedActions());
 }
 
-void TestStartup::brokenWindowMemoryStopsStartup()
+void TestStartup::brokenWindowMemoryIsIgnored_data()
 {
+    // The window values as text ("*" for a file of garbage).
+    QTest::addColumn<QStringList>("werte");
+    // Left by a run that never closed its window: the key without its values.
+    QTest::newRow("key without values") << QStringList();
+    QTest::newRow("two of four values") << QStringList({"top=40", "left=30"});
+    QTest::newRow("not numbers") << QStringList({"top=oben", "left=x", "width=", "height=-"});
+    QTest::newRow("damaged file") << QStringList("*");
+}
+
+// Missing or unreadable window values mean "no stored position": the start
+// goes on without a box, and closing writes the values anew.
+void TestStartup::brokenWindowMemoryIsIgnored()
+{
+    QFETCH(QStringList, werte);
     TestDatabase db;
     REQUIRE_DB(db);
     writeDbIni(TestServer::user(), TestServer::password(), db.name());
-    {
-        // Left by a run that never closed normally: the key without all its values.
-        platform::Registry registry;
-        registry.writeInteger(TMain_Form::registry_key, QStringLiteral("top"), 40);
-        registry.writeInteger(TMain_Form::registry_key, QStringLiteral("left"), 30);
-        registry.sync();
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                           QStringLiteral("/Quenbrik");
+    QVERIFY(QDir().mkpath(folder));
+    const QString fileName = folder + QStringLiteral("/gastwerk.conf");
+    if (werte == QStringList("*")) {
+        QFile file(fileName);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\x01\x02[[[\xff\n=\n[Software]\nQuenbrik\\sitzreigen");
+    } else {
+        QSettings settings(fileName, QSettings::IniFormat);
+        const QString key = QStringLiteral("Software/Quenbrik/sitzreigen/gastwerk/");
+        settings.setValue(key + QStringLiteral(".key"), true);
+        for (const QString &wert : werte)
+            settings.setValue(key + wert.section('=', 0, 0), wert.section('=', 1));
     }
     auto form = start();
-    const QStringList errors = m_messages->errors();
-    QCOMPARE(errors.size(), 1);
-    QVERIFY2(errors[0].endsWith("'width'. Registry kann nicht gelesen werden" + appSentences), qPrintable(errors[0]));
-    QVERIFY(!form->pipe());
-    QVERIFY(form->statusPanel(2).isEmpty());
-    QVERIFY(SplashScreen.isNull());
+    QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+    QVERIFY(form->pipe());
+    QVERIFY(!form->statusPanel(2).isEmpty());
     QVERIFY(form->isVisible());
+    form->close();
+    platform::Registry registry;
+    QCOMPARE(registry.readInteger(TMain_Form::registry_key, QStringLiteral("width")), form->width());
+    QCOMPARE(registry.readInteger(TMain_Form::registry_key, QStringLiteral("height")), form->height());
 }
 
 QTEST_MAIN(TestStartup)

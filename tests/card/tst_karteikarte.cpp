@@ -1245,8 +1245,8 @@ void TestKarteikarte::sizeWithWidthOnly()
     }
     Tf_child_form *card = newCard();
     QCOMPARE(card->subWindow()->width(), 600);
-    QCOMPARE(m_messages->errors(), QStringList("Ungültiger Wert für 'kindheight'. Registrydaten konnten nicht "
-                                               "gelesen werden."));
+    // The missing height leaves the design height, without a box.
+    QVERIFY(m_messages->boxes().isEmpty());
     QCOMPARE(card->caption(), QStringLiteral("Leere Karteikarte 0"));
 }
 
