@@ -90,6 +90,13 @@ private slots:
     void ctrlAOpensTheNameTree();
     void activationReturnsToFirstPageWithoutLosingChanges();
     void readOnlyCardEditsNothing();
+    void questionsKeepData_data();
+    void questionsKeepData();
+    void refusedValueNamesItsField_data();
+    void refusedValueNamesItsField();
+    void eventsRenamedOrTwinnedKeepWorking_data();
+    void eventsRenamedOrTwinnedKeepWorking();
+    void quitOffersEveryCardsSave();
 
     void sizeMemory();
     void sizeWithWidthOnly();
@@ -1221,6 +1228,178 @@ void TestKarteikarte::readOnlyCardEditsNothing()
 }
 
 // --- Size memory ---------------------------------------------------------------------------------------
+
+void TestKarteikarte::questionsKeepData_data()
+{
+    QTest::addColumn<bool>("closing"); // the close question, else the page change
+    QTest::addColumn<int>("answer");
+    QTest::newRow("page change, Escape") << false << int(msg::Answer::Cancel);
+    QTest::newRow("page change, No") << false << int(msg::Answer::No);
+    QTest::newRow("close, Escape") << true << int(msg::Answer::Cancel);
+    QTest::newRow("close, No") << true << int(msg::Answer::No);
+}
+
+// Enter saves; Escape leaves the card as it is; No shows the stored values
+// again. Nothing is written but by Yes.
+void TestKarteikarte::questionsKeepData()
+{
+    QFETCH(bool, closing);
+    QFETCH(int, answer);
+    const int id = seedGuest();
+    Tf_child_form *card = open(id);
+    QTest::keyClicks(card->edt_name, QStringLiteral("xyz"));
+    m_messages->answer(msg::Answer(answer));
+    QPointer<Tf_child_form> alive(card);
+    if (closing)
+        close(card);
+    else
+        card->Page_Child->setCurrentIndex(Tf_child_form::seite_geschenk);
+    QCOMPARE(m_messages->boxes().size(), 1);
+    QCOMPARE(m_messages->boxes().first().preset, msg::Answer::Yes);
+    QVERIFY(m_messages->boxes().first().cancellable);
+    QCOMPARE(m_db->value(QStringLiteral("select name from person")), QStringLiteral("Müller"));
+    if (answer == int(msg::Answer::Cancel)) {
+        QVERIFY(alive);
+        QVERIFY(card->subWindow()->isVisible());
+        QCOMPARE(card->Page_Child->currentIndex(), int(Tf_child_form::seite_adresse));
+        QCOMPARE(card->edt_name->text(), QStringLiteral("Müllerxyz"));
+        QVERIFY(card->geaendert);
+        card->act_abbrechenExecute();
+    } else if (closing) {
+        QTRY_VERIFY(alive.isNull());
+    } else {
+        QCOMPARE(card->Page_Child->currentIndex(), int(Tf_child_form::seite_geschenk));
+        QCOMPARE(card->edt_name->text(), QStringLiteral("Müller"));
+        QVERIFY(!card->geaendert);
+    }
+}
+
+void TestKarteikarte::refusedValueNamesItsField_data()
+{
+    QTest::addColumn<bool>("neu");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("first guest without salutation")
+        << true << "Die Daten wurden nicht gespeichert. Im Feld \"Anrede\" ist keine Anrede gewählt. Bitte eine "
+                   "Anrede wählen."
+        << "cob_anrede";
+    QTest::newRow("year 1850") << false
+                               << "Die Daten wurden nicht gespeichert. Im Feld \"Jahr erstes Treffen\" steht \"1850\". "
+                                  "Erlaubt sind 0 (leer) oder ein Jahr von 1901 bis 2155."
+                               << "edt_jahr";
+}
+
+// One German box naming the field, the cursor there, nothing written, the
+// card still marked with what was typed; once corrected, the save goes through.
+void TestKarteikarte::refusedValueNamesItsField()
+{
+    QFETCH(bool, neu);
+    QFETCH(QString, message);
+    QFETCH(QString, field);
+    Tf_child_form *card = nullptr;
+    if (neu) {
+        card = newCard();
+        QCOMPARE(QApplication::focusWidget(), card->edt_name);
+        QTest::keyClicks(card->edt_name, QStringLiteral("Erster"));
+        card->cob_ort->setFocus();
+        QTest::keyClick(card->cob_ort, Qt::Key_Down);
+        AnswerDialog fest([](QDialog &d) {
+            static_cast<Tdlg_kat_zuordnen &>(d).boxes().at(0)->click();
+            return QDialog::Accepted;
+        });
+        card->spb_kategorie->click();
+    } else {
+        card = open(seedGuest());
+        card->Page_Child->setCurrentIndex(Tf_child_form::seite_zusatz);
+        card->edt_jahr->selectAll();
+        QTest::keyClicks(card->edt_jahr, QStringLiteral("1850"));
+        QTest::keyClicks(card->edt_werbung, QStringLiteral(" und Freunde"));
+    }
+    const QString before = m_db->value(QStringLiteral("select group_concat(concat(name, eintritsjahr, geworben)) "
+                                                      "from person"));
+    card->act_speichern->trigger();
+    QCOMPARE(m_messages->texts(), QStringList(message));
+    QCOMPARE(QApplication::focusWidget()->objectName(), field);
+    QCOMPARE(m_db->value(QStringLiteral("select group_concat(concat(name, eintritsjahr, geworben)) from person")),
+             before);
+    QVERIFY(card->geaendert);
+
+    m_messages->clear();
+    if (neu) {
+        QTest::keyClick(card->cob_anrede, Qt::Key_Down);
+    } else {
+        card->edt_jahr->selectAll();
+        QTest::keyClicks(card->edt_jahr, QStringLiteral("1950"));
+    }
+    card->act_speichern->trigger();
+    QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+    QVERIFY(!card->geaendert);
+    QCOMPARE(m_db->value(QStringLiteral("select group_concat(concat(name, eintritsjahr, geworben)) from person")),
+             neu ? QStringLiteral("Erster0000") : QStringLiteral("Müller1950Verein und Freunde"));
+}
+
+void TestKarteikarte::eventsRenamedOrTwinnedKeepWorking_data()
+{
+    QTest::addColumn<QString>("otherUser");
+    QTest::newRow("renamed while the card is open") << "update `%1`.stimme set art_stimme = 'Feier' where stimme_pk = 1";
+    QTest::newRow("two events of one name") << "update `%1`.stimme set art_stimme = 'Hochzeit' where stimme_pk = 2";
+}
+
+// The card writes the events by key: a save keeps them, a change in the
+// category dialog writes exactly the events checked.
+void TestKarteikarte::eventsRenamedOrTwinnedKeepWorking()
+{
+    QFETCH(QString, otherUser);
+    const int id = seedGuest();
+    Tf_child_form *card = open(id);
+    QVERIFY(TestServer::adminExec(otherUser.arg(m_db->name())));
+    QTest::keyClicks(card->edt_name, QStringLiteral("x"));
+    card->act_speichern->trigger();
+    QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+    QCOMPARE(rows(QStringLiteral("select STIMME_FK k, STIMME_FK x from ordnung where PERSON_FK = %1").arg(id)),
+             QStringLiteral("1|2"));
+
+    AnswerDialog uncheck([](QDialog &d) {
+        static_cast<Tdlg_kat_zuordnen &>(d).boxes().at(0)->click();
+        return QDialog::Accepted;
+    });
+    card->spb_kategorie->click();
+    card->act_speichern->trigger();
+    QVERIFY(m_messages->boxes().isEmpty());
+    QCOMPARE(rows(QStringLiteral("select STIMME_FK k, STIMME_FK x from ordnung where PERSON_FK = %1").arg(id)),
+             QStringLiteral("2"));
+}
+
+// Quitting offers each changed card's own question first; Escape there
+// cancels the quit before "wirklich beenden?" is asked.
+void TestKarteikarte::quitOffersEveryCardsSave()
+{
+    const int id = seedGuest();
+    Tf_child_form *first = open(id);
+    QTest::keyClicks(first->edt_vorname, QStringLiteral("1"));
+    Tf_child_form *second = open(id);
+    QTest::keyClicks(second->edt_strasse, QStringLiteral("2"));
+    m_messages->answerYes();
+    m_messages->answerCancel();
+    m_form->action(QStringLiteral("acm_ende"))->trigger();
+    QCOMPARE(m_messages->texts().size(), 2);
+    QVERIFY(m_form->isVisible());
+    QCOMPARE(m_db->value(QStringLiteral("select concat(vorname, '/', strasse) from person")),
+             QStringLiteral("Käthi1/Bahnhofstrasse"));
+    QVERIFY(second->geaendert);
+
+    // No drops the second card's change; then the program's own question.
+    m_messages->clear();
+    m_messages->answerNo();
+    m_messages->answerNo();
+    m_form->action(QStringLiteral("acm_ende"))->trigger();
+    QCOMPARE(m_messages->texts(), QStringList({"Es wurden noch Daten gefunden welche noch nicht gespeichert wurden! "
+                                               "Sollen sie gespeichert werden?",
+                                               "Wollen Sie das Programm wirklich beenden"}));
+    QVERIFY(m_form->isVisible());
+    QCOMPARE(m_db->value(QStringLiteral("select concat(vorname, '/', strasse) from person")),
+             QStringLiteral("Käthi1/Bahnhofstrasse"));
+}
 
 void TestKarteikarte::sizeMemory()
 {
