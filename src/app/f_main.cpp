@@ -35,6 +35,7 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTimer>
 #include <QWindow>
 
 TMain_Form *Main_Form = nullptr;
@@ -458,6 +459,24 @@ void TMain_Form::readWindowMemory()
         w->setFramePosition(corner);
     else
         move(corner);
+    // Some window managers place the client area there instead: once the
+    // frame is known, the frame is put where it was.
+    frameTo(corner, 40);
+}
+
+void TMain_Form::frameTo(QPoint corner, int tries)
+{
+    QWindow *w = windowHandle();
+    if (!w || !isVisible())
+        return;
+    // Checked for a while: the window manager's answer to a move comes late.
+    // The client area is placed explicitly: not every window manager takes
+    // a frame position as one.
+    const QMargins rand = w->frameMargins();
+    if (w->isExposed() && !rand.isNull() && frameGeometry().topLeft() != corner)
+        w->setPosition(corner + QPoint(rand.left(), rand.top()));
+    if (tries > 0)
+        QTimer::singleShot(25, this, [this, corner, tries] { frameTo(corner, tries - 1); });
 }
 
 // Most of the screen, so that a record card with all its controls fits

@@ -146,6 +146,8 @@ private:
 
     void readWindowMemory();
     void firstPlacement();
+    // Puts the window's frame at corner once the window manager has framed it.
+    void frameTo(QPoint corner, int tries);
     void writeWindowMemory();
     void connectDatabase();
     void closeSplash();
