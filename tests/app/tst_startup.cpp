@@ -39,6 +39,7 @@ private slots:
     void missingDbIniRunsDialogThenConnectsWithItsSettings();
     void missingDatabaseCreatedOnYes();
     void missingDatabaseNoEndsProgram();
+    void noToCreationInTheDialogEndsProgram();
     void failingCreationStopsStartup();
     void refusedLoginEndsProgram_data();
     void refusedLoginEndsProgram();
@@ -251,6 +252,8 @@ void TestStartup::missingDatabaseCreatedOnYes()
     auto form = start();
     QCOMPARE(m_messages->texts(), QStringList{question});
     QCOMPARE(m_messages->boxes().first().buttons, "Yes|No");
+    // Enter answers Yes: this question keeps what the user set up.
+    QCOMPARE(m_messages->boxes().first().preset, msg::Answer::Yes);
     QVERIFY(schemaExists(name));
     QCOMPARE(form->statusPanel(2), " root ERWEITERT " + name);
     QVERIFY(form->action("act_db")->isEnabled());
@@ -271,6 +274,32 @@ void TestStartup::missingDatabaseNoEndsProgram()
     QVERIFY(!schemaExists(name));
     QVERIFY(form->statusPanel(2).isEmpty());
     QVERIFY(!dm_main->db_connection().isOpen());
+}
+
+// First start without DB.ini: the connection dialog names a database that
+// does not exist, and No to creating it ends the program without more boxes.
+void TestStartup::noToCreationInTheDialogEndsProgram()
+{
+    const QString name = TestServer::uniqueName();
+    m_dropDatabases << name;
+    m_messages->answerNo(); // asked by "Test"
+    m_messages->answerNo(); // asked again by OK
+    auto form = start([&](QWidget *dialog) {
+        auto *frm = qobject_cast<Tfrm_db *>(dialog);
+        if (!frm)
+            return;
+        frm->edt_user->setText(TestServer::user());
+        frm->edt_pwd->setText(TestServer::password());
+        frm->edt_schema->setText(name);
+        frm->edt_server->setText(TestServer::host());
+        frm->btn_test->click();
+        frm->btn_ok->setEnabled(true);
+        frm->btn_ok->click();
+    });
+    QCOMPARE(m_messages->texts(), QStringList({question, question}));
+    QVERIFY(!schemaExists(name));
+    QTRY_VERIFY(!form->isVisible());
+    QVERIFY(SplashScreen.isNull());
 }
 
 void TestStartup::failingCreationStopsStartup()

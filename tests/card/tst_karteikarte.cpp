@@ -490,6 +490,8 @@ void TestKarteikarte::openingFromTree_data()
     QTest::newRow("OK on a guest") << "guest" << false << true;
     QTest::newRow("double-click on a guest") << "guest" << true << true;
     QTest::newRow("OK on an event") << "event" << false << false;
+    QTest::newRow("OK on an event named like a guest") << "event 1 Jahre Eva" << false << false;
+    QTest::newRow("double-click on an event named like a guest") << "event 1 Jahre Eva" << true << false;
     QTest::newRow("OK without a node") << "none" << false << false;
 }
 
@@ -500,13 +502,16 @@ void TestKarteikarte::openingFromTree()
     QFETCH(bool, opens);
     const int eva = insertGuest(*m_db, QStringLiteral("van Dam"), QStringLiteral("Eva"));
     QVERIFY(m_db->exec(QStringLiteral("insert into ordnung values (%1, 1)").arg(eva)));
+    // An event whose name starts with a guest's number opens no card.
+    if (pick.startsWith(QLatin1String("event ")))
+        QVERIFY(m_db->exec(QStringLiteral("update stimme set art_stimme = '%1' where stimme_pk = 1").arg(pick.mid(6))));
     AnswerDialog answer([&](QDialog &d) {
         auto &dialog = static_cast<Tdlg_name &>(d);
         QTreeWidget *tree = dialog.trev_name;
         QTreeWidgetItem *item = nullptr;
         if (pick == QLatin1String("guest"))
             item = tree->topLevelItem(0)->child(0);
-        else if (pick == QLatin1String("event"))
+        else if (pick.startsWith(QLatin1String("event")))
             item = tree->topLevelItem(0);
         if (item)
             tree->setCurrentItem(item);
