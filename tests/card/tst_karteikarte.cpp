@@ -97,6 +97,7 @@ private slots:
     void eventsRenamedOrTwinnedKeepWorking_data();
     void eventsRenamedOrTwinnedKeepWorking();
     void quitOffersEveryCardsSave();
+    void killedConnectionKeepsTheCard();
 
     void sizeMemory();
     void sizeWithWidthOnly();
@@ -1404,6 +1405,48 @@ void TestKarteikarte::quitOffersEveryCardsSave()
     QVERIFY(m_form->isVisible());
     QCOMPARE(m_db->value(QStringLiteral("select concat(vorname, '/', strasse) from person")),
              QStringLiteral("Käthi1/Bahnhofstrasse"));
+}
+
+// The connection dies in the middle of the page's writes: nothing of the
+// page is stored, the card keeps what was typed, its keys and its mark, and
+// the next save writes everything once.
+void TestKarteikarte::killedConnectionKeepsTheCard()
+{
+    const int id = seedGuest();
+    Tf_child_form *card = open(id);
+    QTest::keyClicks(card->edt_name, QStringLiteral("x"));
+    QTest::keyClicks(card->nummer_zeilen[0].nummer, QStringLiteral("0"));
+    QTest::keyClicks(card->nummer_zeilen[1].nummer, QStringLiteral("1"));
+    card->act_plus->trigger();
+    card->nummer_zeilen[2].art->setFocus();
+    QTest::keyClick(card->nummer_zeilen[2].art, Qt::Key_Down);
+    QTest::keyClicks(card->nummer_zeilen[2].nummer, QStringLiteral("neu"));
+    const QString numbers = QStringLiteral("select telefon_pk k, concat(telefon_pk, ':', nummer) x from telefon");
+    const QString before = rows(numbers);
+    const QString ours = m_db->value(QStringLiteral("select connection_id()"));
+    const QString lockedKey = card->nummer_zeilen[1].nummer->property("telefon_pk").toString();
+    const QString failure = TestServer::whileAnotherUserWaits(
+        m_db->name(), ours, QStringLiteral("select * from telefon where telefon_pk = %1 for update").arg(lockedKey),
+        QStringLiteral("kill connection ") + ours, [&] { card->act_speichern->trigger(); });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY(card->geaendert);
+    QCOMPARE(card->nummer_anzahl(), 3);
+    QCOMPARE(card->nummer_zeilen[2].nummer->property("telefon_pk").toInt(), 0);
+    QCOMPARE(card->edt_name->text(), QStringLiteral("Müllerx"));
+    QCOMPARE(TestServer::adminValue(QStringLiteral("select concat(name, (select count(*) from `%1`.telefon)) from "
+                                                   "`%1`.person")
+                                        .arg(m_db->name())),
+             QStringLiteral("Müller2"));
+
+    m_messages->clear();
+    card->act_speichern->trigger();
+    QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+    QVERIFY(!card->geaendert);
+    QCOMPARE(m_db->value(QStringLiteral("select name from person")), QStringLiteral("Müllerx"));
+    QCOMPARE(m_db->value(QStringLiteral("select group_concat(nummer order by telefon_pk) from telefon")),
+             QStringLiteral("079 111 22 330,031 555 66 771,neu"));
+    QVERIFY(before != rows(numbers));
 }
 
 void TestKarteikarte::sizeMemory()
