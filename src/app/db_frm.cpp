@@ -111,7 +111,7 @@ void Tfrm_db::btn_testClick()
         pipe.open_plus(edt_user->text(), edt_pwd->text(), QString(), edt_server->text());
         const QString database = edt_schema->text();
         mem_db->clear();
-        if (!pipe.exist_schema(database) && msg::confirm(create_question)) {
+        if (!pipe.exist_schema(database) && msg::confirmYes(create_question)) {
             pipe.create_db(database);
             pipe.close_db();
             pipe.open_plus(edt_user->text(), edt_pwd->text(), database, edt_server->text());
@@ -133,8 +133,11 @@ void Tfrm_db::btn_testClick()
     }
 }
 
-void run_db_dialog(QWidget *parent, int open_cards, const std::function<void(int)> &show_help)
+void run_db_dialog(QWidget *parent, int open_cards, const std::function<void(int)> &show_help,
+                   bool *creation_declined)
 {
+    if (creation_declined)
+        *creation_declined = false;
     if (open_cards >= 1) {
         msg::information(QStringLiteral("Es sind noch Karteikarten offen. Bitte alles schliessen."));
         return;
@@ -163,8 +166,16 @@ void run_db_dialog(QWidget *parent, int open_cards, const std::function<void(int
         entered.server = dialog.edt_server->text();
         db_ini::write(file, entered);
         // The test has left the connection logged in to the chosen server.
-        if (!pipe.exist_schema(entered.name) && msg::confirm(create_question))
+        if (!pipe.exist_schema(entered.name)) {
+            // No: there is no database to log in to, so no login is tried.
+            if (!msg::confirmYes(create_question)) {
+                if (creation_declined)
+                    *creation_declined = true;
+                pipe.close_db();
+                return;
+            }
             pipe.create_db(entered.name);
+        }
         pipe.close_db();
         pipe.open_plus(entered.user, entered.pwd, entered.name, entered.server);
     } else {

@@ -51,4 +51,7 @@ signals:
 // escape as AppError, for the application-wide handler.
 // show_help receives the dialog's help requests; without it the Hilfe
 // button is disabled.
-void run_db_dialog(QWidget *parent, int open_cards, const std::function<void(int)> &show_help = {});
+// creation_declined, when given, tells whether the user answered No to
+// creating the database: nothing more is tried then.
+void run_db_dialog(QWidget *parent, int open_cards, const std::function<void(int)> &show_help = {},
+                   bool *creation_declined = nullptr);

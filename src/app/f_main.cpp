@@ -37,6 +37,7 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTimer>
 #include <QWindow>
 
 TMain_Form *Main_Form = nullptr;
@@ -445,30 +446,81 @@ void TMain_Form::first_show()
         // usable without a connection, so that act_db can correct DB.ini.
         closeSplash();
         AppException(failure);
+        // The box said "Programm wird beendet".
+        closeLater();
     }
     m_startupDone = true;
     emit startupFinished();
 }
 
+// Missing or unreadable values (the program ended without closing this
+// window, or the file was damaged) mean "no stored position": the window
+// keeps its first-start placement, and the next close writes them anew.
 void TMain_Form::readWindowMemory()
 {
+    platform::Registry registry;
+    if (!registry.keyExists(registry_key))
+        registry.createKey(registry_key);
+    int werte[4] = {};
+    const QString namen[4] = {QStringLiteral("left"), QStringLiteral("top"), QStringLiteral("width"),
+                              QStringLiteral("height")};
     try {
-        platform::Registry registry;
-        if (!registry.keyExists(registry_key)) {
-            registry.createKey(registry_key);
-            return;
-        }
-        const int top = registry.readInteger(registry_key, QStringLiteral("top"));
-        move(x(), top);
-        const int left = registry.readInteger(registry_key, QStringLiteral("left"));
-        move(left, y());
-        const int width = registry.readInteger(registry_key, QStringLiteral("width"));
-        resize(width, height());
-        const int height = registry.readInteger(registry_key, QStringLiteral("height"));
-        resize(this->width(), height);
-    } catch (const std::exception &e) {
-        throw AppError(error_text(e) + QStringLiteral(". Registry kann nicht gelesen werden"));
+        for (int i = 0; i < 4; ++i)
+            werte[i] = registry.readInteger(registry_key, namen[i]);
+    } catch (const std::exception &) {
+        firstPlacement();
+        return;
     }
+    if (werte[2] < 100 || werte[3] < 100) {
+        firstPlacement();
+        return;
+    }
+    resize(werte[2], werte[3]);
+    // left and top are the frame's corner (see writeWindowMemory). A window
+    // not yet on the screen does not know its frame: positioning the frame
+    // itself lets the window manager put it there, title bar included.
+    const QPoint corner(werte[0], werte[1]);
+    if (QWindow *w = windowHandle())
+        w->setFramePosition(corner);
+    else
+        move(corner);
+    // Some window managers place the client area there instead: once the
+    // frame is known, the frame is put where it was.
+    frameTo(corner, 40);
+}
+
+void TMain_Form::frameTo(QPoint corner, int tries)
+{
+    QWindow *w = windowHandle();
+    if (!w || !isVisible())
+        return;
+    // Checked for a while: the window manager's answer to a move comes late.
+    // The client area is placed explicitly: not every window manager takes
+    // a frame position as one.
+    const QMargins rand = w->frameMargins();
+    if (w->isExposed() && !rand.isNull() && frameGeometry().topLeft() != corner)
+        w->setPosition(corner + QPoint(rand.left(), rand.top()));
+    if (tries > 0)
+        QTimer::singleShot(25, this, [this, corner, tries] { frameTo(corner, tries - 1); });
+}
+
+// Most of the screen, so that a record card with all its controls fits
+// without scrolling; centred.
+void TMain_Form::firstPlacement()
+{
+    const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s)
+        return;
+    const QRect frei = s->availableGeometry();
+    const QSize groesse(qMin(frei.width(), qMax(730, frei.width() * 9 / 10)),
+                        qMin(frei.height(), qMax(589, frei.height() * 9 / 10)));
+    resize(groesse.width(), qMax(100, groesse.height() - 40));
+    const QPoint corner = frei.topLeft() + QPoint((frei.width() - groesse.width()) / 2,
+                                                  (frei.height() - groesse.height()) / 2);
+    if (QWindow *w = windowHandle())
+        w->setFramePosition(corner);
+    else
+        move(corner);
 }
 
 void TMain_Form::writeWindowMemory()
@@ -505,7 +557,14 @@ void TMain_Form::connectDatabase()
         bool known = !QFileInfo::exists(db_ini::fileName()) || db_ini::get_db(db_ini::fileName(), settings) == 0;
         known = known && private_server::prepareConnection(settings.server);
         if (!known) {
-            act_dbExecute();
+            bool abgelehnt = false;
+            run_db_dialog(this, fenster_nr, AppHelp, &abgelehnt);
+            // No to creating the database ends the program, without more boxes.
+            if (abgelehnt) {
+                closeSplash();
+                closeLater();
+                return;
+            }
             settings = DbSettings();
             if (db_ini::get_db(db_ini::fileName(), settings) != 0)
                 settings = DbSettings{QString(), QString(), QString(), QString()};
@@ -517,7 +576,7 @@ void TMain_Form::connectDatabase()
 
         m_pipe->open_min(db_user, db_pwd, db_server);
         if (!m_pipe->exist_schema(db_schema)) {
-            if (!msg::confirm(QStringLiteral("Datanbank existiert nicht, soll sie angelegt werden?"))) {
+            if (!msg::confirmYes(QStringLiteral("Datanbank existiert nicht, soll sie angelegt werden?"))) {
                 closeSplash();
                 closeLater();
                 return;
@@ -564,6 +623,10 @@ void TMain_Form::closeLater()
 
 void TMain_Form::closeEvent(QCloseEvent *event)
 {
+    if (!karten_abschliessen()) {
+        event->ignore();
+        return;
+    }
     guarded([this] { writeWindowMemory(); });
     if (m_pipe) {
         m_pipe->close_db();
@@ -584,7 +647,7 @@ void TMain_Form::closeHelpViewer()
 
 void TMain_Form::act_endeExecute()
 {
-    if (msg::confirm(QStringLiteral("Wollen Sie das Programm wirklich beenden")))
+    if (karten_abschliessen() && msg::confirm(QStringLiteral("Wollen Sie das Programm wirklich beenden")))
         close();
 }
 

@@ -134,6 +134,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
 
+    // Offers the save of every changed card (the card's own question): false
+    // when one of them is to stay (its save failed or the question was left).
+    bool karten_abschliessen();
+
 private:
     void createActions();
     void createRibbon();
@@ -141,6 +145,9 @@ private:
     void connectCommands();
 
     void readWindowMemory();
+    void firstPlacement();
+    // Puts the window's frame at corner once the window manager has framed it.
+    void frameTo(QPoint corner, int tries);
     void writeWindowMemory();
     void connectDatabase();
     void closeSplash();

@@ -1,5 +1,7 @@
 #include "card_dialogs.h"
 
+#include "data/karte_speichern.h"
+
 #include <QCoreApplication>
 #include <QDialog>
 #include <QKeyEvent>
@@ -62,11 +64,7 @@ int runDialog(QDialog &dialog)
 
 QDate geschenkDatum(const QString &text)
 {
-    static const QRegularExpression form(QStringLiteral("^\\s*(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4})\\s*$"));
-    const QRegularExpressionMatch m = form.match(text);
-    if (!m.hasMatch())
-        return QDate();
-    return QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+    return karte::geschenk_datum(text);
 }
 
 QString geschenkDatumText(const QDate &date)

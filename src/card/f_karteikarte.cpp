@@ -7,6 +7,7 @@
 #include "card/card_dialogs.h"
 #include "card/kat_zuordnen.h"
 #include "data/db_pipe.h"
+#include "data/karte_speichern.h"
 #include "data/rechte.h"
 #include "db/app_error.h"
 #include "platform/messages.h"
@@ -510,12 +511,15 @@ void Tf_child_form::readSize()
             registry.sync();
             return;
         }
+        // A value missing or unreadable (a damaged file) leaves the design size;
+        // the next close writes both anew.
         if (registry.hasValue(registry_key, QStringLiteral("kindwidth"))) {
-            m_sub->resize(registry.readInteger(registry_key, QStringLiteral("kindwidth")), m_sub->height());
-            m_sub->resize(m_sub->width(), registry.readInteger(registry_key, QStringLiteral("kindheight")));
+            const int breite = registry.readInteger(registry_key, QStringLiteral("kindwidth"));
+            m_sub->resize(breite, m_sub->height());
+            const int hoehe = registry.readInteger(registry_key, QStringLiteral("kindheight"));
+            m_sub->resize(m_sub->width(), hoehe);
         }
-    } catch (const std::exception &e) {
-        msg::error(error_text(e) + QStringLiteral(". Registrydaten konnten nicht gelesen werden."));
+    } catch (const std::exception &) {
     }
 }
 
@@ -564,7 +568,7 @@ QString Tf_child_form::caption() const
 
 bool Tf_child_form::darf_aendern() const
 {
-    return rechte::canWrite(recht);
+    return rechte::canWrite(recht) && !lesefehler;
 }
 
 // --- Display -----------------------------------------------------------------------------------
@@ -585,8 +589,12 @@ void Tf_child_form::zeig_person(int nummer)
     const int r = m_pipe->get_person(nummer, ort_fk, name, vorname, strasse, plz, ortname, geburt, jahr, eingeladen,
                                      haus_nr, anrede_fk, geworben, zusatz, anrede_name, geschenk, danke, antwort);
     edt_pnummer->setText(QString::number(r));
-    if (r <= 0)
+    // Without its row (a failed read, or no such guest: every stored guest
+    // has a place) the card knows nothing it could write back.
+    if (r <= 0 || ort_fk <= 0) {
+        leseFehler();
         return;
+    }
 
     edt_name->setText(name);
     edt_vorname->setText(vorname);
@@ -609,22 +617,33 @@ void Tf_child_form::zeig_person(int nummer)
     ort_id = cob_ort->currentIndex() >= 0 ? toInt(ort_ids.value(cob_ort->currentIndex())) : 0;
     anrede_id = cob_anrede->currentIndex() >= 0 ? toInt(anrede_ids.value(cob_anrede->currentIndex())) : 0;
 
-    read_ehrung(r);
-    read_telefon(r);
+    bool gelesen = read_ehrung(r);
+    gelesen = read_telefon(r) && gelesen;
 
     QStringList feste;
-    // A guest without events reads as one empty name: no event to list, and
-    // none to write back with the next save.
-    if (m_pipe->get_person_kat(r, feste) > 0 && feste != QStringList(QString())) {
-        lbx_kategorie->clear();
-        lbx_kategorie->addItems(feste);
+    QList<int> keys;
+    lbx_kategorie->clear();
+    feste_gelesen.clear();
+    if (m_pipe->get_person_kat(r, feste, keys) < 0) {
+        gelesen = false;
+    } else {
+        for (int i = 0; i < feste.size(); ++i) {
+            auto *item = new QListWidgetItem(feste.at(i), lbx_kategorie);
+            item->setData(Qt::UserRole, keys.value(i));
+        }
+        feste_gelesen = keys;
     }
-    QString bemerkung = m_pipe->get_bemerkung(r).value(0);
+    const QStringList bemerkungen = m_pipe->get_bemerkung(r);
+    QString bemerkung = bemerkungen.value(0);
     bemerkung.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     mem_bemerkung->setPlainText(bemerkung);
+    if (bemerkungen.isEmpty())
+        gelesen = false;
+    if (!gelesen)
+        leseFehler();
 }
 
-void Tf_child_form::read_telefon(int nummer)
+bool Tf_child_form::read_telefon(int nummer)
 {
     ++m_intern;
     QStringList telefon_pk, nummer_fk, nummern;
@@ -634,6 +653,7 @@ void Tf_child_form::read_telefon(int nummer)
     for (int i = 0; i < n; ++i)
         addNummerZeile(arten, nummer_fk.value(i), telefon_pk.value(i), nummern.value(i));
     --m_intern;
+    return n >= 0;
 }
 
 void Tf_child_form::addNummerZeile(const QStringList &arten, const QString &art_id, const QString &telefon_pk,
@@ -678,7 +698,7 @@ void Tf_child_form::removeNummerZeilen()
     nummer_bereich->widget()->resize(nummer_bereich->widget()->width(), 0);
 }
 
-void Tf_child_form::read_ehrung(int nummer)
+bool Tf_child_form::read_ehrung(int nummer)
 {
     ++m_intern;
     geschenk_ids.clear();
@@ -690,8 +710,11 @@ void Tf_child_form::read_ehrung(int nummer)
         const QStringList werte = {daten.value(r), was.value(r), danke.value(r)};
         for (int c = 0; c < 3; ++c)
             sgr_geschenk->setItem(r, c, new QTableWidgetItem(werte[c]));
+        // Each row carries the key of its stored gift: saving matches by key, not by position.
+        sgr_geschenk->item(r, 0)->setData(Qt::UserRole, toInt(geschenk_ids.value(r)));
     }
     --m_intern;
+    return n >= 0;
 }
 
 void Tf_child_form::btn_datum_kurzClick()
@@ -727,6 +750,22 @@ void Tf_child_form::karteirechte(const QString &level)
     for (QLineEdit *e : {edt_name, edt_vorname, edt_strasse, edt_hnummer, edt_zusatz, edt_jahr, edt_werbung})
         e->setReadOnly(true);
     mem_bemerkung->setReadOnly(true);
+    for (const NummerZeile &z : nummer_zeilen) {
+        z.art->setEnabled(false);
+        z.nummer->setReadOnly(true);
+    }
+}
+
+void Tf_child_form::leseFehler()
+{
+    geaendert = false;
+    if (lesefehler)
+        return;
+    lesefehler = true;
+    karteirechte(QString());
+    msg::error(QStringLiteral("Die Daten der Karteikarte konnten nicht vollständig gelesen werden. Die Karteikarte "
+                              "zeigt nicht, was gespeichert ist, und speichert deshalb nichts. Bitte die Karteikarte "
+                              "schliessen und neu öffnen."));
 }
 
 // Every edit of the user marks a card that may be changed; what the program
@@ -760,13 +799,19 @@ void Tf_child_form::Page_ChildChanging(int alt, int neu)
             const QSignalBlocker still(Page_Child);
             Page_Child->setCurrentIndex(alt);
         }
-        const bool speichern =
-            msg::confirm(QStringLiteral("Es wurden noch nicht alle Daten gespeichert! Soll jetzt gespeichert werden?"));
-        // A save that fails keeps the card on the page it failed on, still marked.
-        bool gespeichert = false;
-        if (speichern && (!guarded([&] { gespeichert = act_speichernExecute(); }) || !gespeichert))
+        const msg::Answer antwort =
+            msg::askSave(QStringLiteral("Es wurden noch nicht alle Daten gespeichert! Soll jetzt gespeichert werden?"));
+        // Escape keeps the card on its page as it is; a save that fails
+        // keeps it on the page it failed on, still marked.
+        if (antwort == msg::Answer::Cancel)
             return;
-        geaendert = false;
+        if (antwort == msg::Answer::Yes) {
+            bool gespeichert = false;
+            if (!guarded([&] { gespeichert = act_speichernExecute(); }) || !gespeichert)
+                return;
+        } else {
+            zeig_gespeichert();
+        }
         const QSignalBlocker still(Page_Child);
         Page_Child->setCurrentIndex(neu);
     }
@@ -808,18 +853,28 @@ QSize Tf_child_form::sizeHint() const
     return QSize(design_width, design_height);
 }
 
-void Tf_child_form::closeEvent(QCloseEvent *event)
+bool Tf_child_form::frage_speichern()
 {
-    if (geaendert) {
-        const bool speichern = msg::confirm(
-            QStringLiteral("Es wurden noch Daten gefunden welche noch nicht gespeichert wurden! Sollen sie "
-                           "gespeichert werden?"));
+    if (!geaendert)
+        return true;
+    const msg::Answer antwort = msg::askSave(QStringLiteral(
+        "Es wurden noch Daten gefunden welche noch nicht gespeichert wurden! Sollen sie gespeichert werden?"));
+    if (antwort == msg::Answer::Cancel)
+        return false;
+    if (antwort == msg::Answer::Yes) {
         // A save that fails leaves the card open with what was typed.
         bool gespeichert = false;
-        if (speichern && (!guarded([&] { gespeichert = act_speichernExecute(); }) || !gespeichert)) {
-            event->ignore();
-            return;
-        }
+        return guarded([&] { gespeichert = act_speichernExecute(); }) && gespeichert;
+    }
+    geaendert = false;
+    return true;
+}
+
+void Tf_child_form::closeEvent(QCloseEvent *event)
+{
+    if (!frage_speichern()) {
+        event->ignore();
+        return;
     }
     geaendert = false;
     m_owner->fenster_nr_minus();
@@ -831,6 +886,46 @@ void Tf_child_form::closeEvent(QCloseEvent *event)
 
 void Tf_child_form::act_abbrechenExecute()
 {
+    zeig_gespeichert();
+}
+
+void Tf_child_form::leeren()
+{
+    ++m_intern;
+    for (QLineEdit *e : {edt_name, edt_vorname, edt_strasse, edt_hnummer, edt_zusatz, edt_plz, edt_jahr, edt_werbung})
+        e->clear();
+    cob_ort->setCurrentIndex(-1);
+    cob_anrede->setCurrentIndex(-1);
+    ort_id = 0;
+    anrede_id = 0;
+    for (QCheckBox *c : {chb_ehren, chb_einladung, chb_danke, chb_antwort})
+        c->setChecked(false);
+    dtp_geburt->setChecked(false);
+    lbx_kategorie->clear();
+    feste_gelesen.clear();
+    removeNummerZeilen();
+    geschenk_ids.clear();
+    sgr_geschenk->setRowCount(1);
+    for (int c = 0; c < 3; ++c)
+        sgr_geschenk->setItem(0, c, new QTableWidgetItem);
+    geschenk_anzahl = 0;
+    mem_bemerkung->clear();
+    --m_intern;
+}
+
+void Tf_child_form::zeig_gespeichert()
+{
+    geaendert = false;
+    if (lesefehler)
+        return;
+    if (person_nr < 1) {
+        leeren();
+        return;
+    }
+    ++m_intern;
+    removeNummerZeilen();
+    zeig_person(person_nr);
+    --m_intern;
     geaendert = false;
 }
 
@@ -855,9 +950,10 @@ void Tf_child_form::act_plusExecute()
 
 void Tf_child_form::act_minusExecute()
 {
-    geaendert = true;
     if (Page_Child->currentIndex() == seite_geschenk) {
+        geaendert = true;
         ++m_intern;
+        // The row goes with its key: the save deletes the stored gift no row holds any more.
         if (sgr_geschenk->rowCount() < 2) {
             for (int c = 0; c < 3; ++c)
                 sgr_geschenk->setItem(0, c, new QTableWidgetItem);
@@ -868,14 +964,40 @@ void Tf_child_form::act_minusExecute()
         --m_intern;
     } else if (Page_Child->currentIndex() == seite_adresse) {
         const QWidget *fokus = QApplication::focusWidget();
-        for (const NummerZeile &z : nummer_zeilen) {
-            if (fokus != z.art && fokus != z.nummer)
-                continue;
-            if (m_pipe->del_telefon(z.nummer->property("telefon_pk").toInt(), person_nr) < 0)
-                throw AppError(QStringLiteral("Personennummer ist nicht korrekt"));
+        int zeile = -1;
+        for (int i = 0; i < nummer_anzahl(); ++i)
+            if (fokus == nummer_zeilen[i].art || fokus == nummer_zeilen[i].nummer)
+                zeile = i;
+        if (zeile < 0)
+            return;
+        const NummerZeile &z = nummer_zeilen[zeile];
+        const int telefon_pk = z.nummer->property("telefon_pk").toInt();
+        if (telefon_pk > 0) {
+            const QString was = z.nummer->text().trimmed().isEmpty() ? z.art->currentText() : z.nummer->text();
+            if (!msg::confirm(QStringLiteral("Nummer %1 löschen?").arg(was)))
+                return;
+            if (!karte::loesche_nummer(telefon_pk, person_nr))
+                return;
+        } else {
+            geaendert = true;
         }
+        // The other rows keep what was typed in them.
+        struct Wert
+        {
+            QString art, pk, text;
+        };
+        std::vector<Wert> bleiben;
+        for (int i = 0; i < nummer_anzahl(); ++i)
+            if (i != zeile)
+                bleiben.push_back({QString::number(nummer_zeilen[i].art->property("art_id").toInt()),
+                                   QString::number(nummer_zeilen[i].nummer->property("telefon_pk").toInt()),
+                                   nummer_zeilen[i].nummer->text()});
+        ++m_intern;
         removeNummerZeilen();
-        read_telefon(person_nr);
+        const QStringList arten = bleiben.empty() ? QStringList() : m_pipe->get_nummer();
+        for (const Wert &w : bleiben)
+            addNummerZeile(arten, w.art == QLatin1String("0") ? QString() : w.art, w.pk, w.text);
+        --m_intern;
     }
 }
 
@@ -883,15 +1005,25 @@ void Tf_child_form::spb_kategorieClick()
 {
     Tdlg_kat_zuordnen dialog(m_owner);
     connect(&dialog, &Tdlg_kat_zuordnen::helpRequested, this, &Tf_child_form::helpRequested);
-    QStringList eintraege;
-    for (int i = 0; i < lbx_kategorie->count(); ++i)
-        eintraege << lbx_kategorie->item(i)->text();
-    dialog.setChecked(eintraege);
+    dialog.setCheckedKeys(feste_keys());
     if (card::runDialog(dialog) != QDialog::Accepted)
         return;
     lbx_kategorie->clear();
-    lbx_kategorie->addItems(dialog.checkedNames());
+    for (QCheckBox *box : dialog.boxes()) {
+        if (!box->isChecked())
+            continue;
+        auto *item = new QListWidgetItem(box->text(), lbx_kategorie);
+        item->setData(Qt::UserRole, box->property("stimme_id").toInt());
+    }
     geaendert = true;
+}
+
+QList<int> Tf_child_form::feste_keys() const
+{
+    QList<int> keys;
+    for (int i = 0; i < lbx_kategorie->count(); ++i)
+        keys << lbx_kategorie->item(i)->data(Qt::UserRole).toInt();
+    return keys;
 }
 
 void Tf_child_form::lbx_kategorieDblClick()
@@ -902,8 +1034,12 @@ void Tf_child_form::lbx_kategorieDblClick()
 
 // --- Saving ---------------------------------------------------------------------------------------------
 
+// Only a save that went through clears the mark; any other outcome leaves
+// the card as the user left it, with the keys of what is stored.
 bool Tf_child_form::act_speichernExecute()
 {
+    if (lesefehler)
+        return false;
     // Writing to a guest deleted meanwhile changes no row: nothing would be
     // saved, so the card says so and keeps what it shows.
     if (person_nr > 0 && !m_pipe->person_da(person_nr)) {
@@ -911,112 +1047,146 @@ bool Tf_child_form::act_speichernExecute()
                                     "Die Daten der Karteikarte wurden nicht gespeichert."));
         return false;
     }
+    bool ok = false;
     switch (Page_Child->currentIndex()) {
     case seite_adresse:
-        if (person_nr > 0) {
-            writeNummern();
-            removeNummerZeilen();
-            read_telefon(person_nr);
-        }
-        speichernPerson();
+        ok = speichernPerson(true);
         break;
     case seite_zusatz:
-        speichernPerson();
+        ok = speichernPerson(false);
         break;
     case seite_geschenk:
-        speichernGeschenke();
+        ok = speichernGeschenke();
         break;
-    case seite_bemerkung:
-        if (person_nr > 0)
-            m_pipe->set_bemerkung(person_nr, mem_bemerkung->toPlainText().split(QLatin1Char('\n')));
+    case seite_bemerkung: {
+        const karte::Ergebnis e = karte::speichere_bemerkung(person_nr, mem_bemerkung->toPlainText());
+        ok = e.ok;
+        if (!ok)
+            zeigFeld(e);
         break;
     }
-    geaendert = false;
+    }
+    if (ok)
+        geaendert = false;
+    return ok;
+}
+
+karte::Person Tf_child_form::personWerte() const
+{
+    karte::Person p;
+    p.person_nr = person_nr;
+    p.name = edt_name->text();
+    p.vorname = edt_vorname->text();
+    p.strasse = edt_strasse->text();
+    p.hausnummer = edt_hnummer->text();
+    p.zusatz = edt_zusatz->text();
+    p.werbung = edt_werbung->text();
+    p.ort_id = ort_id;
+    p.anrede_id = anrede_id;
+    p.hat_geburt = dtp_geburt->isChecked();
+    p.geburt = dtp_geburt->date();
+    p.jahr = edt_jahr->text();
+    p.ehren = chb_ehren->isChecked();
+    p.einladung = chb_einladung->isChecked();
+    p.danke = chb_danke->isChecked();
+    p.antwort = chb_antwort->isChecked();
+    p.feste = feste_keys();
+    p.feste_gelesen = feste_gelesen;
+    for (const NummerZeile &z : nummer_zeilen)
+        p.nummern.append(
+            {z.nummer->property("telefon_pk").toInt(), z.art->property("art_id").toInt(), z.nummer->text()});
+    if (person_nr < 1)
+        p.bemerkung = mem_bemerkung->toPlainText();
+    return p;
+}
+
+bool Tf_child_form::speichernPerson(bool mit_nummern)
+{
+    const bool neu = person_nr < 1;
+    const karte::Ergebnis e = karte::speichere_person(personWerte(), mit_nummern);
+    if (!e.ok) {
+        zeigFeld(e);
+        return false;
+    }
+    person_nr = e.person_nr;
+    edt_pnummer->setText(QString::number(person_nr));
+    feste_gelesen = feste_keys();
+    setCaption(edt_name->text() + QLatin1Char(' ') + edt_vorname->text());
+    if (neu || mit_nummern) {
+        // The rows take the keys the save gave them.
+        removeNummerZeilen();
+        if (!read_telefon(person_nr))
+            leseFehler();
+    }
     return true;
 }
 
-void Tf_child_form::writeNummern()
+bool Tf_child_form::speichernGeschenke()
 {
-    for (const NummerZeile &z : nummer_zeilen) {
-        const int telefon_pk = z.nummer->property("telefon_pk").toInt();
-        const int art = z.art->property("art_id").toInt();
-        if (telefon_pk > 0)
-            m_pipe->up_telefon(telefon_pk, art, z.nummer->text());
-        else
-            m_pipe->put_telefon(art, person_nr, z.nummer->text());
+    QList<int> gespeichert;
+    for (const QString &id : geschenk_ids)
+        if (toInt(id) > 0)
+            gespeichert << toInt(id);
+    QList<karte::Geschenk> zeilen;
+    for (int r = 0; r < sgr_geschenk->rowCount(); ++r) {
+        const QTableWidgetItem *erste = sgr_geschenk->item(r, 0);
+        zeilen.append({erste ? erste->data(Qt::UserRole).toInt() : 0, cell(sgr_geschenk, r, 0),
+                       cell(sgr_geschenk, r, 1), cell(sgr_geschenk, r, 2)});
     }
+    const karte::Ergebnis e = karte::speichere_geschenke(person_nr, gespeichert, zeilen);
+    if (!e.ok) {
+        zeigFeld(e);
+        return false;
+    }
+    if (!read_ehrung(person_nr))
+        leseFehler();
+    return true;
 }
 
-void Tf_child_form::speichernPerson()
+// Puts the cursor on the field a refusal named, on its page.
+void Tf_child_form::zeigFeld(const karte::Ergebnis &e)
 {
-    const int jahr = toInt(edt_jahr->text());
-    if (person_nr < 1) {
-        if (lbx_kategorie->count() == 0) {
-            msg::warning(QStringLiteral("Daten können nicht gespeichert werden. ") +
-                         QStringLiteral("Der Person wurde noch keine Kategorie zugeordnet."));
-        } else {
-            person_nr = m_pipe->put_person(
-                edt_strasse->text(), ort_id, edt_name->text(), edt_vorname->text(), dtp_geburt->isChecked(),
-                dtp_geburt->date(), jahr, chb_ehren->isChecked(), anrede_id, edt_hnummer->text(), edt_werbung->text(),
-                edt_zusatz->text(), chb_einladung->isChecked(), chb_danke->isChecked(), chb_antwort->isChecked());
-            edt_pnummer->setText(QString::number(person_nr));
-            if (person_nr > 0) {
-                for (int i = 0; i < lbx_kategorie->count(); ++i)
-                    m_pipe->put_kat_ordnung(person_nr, lbx_kategorie->item(i)->text());
-                writeNummern();
-                removeNummerZeilen();
-                read_telefon(person_nr);
-            }
+    QWidget *feld = nullptr;
+    switch (e.feld) {
+    case karte::Feld::keins:
+        return;
+    case karte::Feld::name: feld = edt_name; break;
+    case karte::Feld::vorname: feld = edt_vorname; break;
+    case karte::Feld::anrede: feld = cob_anrede; break;
+    case karte::Feld::strasse: feld = edt_strasse; break;
+    case karte::Feld::hausnummer: feld = edt_hnummer; break;
+    case karte::Feld::zusatz: feld = edt_zusatz; break;
+    case karte::Feld::ort: feld = cob_ort; break;
+    case karte::Feld::fest: feld = lbx_kategorie; break;
+    case karte::Feld::nummer_art:
+    case karte::Feld::nummer:
+        if (e.zeile >= 0 && e.zeile < nummer_anzahl())
+            feld = e.feld == karte::Feld::nummer_art ? static_cast<QWidget *>(nummer_zeilen[e.zeile].art)
+                                                     : nummer_zeilen[e.zeile].nummer;
+        break;
+    case karte::Feld::jahr: feld = edt_jahr; break;
+    case karte::Feld::werbung: feld = edt_werbung; break;
+    case karte::Feld::geschenk_datum:
+    case karte::Feld::geschenk_was:
+        sgr_geschenk->setCurrentCell(qMax(e.zeile, 0), e.feld == karte::Feld::geschenk_datum ? 0 : 1);
+        feld = sgr_geschenk;
+        break;
+    case karte::Feld::bemerkung: feld = mem_bemerkung; break;
+    }
+    if (!feld)
+        return;
+    for (int seite = 0; seite < Page_Child->count(); ++seite) {
+        if (Page_Child->widget(seite)->isAncestorOf(feld) && Page_Child->currentIndex() != seite) {
+            // The card stays marked: no question on this move.
+            ++m_intern;
+            Page_Child->setCurrentIndex(seite);
+            --m_intern;
+            Page_ChildChange(seite);
         }
-    } else {
-        m_pipe->up_person(person_nr, edt_name->text(), edt_vorname->text(), edt_strasse->text(), ort_id,
-                          edt_zusatz->text(), edt_hnummer->text(), dtp_geburt->isChecked(), dtp_geburt->date(),
-                          chb_ehren->isChecked(), jahr, edt_werbung->text(), anrede_id, chb_einladung->isChecked(),
-                          chb_danke->isChecked(), chb_antwort->isChecked());
-        if (m_pipe->del_person_kat(person_nr) >= 0)
-            for (int i = 0; i < lbx_kategorie->count(); ++i)
-                m_pipe->put_kat_ordnung(person_nr, lbx_kategorie->item(i)->text());
     }
-    setCaption(edt_name->text() + QLatin1Char(' ') + edt_vorname->text());
-}
-
-// Rows and stored gifts are matched by position: row i updates the gift of
-// geschenk_ids entry i, rows beyond the stored gifts are inserted, stored
-// gifts beyond the rows are deleted, last first.
-void Tf_child_form::speichernGeschenke()
-{
-    bool geschrieben = false;
-    int letztes = 0;
-    for (int i = 0; i < sgr_geschenk->rowCount() && geschenk_anzahl > 0; ++i) {
-        const QString datum = cell(sgr_geschenk, i, 0);
-        const QString was = cell(sgr_geschenk, i, 1);
-        const QString danke = cell(sgr_geschenk, i, 2);
-        if (was.size() > geschenk_max) {
-            msg::error(QStringLiteral("Die Geschenkbeschreibung ist zulange. Er darf maximal 250 Zeichen lang sein."));
-            break;
-        }
-        const bool gespeichert = i < geschenk_ids.size() && !geschenk_ids.at(i).isEmpty();
-        // An untouched empty row (a guest without gifts shows one) is no gift.
-        if (!gespeichert && datum.trimmed().isEmpty() && was.trimmed().isEmpty() && danke.trimmed().isEmpty())
-            continue;
-        const QDate wan = card::geschenkDatum(datum);
-        if (!wan.isValid())
-            throw AppError(QStringLiteral("'%1' ist kein gültiges Datum").arg(datum));
-        const bool verdankt = danke.toLower() == QLatin1String("ja");
-        letztes = gespeichert ? m_pipe->up_geschenk(toInt(geschenk_ids.at(i)), wan, was, verdankt)
-                              : m_pipe->put_geschenk(person_nr, wan, was, verdankt);
-        geschrieben = true;
-    }
-    while (!geschenk_ids.isEmpty() && (geschenk_ids.size() > sgr_geschenk->rowCount() || geschenk_anzahl <= 0)) {
-        const bool einziger = geschenk_ids.size() == 1;
-        letztes = m_pipe->del_geschenk(toInt(geschenk_ids.last()), person_nr);
-        geschrieben = true;
-        geschenk_ids.removeLast();
-        if (einziger)
-            ++geschenk_anzahl;
-    }
-    if (geschrieben && letztes >= 0)
-        read_ehrung(person_nr);
+    feld->setFocus();
+    if (auto *scroll = qobject_cast<QScrollArea *>(nummer_bereich); scroll && nummer_bereich->widget()->isAncestorOf(feld))
+        scroll->ensureWidgetVisible(feld);
 }
 
 void Tf_child_form::act_druckenExecute()

@@ -25,6 +25,11 @@ class QToolButton;
 class TMain_Form;
 class db_pipe;
 
+namespace karte {
+struct Ergebnis;
+struct Person;
+} // namespace karte
+
 // A date of birth that may be missing: the check box says whether there is
 // one, the date field holds it.
 class DatumMitHaken : public QWidget
@@ -93,6 +98,12 @@ public:
     QString recht;
     QStringList stimme_ids, ort_ids, plz_liste, anrede_ids, nummer_ids;
     QStringList geschenk_ids;
+    // The keys of the events as read with the guest or written by the last
+    // save; the list's entries carry theirs (Qt::UserRole).
+    QList<int> feste_gelesen;
+    // Set when a read of the card failed: the card no longer knows what is
+    // stored, so it writes nothing and is locked.
+    bool lesefehler = false;
 
     // One contact number: a kind list and a number field. The kind list
     // carries the chosen kind's key (property "art_id", 0 for none), the
@@ -121,8 +132,18 @@ public:
     // --- Display -----------------------------------------------------------------------
 
     void zeig_person(int nummer);
-    void read_telefon(int nummer);
-    void read_ehrung(int nummer);
+    // False after a failed read (its box shown).
+    bool read_telefon(int nummer);
+    bool read_ehrung(int nummer);
+    // Shows the stored values again (a new card: empty fields) and clears the mark.
+    void zeig_gespeichert();
+    // The events the card shows, by key, in list order.
+    QList<int> feste_keys() const;
+
+    // The question whether to save a marked card before it goes: true when
+    // it may go (saved, or No: the changes are dropped), false when the save
+    // failed or the question was left with Escape.
+    bool frage_speichern();
 
     // --- Commands ------------------------------------------------------------------------
 
@@ -182,9 +203,12 @@ private:
     void removeNummerZeilen();
     void addNummerZeile(const QStringList &arten, const QString &art_id, const QString &telefon_pk,
                         const QString &text);
-    void writeNummern();
-    void speichernPerson();
-    void speichernGeschenke();
+    karte::Person personWerte() const;
+    bool speichernPerson(bool mit_nummern);
+    bool speichernGeschenke();
+    void zeigFeld(const karte::Ergebnis &e);
+    void leseFehler();
+    void leeren();
     void Page_ChildChanging(int alt, int neu);
     void Page_ChildChange(int neu);
     void cob_ortChange(int index);

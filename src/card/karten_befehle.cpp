@@ -8,6 +8,8 @@
 #include "card/f_karteikarte.h"
 #include "platform/messages.h"
 
+#include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTreeWidget>
 
@@ -22,6 +24,7 @@ void TMain_Form::act_neuExecute()
         connect(karte, &Tf_child_form::helpRequested, karte, AppHelp);
         ++fenster_nr;
         karte->subWindow()->show();
+        karte->edt_name->setFocus();
     } catch (const std::exception &e) {
         msg::error(error_text(e) + QStringLiteral(" Es konnte kein neue Karteikarte angelegt werden."));
     }
@@ -48,10 +51,20 @@ void TMain_Form::act_oeffnenExecute()
     if (card::runDialog(dialog) != QDialog::Accepted)
         return;
     const QTreeWidgetItem *knoten = dialog.trev_name->currentItem();
-    if (!knoten)
+    // Only a guest node (below its event) names a guest; an event node's
+    // caption is the event's name, whatever digits it starts with.
+    if (!knoten || !knoten->parent())
         return;
     QString name;
     const int nummer = Tdlg_name::nodeNumber(knoten->text(0), &name);
     if (nummer > 0)
         open_karte(nummer, name);
+}
+
+bool TMain_Form::karten_abschliessen()
+{
+    for (QMdiSubWindow *w : mdiArea()->subWindowList())
+        if (auto *karte = qobject_cast<Tf_child_form *>(w->widget()); karte && !karte->frage_speichern())
+            return false;
+    return true;
 }

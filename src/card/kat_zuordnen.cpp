@@ -86,3 +86,19 @@ QStringList Tdlg_kat_zuordnen::checkedNames() const
             names << box->text();
     return names;
 }
+
+void Tdlg_kat_zuordnen::setCheckedKeys(const QList<int> &keys)
+{
+    for (QCheckBox *box : m_boxes)
+        if (keys.contains(box->property("stimme_id").toInt()))
+            box->setChecked(true);
+}
+
+QList<int> Tdlg_kat_zuordnen::checkedKeys() const
+{
+    QList<int> keys;
+    for (QCheckBox *box : m_boxes)
+        if (box->isChecked())
+            keys << box->property("stimme_id").toInt();
+    return keys;
+}

@@ -26,6 +26,9 @@ public:
     void setChecked(const QStringList &names);
     // The captions of the checked boxes, in box order.
     QStringList checkedNames() const;
+    // The same by event key, which a rename or a twin name cannot mislead.
+    void setCheckedKeys(const QList<int> &keys);
+    QList<int> checkedKeys() const;
     const QList<QCheckBox *> &boxes() const { return m_boxes; }
 
     QPushButton *btn_ok;

@@ -191,6 +191,9 @@ public:
     // The names of the guest's events in the server's order; returns the size
     // of namen afterwards. " Die Kategorien können nicht aus der Datenbank gelesen werden."
     int get_person_kat(int person, QStringList &namen);
+    // The same with the events' keys in step; no event appends nothing and
+    // returns 0. -1 after the same box.
+    int get_person_kat(int person, QStringList &namen, QList<int> &keys);
     // Assigns the event named kat through ordnung_in; 0.
     // " Der Person können keine Kategorien zugewisen werden."
     int put_kat_ordnung(int person, const QString &kat);

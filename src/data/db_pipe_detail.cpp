@@ -110,6 +110,20 @@ int db_pipe::get_person_kat(int person, QStringList &namen)
     });
 }
 
+int db_pipe::get_person_kat(int person, QStringList &namen, QList<int> &keys)
+{
+    return reported(QStringLiteral(" Die Kategorien können nicht aus der Datenbank gelesen werden."), -1, [&] {
+        QSqlQuery query = opened(Tdm_main::qry_kategorie_keys, ":person", person);
+        int n = 0;
+        while (db_rows::next(query)) {
+            keys << integer(query, QStringLiteral("stimme_fk"));
+            namen << text(query, QStringLiteral("art_stimme"));
+            ++n;
+        }
+        return n;
+    });
+}
+
 int db_pipe::put_kat_ordnung(int person, const QString &kat)
 {
     return reported(QStringLiteral(" Der Person können keine Kategorien zugewisen werden."), -1, [&] {

@@ -19,9 +19,14 @@ private:
     QByteArray m_what;
 };
 
-// A failure reported by the database: its message is the server's own text.
+// A failure reported by the database: its message is the server's own text,
+// code the server's error number (0 when unknown).
 class DbError : public AppError
 {
 public:
-    using AppError::AppError;
+    explicit DbError(QString message, int code = 0) : AppError(std::move(message)), m_code(code) {}
+    int code() const noexcept { return m_code; }
+
+private:
+    int m_code;
 };

@@ -327,6 +327,14 @@ const QString Tdm_main::qry_kategorie = sql({
     "where person_fk = :person",
 });
 
+// The guest's events with their keys, so that the card writes them back by key.
+const QString Tdm_main::qry_kategorie_keys = sql({
+    "select a.stimme_fk, art_stimme",
+    "from ordnung a",
+    " inner join stimme b on b.stimme_pk = a.stimme_fk",
+    "where person_fk = :person",
+});
+
 const QString Tdm_main::stp_ordnung_in = sql({"CALL ordnung_in(:person_id, :kat)"});
 
 const QString Tdm_main::qry_del_kat = sql({

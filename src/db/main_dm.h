@@ -85,6 +85,7 @@ public:
     static const QString qry_telefon_update;
     static const QString qry_telefon_delete;
     static const QString qry_kategorie;
+    static const QString qry_kategorie_keys;
     static const QString stp_ordnung_in;
     static const QString qry_del_kat;
     static const QString qry_kat_in;

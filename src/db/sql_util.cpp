@@ -30,7 +30,7 @@ DbError dbError(const QSqlError &error)
 {
     if (dm_main && connectionLost(error))
         dm_main->set_connection_lost();
-    return DbError(errorText(error));
+    return DbError(errorText(error), error.nativeErrorCode().toInt());
 }
 
 } // namespace sql_util

@@ -1,9 +1,11 @@
 #include "messagebox_widgets.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTextEdit>
 #include <QTimer>
+#include <QPushButton>
 
 namespace platform {
 
@@ -22,10 +24,7 @@ msg::Answer WidgetMessageService::show(msg::Kind kind, const QString &text)
         QMessageBox::information(parent, title, text);
         return msg::Answer::Ok;
     case msg::Kind::Confirmation:
-        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
-                       QMessageBox::Yes
-                   ? msg::Answer::Yes
-                   : msg::Answer::No;
+        return ask(text, msg::Answer::No, false);
     }
     return msg::Answer::Ok;
 }
@@ -47,6 +46,30 @@ msg::Answer WidgetMessageService::showDetailed(msg::Kind kind, const QString &te
     }
     box.exec();
     return msg::Answer::Ok;
+}
+
+msg::Answer WidgetMessageService::ask(const QString &text, msg::Answer preset, bool cancellable)
+{
+    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), text,
+                    QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("msg_frage"));
+    box.setDefaultButton(preset == msg::Answer::Yes ? QMessageBox::Yes : QMessageBox::No);
+    // Escape and the title bar's close button go to a button nobody sees:
+    // leaving the question decides nothing.
+    QAbstractButton *weg = nullptr;
+    if (cancellable) {
+        weg = box.addButton(QMessageBox::Cancel);
+        weg->hide();
+        box.setEscapeButton(weg);
+    } else {
+        box.setEscapeButton(QMessageBox::No);
+    }
+    box.exec();
+    if (box.clickedButton() == box.button(QMessageBox::Yes))
+        return msg::Answer::Yes;
+    if (cancellable && (box.clickedButton() == weg || !box.clickedButton()))
+        return msg::Answer::Cancel;
+    return msg::Answer::No;
 }
 
 } // namespace platform

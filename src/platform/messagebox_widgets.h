@@ -12,6 +12,7 @@ class WidgetMessageService : public msg::MessageService
 public:
     msg::Answer show(msg::Kind kind, const QString &text) override;
     msg::Answer showDetailed(msg::Kind kind, const QString &text, const QString &details) override;
+    msg::Answer ask(const QString &text, msg::Answer preset, bool cancellable) override;
 };
 
 } // namespace platform

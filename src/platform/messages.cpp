@@ -60,7 +60,18 @@ void information(const QString &text)
 
 bool confirm(const QString &text)
 {
-    return service().show(Kind::Confirmation, text) == Answer::Yes;
+    return service().ask(text, Answer::No, false) == Answer::Yes;
+}
+
+bool confirmYes(const QString &text)
+{
+    return service().ask(text, Answer::Yes, false) == Answer::Yes;
+}
+
+Answer askSave(const QString &text)
+{
+    const Answer a = service().ask(text, Answer::Yes, true);
+    return a == Answer::Ok ? Answer::No : a;
 }
 
 } // namespace msg

@@ -10,7 +10,8 @@ enum class Kind { Error, Warning, Information, Confirmation };
 
 // Error, warning and information boxes carry the single button OK;
 // a confirmation carries Yes and No.
-enum class Answer { Ok, Yes, No };
+// Cancel: the question was closed or left with Escape.
+enum class Answer { Ok, Yes, No, Cancel };
 
 class MessageService
 {
@@ -24,6 +25,14 @@ public:
         Q_UNUSED(details);
         return show(kind, text);
     }
+    // A confirmation whose Enter answers preset (Yes or No). When cancellable,
+    // Escape and closing the box answer Cancel, otherwise No.
+    virtual Answer ask(const QString &text, Answer preset, bool cancellable)
+    {
+        (void)preset;
+        (void)cancellable;
+        return show(Kind::Confirmation, text);
+    }
 };
 
 // The service in force; not owned. Without one installed, boxes go to
@@ -36,7 +45,11 @@ void error(const QString &text);
 void error(const QString &text, const QString &details);
 void warning(const QString &text);
 void information(const QString &text);
-// True when the user answered Yes.
+// True when the user answered Yes; Enter answers No.
 bool confirm(const QString &text);
+// True when the user answered Yes; Enter answers Yes (questions whose Yes keeps data).
+bool confirmYes(const QString &text);
+// The question whether to save: Enter answers Yes, Escape or closing it Cancel.
+Answer askSave(const QString &text);
 
 } // namespace msg

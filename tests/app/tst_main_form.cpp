@@ -1,5 +1,6 @@
 #include "app/f_SplashScreen.h"
 #include "app/f_main.h"
+#include "card/f_karteikarte.h"
 #include "app/ribbon.h"
 #include "card/card_dialogs.h"
 #include "db/main_dm.h"
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QLabel>
+#include <QScreen>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -172,7 +174,14 @@ void TestMainForm::firstRunOpensWithDesignSizeAndPanels()
 {
     auto form = shown();
     QCOMPARE(form->windowTitle(), "Gastwerk");
-    QCOMPARE(form->size(), QSize(730, 589));
+    // Most of the screen, so that a record card with all its controls fits without scrolling.
+    const QRect frei = form->screen()->availableGeometry();
+    QVERIFY2(form->frameGeometry().width() >= frei.width() * 8 / 10, qPrintable(QString::number(form->width())));
+    QVERIFY2(form->frameGeometry().height() >= frei.height() * 8 / 10, qPrintable(QString::number(form->height())));
+    QVERIFY(frei.contains(form->frameGeometry()));
+    QVERIFY2(form->mdiArea()->height() >= Tf_child_form::design_height + 30,
+             qPrintable(QString::number(form->mdiArea()->height())));
+    QVERIFY(form->mdiArea()->width() >= Tf_child_form::design_width + 10);
     QCOMPARE(form->centralWidget(), form->mdiArea());
     QVERIFY(platform::Registry().keyExists(TMain_Form::registry_key));
     QCOMPARE(form->statusBar()->objectName(), "StatusBar");

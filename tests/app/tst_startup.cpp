@@ -15,6 +15,10 @@
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QUuid>
@@ -37,15 +41,17 @@ private slots:
     void missingDbIniRunsDialogWhenPrivateServerFails();
     void missingDatabaseCreatedOnYes();
     void missingDatabaseNoEndsProgram();
+    void noToCreationInTheDialogEndsProgram();
     void failingCreationStopsStartup();
-    void refusedLoginStopsStartupButLeavesWindowUsable_data();
-    void refusedLoginStopsStartupButLeavesWindowUsable();
+    void refusedLoginEndsProgram_data();
+    void refusedLoginEndsProgram();
     void failingOpenPlusEndsProgram();
     void failingRightsReadContinuesReadOnly();
     void userWithoutRolleRowWorksReadOnly();
     void actionStatesFollowTheLevel_data();
     void actionStatesFollowTheLevel();
-    void brokenWindowMemoryStopsStartup();
+    void brokenWindowMemoryIsIgnored_data();
+    void brokenWindowMemoryIsIgnored();
 
 private:
     // Shows a new main window with a splash window up (minimum 0), which
@@ -299,6 +305,8 @@ void TestStartup::missingDatabaseCreatedOnYes()
     auto form = start();
     QCOMPARE(m_messages->texts(), QStringList{question});
     QCOMPARE(m_messages->boxes().first().buttons, "Yes|No");
+    // Enter answers Yes: this question keeps what the user set up.
+    QCOMPARE(m_messages->boxes().first().preset, msg::Answer::Yes);
     QVERIFY(schemaExists(name));
     QCOMPARE(form->statusPanel(2), " root ERWEITERT " + name);
     QVERIFY(form->action("act_db")->isEnabled());
@@ -321,6 +329,32 @@ void TestStartup::missingDatabaseNoEndsProgram()
     QVERIFY(!dm_main->db_connection().isOpen());
 }
 
+// First start without DB.ini: the connection dialog names a database that
+// does not exist, and No to creating it ends the program without more boxes.
+void TestStartup::noToCreationInTheDialogEndsProgram()
+{
+    const QString name = TestServer::uniqueName();
+    m_dropDatabases << name;
+    m_messages->answerNo(); // asked by "Test"
+    m_messages->answerNo(); // asked again by OK
+    auto form = start([&](QWidget *dialog) {
+        auto *frm = qobject_cast<Tfrm_db *>(dialog);
+        if (!frm)
+            return;
+        frm->edt_user->setText(TestServer::user());
+        frm->edt_pwd->setText(TestServer::password());
+        frm->edt_schema->setText(name);
+        frm->edt_server->setText(TestServer::host());
+        frm->btn_test->click();
+        frm->btn_ok->setEnabled(true);
+        frm->btn_ok->click();
+    });
+    QCOMPARE(m_messages->texts(), QStringList({question, question}));
+    QVERIFY(!schemaExists(name));
+    QTRY_VERIFY(!form->isVisible());
+    QVERIFY(SplashScreen.isNull());
+}
+
 void TestStartup::failingCreationStopsStartup()
 {
     // May log in, may create nothing.
@@ -339,11 +373,12 @@ void TestStartup::failingCreationStopsStartup()
         qPrintable(errors[0]));
     QVERIFY(!schemaExists(name));
     QVERIFY(SplashScreen.isNull());
-    QVERIFY(form->isVisible());
+    // The box says the program ends, and it does.
+    QTRY_VERIFY(!form->isVisible());
     QVERIFY(form->statusPanel(2).isEmpty());
 }
 
-void TestStartup::refusedLoginStopsStartupButLeavesWindowUsable_data()
+void TestStartup::refusedLoginEndsProgram_data()
 {
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("pwd");
@@ -354,7 +389,7 @@ void TestStartup::refusedLoginStopsStartupButLeavesWindowUsable_data()
                                   << "";
 }
 
-void TestStartup::refusedLoginStopsStartupButLeavesWindowUsable()
+void TestStartup::refusedLoginEndsProgram()
 {
     QFETCH(QString, user);
     QFETCH(QString, pwd);
@@ -370,13 +405,10 @@ void TestStartup::refusedLoginStopsStartupButLeavesWindowUsable()
     QVERIFY2(errors[1].endsWith(". Schema kann nicht ermittelt werden.. Datenbank kann nicht geöffnet werden." +
                                 appSentences),
              qPrintable(errors[1]));
-    // Our way on after such a stop: the splash window is gone and the window
-    // stays open, with the connection dialog at hand; no rights were applied.
+    // The box says "Programm wird beendet": the splash window is gone and so is the main window.
     QVERIFY(form->startupDone());
     QVERIFY(SplashScreen.isNull());
-    QVERIFY(form->isVisible());
-    QVERIFY(form->action("act_db")->isEnabled());
-    QVERIFY(form->action("acm_neu")->isEnabled());
+    QTRY_VERIFY(!form->isVisible());
     QVERIFY(form->statusPanel(2).isEmpty());
     QVERIFY(!dm_main->db_connection().isOpen());
 }
@@ -456,26 +488,49 @@ void TestStartup::actionStatesFollowTheLevel()
     QCOMPARE(enabledOf(*form, ungatedActions()), ungatedActions());
 }
 
-void TestStartup::brokenWindowMemoryStopsStartup()
+void TestStartup::brokenWindowMemoryIsIgnored_data()
 {
+    // The window values as text ("*" for a file of garbage).
+    QTest::addColumn<QStringList>("werte");
+    // Left by a run that never closed its window: the key without its values.
+    QTest::newRow("key without values") << QStringList();
+    QTest::newRow("two of four values") << QStringList({"top=40", "left=30"});
+    QTest::newRow("not numbers") << QStringList({"top=oben", "left=x", "width=", "height=-"});
+    QTest::newRow("damaged file") << QStringList("*");
+}
+
+// Missing or unreadable window values mean "no stored position": the start
+// goes on without a box, and closing writes the values anew.
+void TestStartup::brokenWindowMemoryIsIgnored()
+{
+    QFETCH(QStringList, werte);
     TestDatabase db;
     REQUIRE_DB(db);
     writeDbIni(TestServer::user(), TestServer::password(), db.name());
-    {
-        // Left by a run that never closed normally: the key without all its values.
-        platform::Registry registry;
-        registry.writeInteger(TMain_Form::registry_key, QStringLiteral("top"), 40);
-        registry.writeInteger(TMain_Form::registry_key, QStringLiteral("left"), 30);
-        registry.sync();
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                           QStringLiteral("/Quenbrik");
+    QVERIFY(QDir().mkpath(folder));
+    const QString fileName = folder + QStringLiteral("/gastwerk.conf");
+    if (werte == QStringList("*")) {
+        QFile file(fileName);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\x01\x02[[[\xff\n=\n[Software]\nQuenbrik\\sitzreigen");
+    } else {
+        QSettings settings(fileName, QSettings::IniFormat);
+        const QString key = QStringLiteral("Software/Quenbrik/sitzreigen/gastwerk/");
+        settings.setValue(key + QStringLiteral(".key"), true);
+        for (const QString &wert : werte)
+            settings.setValue(key + wert.section('=', 0, 0), wert.section('=', 1));
     }
     auto form = start();
-    const QStringList errors = m_messages->errors();
-    QCOMPARE(errors.size(), 1);
-    QVERIFY2(errors[0].endsWith("'width'. Registry kann nicht gelesen werden" + appSentences), qPrintable(errors[0]));
-    QVERIFY(!form->pipe());
-    QVERIFY(form->statusPanel(2).isEmpty());
-    QVERIFY(SplashScreen.isNull());
+    QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+    QVERIFY(form->pipe());
+    QVERIFY(!form->statusPanel(2).isEmpty());
     QVERIFY(form->isVisible());
+    form->close();
+    platform::Registry registry;
+    QCOMPARE(registry.readInteger(TMain_Form::registry_key, QStringLiteral("width")), form->width());
+    QCOMPARE(registry.readInteger(TMain_Form::registry_key, QStringLiteral("height")), form->height());
 }
 
 QTEST_MAIN(TestStartup)

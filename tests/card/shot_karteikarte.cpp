@@ -13,9 +13,15 @@
 #include "data/db_pipe.h"
 #include "db/db_ini.h"
 #include "db/main_dm.h"
+#include "platform/messagebox_widgets.h"
 #include "platform/messages.h"
 
+#include <QAction>
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPixmap>
 #include <QScreen>
@@ -71,7 +77,6 @@ int demoGuest(QSqlDatabase db)
 {
     const bool ok =
         run(db, {"INSERT INTO ort (plz, ortname) VALUES (8000, 'Zürich'), (4051, 'Basel')",
-                 "INSERT INTO nummer (art_nummer) VALUES ('Mobil'), ('E-Mail')",
                  "INSERT INTO stimme (art_stimme) VALUES ('Taufe'), ('Polterabend')",
                  "INSERT INTO person (ort_fk, anrede_fk, name, vorname, strasse, geburtsdatum, eintritsjahr, "
                  "eingeladen, haus_nr, geworben, bemerkung, adr_zusatz, geschenk, danke, antwort) VALUES (2, 2, "
@@ -79,8 +84,11 @@ int demoGuest(QSqlDatabase db)
                  "'Isst kein Fleisch.\\r\\nBringt die Kinder mit (Lea und Jonas).\\r\\nTischnachbarin von Frau Graf "
                  "wünscht sich einen Platz am Fenster.', 'c/o Meier', 1, 0, 1)",
                  "SET @p = LAST_INSERT_ID()",
-                 "INSERT INTO telefon (person_fk, nummer_fk, nummer) VALUES (@p, 1, '044 211 45 67'), "
-                 "(@p, 2, '079 333 12 90'), (@p, 3, 'kaethi.mueller@example.ch')",
+                 // Each number beside its own kind, whatever keys the kinds got.
+                 "INSERT INTO telefon (person_fk, nummer_fk, nummer) SELECT @p, nummer_pk, CASE art_nummer "
+                 "WHEN 'Tel.' THEN '044 211 45 67' WHEN 'Natel' THEN '079 333 12 90' "
+                 "ELSE 'kaethi.mueller@example.ch' END FROM nummer WHERE art_nummer IN ('Tel.', 'Natel', 'E-Mail') "
+                 "ORDER BY FIELD(art_nummer, 'Tel.', 'Natel', 'E-Mail')",
                  "INSERT INTO ordnung (PERSON_FK, STIMME_FK) VALUES (@p, 1), (@p, 3)",
                  "INSERT INTO geschenk (person_fk, was, wan, danke) VALUES (@p, 'Fondue-Caquelon', '2016-12-24', 1), "
                  "(@p, 'Gutschein Buchhandlung', '2017-05-13', 1), (@p, 'Blumenstrauss', '2017-06-03', 0)"});
@@ -148,6 +156,33 @@ int main(int argc, char *argv[])
             tree->setCurrentItem(tree->topLevelItem(0)->child(0));
         ok &= shoot(&namen, folder.filePath(QStringLiteral("namenliste.png")));
         namen.close();
+
+        // A first guest saved without a salutation: the German message names the field.
+        card->subWindow()->close();
+        form.action(QStringLiteral("acm_neu"))->trigger();
+        auto *neu = qobject_cast<Tf_child_form *>(form.mdiArea()->subWindowList().last()->widget());
+        neu->subWindow()->move(10, 10);
+        neu->edt_name->setText(QStringLiteral("Graf"));
+        neu->edt_vorname->setText(QStringLiteral("Erika"));
+        neu->cob_ort->setCurrentIndex(0);
+        neu->ort_id = neu->ort_ids.value(0).toInt();
+        neu->edt_plz->setText(neu->plz_liste.value(0));
+        auto *fest = new QListWidgetItem(QStringLiteral("Hochzeit"), neu->lbx_kategorie);
+        fest->setData(Qt::UserRole, 1);
+        platform::WidgetMessageService echte;
+        msg::setService(&echte);
+        QTimer::singleShot(400, &form, [&] {
+            if (QWidget *box = QApplication::activeModalWidget()) {
+                ok &= shoot(box, folder.filePath(QStringLiteral("erster_gast_anrede.png")));
+                box->close();
+            } else {
+                err << "no message box for the missing salutation\n";
+                ok = false;
+            }
+        });
+        neu->act_speichernExecute();
+        msg::setService(&boxes);
+        neu->act_abbrechenExecute();
         QApplication::quit();
     });
     app.exec();

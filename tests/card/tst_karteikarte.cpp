@@ -90,6 +90,14 @@ private slots:
     void ctrlAOpensTheNameTree();
     void activationReturnsToFirstPageWithoutLosingChanges();
     void readOnlyCardEditsNothing();
+    void questionsKeepData_data();
+    void questionsKeepData();
+    void refusedValueNamesItsField_data();
+    void refusedValueNamesItsField();
+    void eventsRenamedOrTwinnedKeepWorking_data();
+    void eventsRenamedOrTwinnedKeepWorking();
+    void quitOffersEveryCardsSave();
+    void killedConnectionKeepsTheCard();
 
     void sizeMemory();
     void sizeWithWidthOnly();
@@ -345,8 +353,27 @@ void TestKarteikarte::failedReadShowsMinusOne()
     Tf_child_form *card = open(id);
     QCOMPARE(card->edt_pnummer->text(), QStringLiteral("-1"));
     QCOMPARE(card->edt_name->text(), QString());
-    QCOMPARE(m_messages->errors().size(), 1);
+    QCOMPARE(m_messages->errors().size(), 2);
     QVERIFY(m_messages->errors().first().endsWith(QStringLiteral(". Personendaten können nicht ausgelesen werden.")));
+    QVERIFY(m_messages->errors().at(1).startsWith(
+        QStringLiteral("Die Daten der Karteikarte konnten nicht vollständig gelesen werden.")));
+
+    // The card cannot write: no save, no mark, no question when it changes page or closes.
+    QVERIFY(m_db->exec(QStringLiteral("rename table person_weg to person")));
+    m_messages->clear();
+    QVERIFY(!card->act_speichern->isEnabled());
+    QVERIFY(!card->act_speichernExecute());
+    QTest::keyClicks(card->edt_name, QStringLiteral("x"));
+    QVERIFY(!card->geaendert);
+    card->Page_Child->setCurrentIndex(Tf_child_form::seite_bemerkung);
+    QPointer<Tf_child_form> alive(card);
+    close(card);
+    QTRY_VERIFY(alive.isNull());
+    QVERIFY(m_messages->boxes().isEmpty());
+    QCOMPARE(m_db->value(QStringLiteral("select concat(name, '/', strasse) from person")),
+             QStringLiteral("Müller/Bahnhofstrasse"));
+    QCOMPARE(m_db->count(QStringLiteral("ordnung")), 2);
+    QCOMPARE(m_db->count(QStringLiteral("telefon")), 2);
 }
 
 void TestKarteikarte::hintsGoToPanelZero()
@@ -464,6 +491,8 @@ void TestKarteikarte::openingFromTree_data()
     QTest::newRow("OK on a guest") << "guest" << false << true;
     QTest::newRow("double-click on a guest") << "guest" << true << true;
     QTest::newRow("OK on an event") << "event" << false << false;
+    QTest::newRow("OK on an event named like a guest") << "event 1 Jahre Eva" << false << false;
+    QTest::newRow("double-click on an event named like a guest") << "event 1 Jahre Eva" << true << false;
     QTest::newRow("OK without a node") << "none" << false << false;
 }
 
@@ -474,13 +503,16 @@ void TestKarteikarte::openingFromTree()
     QFETCH(bool, opens);
     const int eva = insertGuest(*m_db, QStringLiteral("van Dam"), QStringLiteral("Eva"));
     QVERIFY(m_db->exec(QStringLiteral("insert into ordnung values (%1, 1)").arg(eva)));
+    // An event whose name starts with a guest's number opens no card.
+    if (pick.startsWith(QLatin1String("event ")))
+        QVERIFY(m_db->exec(QStringLiteral("update stimme set art_stimme = '%1' where stimme_pk = 1").arg(pick.mid(6))));
     AnswerDialog answer([&](QDialog &d) {
         auto &dialog = static_cast<Tdlg_name &>(d);
         QTreeWidget *tree = dialog.trev_name;
         QTreeWidgetItem *item = nullptr;
         if (pick == QLatin1String("guest"))
             item = tree->topLevelItem(0)->child(0);
-        else if (pick == QLatin1String("event"))
+        else if (pick.startsWith(QLatin1String("event")))
             item = tree->topLevelItem(0);
         if (item)
             tree->setCurrentItem(item);
@@ -514,8 +546,8 @@ void TestKarteikarte::categoryDialogChecksAndOrders()
     const int id = seedGuest();
     Tf_child_form *card = open(id);
     // The list in an order other than the keys'.
-    card->lbx_kategorie->clear();
-    card->lbx_kategorie->addItems({"Taufe", "Hochzeit"});
+    card->lbx_kategorie->insertItem(0, card->lbx_kategorie->takeItem(1));
+    QCOMPARE(items(card->lbx_kategorie), QStringList({"Taufe", "Hochzeit"}));
     QStringList checkedAtOpen;
     QString title;
     AnswerDialog answer([&](QDialog &d) {
@@ -620,8 +652,12 @@ void TestKarteikarte::newGuestWithoutEventIsNotSaved()
                                               "Kategorie zugeordnet."));
     QCOMPARE(m_messages->boxes().first().kind, msg::Kind::Warning);
     QCOMPARE(m_db->count(QStringLiteral("person")), 0);
-    QCOMPARE(card->caption(), QStringLiteral("Neu Nina"));
-    QVERIFY(!card->geaendert);
+    // Nothing was saved: the card keeps its caption, its values and its mark.
+    QCOMPARE(card->caption(), QStringLiteral("Leere Karteikarte 0"));
+    QCOMPARE(card->edt_name->text(), QStringLiteral("Neu"));
+    QVERIFY(card->geaendert);
+    card->act_abbrechenExecute();
+    QCOMPARE(card->edt_name->text(), QString());
 }
 
 void TestKarteikarte::newGuestFirstAndSecondSave()
@@ -633,7 +669,11 @@ void TestKarteikarte::newGuestFirstAndSecondSave()
     QCOMPARE(card->edt_plz->text(), QStringLiteral("3000"));
     card->cob_anrede->setFocus();
     QTest::keyClick(card->cob_anrede, Qt::Key_Down);
-    card->lbx_kategorie->addItem(QStringLiteral("Taufe"));
+    AnswerDialog taufe([](QDialog &d) {
+        static_cast<Tdlg_kat_zuordnen &>(d).boxes().at(1)->click();
+        return QDialog::Accepted;
+    });
+    card->spb_kategorie->click();
     for (int i = 0; i < 2; ++i) {
         card->act_plus->trigger();
         card->nummer_zeilen[i].art->setFocus();
@@ -728,12 +768,25 @@ void TestKarteikarte::numberWithoutKindIsRefused()
 {
     const int id = insertGuest(*m_db, QStringLiteral("Leer"), QStringLiteral("Lea"));
     Tf_child_form *card = open(id);
-    // Without events the list is empty, so the save writes none.
+    // Without events the list is empty, so the save writes none; the
+    // untouched empty number row is no number.
     QCOMPARE(card->lbx_kategorie->count(), 0);
     card->act_speichern->trigger();
-    QVERIFY2(m_messages->errors().size() == 1, qPrintable(m_messages->errors().join('\n')));
-    QVERIFY(m_messages->errors().first().endsWith(QStringLiteral(". Die Nummer kann nicht abgelegt werden.")));
+    QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
     QCOMPARE(m_db->count(QStringLiteral("telefon")), 0);
+
+    // A number typed without a kind: a German message names the row, the
+    // kind list gets the cursor, nothing is written, the text stays.
+    QTest::keyClicks(card->nummer_zeilen[0].nummer, QStringLiteral("044 1"));
+    QTest::keyClicks(card->edt_name, QStringLiteral("x"));
+    card->act_speichern->trigger();
+    QCOMPARE(m_messages->errors(), QStringList("Die Daten wurden nicht gespeichert. In Zeile 1 der Nummern ist keine "
+                                               "Nummerart gewählt. Bitte eine Nummerart wählen."));
+    QCOMPARE(QApplication::focusWidget(), card->nummer_zeilen[0].art);
+    QCOMPARE(card->nummer_zeilen[0].nummer->text(), QStringLiteral("044 1"));
+    QCOMPARE(m_db->value(QStringLiteral("select name from person")), QStringLiteral("Leer"));
+    QCOMPARE(m_db->count(QStringLiteral("telefon")), 0);
+    QVERIFY(card->geaendert);
 
     m_messages->clear();
     card->nummer_zeilen[0].art->setFocus();
@@ -741,7 +794,8 @@ void TestKarteikarte::numberWithoutKindIsRefused()
     card->act_speichern->trigger();
     QVERIFY(m_messages->boxes().isEmpty());
     QCOMPARE(rows(QStringLiteral("select telefon_pk k, concat(nummer_fk, ':', nummer) x from telefon")),
-             QStringLiteral("1:"));
+             QStringLiteral("1:044 1"));
+    QCOMPARE(m_db->value(QStringLiteral("select name from person")), QStringLiteral("Leerx"));
 }
 
 void TestKarteikarte::minusDeletesFocusedNumberAtOnce()
@@ -752,12 +806,30 @@ void TestKarteikarte::minusDeletesFocusedNumberAtOnce()
     card->act_plus->trigger();
     QCOMPARE(card->nummer_anzahl(), 3);
     card->nummer_zeilen[1].nummer->setFocus();
+    // A stored number goes only after a question whose Enter answers No.
+    m_messages->answerNo();
+    card->act_minus->trigger();
+    QCOMPARE(m_messages->texts(), QStringList("Nummer 031 555 66 77 löschen?"));
+    QCOMPARE(m_messages->boxes().first().preset, msg::Answer::No);
+    QCOMPARE(card->nummer_anzahl(), 3);
+    QCOMPARE(m_db->count(QStringLiteral("telefon")), 2);
+
+    m_messages->answerYes();
     card->act_minus->trigger();
     QCOMPARE(rows(QStringLiteral("select telefon_pk k, nummer x from telefon")), QStringLiteral("079 111 22 33"));
-    // Rebuilt from the database: the unsaved row and the typed text are gone.
-    QCOMPARE(card->nummer_anzahl(), 1);
-    QCOMPARE(card->nummer_zeilen[0].nummer->text(), QStringLiteral("079 111 22 33"));
+    // The other rows keep what was typed, the unsaved row too.
+    QCOMPARE(card->nummer_anzahl(), 2);
+    QCOMPARE(card->nummer_zeilen[0].nummer->text(), QStringLiteral("079 111 22 33typed"));
     QVERIFY(card->geaendert);
+
+    // An unsaved row goes without a question.
+    m_messages->clear();
+    card->nummer_zeilen[1].nummer->setFocus();
+    card->act_minus->trigger();
+    QVERIFY(m_messages->boxes().isEmpty());
+    QCOMPARE(card->nummer_anzahl(), 1);
+    card->act_abbrechenExecute();
+    QCOMPARE(card->nummer_zeilen[0].nummer->text(), QStringLiteral("079 111 22 33"));
 }
 
 void TestKarteikarte::minusFailureRaises()
@@ -765,12 +837,14 @@ void TestKarteikarte::minusFailureRaises()
     Tf_child_form *card = open(seedGuest());
     QVERIFY(breakTable(*m_db, QStringLiteral("telefon")));
     card->nummer_zeilen[0].nummer->setFocus();
+    m_messages->answerYes();
     card->act_minus->trigger();
     const QStringList errors = m_messages->errors();
-    QCOMPARE(errors.size(), 2);
+    QCOMPARE(errors.size(), 1);
     QVERIFY(errors[0].endsWith(QStringLiteral(". Die Nummer kann nicht gelöscht werden.")));
-    QVERIFY(errors[1].startsWith(QStringLiteral("Personennummer ist nicht korrekt")));
     QCOMPARE(card->nummer_anzahl(), 2);
+    QVERIFY(m_db->exec(QStringLiteral("rename table telefon_weg to telefon")));
+    QCOMPARE(m_db->count(QStringLiteral("telefon")), 2);
 }
 
 void TestKarteikarte::giftSaving_data()
@@ -781,26 +855,35 @@ void TestKarteikarte::giftSaving_data()
     QTest::addColumn<QString>("stored"); // what the table holds afterwards, by key
     QTest::addColumn<QString>("error");  // an error box expected, or empty
     QTest::addColumn<int>("rowsAfter");
+    QTest::addColumn<bool>("saved");
 
     const QString w250(250, QLatin1Char('w'));
     QTest::newRow("update and insert") << QStringList({"set 0 1 Bücher", "set 0 2 JA", "plus", "set 3 0 5.6.2018",
                                                        "set 3 1 Uhr", "set 3 2 nein"})
                                        << "2016-12-24 Vase 1|2015-03-01 Bücher 1|2017-07-09 Wein 1|2018-06-05 Uhr 0"
-                                       << "" << 4;
+                                       << "" << 4 << true;
     QTest::newRow("250 characters are written")
         << QStringList({"set 2 1 " + w250}) << "2016-12-24 Vase 1|2015-03-01 Buch 0|2017-07-09 " + w250 + " 1"
-        << "" << 3;
-    QTest::newRow("251 characters stop the writing, deletion still runs")
+        << "" << 3 << true;
+    QTest::newRow("251 characters: nothing is written")
         << QStringList({"set 0 1 Bücher", "set 1 1 " + w250 + "x", "set 2 1 nie", "minus 2"})
-        << "2016-12-24 Vase 1|2015-03-01 Bücher 0"
+        << "2016-12-24 Vase 1|2015-03-01 Buch 0|2017-07-09 Wein 1"
         << "Die Geschenkbeschreibung ist zulange. Er darf maximal 250 "
            "Zeichen lang sein."
-        << 2;
-    QTest::newRow("middle row removed: matched by position")
-        << QStringList({"minus 1"}) << "2017-07-09 Wein 1|2015-03-01 Buch 0"
-        << "" << 2;
+        << 2 << false;
+    QTest::newRow("middle row removed: its gift goes, by key")
+        << QStringList({"minus 1"}) << "2015-03-01 Buch 0|2017-07-09 Wein 1"
+        << "" << 2 << true;
+    QTest::newRow("first row removed, one added")
+        << QStringList({"minus 0", "plus", "set 2 0 1.1.2020", "set 2 1 Tee"})
+        << "2016-12-24 Vase 1|2017-07-09 Wein 1|2020-01-01 Tee 0"
+        << "" << 3 << true;
     QTest::newRow("all rows removed") << QStringList({"minus 0", "minus 0", "minus 0"}) << ""
-                                      << "" << 1;
+                                      << "" << 1 << true;
+    QTest::newRow("only row removed, a new gift typed")
+        << QStringList({"minus 0", "minus 0", "minus 0", "set 0 0 2.2.2022", "set 0 1 Tee"})
+        << "2022-02-02 Tee 0"
+        << "" << 1 << true;
 }
 
 void TestKarteikarte::giftSaving()
@@ -809,6 +892,7 @@ void TestKarteikarte::giftSaving()
     QFETCH(QString, stored);
     QFETCH(QString, error);
     QFETCH(int, rowsAfter);
+    QFETCH(bool, saved);
     const int id = seedGuest();
     Tf_child_form *card = open(id);
     card->Page_Child->setCurrentIndex(Tf_child_form::seite_geschenk);
@@ -831,7 +915,16 @@ void TestKarteikarte::giftSaving()
                       .arg(id)),
              stored);
     QCOMPARE(grid->rowCount(), rowsAfter);
-    QVERIFY(!card->geaendert);
+    QCOMPARE(card->geaendert, !saved);
+    if (!saved) {
+        card->act_abbrechenExecute();
+        QCOMPARE(grid->rowCount(), 3);
+        return;
+    }
+    // The grid now carries the keys of what is stored: saving again changes nothing.
+    const QString before = rows(QStringLiteral("select geschenk_pk k, concat(geschenk_pk, wan, was) x from geschenk"));
+    card->act_speichern->trigger();
+    QCOMPARE(rows(QStringLiteral("select geschenk_pk k, concat(geschenk_pk, wan, was) x from geschenk")), before);
 }
 
 void TestKarteikarte::giftOfNewGuestIsRefused()
@@ -845,9 +938,8 @@ void TestKarteikarte::giftOfNewGuestIsRefused()
     setCell(card->sgr_geschenk, 0, 0, QStringLiteral("1.2.2020"));
     setCell(card->sgr_geschenk, 0, 1, QStringLiteral("Blumen"));
     card->act_speichern->trigger();
-    QCOMPARE(m_messages->errors().size(), 1);
-    QVERIFY(m_messages->errors().first().endsWith(
-        QStringLiteral(". Datensatz Geschenk kann nicht in DB geschrieben werden.")));
+    QCOMPARE(m_messages->texts(), QStringList("Die Geschenke können erst gespeichert werden, wenn die Seite "
+                                              "\"Name/Adresse\" gespeichert ist."));
     QCOMPARE(m_db->count(QStringLiteral("geschenk")), 0);
     QCOMPARE(gridRow(card->sgr_geschenk, 0), QStringList({"1.2.2020", "Blumen", ""}));
 }
@@ -867,13 +959,14 @@ void TestKarteikarte::giftWithBadDateStopsThere()
     setCell(card->sgr_geschenk, 1, 0, QStringLiteral("31.02.2019"));
     setCell(card->sgr_geschenk, 1, 1, QStringLiteral("Tee"));
     card->act_speichern->trigger();
-    QCOMPARE(m_messages->errors().size(), 1);
-    QVERIFY2(m_messages->errors().first().startsWith(QStringLiteral("'31.02.2019' ist kein gültiges Datum")),
-             qPrintable(m_messages->errors().first()));
-    QCOMPARE(rows(QStringLiteral("select geschenk_pk k, concat(wan, ' ', was) x from geschenk")),
-             QStringLiteral("2019-04-03 Kerze"));
+    QCOMPARE(m_messages->errors(), QStringList("Die Daten wurden nicht gespeichert. In Zeile 2 der Geschenke ist "
+                                               "\"31.02.2019\" kein gültiges Datum (Form: 24.12.2016)."));
+    // Nothing of the page is written, the cursor is in the bad date.
+    QCOMPARE(m_db->count(QStringLiteral("geschenk")), 0);
     QVERIFY(card->geaendert);
     QCOMPARE(card->sgr_geschenk->rowCount(), 2);
+    QCOMPARE(card->sgr_geschenk->currentRow(), 1);
+    QCOMPARE(card->sgr_geschenk->currentColumn(), 0);
 
     // Closing offers the save; when it fails the card stays open with its rows.
     m_messages->clear();
@@ -882,7 +975,13 @@ void TestKarteikarte::giftWithBadDateStopsThere()
     QCOMPARE(m_messages->boxes().size(), 2);
     QVERIFY(card->subWindow()->isVisible());
     QCOMPARE(m_form->fenster_nr, 1);
-    card->act_abbrechenExecute();
+
+    // With the date corrected the next save writes both rows, once each.
+    setCell(card->sgr_geschenk, 1, 0, QStringLiteral("28.02.2019"));
+    card->act_speichern->trigger();
+    QCOMPARE(m_db->value(QStringLiteral("select group_concat(was order by was) from geschenk")),
+             QStringLiteral("Kerze,Tee"));
+    QVERIFY(!card->geaendert);
 }
 
 void TestKarteikarte::giftEditorsOfferDateAndThanks()
@@ -1042,7 +1141,8 @@ void TestKarteikarte::ctrlXKeepsTextAndSilencesClose()
     QVERIFY(card->geaendert);
     QTest::keyClick(card->edt_name, Qt::Key_X, Qt::ControlModifier);
     QVERIFY(!card->geaendert);
-    QCOMPARE(card->edt_name->text(), QStringLiteral("Müllerabc"));
+    // The card shows what is stored again.
+    QCOMPARE(card->edt_name->text(), QStringLiteral("Müller"));
     close(card);
     QVERIFY(m_messages->boxes().isEmpty());
     QCOMPARE(m_db->value(QStringLiteral("select name from person")), QStringLiteral("Müller"));
@@ -1135,6 +1235,220 @@ void TestKarteikarte::readOnlyCardEditsNothing()
 
 // --- Size memory ---------------------------------------------------------------------------------------
 
+void TestKarteikarte::questionsKeepData_data()
+{
+    QTest::addColumn<bool>("closing"); // the close question, else the page change
+    QTest::addColumn<int>("answer");
+    QTest::newRow("page change, Escape") << false << int(msg::Answer::Cancel);
+    QTest::newRow("page change, No") << false << int(msg::Answer::No);
+    QTest::newRow("close, Escape") << true << int(msg::Answer::Cancel);
+    QTest::newRow("close, No") << true << int(msg::Answer::No);
+}
+
+// Enter saves; Escape leaves the card as it is; No shows the stored values
+// again. Nothing is written but by Yes.
+void TestKarteikarte::questionsKeepData()
+{
+    QFETCH(bool, closing);
+    QFETCH(int, answer);
+    const int id = seedGuest();
+    Tf_child_form *card = open(id);
+    QTest::keyClicks(card->edt_name, QStringLiteral("xyz"));
+    m_messages->answer(msg::Answer(answer));
+    QPointer<Tf_child_form> alive(card);
+    if (closing)
+        close(card);
+    else
+        card->Page_Child->setCurrentIndex(Tf_child_form::seite_geschenk);
+    QCOMPARE(m_messages->boxes().size(), 1);
+    QCOMPARE(m_messages->boxes().first().preset, msg::Answer::Yes);
+    QVERIFY(m_messages->boxes().first().cancellable);
+    QCOMPARE(m_db->value(QStringLiteral("select name from person")), QStringLiteral("Müller"));
+    if (answer == int(msg::Answer::Cancel)) {
+        QVERIFY(alive);
+        QVERIFY(card->subWindow()->isVisible());
+        QCOMPARE(card->Page_Child->currentIndex(), int(Tf_child_form::seite_adresse));
+        QCOMPARE(card->edt_name->text(), QStringLiteral("Müllerxyz"));
+        QVERIFY(card->geaendert);
+        card->act_abbrechenExecute();
+    } else if (closing) {
+        QTRY_VERIFY(alive.isNull());
+    } else {
+        QCOMPARE(card->Page_Child->currentIndex(), int(Tf_child_form::seite_geschenk));
+        QCOMPARE(card->edt_name->text(), QStringLiteral("Müller"));
+        QVERIFY(!card->geaendert);
+    }
+}
+
+void TestKarteikarte::refusedValueNamesItsField_data()
+{
+    QTest::addColumn<bool>("neu");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("first guest without salutation")
+        << true << "Die Daten wurden nicht gespeichert. Im Feld \"Anrede\" ist keine Anrede gewählt. Bitte eine "
+                   "Anrede wählen."
+        << "cob_anrede";
+    QTest::newRow("year 1850") << false
+                               << "Die Daten wurden nicht gespeichert. Im Feld \"Jahr erstes Treffen\" steht \"1850\". "
+                                  "Erlaubt sind 0 (leer) oder ein Jahr von 1901 bis 2155."
+                               << "edt_jahr";
+}
+
+// One German box naming the field, the cursor there, nothing written, the
+// card still marked with what was typed; once corrected, the save goes through.
+void TestKarteikarte::refusedValueNamesItsField()
+{
+    QFETCH(bool, neu);
+    QFETCH(QString, message);
+    QFETCH(QString, field);
+    Tf_child_form *card = nullptr;
+    if (neu) {
+        card = newCard();
+        QCOMPARE(QApplication::focusWidget(), card->edt_name);
+        QTest::keyClicks(card->edt_name, QStringLiteral("Erster"));
+        card->cob_ort->setFocus();
+        QTest::keyClick(card->cob_ort, Qt::Key_Down);
+        AnswerDialog fest([](QDialog &d) {
+            static_cast<Tdlg_kat_zuordnen &>(d).boxes().at(0)->click();
+            return QDialog::Accepted;
+        });
+        card->spb_kategorie->click();
+    } else {
+        card = open(seedGuest());
+        card->Page_Child->setCurrentIndex(Tf_child_form::seite_zusatz);
+        card->edt_jahr->selectAll();
+        QTest::keyClicks(card->edt_jahr, QStringLiteral("1850"));
+        QTest::keyClicks(card->edt_werbung, QStringLiteral(" und Freunde"));
+    }
+    const QString before = m_db->value(QStringLiteral("select group_concat(concat(name, eintritsjahr, geworben)) "
+                                                      "from person"));
+    card->act_speichern->trigger();
+    QCOMPARE(m_messages->texts(), QStringList(message));
+    QCOMPARE(QApplication::focusWidget()->objectName(), field);
+    QCOMPARE(m_db->value(QStringLiteral("select group_concat(concat(name, eintritsjahr, geworben)) from person")),
+             before);
+    QVERIFY(card->geaendert);
+
+    m_messages->clear();
+    if (neu) {
+        QTest::keyClick(card->cob_anrede, Qt::Key_Down);
+    } else {
+        card->edt_jahr->selectAll();
+        QTest::keyClicks(card->edt_jahr, QStringLiteral("1950"));
+    }
+    card->act_speichern->trigger();
+    QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+    QVERIFY(!card->geaendert);
+    QCOMPARE(m_db->value(QStringLiteral("select group_concat(concat(name, eintritsjahr, geworben)) from person")),
+             neu ? QStringLiteral("Erster0000") : QStringLiteral("Müller1950Verein und Freunde"));
+}
+
+void TestKarteikarte::eventsRenamedOrTwinnedKeepWorking_data()
+{
+    QTest::addColumn<QString>("otherUser");
+    QTest::newRow("renamed while the card is open") << "update `%1`.stimme set art_stimme = 'Feier' where stimme_pk = 1";
+    QTest::newRow("two events of one name") << "update `%1`.stimme set art_stimme = 'Hochzeit' where stimme_pk = 2";
+}
+
+// The card writes the events by key: a save keeps them, a change in the
+// category dialog writes exactly the events checked.
+void TestKarteikarte::eventsRenamedOrTwinnedKeepWorking()
+{
+    QFETCH(QString, otherUser);
+    const int id = seedGuest();
+    Tf_child_form *card = open(id);
+    QVERIFY(TestServer::adminExec(otherUser.arg(m_db->name())));
+    QTest::keyClicks(card->edt_name, QStringLiteral("x"));
+    card->act_speichern->trigger();
+    QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+    QCOMPARE(rows(QStringLiteral("select STIMME_FK k, STIMME_FK x from ordnung where PERSON_FK = %1").arg(id)),
+             QStringLiteral("1|2"));
+
+    AnswerDialog uncheck([](QDialog &d) {
+        static_cast<Tdlg_kat_zuordnen &>(d).boxes().at(0)->click();
+        return QDialog::Accepted;
+    });
+    card->spb_kategorie->click();
+    card->act_speichern->trigger();
+    QVERIFY(m_messages->boxes().isEmpty());
+    QCOMPARE(rows(QStringLiteral("select STIMME_FK k, STIMME_FK x from ordnung where PERSON_FK = %1").arg(id)),
+             QStringLiteral("2"));
+}
+
+// Quitting offers each changed card's own question first; Escape there
+// cancels the quit before "wirklich beenden?" is asked.
+void TestKarteikarte::quitOffersEveryCardsSave()
+{
+    const int id = seedGuest();
+    Tf_child_form *first = open(id);
+    QTest::keyClicks(first->edt_vorname, QStringLiteral("1"));
+    Tf_child_form *second = open(id);
+    QTest::keyClicks(second->edt_strasse, QStringLiteral("2"));
+    m_messages->answerYes();
+    m_messages->answerCancel();
+    m_form->action(QStringLiteral("acm_ende"))->trigger();
+    QCOMPARE(m_messages->texts().size(), 2);
+    QVERIFY(m_form->isVisible());
+    QCOMPARE(m_db->value(QStringLiteral("select concat(vorname, '/', strasse) from person")),
+             QStringLiteral("Käthi1/Bahnhofstrasse"));
+    QVERIFY(second->geaendert);
+
+    // No drops the second card's change; then the program's own question.
+    m_messages->clear();
+    m_messages->answerNo();
+    m_messages->answerNo();
+    m_form->action(QStringLiteral("acm_ende"))->trigger();
+    QCOMPARE(m_messages->texts(), QStringList({"Es wurden noch Daten gefunden welche noch nicht gespeichert wurden! "
+                                               "Sollen sie gespeichert werden?",
+                                               "Wollen Sie das Programm wirklich beenden"}));
+    QVERIFY(m_form->isVisible());
+    QCOMPARE(m_db->value(QStringLiteral("select concat(vorname, '/', strasse) from person")),
+             QStringLiteral("Käthi1/Bahnhofstrasse"));
+}
+
+// The connection dies in the middle of the page's writes: nothing of the
+// page is stored, the card keeps what was typed, its keys and its mark, and
+// the next save writes everything once.
+void TestKarteikarte::killedConnectionKeepsTheCard()
+{
+    const int id = seedGuest();
+    Tf_child_form *card = open(id);
+    QTest::keyClicks(card->edt_name, QStringLiteral("x"));
+    QTest::keyClicks(card->nummer_zeilen[0].nummer, QStringLiteral("0"));
+    QTest::keyClicks(card->nummer_zeilen[1].nummer, QStringLiteral("1"));
+    card->act_plus->trigger();
+    card->nummer_zeilen[2].art->setFocus();
+    QTest::keyClick(card->nummer_zeilen[2].art, Qt::Key_Down);
+    QTest::keyClicks(card->nummer_zeilen[2].nummer, QStringLiteral("neu"));
+    const QString numbers = QStringLiteral("select telefon_pk k, concat(telefon_pk, ':', nummer) x from telefon");
+    const QString before = rows(numbers);
+    const QString ours = m_db->value(QStringLiteral("select connection_id()"));
+    const QString lockedKey = card->nummer_zeilen[1].nummer->property("telefon_pk").toString();
+    const QString failure = TestServer::whileAnotherUserWaits(
+        m_db->name(), ours, QStringLiteral("select * from telefon where telefon_pk = %1 for update").arg(lockedKey),
+        QStringLiteral("kill connection ") + ours, [&] { card->act_speichern->trigger(); });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY(card->geaendert);
+    QCOMPARE(card->nummer_anzahl(), 3);
+    QCOMPARE(card->nummer_zeilen[2].nummer->property("telefon_pk").toInt(), 0);
+    QCOMPARE(card->edt_name->text(), QStringLiteral("Müllerx"));
+    QCOMPARE(TestServer::adminValue(QStringLiteral("select concat(name, (select count(*) from `%1`.telefon)) from "
+                                                   "`%1`.person")
+                                        .arg(m_db->name())),
+             QStringLiteral("Müller2"));
+
+    m_messages->clear();
+    card->act_speichern->trigger();
+    QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+    QVERIFY(!card->geaendert);
+    QCOMPARE(m_db->value(QStringLiteral("select name from person")), QStringLiteral("Müllerx"));
+    QCOMPARE(m_db->value(QStringLiteral("select group_concat(nummer order by telefon_pk) from telefon")),
+             QStringLiteral("079 111 22 330,031 555 66 771,neu"));
+    QVERIFY(before != rows(numbers));
+}
+
 void TestKarteikarte::sizeMemory()
 {
     platform::Registry registry;
@@ -1158,8 +1472,8 @@ void TestKarteikarte::sizeWithWidthOnly()
     }
     Tf_child_form *card = newCard();
     QCOMPARE(card->subWindow()->width(), 600);
-    QCOMPARE(m_messages->errors(), QStringList("Ungültiger Wert für 'kindheight'. Registrydaten konnten nicht "
-                                               "gelesen werden."));
+    // The missing height leaves the design height, without a box.
+    QVERIFY(m_messages->boxes().isEmpty());
     QCOMPARE(card->caption(), QStringLiteral("Leere Karteikarte 0"));
 }
 

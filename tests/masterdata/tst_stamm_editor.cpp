@@ -268,6 +268,8 @@ void TestStammEditor::untouchedNewRowIsDropped()
     m_messages->answerNo();
     QTest::keyClick(editor->grid(), Qt::Key_Delete, Qt::ControlModifier);
     QCOMPARE(m_messages->texts(), QStringList{"Datensatz löschen?"});
+    // Its Yes deletes: Enter answers No.
+    QCOMPARE(m_messages->boxes().first().preset, msg::Answer::No);
     QCOMPARE(editor->model()->rowCount(), vorher);
     m_messages->clear();
     // Posting or closing drops an untouched new row too.

@@ -41,6 +41,15 @@ msg::Answer FakeMessages::showDetailed(msg::Kind kind, const QString &text, cons
     return answer;
 }
 
+msg::Answer FakeMessages::ask(const QString &text, msg::Answer preset, bool cancellable)
+{
+    const msg::Answer a = show(msg::Kind::Confirmation, text);
+    m_boxes.last().preset = preset;
+    m_boxes.last().cancellable = cancellable;
+    // A question that cannot be cancelled answers No to Escape.
+    return a == msg::Answer::Cancel && !cancellable ? msg::Answer::No : a;
+}
+
 QStringList FakeMessages::texts() const
 {
     QStringList list;

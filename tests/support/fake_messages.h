@@ -16,6 +16,9 @@ public:
         QString text;
         QString buttons; // "OK" or "Yes|No"
         QString details; // behind the box's details, if any
+        // Of a question: what Enter answers, and whether Escape cancels it.
+        msg::Answer preset = msg::Answer::No;
+        bool cancellable = false;
     };
 
     FakeMessages();  // installs itself
@@ -25,11 +28,14 @@ public:
 
     msg::Answer show(msg::Kind kind, const QString &text) override;
     msg::Answer showDetailed(msg::Kind kind, const QString &text, const QString &details) override;
+    msg::Answer ask(const QString &text, msg::Answer preset, bool cancellable) override;
 
     // Answers for the next confirmations, in order.
     void answer(msg::Answer a) { m_answers.append(a); }
     void answerYes() { answer(msg::Answer::Yes); }
     void answerNo() { answer(msg::Answer::No); }
+    // Escape or closing the question.
+    void answerCancel() { answer(msg::Answer::Cancel); }
 
     const QList<Box> &boxes() const { return m_boxes; }
     QStringList texts() const;

@@ -1,0 +1,310 @@
+#include "data/karte_speichern.h"
+#include "db/app_error.h"
+#include "fake_messages.h"
+#include "guest_fixture.h"
+#include "test_env.h"
+
+#include <QTest>
+
+// The saves of the record card's pages without any widget, against the real
+// server: every refusal and failure leaves the rows as they were.
+class TestKarteSpeichern : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void newGuestIsOneUnit();
+    void refusedBeforeWriting_data();
+    void refusedBeforeWriting();
+    void serverRefusalRollsBackThePage_data();
+    void serverRefusalRollsBackThePage();
+    void eventsByKey_data();
+    void eventsByKey();
+    void giftsByKey();
+    void killedConnectionLosesNothing();
+    void refusalTexts_data();
+    void refusalTexts();
+
+private:
+    // Guest 1 "Müller Käthi" with two numbers, two gifts and event 1; the
+    // values the card would show of it.
+    karte::Person seed();
+    QString state();
+
+    std::unique_ptr<FakeMessages> m_messages;
+    std::unique_ptr<TestDatabase> m_db;
+};
+
+void TestKarteSpeichern::init()
+{
+    m_messages = std::make_unique<FakeMessages>();
+    m_db = std::make_unique<TestDatabase>();
+    REQUIRE_DB(*m_db);
+    QVERIFY(m_db->exec(QStringLiteral("insert into nummer (art_nummer) values ('Mobil')")));
+    QVERIFY(m_db->exec(QStringLiteral("insert into stimme (art_stimme) values ('Taufe')")));
+}
+
+void TestKarteSpeichern::cleanup()
+{
+    m_db.reset();
+    m_messages.reset();
+}
+
+karte::Person TestKarteSpeichern::seed()
+{
+    const int id = insertGuest(*m_db, QStringLiteral("Müller"), QStringLiteral("Käthi"));
+    m_db->exec(QStringLiteral("insert into telefon (person_fk, nummer_fk, nummer) values (%1, 1, '031'), (%1, 1, '079')")
+                   .arg(id));
+    m_db->exec(QStringLiteral("insert into geschenk (person_fk, was, wan, danke) values (%1, 'Vase', '2016-12-24', 1), "
+                              "(%1, 'Buch', '2015-03-01', 0)")
+                   .arg(id));
+    m_db->exec(QStringLiteral("insert into ordnung (PERSON_FK, STIMME_FK) values (%1, 1)").arg(id));
+    karte::Person p;
+    p.person_nr = id;
+    p.name = QStringLiteral("Müller");
+    p.vorname = QStringLiteral("Käthi");
+    p.ort_id = 1;
+    p.anrede_id = 1;
+    p.feste = p.feste_gelesen = {1};
+    p.nummern = {{1, 1, QStringLiteral("031")}, {2, 1, QStringLiteral("079")}};
+    return p;
+}
+
+// Every row the card writes, in one text; read on a connection of its own,
+// so that it also answers after ours was killed.
+QString TestKarteSpeichern::state()
+{
+    return TestServer::adminValue(
+        QStringLiteral(
+            "select concat_ws(' / ', (select group_concat(concat(person_pk, ':', name, ',', vorname, ',', "
+            "ifnull(strasse, ''), ',', ifnull(eintritsjahr, 0), ',', ifnull(bemerkung, '')) order by person_pk) "
+            "from `%1`.person), "
+            "(select group_concat(concat(telefon_pk, ':', nummer_fk, ',', nummer) order by telefon_pk) from `%1`.telefon), "
+            "(select group_concat(concat(PERSON_FK, '-', STIMME_FK) order by STIMME_FK) from `%1`.ordnung), "
+            "(select group_concat(concat(geschenk_pk, ':', was) order by geschenk_pk) from `%1`.geschenk))")
+            .arg(m_db->name()));
+}
+
+void TestKarteSpeichern::newGuestIsOneUnit()
+{
+    karte::Person p;
+    p.name = QStringLiteral("Neu");
+    p.ort_id = 1;
+    p.anrede_id = 2;
+    p.jahr = QStringLiteral("1999");
+    p.feste = {2, 1};
+    p.nummern = {{0, 2, QStringLiteral("N0")}, {0, 0, QString()}};
+    p.bemerkung = QStringLiteral("vor dem ersten Speichern\nzweite Zeile");
+    const karte::Ergebnis e = karte::speichere_person(p, false);
+    QVERIFY2(e.ok, qPrintable(m_messages->texts().join('\n')));
+    QCOMPARE(e.person_nr, 1);
+    // The remark typed before the first save is stored with the guest; the untouched empty number row is none.
+    QCOMPARE(state(), QStringLiteral("1:Neu,,,1999,vor dem ersten Speichern\r\nzweite Zeile / 1:2,N0 / 1-1,1-2"));
+    QVERIFY(m_messages->boxes().isEmpty());
+}
+
+void TestKarteSpeichern::refusedBeforeWriting_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("feld");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("year 1850") << "jahr 1850" << int(karte::Feld::jahr)
+                               << "Im Feld \"Jahr erstes Treffen\" steht \"1850\". Erlaubt sind 0 (leer) oder ein "
+                                  "Jahr von 1901 bis 2155.";
+    QTest::newRow("year not a number") << "jahr 19a9" << int(karte::Feld::jahr)
+                                       << "Im Feld \"Jahr erstes Treffen\" steht \"19a9\". Erlaubt sind 0 (leer) oder "
+                                          "ein Jahr von 1901 bis 2155.";
+    QTest::newRow("no salutation") << "anrede 0" << int(karte::Feld::anrede)
+                                   << "Im Feld \"Anrede\" ist keine Anrede gewählt. Bitte eine Anrede wählen.";
+    QTest::newRow("no place") << "ort 0" << int(karte::Feld::ort)
+                              << "Im Feld \"Ort\" ist kein Ort gewählt. Bitte einen Ort wählen.";
+    QTest::newRow("house number too long") << "haus 12345678901" << int(karte::Feld::hausnummer)
+                                           << "Das Feld \"Hausnummer\" darf höchstens 10 Zeichen lang sein, es hat 11.";
+    QTest::newRow("number without kind") << "art 0" << int(karte::Feld::nummer_art)
+                                         << "In Zeile 2 der Nummern ist keine Nummerart gewählt. Bitte eine "
+                                            "Nummerart wählen.";
+}
+
+// A value that cannot be stored: one German message naming the field, and
+// not one row written, the valid changes of the same page included.
+void TestKarteSpeichern::refusedBeforeWriting()
+{
+    QFETCH(QString, change);
+    QFETCH(int, feld);
+    QFETCH(QString, message);
+    karte::Person p = seed();
+    const QString before = state();
+    p.strasse = QStringLiteral("Neue Strasse");
+    p.nummern[0].text = QStringLiteral("031 neu");
+    const QString wert = change.section(' ', 1);
+    if (change.startsWith("jahr"))
+        p.jahr = wert;
+    else if (change.startsWith("anrede"))
+        p.anrede_id = wert.toInt();
+    else if (change.startsWith("ort"))
+        p.ort_id = wert.toInt();
+    else if (change.startsWith("haus"))
+        p.hausnummer = wert;
+    else if (change.startsWith("art"))
+        p.nummern[1].art_id = 0;
+    const karte::Ergebnis e = karte::speichere_person(p, true);
+    QVERIFY(!e.ok);
+    QCOMPARE(int(e.feld), feld);
+    QCOMPARE(m_messages->errors(), QStringList(QStringLiteral("Die Daten wurden nicht gespeichert. ") + message));
+    QCOMPARE(state(), before);
+}
+
+void TestKarteSpeichern::serverRefusalRollsBackThePage_data()
+{
+    QTest::addColumn<QString>("otherUser");
+    QTest::addColumn<QString>("message");
+
+    // A second user changes the master data between reading and saving.
+    QTest::newRow("number kind deleted meanwhile")
+        << "delete from `%1`.nummer where nummer_pk = 2"
+        << "Der im Feld \"Nummerart\" gewählte Eintrag ist nicht (mehr) in der Datenbank vorhanden. "
+           "Die Nummer kann nicht korrigiert werden.";
+    QTest::newRow("event deleted meanwhile")
+        << "delete from `%1`.stimme where stimme_pk = 2"
+        << "Der im Feld \"Fest\" gewählte Eintrag ist nicht (mehr) in der Datenbank vorhanden. Der Person können "
+           "keine Kategorien zugewisen werden.";
+    QTest::newRow("salutation deleted meanwhile")
+        << "delete from `%1`.anrede where anrede_pk = 2"
+        << "Der im Feld \"Anrede\" gewählte Eintrag ist nicht (mehr) in der Datenbank vorhanden. Personendaten "
+           "können nicht korrigiert werden.";
+}
+
+// The server refuses one write of the page: every other write of it is rolled
+// back, the box is German and names the field.
+void TestKarteSpeichern::serverRefusalRollsBackThePage()
+{
+    QFETCH(QString, otherUser);
+    QFETCH(QString, message);
+    karte::Person p = seed();
+    const QString before = state();
+    p.strasse = QStringLiteral("Neue Strasse");
+    p.anrede_id = 2;
+    p.feste = {1, 2};
+    p.nummern[0].text = QStringLiteral("031 neu");
+    p.nummern[1].art_id = 2;
+    p.nummern.append({0, 1, QStringLiteral("neu")});
+    QVERIFY(TestServer::adminExec(otherUser.arg(m_db->name())));
+    const karte::Ergebnis e = karte::speichere_person(p, true);
+    QVERIFY(!e.ok);
+    QCOMPARE(e.person_nr, p.person_nr);
+    QCOMPARE(m_messages->errors(), QStringList(message));
+    QCOMPARE(state(), before);
+}
+
+void TestKarteSpeichern::eventsByKey_data()
+{
+    QTest::addColumn<QString>("otherUser");
+    QTest::newRow("event renamed meanwhile") << "update `%1`.stimme set art_stimme = 'Feier' where stimme_pk = 1";
+    QTest::newRow("two events of one name") << "update `%1`.stimme set art_stimme = 'Hochzeit' where stimme_pk = 2";
+}
+
+void TestKarteSpeichern::eventsByKey()
+{
+    QFETCH(QString, otherUser);
+    karte::Person p = seed();
+    QVERIFY(TestServer::adminExec(otherUser.arg(m_db->name())));
+    // An unchanged list leaves the rows alone (even their order).
+    p.strasse = QStringLiteral("X");
+    QVERIFY(karte::speichere_person(p, false).ok);
+    QCOMPARE(m_db->value("select group_concat(STIMME_FK) from ordnung"), QStringLiteral("1"));
+    // A changed list is written by key.
+    p.feste = {2, 1};
+    QVERIFY(karte::speichere_person(p, false).ok);
+    QCOMPARE(m_db->value("select group_concat(STIMME_FK order by STIMME_FK) from ordnung"), QStringLiteral("1,2"));
+    QVERIFY(m_messages->boxes().isEmpty());
+}
+
+// Rows are matched by key: whatever was removed or added, the rows left
+// are exactly the grid's, and a refused row writes nothing at all.
+void TestKarteSpeichern::giftsByKey()
+{
+    const int id = seed().person_nr;
+    // Stored: 1 Vase, 2 Buch. The grid: Buch removed, Vase changed, a new row, a bad date in the last row.
+    QList<karte::Geschenk> zeilen{{1, "24.12.2016", "Vase gross", "ja"},
+                                  {0, "3.4.2019", "Kerze", "nein"},
+                                  {0, "31.02.2019", "Tee", ""}};
+    QVERIFY(!karte::speichere_geschenke(id, {1, 2}, zeilen).ok);
+    QCOMPARE(m_db->value("select group_concat(concat(geschenk_pk, was) order by geschenk_pk) from geschenk"),
+             QStringLiteral("1Vase,2Buch"));
+    zeilen[2].datum = QStringLiteral("28.2.2019");
+    QVERIFY(karte::speichere_geschenke(id, {1, 2}, zeilen).ok);
+    QCOMPARE(m_db->value("select group_concat(concat(was, danke + 0) order by wan) from geschenk"),
+             QStringLiteral("Vase gross1,Tee0,Kerze0"));
+    // The only row emptied and a new gift typed in it.
+    const QString keys = m_db->value("select group_concat(geschenk_pk) from geschenk");
+    QList<int> gespeichert;
+    for (const QString &k : keys.split(','))
+        gespeichert << k.toInt();
+    QVERIFY(karte::speichere_geschenke(id, gespeichert, {{0, "1.1.2021", "Uhr", ""}}).ok);
+    QCOMPARE(m_db->value("select group_concat(was) from geschenk"), QStringLiteral("Uhr"));
+    QCOMPARE(m_messages->errors().size(), 1);
+}
+
+// The connection dies while the page's writes wait for a lock: nothing of
+// the page stays, and the next save (on a new connection) writes it once.
+void TestKarteSpeichern::killedConnectionLosesNothing()
+{
+    karte::Person p = seed();
+    const QString before = state();
+    p.strasse = QStringLiteral("Neue Strasse");
+    p.nummern.append({0, 1, QStringLiteral("neu")});
+    p.nummern[0].text = QStringLiteral("031 neu");
+    const QString ours = m_db->value(QStringLiteral("select connection_id()"));
+    karte::Ergebnis e;
+    const QString failure = TestServer::whileAnotherUserWaits(
+        m_db->name(), ours, QStringLiteral("select * from telefon where telefon_pk = 2 for update"),
+        QStringLiteral("kill connection ") + ours, [&] { e = karte::speichere_person(p, true); });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(!e.ok);
+    QCOMPARE(m_messages->errors().size(), 1);
+    QCOMPARE(state(), before);
+
+    m_messages->clear();
+    QVERIFY(karte::speichere_person(p, true).ok);
+    QCOMPARE(m_db->value("select group_concat(concat(nummer_fk, nummer) order by telefon_pk) from telefon"),
+             QStringLiteral("1031 neu,1079,1neu"));
+    QCOMPARE(m_db->value("select strasse from person"), QStringLiteral("Neue Strasse"));
+}
+
+void TestKarteSpeichern::refusalTexts_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("1452") << 1452
+                          << "Cannot add or update a child row: a foreign key constraint fails (`feierbuch`.`person`, "
+                             "CONSTRAINT `fk_anrede` FOREIGN KEY (`anrede_fk`) REFERENCES `anrede` (`anrede_pk`))"
+                          << "Der im Feld \"Anrede\" gewählte Eintrag ist nicht (mehr) in der Datenbank vorhanden";
+    QTest::newRow("1451") << 1451
+                          << "Cannot delete or update a parent row: a foreign key constraint fails (`f`.`telefon`, "
+                             "CONSTRAINT `fk_nummer` FOREIGN KEY (`nummer_fk`) REFERENCES `nummer` (`nummer_pk`))"
+                          << "Der Eintrag wird im Feld \"Nummerart\" noch verwendet";
+    QTest::newRow("1264") << 1264 << "Out of range value for column 'eintritsjahr' at row 1"
+                          << "Der Wert im Feld \"Jahr erstes Treffen\" liegt ausserhalb des erlaubten Bereichs";
+    QTest::newRow("1406") << 1406 << "Data too long for column 'haus_nr' at row 1"
+                          << "Der Text im Feld \"Hausnummer\" ist zu lang";
+    QTest::newRow("1062") << 1062 << "Duplicate entry '1-1' for key 'ordnung_unique'"
+                          << "Der Eintrag im Feld \"Fest\" ist doppelt vorhanden";
+    QTest::newRow("other errors keep the server's text") << 1146 << "Table 'x.person' doesn't exist"
+                                                         << "Table 'x.person' doesn't exist";
+}
+
+void TestKarteSpeichern::refusalTexts()
+{
+    QFETCH(int, code);
+    QFETCH(QString, server);
+    QFETCH(QString, text);
+    QCOMPARE(karte::fehlertext(DbError(server, code)), text);
+}
+
+QTEST_GUILESS_MAIN(TestKarteSpeichern)
+#include "tst_karte_speichern.moc"
