@@ -11,6 +11,9 @@ class WidgetMessageService : public msg::MessageService
 {
 public:
     msg::Answer show(msg::Kind kind, const QString &text) override;
+    // With a help topic the box carries it as its help_context, so F1 on
+    // the box opens that page.
+    msg::Answer show(const msg::Request &request) override;
 };
 
 } // namespace platform

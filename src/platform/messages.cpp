@@ -8,6 +8,7 @@ namespace {
 class StderrService : public MessageService
 {
 public:
+    using MessageService::show;
     Answer show(Kind kind, const QString &text) override
     {
         static const char *const prefix[] = {"Fehler", "Warnung", "Information", "Frage"};
@@ -49,6 +50,16 @@ void information(const QString &text)
 bool confirm(const QString &text)
 {
     return service().show(Kind::Confirmation, text) == Answer::Yes;
+}
+
+bool confirm(const QString &text, int helpContext)
+{
+    return service().show(Request{Kind::Confirmation, text, helpContext, false}) == Answer::Yes;
+}
+
+void confirmOk(const QString &text)
+{
+    service().show(Request{Kind::Confirmation, text, 0, true});
 }
 
 } // namespace msg

@@ -12,11 +12,27 @@ enum class Kind { Error, Warning, Information, Confirmation };
 // a confirmation carries Yes and No.
 enum class Answer { Ok, Yes, No };
 
+// A box with what the plain call cannot say: the help topic F1 opens on it,
+// and a confirmation with the single button OK (a notice put as a question
+// mark, which needs no choice).
+struct Request
+{
+    Kind kind = Kind::Information;
+    QString text;
+    int helpContext = 0; // 0: none
+    bool okOnly = false; // a confirmation with OK only
+};
+
 class MessageService
 {
 public:
     virtual ~MessageService() = default;
     virtual Answer show(Kind kind, const QString &text) = 0;
+    // Services that know nothing of help topics show the plain box.
+    virtual Answer show(const Request &request)
+    {
+        return show(request.okOnly ? Kind::Information : request.kind, request.text);
+    }
 };
 
 // The service in force; not owned. Without one installed, boxes go to
@@ -29,5 +45,9 @@ void warning(const QString &text);
 void information(const QString &text);
 // True when the user answered Yes.
 bool confirm(const QString &text);
+// The same with the help topic F1 opens on the box.
+bool confirm(const QString &text, int helpContext);
+// A confirmation box with the single button OK.
+void confirmOk(const QString &text);
 
 } // namespace msg

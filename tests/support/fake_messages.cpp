@@ -34,6 +34,17 @@ msg::Answer FakeMessages::show(msg::Kind kind, const QString &text)
     return m_answers.takeFirst();
 }
 
+msg::Answer FakeMessages::show(const msg::Request &request)
+{
+    if (!request.okOnly) {
+        const msg::Answer a = show(request.kind, request.text);
+        m_boxes.last().helpContext = request.helpContext;
+        return a;
+    }
+    m_boxes.append({request.kind, request.text, QStringLiteral("OK"), request.helpContext});
+    return msg::Answer::Ok;
+}
+
 QStringList FakeMessages::texts() const
 {
     QStringList list;

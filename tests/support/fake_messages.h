@@ -15,6 +15,7 @@ public:
         msg::Kind kind;
         QString text;
         QString buttons; // "OK" or "Yes|No"
+        int helpContext = 0;
     };
 
     FakeMessages();  // installs itself
@@ -23,6 +24,7 @@ public:
     ~FakeMessages() override;
 
     msg::Answer show(msg::Kind kind, const QString &text) override;
+    msg::Answer show(const msg::Request &request) override;
 
     // Answers for the next confirmations, in order.
     void answer(msg::Answer a) { m_answers.append(a); }
