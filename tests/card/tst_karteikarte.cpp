@@ -578,7 +578,7 @@ void TestKarteikarte::categoryDialogShowsAmpersand()
 {
     QVERIFY(m_db->exec(QStringLiteral("insert into stimme (art_stimme) values ('Brot & Salz')")));
     Tdlg_kat_zuordnen dialog(m_form.get());
-    QCheckBox *box = dialog.boxes().at(1);
+    QCheckBox *box = dialog.boxes().last();
     QCOMPARE(box->text(), QStringLiteral("Brot && Salz"));
     QVERIFY(box->shortcut().isEmpty());
     dialog.setChecked({"Brot & Salz"});
