@@ -66,7 +66,8 @@ Card openThroughPipe(db_pipe &pipe, int key)
     c.nummerId = pipe.get_nummer_id();
     lastLookupMs = lookups.nsecsElapsed() / 1e6;
 
-    int ort_fk = 0, plz = 0, jahr = 0, anrede_fk = 0;
+    int ort_fk = 0, jahr = 0, anrede_fk = 0;
+    QString plz;
     QString name, vorname, strasse, ortname, haus_nr, geworben, adr_zusatz, anrede_name;
     QDate geburtsdatum;
     bool eingeladen = false, geschenk = false, danke = false, antwort = false;
@@ -76,7 +77,7 @@ Card openThroughPipe(db_pipe &pipe, int key)
                 name,
                 vorname,
                 strasse,
-                QString::number(plz),
+                plz,
                 ortname,
                 geburtsdatum.toString(Qt::ISODate),
                 QString::number(jahr),

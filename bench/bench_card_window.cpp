@@ -51,7 +51,8 @@ int readsAlone(db_pipe &pipe, int key)
     for (const QStringList &l : {pipe.get_stimme_id(), pipe.get_ort(), pipe.get_plz(), pipe.get_ort_id(),
                                  pipe.get_nummer_id(), pipe.get_anrede(), pipe.get_anrede_id()})
         n += int(l.size());
-    int ort_fk = 0, plz = 0, jahr = 0, anrede_fk = 0;
+    int ort_fk = 0, jahr = 0, anrede_fk = 0;
+    QString plz;
     QString name, vorname, strasse, ortname, haus_nr, geworben, zusatz, anrede_name;
     QDate geburt;
     bool eingeladen = false, geschenk = false, danke = false, antwort = false;

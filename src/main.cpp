@@ -1,13 +1,8 @@
-#include "admin/admin_commands.h"
 #include "admin/sec_dm.h"
 #include "app/f_SplashScreen.h"
 #include "app/f_main.h"
 #include "app/gastwerk_app.h"
-#include "app/sicherung_befehle.h"
 #include "db/main_dm.h"
-#include "masterdata/masterdata_commands.h"
-#include "output/export_commands.h"
-#include "output/report_commands.h"
 #include "platform/messagebox_widgets.h"
 #include "platform/messages.h"
 
@@ -69,11 +64,6 @@ int main(int argc, char *argv[])
         Tdm_sec dm_sec;
         Tdm_main dm_main_module;
         TMain_Form main_form;
-        export_commands::install(main_form);
-        masterdata_commands::install(main_form);
-        admin_commands::install(main_form);
-        sicherung_befehle::install(main_form);
-        report_commands::install(main_form);
         if (benchmark)
             QObject::connect(&main_form, &TMain_Form::startupFinished, &main_form, [&main_form] {
                 QTimer::singleShot(0, &main_form, [&main_form] { exitWhenExposed(&main_form); });

@@ -1,5 +1,7 @@
 #include "dlg_passwort.h"
 
+#include "app/hint.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -43,11 +45,13 @@ Tdlg_passwort::Tdlg_passwort(QWidget *parent) : QDialog(parent)
     btn_ok->setObjectName(QStringLiteral("btn_ok"));
     btn_ok->setDefault(true);
     btn_ok->setProperty("hint", QStringLiteral("OK|Daten speichern"));
-    btn_ok->setToolTip(QStringLiteral("OK"));
+    btn_ok->setToolTip(hint::shortPart(btn_ok->property("hint").toString()));
+    btn_ok->setStatusTip(hint::longPart(btn_ok->property("hint").toString()));
     btn_cancel = new QPushButton(tr("Abbrechen"), this);
     btn_cancel->setObjectName(QStringLiteral("btn_cancel"));
     btn_cancel->setProperty("hint", QStringLiteral("Abbrechen|Daten verwerfen"));
-    btn_cancel->setToolTip(QStringLiteral("Abbrechen"));
+    btn_cancel->setToolTip(hint::shortPart(btn_cancel->property("hint").toString()));
+    btn_cancel->setStatusTip(hint::longPart(btn_cancel->property("hint").toString()));
     btn_cancel->setAutoDefault(false);
 
     auto *grid = new QGridLayout(this);

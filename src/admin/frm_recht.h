@@ -2,8 +2,12 @@
 
 #include "masterdata/stamm_dlg.h"
 
-// The table of the rights editor: every rolle row but the version rows,
-// stored as typed (neither name nor level is checked or changed).
+class QLabel;
+
+// The table of the rights editor: every rolle row but the version rows. The
+// name is stored as typed; the level is one of the three, chosen from a list,
+// and a row holding any other text is shown with the warning that it counts
+// as "LESEN".
 namespace stamm {
 StammTabelle tab_recht();
 }
@@ -19,4 +23,11 @@ public:
     static constexpr int help_context = 101;
 
     explicit Tfrm_recht(QWidget *parent = nullptr);
+
+    // The rows whose level counts as "LESEN" because it is none of the three
+    // levels, one line each; hidden when there are none.
+    QLabel *lbl_warnung;
+
+private:
+    void warnungenZeigen();
 };

@@ -91,16 +91,33 @@ Tdlg_info::Tdlg_info(QWidget *parent) : QDialog(parent)
 
 bool Tdlg_info::event(QEvent *event)
 {
-    if (event->type() == QEvent::WindowActivate)
-        FormActivate();
+    if (event->type() == QEvent::WindowActivate) {
+        // Closing a read's error box activates the dialog again, as often as
+        // the platform likes: after a failed read no activation reads again
+        // while the dialog stays open, or a database that is gone would give
+        // box after box. Showing the dialog anew tries again.
+        if (!m_failed)
+            FormActivate();
+    } else if (event->type() == QEvent::Show) {
+        m_failed = false;
+    }
     return QDialog::event(event);
 }
 
 void Tdlg_info::FormActivate()
 {
+    // An activation while the boxes of this read are up reads nothing either.
+    if (m_reading)
+        return;
+    m_reading = true;
     db_pipe pipe;
-    lbl_prog->setText(QStringLiteral("Programm : ") + pipe.get_prog_ver());
-    lbl_db->setText(QStringLiteral("Datenbank : ") + pipe.get_db_ver());
+    static const QString unknown = QStringLiteral("?.?.?.?");
+    const QString prog = pipe.get_prog_ver();
+    lbl_prog->setText(QStringLiteral("Programm : ") + prog);
+    const QString db = pipe.get_db_ver();
+    lbl_db->setText(QStringLiteral("Datenbank : ") + db);
+    m_failed = prog == unknown || db == unknown;
+    m_reading = false;
 }
 
 void Tdlg_info::LinkLabel1LinkClick(const QString &url)

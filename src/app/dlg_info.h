@@ -38,4 +38,8 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+
+private:
+    bool m_failed = false;
+    bool m_reading = false;
 };

@@ -3,10 +3,16 @@
 #include "app/app_help.h"
 #include "app/db_frm.h"
 #include "app/dlg_info.h"
+#include "app/sicherung_befehle.h"
 #include "card/card_dialogs.h"
+#include "admin/admin_commands.h"
 #include "data/db_pipe.h"
+#include "data/db_upgrade.h"
 #include "output/save_dialog.h"
 #include "data/rechte.h"
+#include "masterdata/masterdata_commands.h"
+#include "output/export_commands.h"
+#include "output/report_commands.h"
 #include "db/app_error.h"
 #include "db/db_ini.h"
 #include "f_SplashScreen.h"
@@ -358,6 +364,13 @@ void TMain_Form::connectCommands()
     setCommand(QStringLiteral("acm_help"), [this] { act_helpExecute(); });
     setCommand(QStringLiteral("acm_info"), [this] { act_infoExecute(); });
     setCommand(QStringLiteral("act_person"), [this] { act_personExecute(); });
+    // Every command group is wired here, so a main window made anywhere (the
+    // program, a test, another start path) has all its commands.
+    export_commands::install(*this);
+    report_commands::install(*this);
+    masterdata_commands::install(*this);
+    admin_commands::install(*this);
+    sicherung_befehle::install(*this);
 }
 
 TSaveDialog &TMain_Form::SaveDialog()
@@ -588,6 +601,7 @@ void TMain_Form::connectDatabase()
         if (connected) {
             db_rolle = m_pipe->get_rollename(db_user);
             set_rechte(db_rolle);
+            db_upgrade::beim_anmelden(db_rolle);
         } else {
             msg::error(QStringLiteral("Die Datenbak kann nicht geöffnet werden."));
         }

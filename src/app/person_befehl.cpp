@@ -38,7 +38,7 @@ void TMain_Form::act_personExecute()
     }
 
     if (laeuft) {
-        msg::information(QStringLiteral("Personenverwaltung ist bereits geöffnet!"));
+        msg::confirmOk(QStringLiteral("Personenverwaltung ist bereits geöffnet!"));
         return;
     }
     QString program = platform::findProgram(person_program);

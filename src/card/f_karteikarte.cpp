@@ -582,8 +582,8 @@ void Tf_child_form::zeig_person(int nummer)
         ~Ende() { --n; }
     } ende{m_intern};
 
-    int ort_fk = 0, plz = 0, jahr = 0, anrede_fk = 0;
-    QString name, vorname, strasse, ortname, haus_nr, geworben, zusatz, anrede_name;
+    int ort_fk = 0, jahr = 0, anrede_fk = 0;
+    QString plz, name, vorname, strasse, ortname, haus_nr, geworben, zusatz, anrede_name;
     QDate geburt;
     bool eingeladen = false, geschenk = false, danke = false, antwort = false;
     const int r = m_pipe->get_person(nummer, ort_fk, name, vorname, strasse, plz, ortname, geburt, jahr, eingeladen,
@@ -601,7 +601,7 @@ void Tf_child_form::zeig_person(int nummer)
     edt_strasse->setText(strasse);
     edt_zusatz->setText(zusatz);
     edt_hnummer->setText(haus_nr);
-    edt_plz->setText(QString::number(plz));
+    edt_plz->setText(plz);
     cob_ort->setCurrentIndex(int(ort_ids.indexOf(QString::number(ort_fk))));
     cob_anrede->setCurrentIndex(int(anrede_ids.indexOf(QString::number(anrede_fk))));
     if (!geburt.isValid() || geburt < QDate(1900, 1, 1))

@@ -38,7 +38,10 @@ Tdlg_kat_zuordnen::Tdlg_kat_zuordnen(QWidget *parent)
     auto *kasten = new QWidget;
     kasten->setObjectName(QStringLiteral("kat_kasten"));
     for (int i = 0; i < n; ++i) {
-        auto *box = new QCheckBox(namen.at(i), kasten);
+        // An "&" in a name is shown, not taken as the underlined access key;
+        // the name itself is kept beside the caption.
+        auto *box = new QCheckBox(QString(namen.at(i)).replace(QLatin1Char('&'), QStringLiteral("&&")), kasten);
+        box->setProperty("stimme_name", namen.at(i));
         box->setObjectName(QStringLiteral("ckb_fest_%1").arg(i));
         box->setGeometry(14, 8 + 20 * i, 240, 17);
         bool ok = false;
@@ -74,7 +77,7 @@ Tdlg_kat_zuordnen::Tdlg_kat_zuordnen(QWidget *parent)
 void Tdlg_kat_zuordnen::setChecked(const QStringList &names)
 {
     for (QCheckBox *box : m_boxes)
-        if (names.contains(box->text()))
+        if (names.contains(box->property("stimme_name").toString()))
             box->setChecked(true);
 }
 
@@ -83,7 +86,7 @@ QStringList Tdlg_kat_zuordnen::checkedNames() const
     QStringList names;
     for (QCheckBox *box : m_boxes)
         if (box->isChecked())
-            names << box->text();
+            names << box->property("stimme_name").toString();
     return names;
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/db_access.h"
 #include "data/db_pipe.h"
+#include "data/db_upgrade.h"
 #include "db/app_error.h"
 #include "db/db_ini.h"
 #include "db/main_dm.h"
@@ -30,6 +31,7 @@ class CliMessages : public msg::MessageService
 {
 public:
     explicit CliMessages(QTextStream &err) : m_err(err) {}
+    using msg::MessageService::show;
     msg::Answer show(msg::Kind kind, const QString &text) override
     {
         if (kind == msg::Kind::Error)
@@ -234,6 +236,8 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
         QStringLiteral("Gastwerk Verwaltung\n\n"
                        "  create-db NAME   legt die Datenbank NAME an\n"
                        "  check [NAME]     zeigt Serverdaten, Versionen und Rechte\n"
+                       "  upgrade [NAME]   passt den Aufbau einer älteren Datenbank an dieses\n"
+                       "                   Programm an (einmal, Schritt für Schritt)\n"
                        "  export adressen|geburtstage|xml -o DATEI\n"
                        "                   schreibt die Adressliste, die Geburtstagsliste oder den\n"
                        "                   XML-Export wie das Programm; -o - schreibt auf die\n"
@@ -284,7 +288,7 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
     parser.addOptions({userOption, passwordOption, serverOption, forceOption, yesOption, dbOption, festOption,
                        nummerOption, geladenOption, outputOption});
     parser.addPositionalArgument(QStringLiteral("befehl"),
-                                 QStringLiteral("create-db, check, export, sichern oder wiederherstellen"));
+                                 QStringLiteral("create-db, check, upgrade, export, sichern oder wiederherstellen"));
 
     if (!parser.parse(arguments)) {
         err << parser.errorText() << Qt::endl;
@@ -300,7 +304,9 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
     const bool isExport = command == QLatin1String("export") || isPdf;
     const bool isCard = isPdf && positional.value(1) == QLatin1String("karte");
     const bool isBackup = command == QLatin1String("sichern") || command == QLatin1String("wiederherstellen");
-    if ((command != QLatin1String("create-db") && command != QLatin1String("check") && !isExport && !isBackup) ||
+    const bool isUpgrade = command == QLatin1String("upgrade");
+    if ((command != QLatin1String("create-db") && command != QLatin1String("check") && !isUpgrade && !isExport &&
+         !isBackup) ||
         ((command == QLatin1String("create-db") || isBackup) && positional.size() != 2) ||
         positional.size() > (isCard ? 3 : 2)) {
         err << parser.helpText();
@@ -461,6 +467,29 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
 
         if (pipe.open_plus(settings.user, settings.pwd, schema, settings.server) != 0)
             return 1;
+        if (isUpgrade) {
+            const QStringList due = db_upgrade::schritte_ab(db_upgrade::db_version());
+            const db_upgrade::Ergebnis e = db_upgrade::ausfuehren();
+            pipe.close_db();
+            if (!e.ok) {
+                err << e.fehler << QStringLiteral(" Die Datenbank kann nicht angepasst werden.") << Qt::endl;
+                if (e.nach != e.von)
+                    err << QStringLiteral("Angepasst bis Aufbau %1.").arg(e.nach) << Qt::endl;
+                return 1;
+            }
+            if (due.isEmpty() && e.von != db_upgrade::aktuelle_version()) {
+                err << QStringLiteral("Datenbank %1 hat den unbekannten Aufbau \"%2\"; nichts geändert.")
+                           .arg(schema, e.von)
+                    << Qt::endl;
+                return 1;
+            }
+            if (e.von == e.nach)
+                out << QStringLiteral("Datenbank %1 hat bereits den Aufbau %2.").arg(schema, e.nach) << Qt::endl;
+            else
+                out << QStringLiteral("Datenbank %1 von Aufbau %2 auf %3 angepasst.").arg(schema, e.von, e.nach)
+                    << Qt::endl;
+            return 0;
+        }
         if (isPdf) {
             const bool written = writePdf(pipe, choice);
             pipe.close_db();

@@ -130,10 +130,10 @@ public:
     // the first meeting is 0 when empty. Each write is its own transaction.
 
     // Fills the out parameters from the guest's row and returns nummer; without
-    // a row they all read empty (texts, 0, false, 30.12.1899). -1 after the box
+    // a row they all read empty (texts, 0, false, 30.12.1899; the postal code is text, as typed). -1 after the box
     // ". Personendaten können nicht ausgelesen werden.", the out parameters
     // keeping what they held.
-    int get_person(int nummer, int &ort_fk, QString &name, QString &vorname, QString &str_name, int &plz,
+    int get_person(int nummer, int &ort_fk, QString &name, QString &vorname, QString &str_name, QString &plz,
                    QString &ortname, QDate &geburtsdatum, int &eintritsjahr, bool &eingeladen, QString &haus_nr,
                    int &anrede_fk, QString &geworben, QString &adr_zusatz, QString &anrede_name, bool &geschenk,
                    bool &danke, bool &antwort);

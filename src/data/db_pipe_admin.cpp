@@ -4,6 +4,7 @@
 #include "db/main_dm.h"
 #include "db/sql_util.h"
 #include "db_access.h"
+#include "db_rows.h"
 
 #include <QSqlError>
 
@@ -17,7 +18,7 @@ void execText(const QString &sql)
 {
     QSqlQuery query(connection());
     if (!query.exec(sql))
-        throw DbError(sql_util::errorText(query.lastError()));
+        throw sql_util::dbError(query.lastError());
 }
 
 int inTransaction(const QString &sentence, const std::function<void()> &body)
@@ -54,7 +55,7 @@ int db_pipe::get_rolle(QStringList &rollen)
 {
     return reported(QStringLiteral(" Rollen können nicht ausgelesen werden"), -1, [&] {
         QSqlQuery query = run(Tdm_main::qry_rolle);
-        while (query.next())
+        while (db_rows::next(query))
             rollen.append(text(query, QStringLiteral("rolle")));
         return 0;
     });
@@ -86,7 +87,7 @@ int db_pipe::get_user_liste(QStringList &uid, QStringList &gid, QStringList &nam
         Transaction transaction;
         QSqlQuery query = run(Tdm_main::qry_user_liste);
         int rows = 0;
-        while (query.next()) {
+        while (db_rows::next(query)) {
             uid.append(text(query, QStringLiteral("rdb$uid")));
             gid.append(text(query, QStringLiteral("rdb$gid")));
             name.append(text(query, QStringLiteral("rdb$user_name")));

@@ -18,7 +18,7 @@ QDate birthDate(bool hasDate, const QDate &date)
 
 } // namespace
 
-int db_pipe::get_person(int nummer, int &ort_fk, QString &name, QString &vorname, QString &str_name, int &plz,
+int db_pipe::get_person(int nummer, int &ort_fk, QString &name, QString &vorname, QString &str_name, QString &plz,
                         QString &ortname, QDate &geburtsdatum, int &eintritsjahr, bool &eingeladen, QString &haus_nr,
                         int &anrede_fk, QString &geworben, QString &adr_zusatz, QString &anrede_name, bool &geschenk,
                         bool &danke, bool &antwort)
@@ -34,7 +34,7 @@ int db_pipe::get_person(int nummer, int &ort_fk, QString &name, QString &vorname
             name.clear();
             vorname.clear();
             str_name.clear();
-            plz = 0;
+            plz.clear();
             ortname.clear();
             geburtsdatum = nullDate();
             eintritsjahr = 0;
@@ -53,7 +53,7 @@ int db_pipe::get_person(int nummer, int &ort_fk, QString &name, QString &vorname
         name = text(query, QStringLiteral("name"));
         vorname = text(query, QStringLiteral("vorname"));
         str_name = text(query, QStringLiteral("str_name"));
-        plz = integer(query, QStringLiteral("plz"));
+        plz = text(query, QStringLiteral("plz"));
         ortname = text(query, QStringLiteral("ortname"));
         geburtsdatum = date(query, QStringLiteral("geburtsdatum"));
         eintritsjahr = integer(query, QStringLiteral("eintritsjahr"));

@@ -24,7 +24,7 @@ void fill(bericht::Dataset &dataset, const QString &statement)
     QSqlQuery query(connection());
     query.setForwardOnly(true);
     if (!query.exec(statement))
-        throw DbError(sql_util::errorText(query.lastError()));
+        throw sql_util::dbError(query.lastError());
     dataset.open(query);
 }
 

@@ -18,7 +18,7 @@ QSqlQuery forward(const QString &sql)
     QSqlQuery query(connection());
     query.setForwardOnly(true);
     if (!query.prepare(sql))
-        throw DbError(sql_util::errorText(query.lastError()));
+        throw sql_util::dbError(query.lastError());
     return query;
 }
 

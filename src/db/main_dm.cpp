@@ -108,6 +108,11 @@ const QString Tdm_main::qry_version = sql({
     "where name = :ver",
 });
 
+const QString Tdm_main::qry_set_db_version = sql({
+    "update rolle set recht = :neu",
+    "where name = 'ver_db' and recht = :alt",
+});
+
 const QString Tdm_main::qry_get_rolle = sql({
     "select recht from rolle",
     "where name = :name",
@@ -407,15 +412,27 @@ const QString Tdm_main::stp_gast_in = sql({"CALL in_gastlist(:pers_fk, :str_name
 // required order leaves ties (a guest's numbers, equal birthdays), so that the
 // same choice always gives the same file, from the program and from
 // gastwerk-cli alike.
+//
+// The guest lists read the tables, not v_person_export: the view joins the
+// numbers as an inner join, so a guest without any number would be missing,
+// while the number filter's "is null" shows such a guest is meant to be
+// listed once, with empty number columns. The view stays as it is, since other
+// programs on the same database (the seating program) may read it.
 QString Tdm_main::qry_person_export(const IdListe &fest, const IdListe &nummer)
 {
-    return sql({"select b.art_stimme as stimme_fk, a.name, a.vorname, a.str_name, a.haus_nr, a.adr_zusatz,",
-                " a.plz, a.ortname, c.art_nummer as nummer_fk, a.nummer, a.anrede_name,",
-                " FORMAT_eingeladen, FORMAT_versendet, FORMAT_geschenkdanke, FORMAT_geantwortet",
-                " from v_person_export a", "  join stimme b on b.stimme_pk = a.STIMME_FK ",
-                "  join nummer c on c.nummer_pk = a.NUMMER_FK "}) +
-           QStringLiteral("\nwhere a.stimme_fk in ") + fest.text() + QStringLiteral("\n and (a.nummer_fk in ") +
-           nummer.text() + QStringLiteral(" or a.nummer_fk is null)\n order by a.stimme_fk, a.name, a.vorname, a.nummer_fk, a.nummer");
+    return sql({"select b.art_stimme as stimme_fk, a.name, a.vorname, a.strasse as str_name, a.haus_nr, a.adr_zusatz,",
+                " o.plz, o.ortname, c.art_nummer as nummer_fk, t.nummer, n.anrede_name,",
+                " if(a.eingeladen = 1, 'ja', 'nein') as FORMAT_eingeladen,",
+                " if(a.geschenk = 1, 'ja', 'nein') as FORMAT_versendet,",
+                " if(a.danke = 1, 'ja', 'nein') as FORMAT_geschenkdanke,",
+                " if(a.antwort = 1, 'ja', 'nein') as FORMAT_geantwortet",
+                " from person a", "  join ordnung r on r.PERSON_FK = a.person_pk",
+                "  join stimme b on b.stimme_pk = r.STIMME_FK ", "  join ort o on o.ort_pk = a.ort_fk",
+                "  join anrede n on n.anrede_pk = a.anrede_fk", "  left join telefon t on t.person_fk = a.person_pk",
+                "  left join nummer c on c.nummer_pk = t.nummer_fk "}) +
+           QStringLiteral("\nwhere r.stimme_fk in ") + fest.text() + QStringLiteral("\n and (t.nummer_fk in ") +
+           nummer.text() +
+           QStringLiteral(" or t.nummer_fk is null)\n order by r.stimme_fk, a.name, a.vorname, t.nummer_fk, t.nummer");
 }
 
 // A guest saved without a date of birth holds 30.12.1899, and any date
@@ -438,13 +455,17 @@ QString Tdm_main::qry_ListStimme(const IdListe &fest)
 
 QString Tdm_main::qry_MitgliederListe(const IdListe &fest, const IdListe &nummer, bool nur_geladene)
 {
-    QString text = sql({"select art_stimme, name, vorname, str_name,",
-                        "haus_nr, adr_zusatz, eingeladen, plz, ortname, nummer, format_eingeladen",
-                        "  from v_person_export", "   join stimme on stimme_pk = stimme_fk", "  where stimme_fk in "}) +
-                   fest.text() + QStringLiteral("\n     and nummer_fk in ") + nummer.text();
+    QString text = sql({"select b.art_stimme, a.name, a.vorname, a.strasse as str_name,",
+                        "a.haus_nr, a.adr_zusatz, a.eingeladen, o.plz, o.ortname, t.nummer,",
+                        "if(a.eingeladen = 1, 'ja', 'nein') as format_eingeladen", "  from person a",
+                        "   join ordnung r on r.PERSON_FK = a.person_pk", "   join stimme b on b.stimme_pk = r.STIMME_FK",
+                        "   join ort o on o.ort_pk = a.ort_fk", "   join anrede n on n.anrede_pk = a.anrede_fk",
+                        "   left join telefon t on t.person_fk = a.person_pk", "  where r.stimme_fk in "}) +
+                   fest.text() + QStringLiteral("\n     and (t.nummer_fk in ") + nummer.text() +
+                   QStringLiteral(" or t.nummer_fk is null)");
     if (nur_geladene)
-        text += QStringLiteral("\n     and eingeladen <> false");
-    return text + QStringLiteral("\n order by name, vorname");
+        text += QStringLiteral("\n     and a.eingeladen <> false");
+    return text + QStringLiteral("\n order by a.name, a.vorname");
 }
 
 QString Tdm_main::qry_etiketten(const IdListe &fest, bool nur_geladene)

@@ -47,6 +47,8 @@ public:
     static const QString qry_system;
     static const QString qry_version;
     static const QString qry_get_rolle;
+    // Raises the layout version by one upgrade step (:alt to :neu).
+    static const QString qry_set_db_version;
 
     // Master-data lookups.
     static const QString qry_stimme;

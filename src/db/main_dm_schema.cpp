@@ -31,7 +31,7 @@ CREATE TABLE `anrede` (
 DROP TABLE IF EXISTS `ort`;
 CREATE TABLE `ort` (
   `ort_pk` mediumint(9) NOT NULL AUTO_INCREMENT,
-  `plz` int(11) DEFAULT NULL,
+  `plz` varchar(10) DEFAULT NULL,
   `ortname` varchar(25) DEFAULT NULL,
   PRIMARY KEY (`ort_pk`)
 ) ENGINE=InnoDB AUTO_INCREMENT=1 DEFAULT CHARSET=utf8mb4;
@@ -239,12 +239,12 @@ BEGIN
 END ;;
 DELIMITER ;
 
-INSERT INTO `rolle` (`name`, `recht`) VALUES ('ver_db', '1.1.0.0');
+INSERT INTO `rolle` (`name`, `recht`) VALUES ('ver_db', '1.2.0.0');
 INSERT INTO `rolle` (`name`, `recht`) VALUES ('ver_prog', '1.1.0.0');
 INSERT INTO `rolle` (`name`, `recht`) VALUES ('root', 'ERWEITERT');
 INSERT INTO `anrede` (`anrede_name`) VALUES ('Herr');
 INSERT INTO `anrede` (`anrede_name`) VALUES ('Frau');
 INSERT INTO `stimme` (`art_stimme`) VALUES ('Hochzeit');
 INSERT INTO `nummer` (`art_nummer`) VALUES ('Tel.');
-INSERT INTO `ort` (`plz`, `ortname`) VALUES (3000, 'Bern');
+INSERT INTO `ort` (`plz`, `ortname`) VALUES ('3000', 'Bern');
 )SQL");

@@ -72,7 +72,8 @@ void act_loeschenExecute(TMain_Form &form)
     if (card::runDialog(dialog) != QDialog::Accepted)
         return;
     const QString name = dialog.selected(1) + QLatin1Char(' ') + dialog.selected(2);
-    if (!msg::confirm(QStringLiteral("Soll das Mitglied '") + name + QStringLiteral("' wirklich gelöscht werden?")))
+    if (!msg::confirm(QStringLiteral("Soll das Mitglied '") + name + QStringLiteral("' wirklich gelöscht werden?"),
+                      help_loeschen_frage))
         return;
     const int nummer = dialog.selectedNummer();
     if (pipe && nummer > 0)

@@ -6,6 +6,9 @@ class TMain_Form;
 // editors. Every dialog runs through card::runDialog.
 namespace masterdata_commands {
 
+// The help topic of the question before a guest is deleted.
+inline constexpr int help_loeschen_frage = 18;
+
 // Makes acm_suchen, acm_loeschen, acm_stimme, acm_nummer, acm_anrede and
 // acm_ort run the handlers below.
 void install(TMain_Form &form);

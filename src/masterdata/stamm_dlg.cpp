@@ -33,7 +33,7 @@ StammTabelle tab_ort()
 {
     return {QStringLiteral("ort"),
             QStringLiteral("ort_pk"),
-            {{QStringLiteral("plz"), {}, 0, true}, {QStringLiteral("ortname"), {}, 25, false}},
+            {{QStringLiteral("plz"), {}, 10, false}, {QStringLiteral("ortname"), {}, 25, false}},
             {},
             QStringLiteral("plz"),
             true};

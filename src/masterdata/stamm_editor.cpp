@@ -4,9 +4,15 @@
 #include "app/ui_resources.h"
 #include "db/main_dm.h"
 #include "db/sql_util.h"
+#include "data/db_access.h"
+#include "data/stamm_regeln.h"
 #include "platform/messages.h"
 
 #include <QAbstractItemDelegate>
+#include <QApplication>
+#include <QComboBox>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIntValidator>
@@ -21,6 +27,17 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+QString stamm_warnung(const StammSpalte &spalte, const QModelIndex &index)
+{
+    if (spalte.auswahl.isEmpty() || spalte.sonst.isEmpty() || !index.isValid())
+        return QString();
+    const QString wert = index.data(Qt::EditRole).toString();
+    if (spalte.auswahl.contains(wert))
+        return QString();
+    return QStringLiteral("\"%1\" ist keine der Stufen %2 und zählt als \"%3\".")
+        .arg(wert, spalte.auswahl.join(QStringLiteral(", ")), spalte.sonst);
+}
+
 namespace {
 
 // Typed text is cut at the column's width; a number column takes digits only.
@@ -34,6 +51,12 @@ public:
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
     {
+        if (const StammSpalte spalte = m_spalten.value(index.column()); !spalte.auswahl.isEmpty()) {
+            auto *box = new QComboBox(parent);
+            box->setObjectName(QStringLiteral("cob_") + spalte.name);
+            box->addItems(spalte.auswahl);
+            return box;
+        }
         auto *edit = new QLineEdit(parent);
         edit->setFrame(false);
         const StammSpalte spalte = m_spalten.value(index.column());
@@ -46,11 +69,24 @@ public:
 
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
     {
+        if (auto *box = qobject_cast<QComboBox *>(editor)) {
+            // A value outside the list starts the choice at the level it counts as.
+            const QString wert = index.data(Qt::EditRole).toString();
+            const StammSpalte spalte = m_spalten.value(index.column());
+            const int at = box->findText(wert, Qt::MatchExactly);
+            box->setCurrentIndex(at >= 0 ? at : qMax(0, box->findText(spalte.sonst, Qt::MatchExactly)));
+            return;
+        }
         static_cast<QLineEdit *>(editor)->setText(index.data(Qt::EditRole).toString());
     }
 
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
     {
+        if (auto *box = qobject_cast<QComboBox *>(editor)) {
+            if (box->currentText() != index.data(Qt::EditRole).toString())
+                model->setData(index, box->currentText());
+            return;
+        }
         const QString text = static_cast<QLineEdit *>(editor)->text();
         // A cell left empty as it was stays NULL, so a new row nobody typed
         // into is still recognised as untouched.
@@ -61,6 +97,31 @@ public:
             model->setData(index, text.isEmpty() ? QVariant() : QVariant(text.toInt()));
         else
             model->setData(index, text);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QString warnung = stamm_warnung(m_spalten.value(index.column()), index);
+        if (warnung.isEmpty())
+            return;
+        option->text = index.data(Qt::DisplayRole).toString() + QStringLiteral(" ⚠ zählt als ") +
+                       m_spalten.value(index.column()).sonst;
+        option->features |= QStyleOptionViewItem::HasDecoration;
+        option->icon = QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+        option->palette.setColor(QPalette::Text, QColor(0xa0, 0x40, 0x00));
+    }
+
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        const QString warnung = stamm_warnung(m_spalten.value(index.column()), index);
+        if (event && event->type() == QEvent::ToolTip && !warnung.isEmpty()) {
+            QToolTip::showText(event->globalPos(), warnung, view);
+            return true;
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
     }
 
 private:
@@ -240,6 +301,8 @@ bool TStammEditor::oeffnen()
             m_model->setHeaderData(i, Qt::Horizontal, s.caption);
     }
     m_grid->setItemDelegate(new SpaltenDelegate(spalten, m_grid));
+    if (!verbinden())
+        return false;
     m_inPost = true;
     const bool ok = m_model->select();
     m_inPost = false;
@@ -314,8 +377,58 @@ bool TStammEditor::zuSchreiben() const
     return false;
 }
 
+QString TStammEditor::doppelt() const
+{
+    QList<QVariantMap> neue;
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        if (unberuehrt(r))
+            continue;
+        bool geaendert = false;
+        for (int c = 0; c < m_model->columnCount() && !geaendert; ++c)
+            geaendert = m_model->isDirty(m_model->index(r, c));
+        if (!geaendert)
+            continue;
+        const QSqlRecord record = m_model->record(r);
+        QVariantMap werte;
+        for (const StammSpalte &s : m_tabelle.spalten)
+            werte.insert(s.name, record.value(s.name));
+        for (const QVariantMap &andere : std::as_const(neue))
+            if (stamm_regeln::gleich(m_tabelle.tabelle, werte, andere))
+                return stamm_regeln::duplikat_text(m_tabelle.tabelle, werte);
+        neue << werte;
+        const QVariant key = m_tabelle.key.isEmpty() ? QVariant() : record.value(m_tabelle.key);
+        if (const QString text = stamm_regeln::duplikat(m_tabelle.tabelle, key, werte); !text.isEmpty())
+            return text;
+    }
+    return QString();
+}
+
+bool TStammEditor::verbinden()
+{
+    // The one error path of the data layer: a connection lost under an
+    // earlier statement is opened again here, a failure is its box.
+    try {
+        db_access::connection();
+        return true;
+    } catch (const DbError &e) {
+        AppException(e.message());
+        return false;
+    }
+}
+
 bool TStammEditor::schreiben()
 {
+    if (!verbinden())
+        return false;
+    try {
+        if (const QString text = doppelt(); !text.isEmpty()) {
+            AppException(text);
+            return false;
+        }
+    } catch (const DbError &e) {
+        AppException(e.message());
+        return false;
+    }
     const QModelIndex current = m_grid->currentIndex();
     m_inPost = true;
     const bool ok = m_model->submitAll();
@@ -395,8 +508,9 @@ bool TStammEditor::remove()
         bewegen(qMin(zeile, m_model->rowCount() - 1));
         return true;
     }
-    if (!post())
+    if (!post() || !verbinden())
         return false;
+    const QSqlRecord record = m_model->record(zeile);
     m_inPost = true;
     m_model->removeRow(zeile);
     const bool ok = m_model->submitAll();
@@ -404,7 +518,7 @@ bool TStammEditor::remove()
         m_model->revertRow(zeile);
     m_inPost = false;
     if (!ok) {
-        fehler();
+        fehler(&record);
         m_grid->setCurrentIndex(m_model->index(zeile, current.column()));
         return false;
     }
@@ -415,7 +529,7 @@ bool TStammEditor::remove()
 
 void TStammEditor::refresh()
 {
-    if (!m_offen || !post())
+    if (!m_offen || !post() || !verbinden())
         return;
     const QModelIndex current = m_grid->currentIndex();
     m_inPost = true;
@@ -468,7 +582,25 @@ void TStammEditor::updateButtons()
     button(QStringLiteral("nbRefresh"))->setEnabled(offen);
 }
 
-void TStammEditor::fehler()
+void TStammEditor::fehler(const QSqlRecord *geloescht)
 {
-    AppException(sql_util::errorText(m_model->lastError()));
+    const QSqlError error = m_model->lastError();
+    // Marks the connection lost where the server went away, so the next
+    // post, delete or refresh runs on a new connection.
+    QString text = sql_util::dbError(error).message();
+    // 1451: the row is still referred to. Say in German what uses it.
+    if (geloescht && error.nativeErrorCode() == QLatin1String("1451")) {
+        QVariantMap werte;
+        for (const StammSpalte &s : m_tabelle.spalten)
+            werte.insert(s.name, geloescht->value(s.name));
+        try {
+            const QString verwendet = stamm_regeln::verwendung(
+                m_tabelle.tabelle, m_tabelle.key.isEmpty() ? QVariant() : geloescht->value(m_tabelle.key), werte);
+            if (!verwendet.isEmpty())
+                text = verwendet + QStringLiteral(" Der Eintrag kann nicht gelöscht werden.");
+        } catch (const DbError &) {
+            // The server's own text stays.
+        }
+    }
+    AppException(text);
 }

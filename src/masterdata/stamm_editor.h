@@ -2,11 +2,13 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
 
 class QModelIndex;
+class QSqlRecord;
 class QSqlTableModel;
 class QTableView;
 class QToolButton;
@@ -18,7 +20,16 @@ struct StammSpalte
     QString caption;     // empty: the column's name
     int max_length = 0;  // characters a typed text may have; 0: no limit
     bool ganzzahl = false; // only whole numbers can be typed
+    // When not empty: the values offered to choose from instead of typing.
+    QStringList auswahl;
+    // What a stored value outside auswahl counts as; such a cell is shown
+    // with a warning that says so.
+    QString sonst;
 };
+
+// The warning for a cell of spalte whose stored value is none of its
+// choices (it counts as spalte.sonst); empty when the value is one of them.
+QString stamm_warnung(const StammSpalte &spalte, const QModelIndex &index);
 
 struct StammTabelle
 {
@@ -90,7 +101,13 @@ private:
     void spalteBetreten(const QModelIndex &index);
     bool unberuehrt(int row) const;
     void updateButtons();
-    void fehler();
+    // Shows the model's last error; for a refused delete, the deleted row.
+    void fehler(const QSqlRecord *geloescht = nullptr);
+    // The German refusal for a changed row whose name exists already; empty
+    // when every changed row may be written. Throws DbError.
+    QString doppelt() const;
+    // Opens the connection again when it was lost; false after the box.
+    bool verbinden();
 
     StammTabelle m_tabelle;
     QSqlTableModel *m_model;

@@ -24,7 +24,9 @@ QStringList places()
         const QString dir = QCoreApplication::applicationDirPath();
         list << dir + QLatin1Char('/') + name << dir + QStringLiteral("/../lib/gastwerk/") + name;
     }
+#ifdef GASTWERK_DRUCK_BUILD_PATH
     list << QStringLiteral(GASTWERK_DRUCK_BUILD_PATH);
+#endif
     return list;
 }
 

@@ -12,6 +12,9 @@
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QGuiApplication>
 #include <QTemporaryFile>
 
@@ -58,15 +61,39 @@ private:
     QTemporaryFile m_file;
 };
 
+// The chosen events' names as shown in the selection: the name the save
+// dialog suggests ("Hochzeit"; several joined by "-"; else the fallback).
+QString vorschlag(const Tdlg_auswahl &auswahl, const QString &sonst)
+{
+    QStringList namen;
+    for (const QCheckBox *box : auswahl.chk_fest)
+        if (box->isChecked())
+            namen << box->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
+    QString name = namen.isEmpty() || namen.size() > 3 ? sonst : namen.join(QLatin1Char('-'));
+    // Not a path, and no point: the extension of the chosen type is added.
+    static const QRegularExpression verboten(QStringLiteral("[/\\\\:*?\"<>|.]"));
+    name.replace(verboten, QStringLiteral("_"));
+    return name.trimmed().isEmpty() ? sonst : name.trimmed();
+}
+
 // Asks for the file and writes it. The hourglass is not shown over the save
-// dialog, only while the file is written.
-void save(TMain_Form &form, QIODevice &bytes, const std::function<QString(const TSaveDialog &)> &name,
-          const QString &sentence)
+// dialog, only while the file is written. The name is suggested in the folder
+// used last; the overwrite question is asked for the name that will be
+// written, extension included.
+void save(TMain_Form &form, QIODevice &bytes, const QList<int> &filters, const QString &suggestion,
+          const std::function<QString(const TSaveDialog &)> &name, const QString &sentence)
 {
     TSaveDialog &dialog = form.SaveDialog();
+    dialog.anbieten(filters);
+    const QString folder = dialog.FileName.isEmpty() ? QString() : QFileInfo(dialog.FileName).absolutePath();
+    dialog.FileName = folder.isEmpty() ? suggestion : QDir(folder).filePath(suggestion);
     if (!dialog.Execute(&form))
         return;
     const QString path = name(dialog);
+    if (QFileInfo::exists(path) &&
+        !msg::confirm(QStringLiteral("Die Datei %1 existiert bereits. Soll sie überschrieben werden?")
+                          .arg(QDir::toNativeSeparators(path))))
+        return;
     WaitCursor wait;
     QString error;
     if (!export_dateien::speichern(path, bytes, &error))
@@ -112,7 +139,8 @@ void act_exportExecute(TMain_Form &form)
         if (!built || read < 0)
             return;
     }
-    save(form, spool->file(), textFileName, sentence);
+    save(form, spool->file(), TSaveDialog::text_filters, vorschlag(dialog, QStringLiteral("Adressen")), textFileName,
+         sentence);
 }
 
 void act_geb_listeExecute(TMain_Form &form)
@@ -134,7 +162,8 @@ void act_geb_listeExecute(TMain_Form &form)
     }
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    save(form, buffer, textFileName, sentence);
+    save(form, buffer, TSaveDialog::text_filters,
+         QStringLiteral("Geburtstage ") + vorschlag(dialog, QStringLiteral("Alle")), textFileName, sentence);
 }
 
 void act_xmlExecute(TMain_Form &form)
@@ -172,7 +201,8 @@ void act_xmlExecute(TMain_Form &form)
     }
     form.SaveDialog().FilterIndex = export_dateien::filter_xml;
     save(
-        form, spool->file(), [](const TSaveDialog &d) { return export_dateien::mit_xml_endung(d.FileName); }, sentence);
+        form, spool->file(), TSaveDialog::xml_filters, vorschlag(dialog, QStringLiteral("Adressen")),
+        [](const TSaveDialog &d) { return export_dateien::mit_xml_endung(d.FileName); }, sentence);
 }
 
 } // namespace export_commands

@@ -523,6 +523,7 @@ void drawBarcode(QPainter &painter, const Item &item, const PaintFont &digits, d
 
 void drawText(QPainter &painter, const Item &item, const PaintFont &font, double ppm, int &current)
 {
+    static const QString gekuerzt = QStringLiteral("… (gekürzt)");
     const QRectF box(item.mm.left() * ppm, item.mm.top() * ppm, item.mm.width() * ppm, item.mm.height() * ppm);
     // Font and colour change the page's drawing state only when they differ.
     if (current != item.font) {
@@ -547,6 +548,7 @@ void drawText(QPainter &painter, const Item &item, const PaintFont &font, double
     layout.beginLayout();
     double y = 0;
     bool wide = false;
+    bool cut = false;
     // Lines that would reach past the box's bottom are cut off whole.
     while (true) {
         QTextLine line = layout.createLine();
@@ -556,6 +558,7 @@ void drawText(QPainter &painter, const Item &item, const PaintFont &font, double
         if (y + line.height() > box.height() + 0.5 * ppm) {
             // Parked below the box: the painting loop leaves it out.
             line.setPosition(QPointF(0, box.height() + ppm));
+            cut = true;
             break;
         }
         line.setPosition(QPointF(0, y));
@@ -563,12 +566,27 @@ void drawText(QPainter &painter, const Item &item, const PaintFont &font, double
         y += line.height();
     }
     layout.endLayout();
+    // A box of several lines that cannot hold its text (the remarks on the
+    // card) ends with a line saying so, in place of its last line: nothing
+    // is cut without a sign. A one-line field keeps what fits.
+    int visible = 0;
+    for (int i = 0; i < layout.lineCount(); ++i)
+        if (layout.lineAt(i).y() + layout.lineAt(i).height() <= box.height() + 0.5 * ppm)
+            ++visible;
+    const bool mark = cut && visible >= 2;
     painter.save();
     if (wide)
         painter.setClipRect(box);
+    int drawn = 0;
     for (int i = 0; i < layout.lineCount(); ++i) {
         const QTextLine line = layout.lineAt(i);
-        if (line.textLength() > 0 && line.y() + line.height() <= box.height() + 0.5 * ppm)
+        if (line.y() + line.height() > box.height() + 0.5 * ppm)
+            continue;
+        if (mark && ++drawn == visible) {
+            painter.drawText(QPointF(box.left(), box.top() + line.y() + font.ascent), gekuerzt);
+            break;
+        }
+        if (line.textLength() > 0)
             line.draw(&painter, box.topLeft());
     }
     painter.restore();

@@ -9,7 +9,12 @@
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPdfWriter>
+#include <QTemporaryFile>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
 
 namespace report_ausgabe {
 
@@ -43,8 +48,18 @@ bool pdf_main(const bericht::Report &report, const PdfOptionen &optionen,
     bool stopped = false;
     const int from = optionen.von > 0 ? optionen.von - 1 : 0;
     const int to = optionen.bis > 0 ? std::min(optionen.bis, report.pageCount()) - 1 : report.pageCount() - 1;
+    const QString kannNicht = QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(optionen.datei);
+    // Written beside the target under a name of its own and renamed into
+    // place only when whole: a cancel or a failure leaves an earlier file of
+    // that name as it was. The temporary file goes in every other case.
+    const QFileInfo ziel(optionen.datei);
+    QTemporaryFile teil(ziel.absolutePath() + QStringLiteral("/.") + ziel.fileName() + QStringLiteral(".XXXXXX"));
+    if (!teil.open())
+        throw AppError(kannNicht + QLatin1Char(' ') + teil.errorString());
+    const QString datei = teil.fileName();
+    teil.close();
     {
-        QPdfWriter writer(optionen.datei);
+        QPdfWriter writer(datei);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
                                          QPageLayout::Millimeter));
         writer.setResolution(600);
@@ -55,15 +70,18 @@ bool pdf_main(const bericht::Report &report, const PdfOptionen &optionen,
             return !stopped;
         };
         if (!report.render(writer, from, to, step))
-            throw AppError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(optionen.datei));
+            throw AppError(kannNicht);
     }
-    if (stopped) {
-        QFile::remove(optionen.datei);
+    if (stopped)
         return false;
-    }
-    if (!QFileInfo(optionen.datei).isFile())
-        throw AppError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(optionen.datei));
-    setInfo(optionen.datei, report.name());
+    if (QFileInfo(datei).size() <= 0)
+        throw AppError(kannNicht);
+    setInfo(datei, report.name());
+    // rename() replaces an existing target in one step; the permissions are
+    // those a new file gets, not the temporary file's private ones.
+    QFile::setPermissions(datei, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    if (std::rename(QFile::encodeName(datei).constData(), QFile::encodeName(optionen.datei).constData()) != 0)
+        throw AppError(kannNicht + QLatin1Char(' ') + QString::fromLocal8Bit(std::strerror(errno)));
     return true;
 }
 

@@ -31,9 +31,11 @@ struct PdfOptionen
 
 // Writes the prepared report as PDF: title the report's name, the fixed
 // properties above, fonts embedded, no outline, no encryption (every
-// permission granted). An existing file is replaced. progress gets sheets
-// written and sheets in all; returning false stops and removes the file
-// (the result is then false). Raises AppError.
+// permission granted). The file is written beside the target and renamed
+// over it only when complete, so an existing file is replaced whole or not
+// at all. progress gets sheets written and sheets in all; returning false
+// stops, leaves the target as it was (the result is then false). Raises
+// AppError, with the target untouched.
 bool pdf_main(const bericht::Report &report, const PdfOptionen &optionen,
               const std::function<bool(int done, int total)> &progress = {});
 

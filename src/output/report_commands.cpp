@@ -8,6 +8,7 @@
 #include "output/report.h"
 #include "output/report_ausgabe.h"
 
+#include <QPointer>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -101,11 +102,12 @@ class DialogAusgabe : public report_ausgabe::Ausgabe
 {
 public:
     explicit DialogAusgabe(QWidget *parent) : m_parent(parent) {}
-    void drucken(const bericht::Report &report) override { report_commands::drucken(report, m_parent); }
-    void pdf(const bericht::Report &report) override { report_commands::pdf(report, m_parent); }
+    void drucken(const bericht::Report &report) override { report_commands::drucken(report, m_parent.data()); }
+    void pdf(const bericht::Report &report) override { report_commands::pdf(report, m_parent.data()); }
 
 private:
-    QWidget *m_parent;
+    // The window the dialogs belong to; gone with the window that installed it.
+    QPointer<QWidget> m_parent;
 };
 
 // Runs a list command: the selection dialog, then the method on OK.

@@ -11,6 +11,16 @@ const QStringList TSaveDialog::filter_patterns = {
     QStringLiteral("*"),     QStringLiteral("*.xml"),
 };
 
+const QList<int> TSaveDialog::text_filters = {1, 2, 3, 4};
+const QList<int> TSaveDialog::xml_filters = {5, 4};
+
+void TSaveDialog::anbieten(const QList<int> &filters)
+{
+    Filters = filters;
+    if (!filters.isEmpty() && !filters.contains(FilterIndex))
+        FilterIndex = m_letzte.value(filters, filters.first());
+}
+
 namespace {
 
 bool runFileDialog(QWidget *parent, TSaveDialog &dialog)
@@ -21,13 +31,24 @@ bool runFileDialog(QWidget *parent, TSaveDialog &dialog)
     // The labels are shown as they are; the pattern in the last brackets is
     // what the dialog filters with ("Text CSV (.csv)" names none of its own).
     files.setOption(QFileDialog::HideNameFilterDetails);
-    QStringList filters;
-    for (qsizetype i = 0; i < TSaveDialog::filter_labels.size(); ++i)
-        filters << TSaveDialog::filter_labels.at(i) + QStringLiteral(" (") + TSaveDialog::filter_patterns.at(i) +
-                       QLatin1Char(')');
+    // The command asks itself, for the name it will really write (an
+    // extension may still be added to the typed one).
+    files.setOption(QFileDialog::DontConfirmOverwrite);
+    QList<int> offered;
+    for (int i : dialog.Filters)
+        if (i >= 1 && i <= TSaveDialog::filter_labels.size())
+            offered << i;
+    if (offered.isEmpty())
+        offered = {1};
+    QStringList filters, labels;
+    for (int i : offered) {
+        labels << TSaveDialog::filter_labels.at(i - 1);
+        filters << TSaveDialog::filter_labels.at(i - 1) + QStringLiteral(" (") +
+                       TSaveDialog::filter_patterns.at(i - 1) + QLatin1Char(')');
+    }
     files.setNameFilters(filters);
-    const int index = std::clamp(dialog.FilterIndex, 1, int(filters.size()));
-    files.selectNameFilter(filters.at(index - 1));
+    const int index = offered.contains(dialog.FilterIndex) ? dialog.FilterIndex : offered.first();
+    files.selectNameFilter(filters.at(offered.indexOf(index)));
     if (!dialog.FileName.isEmpty())
         files.selectFile(dialog.FileName);
     if (files.exec() != QDialog::Accepted || files.selectedFiles().isEmpty())
@@ -35,10 +56,10 @@ bool runFileDialog(QWidget *parent, TSaveDialog &dialog)
     dialog.FileName = files.selectedFiles().constFirst();
     // With the details hidden the dialog names the chosen type by its label.
     const QString chosen = files.selectedNameFilter();
-    qsizetype at = TSaveDialog::filter_labels.indexOf(chosen);
+    qsizetype at = labels.indexOf(chosen);
     if (at < 0)
         at = filters.indexOf(chosen);
-    dialog.FilterIndex = at < 0 ? index : int(at) + 1;
+    dialog.FilterIndex = at < 0 ? index : offered.at(at);
     return true;
 }
 
@@ -46,5 +67,10 @@ bool runFileDialog(QWidget *parent, TSaveDialog &dialog)
 
 bool TSaveDialog::Execute(QWidget *parent)
 {
-    return m_runner ? m_runner(parent, *this) : runFileDialog(parent, *this);
+    if (!Filters.isEmpty() && !Filters.contains(FilterIndex))
+        FilterIndex = m_letzte.value(Filters, Filters.first());
+    const bool ok = m_runner ? m_runner(parent, *this) : runFileDialog(parent, *this);
+    if (ok && Filters.contains(FilterIndex))
+        m_letzte.insert(Filters, FilterIndex);
+    return ok;
 }

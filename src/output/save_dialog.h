@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +21,17 @@ public:
 
     int FilterIndex = 1;
     QString FileName;
+    // The file types this command offers, by filter index, in their order:
+    // each command shows its own types only.
+    QList<int> Filters{1, 2, 3, 4, 5};
+
+    // The types of the text exports and of the XML export.
+    static const QList<int> text_filters;
+    static const QList<int> xml_filters;
+
+    // Offers filters from now on. When FilterIndex is none of them, the type
+    // chosen last among them (else the first) is preselected.
+    void anbieten(const QList<int> &filters);
 
     // Shows the dialog; true when the user confirmed a name, FileName and
     // FilterIndex then holding the choice.
@@ -31,4 +44,5 @@ public:
 
 private:
     Runner m_runner;
+    QMap<QList<int>, int> m_letzte;
 };

@@ -72,4 +72,30 @@ msg::Answer WidgetMessageService::ask(const QString &text, msg::Answer preset, b
     return msg::Answer::No;
 }
 
+msg::Answer WidgetMessageService::show(const msg::Request &request)
+{
+    if (request.helpContext <= 0 && !request.okOnly)
+        return show(request.kind, request.text);
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(QApplication::applicationDisplayName());
+    box.setText(request.text);
+    const bool question = request.kind == msg::Kind::Confirmation;
+    box.setIcon(question ? QMessageBox::Question
+                         : request.kind == msg::Kind::Error   ? QMessageBox::Critical
+                         : request.kind == msg::Kind::Warning ? QMessageBox::Warning
+                                                              : QMessageBox::Information);
+    if (question && !request.okOnly) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::No);
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
+    }
+    if (request.helpContext > 0)
+        box.setProperty("help_context", request.helpContext);
+    const int result = box.exec();
+    if (question && !request.okOnly)
+        return result == QMessageBox::Yes ? msg::Answer::Yes : msg::Answer::No;
+    return msg::Answer::Ok;
+}
+
 } // namespace platform

@@ -8,6 +8,7 @@ namespace {
 class StderrService : public MessageService
 {
 public:
+    using MessageService::show;
     Answer show(Kind kind, const QString &text) override
     {
         static const char *const prefix[] = {"Fehler", "Warnung", "Information", "Frage"};
@@ -72,6 +73,16 @@ Answer askSave(const QString &text)
 {
     const Answer a = service().ask(text, Answer::Yes, true);
     return a == Answer::Ok ? Answer::No : a;
+}
+
+bool confirm(const QString &text, int helpContext)
+{
+    return service().show(Request{Kind::Confirmation, text, helpContext, false}) == Answer::Yes;
+}
+
+void confirmOk(const QString &text)
+{
+    service().show(Request{Kind::Confirmation, text, 0, true});
 }
 
 } // namespace msg

@@ -13,6 +13,17 @@ enum class Kind { Error, Warning, Information, Confirmation };
 // Cancel: the question was closed or left with Escape.
 enum class Answer { Ok, Yes, No, Cancel };
 
+// A box with what the plain call cannot say: the help topic F1 opens on it,
+// and a confirmation with the single button OK (a notice put as a question
+// mark, which needs no choice).
+struct Request
+{
+    Kind kind = Kind::Information;
+    QString text;
+    int helpContext = 0; // 0: none
+    bool okOnly = false; // a confirmation with OK only
+};
+
 class MessageService
 {
 public:
@@ -33,6 +44,11 @@ public:
         (void)cancellable;
         return show(Kind::Confirmation, text);
     }
+    // Services that know nothing of help topics show the plain box.
+    virtual Answer show(const Request &request)
+    {
+        return show(request.okOnly ? Kind::Information : request.kind, request.text);
+    }
 };
 
 // The service in force; not owned. Without one installed, boxes go to
@@ -51,5 +67,10 @@ bool confirm(const QString &text);
 bool confirmYes(const QString &text);
 // The question whether to save: Enter answers Yes, Escape or closing it Cancel.
 Answer askSave(const QString &text);
+    }
+// The same with the help topic F1 opens on the box.
+bool confirm(const QString &text, int helpContext);
+// A confirmation box with the single button OK.
+void confirmOk(const QString &text);
 
 } // namespace msg

@@ -64,6 +64,7 @@ private slots:
     void passwortClosingCheck_data();
     void passwortClosingCheck();
     void passwortCancelAlwaysCloses();
+    void passwortButtonHints();
     void passwortCommand_data();
     void passwortCommand();
 
@@ -163,6 +164,16 @@ void TestAdminDialogs::passwortCancelAlwaysCloses()
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
     }
+}
+
+// Short hint as tool tip, long hint in the status line, as on every control.
+void TestAdminDialogs::passwortButtonHints()
+{
+    Tdlg_passwort dialog;
+    QCOMPARE(dialog.btn_ok->toolTip(), "OK");
+    QCOMPARE(dialog.btn_ok->statusTip(), "Daten speichern");
+    QCOMPARE(dialog.btn_cancel->toolTip(), "Abbrechen");
+    QCOMPARE(dialog.btn_cancel->statusTip(), "Daten verwerfen");
 }
 
 void TestAdminDialogs::passwortCommand_data()

@@ -7,6 +7,8 @@
 #include "test_env.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSqlTableModel>
 #include <QTableView>
@@ -24,6 +26,7 @@ private slots:
     void neverShowsVersionRows();
     void rowsReachRolleAsTyped();
     void lowerCaseLevelGivesLesen();
+    void levelChosenFromTheThree();
     void commandReconnectsAfterClosing();
 
 private:
@@ -132,6 +135,42 @@ void TestFrmRecht::lowerCaseLevelGivesLesen()
     QCOMPARE(level, "erweitert");
     QCOMPARE(rechte::disabledActions(level), rechte::disabledActions(rechte::lesen));
     QVERIFY(!rechte::canWrite(level));
+}
+
+// The level is chosen from the three, so "Schreiben" cannot be typed by
+// mistake any more; a row holding another text (written before, or by hand)
+// is shown with the warning that it counts as "LESEN".
+void TestFrmRecht::levelChosenFromTheThree()
+{
+    QVERIFY(m_db->exec("insert into rolle values ('anna', 'Schreiben'), ('bert', 'SCHREIBEN')"));
+    Tfrm_recht editor;
+    editor.show();
+    TStammEditor *e = editor.editor();
+    QSqlTableModel *model = e->model();
+    int anna = -1;
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (model->index(r, model->fieldIndex("name")).data().toString() == "anna")
+            anna = r;
+    QVERIFY(anna >= 0);
+    QVERIFY(editor.lbl_warnung->isVisibleTo(&editor));
+    QCOMPARE(editor.lbl_warnung->text(),
+             "anna: \"Schreiben\" ist keine der Stufen LESEN, SCHREIBEN, ERWEITERT und zählt als \"LESEN\".");
+
+    const QModelIndex cell = model->index(anna, model->fieldIndex("recht"));
+    e->grid()->setCurrentIndex(cell);
+    e->edit();
+    auto *box = qobject_cast<QComboBox *>(e->grid()->indexWidget(cell));
+    QVERIFY(box);
+    QCOMPARE(box->count(), 3);
+    QCOMPARE((QStringList{box->itemText(0), box->itemText(1), box->itemText(2)}),
+             (QStringList{"LESEN", "SCHREIBEN", "ERWEITERT"}));
+    // It starts at what the row counts as.
+    QCOMPARE(box->currentText(), "LESEN");
+    box->setCurrentIndex(1);
+    QVERIFY(e->post());
+    QCOMPARE(m_db->value("select recht from rolle where name = 'anna'"), "SCHREIBEN");
+    QVERIFY(!editor.lbl_warnung->isVisibleTo(&editor));
+    QVERIFY(m_messages->boxes().isEmpty());
 }
 
 void TestFrmRecht::commandReconnectsAfterClosing()

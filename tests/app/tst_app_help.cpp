@@ -11,6 +11,7 @@
 #include "output/auswahl_dlg.h"
 #include "output/export_commands.h"
 #include "platform/help_launch.h"
+#include "platform/messagebox_widgets.h"
 #include "test_env.h"
 
 #include <QAction>
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -40,6 +42,7 @@ private slots:
 
     void f1TwiceLeavesOneViewerAtTheSecondContext();
     void closingTheMainWindowClosesTheViewer();
+    void f1OnAQuestionOpensItsPage();
     void helpButtonsReachTheViewer_data();
     void helpButtonsReachTheViewer();
     void everyContextOfAWindowHasAPage_data();
@@ -131,6 +134,31 @@ void TestAppHelp::f1TwiceLeavesOneViewerAtTheSecondContext()
     QCOMPARE(helpViewer()->context(), 121);
     QCOMPARE(helpViewer()->currentPage(), QStringLiteral("neuer_gast.html"));
     QCOMPARE(m_messages->texts(), QStringList());
+}
+
+// The real box of the deletion question: F1 on it opens the deletion page,
+// and the box still waits for the answer.
+void TestAppHelp::f1OnAQuestionOpensItsPage()
+{
+    platform::WidgetMessageService boxes;
+    msg::setService(&boxes);
+    QString page;
+    bool sawBox = false;
+    QTimer::singleShot(0, m_form.get(), [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        sawBox = true;
+        QTest::keyClick(box, Qt::Key_F1);
+        if (THelpViewer *v = helpViewer())
+            page = v->currentPage();
+        box->button(QMessageBox::No)->click();
+    });
+    const bool yes = msg::confirm(QStringLiteral("Soll das Mitglied 'X' wirklich gelöscht werden?"), 18);
+    msg::setService(m_messages.get());
+    QVERIFY(sawBox);
+    QVERIFY(!yes);
+    QCOMPARE(page, QStringLiteral("loeschen.html"));
 }
 
 void TestAppHelp::closingTheMainWindowClosesTheViewer()

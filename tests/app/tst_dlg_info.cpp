@@ -14,6 +14,7 @@ class TestDlgInfo : public QObject
 private slots:
     void versionsOfAFreshDatabase();
     void failedReadShowsPlaceholders();
+    void boxesThatReactivateDoNotChain();
 };
 
 namespace {
@@ -38,18 +39,18 @@ void TestDlgInfo::versionsOfAFreshDatabase()
     QCOMPARE(dialog.lbl_prog->text(), QStringLiteral("Programm : "));
     activate(dialog);
     QCOMPARE(dialog.lbl_prog->text(), QStringLiteral("Programm : 1.1.0.0"));
-    QCOMPARE(dialog.lbl_db->text(), QStringLiteral("Datenbank : 1.1.0.0"));
+    QCOMPARE(dialog.lbl_db->text(), QStringLiteral("Datenbank : 1.2.0.0"));
     QCOMPARE(dialog.lbl_client->text(), QStringLiteral("Client : 2.0.0.13"));
     QVERIFY(!dialog.ProgramIcon->pixmap().isNull());
 
     // Read again on the next activation.
-    QVERIFY(db.exec(QStringLiteral("update rolle set recht = '1.2.0.0' where name = 'ver_db'")));
+    QVERIFY(db.exec(QStringLiteral("update rolle set recht = '1.3.0.0' where name = 'ver_db'")));
     QWidget other;
     other.show();
     other.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&other));
     activate(dialog);
-    QCOMPARE(dialog.lbl_db->text(), QStringLiteral("Datenbank : 1.2.0.0"));
+    QCOMPARE(dialog.lbl_db->text(), QStringLiteral("Datenbank : 1.3.0.0"));
     QCOMPARE(messages.texts(), QStringList());
 }
 
@@ -66,6 +67,54 @@ void TestDlgInfo::failedReadShowsPlaceholders()
     const QString missing = missingTable(db, QStringLiteral("rolle"));
     QCOMPARE(messages.errors(), (QStringList{missing + QStringLiteral(" Programmversion kann nicht ermittelt werden"),
                                              missing + QStringLiteral(" Datenbankversion kann nicht ermittelt werden")}));
+}
+
+namespace {
+
+// Shows each box as a real one would: when it closes, the window under it
+// (the About dialog) becomes active again, after the box is gone.
+class ReactivatingMessages : public FakeMessages
+{
+public:
+    using FakeMessages::show;
+    msg::Answer show(msg::Kind kind, const QString &text) override
+    {
+        const msg::Answer a = FakeMessages::show(kind, text);
+        if (dialog && boxes().size() < 50)
+            QCoreApplication::postEvent(dialog, new QEvent(QEvent::WindowActivate));
+        return a;
+    }
+    QWidget *dialog = nullptr;
+};
+
+} // namespace
+
+// With the database gone, each read shows its box; closing a box activates
+// the dialog again, and that must not read again: two boxes, no chain. The
+// dialog shown anew reads once more; with the table back it shows the versions.
+void TestDlgInfo::boxesThatReactivateDoNotChain()
+{
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(breakTable(db, QStringLiteral("rolle")));
+    ReactivatingMessages messages;
+    Tdlg_info dialog;
+    messages.dialog = &dialog;
+    dialog.show();
+    QCoreApplication::postEvent(&dialog, new QEvent(QEvent::WindowActivate));
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    QCOMPARE(messages.errors().size(), 2);
+    QCOMPARE(dialog.lbl_db->text(), QStringLiteral("Datenbank : ?.?.?.?"));
+
+    QVERIFY(db.exec(QStringLiteral("rename table rolle_weg to rolle")));
+    dialog.hide();
+    dialog.show();
+    QCoreApplication::postEvent(&dialog, new QEvent(QEvent::WindowActivate));
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    QCOMPARE(messages.errors().size(), 2);
+    QCOMPARE(dialog.lbl_db->text(), QStringLiteral("Datenbank : 1.2.0.0"));
 }
 
 QTEST_MAIN(TestDlgInfo)

@@ -3,6 +3,8 @@
 #include "data/db_pipe.h"
 #include "db/main_dm.h"
 #include "fake_messages.h"
+#include "admin/frm_recht.h"
+#include "masterdata/stamm_dlg.h"
 #include "test_env.h"
 
 #include <QAction>
@@ -11,6 +13,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
+#include <QSqlTableModel>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,6 +34,10 @@ private slots:
     void mainWindowGoesOnAfterRestart();
     void cardSavesOnceTheServerIsBack();
     void cutWriteIsReportedNotRepeated();
+    void listsFindTheServerAgain_data();
+    void listsFindTheServerAgain();
+    void editorPostsOnceTheServerIsBack_data();
+    void editorPostsOnceTheServerIsBack();
 
 private:
     bool server(const QString &command);
@@ -193,6 +201,104 @@ void TestLostConnection::cutWriteIsReportedNotRepeated()
     QVERIFY(m_messages->boxes().isEmpty());
     QCOMPARE(value(QStringLiteral("select group_concat(nummer) from %1.telefon")), QStringLiteral("079 3"));
     QVERIFY(m_db->value(QStringLiteral("select connection_id()")) != ours);
+}
+
+// The search, the deletion list and the user list read again after a
+// restart: the try that meets the dead connection shows its box, the next
+// one runs on a new connection (not "gone away" on every try).
+void TestLostConnection::listsFindTheServerAgain_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::newRow("search") << "suche";
+    QTest::newRow("deletion list") << "loeschen";
+    QTest::newRow("user list") << "user";
+}
+
+void TestLostConnection::listsFindTheServerAgain()
+{
+    QFETCH(QString, list);
+    QVERIFY(m_db->exec(QStringLiteral("insert into person (ort_fk, anrede_fk, name, vorname) "
+                                      "values (1, 1, 'Müller', 'Käthi')")));
+    QVERIFY(m_db->exec(QStringLiteral("insert into ordnung (PERSON_FK, STIMME_FK) select max(person_pk), 1 from person")));
+    db_pipe pipe;
+    const auto read = [&]() -> int {
+        QStringList a, b, c, d, e, f, g, h, i, j;
+        if (list == QLatin1String("suche"))
+            return pipe.person_suche(QStringLiteral("müll"), a, b, c) < 0 ? -1 : int(a.size());
+        if (list == QLatin1String("loeschen"))
+            return pipe.get_personen_liste(a, b, c, d) < 0 ? -1 : int(a.size());
+        return pipe.get_user_liste(a, b, c, d, e, f, g, h, i, j);
+    };
+    // The user list reads a catalogue this server does not have: it fails
+    // with its own box before and after, but never with "gone away" again.
+    const int before = read();
+    const QStringList boxesBefore = m_messages->texts();
+    QCOMPARE(boxesBefore.isEmpty(), list != QLatin1String("user"));
+    m_messages->clear();
+
+    QVERIFY(server(QStringLiteral("stop")));
+    QVERIFY(server(QStringLiteral("start")));
+
+    QCOMPARE(read(), -1);
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY2(isLostConnectionText(m_messages->errors().first()), qPrintable(m_messages->errors().first()));
+    m_messages->clear();
+    QCOMPARE(read(), before);
+    QCOMPARE(read(), before);
+    QCOMPARE(m_messages->texts(), boxesBefore + boxesBefore);
+    if (list != QLatin1String("user"))
+        QCOMPARE(before, 1);
+}
+
+// A master-data editor and the rights editor post after a restart: the post
+// that meets the dead connection is refused with a box and the row stays as
+// typed; the next post writes it, once.
+void TestLostConnection::editorPostsOnceTheServerIsBack_data()
+{
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("count");
+    QTest::newRow("events") << "stimme" << "art_stimme" << "select count(*) from %1.stimme where art_stimme = 'Taufe'";
+    QTest::newRow("rights") << "recht" << "name" << "select count(*) from %1.rolle where name = 'Taufe'";
+}
+
+void TestLostConnection::editorPostsOnceTheServerIsBack()
+{
+    QFETCH(QString, editor);
+    QFETCH(QString, column);
+    QFETCH(QString, count);
+    std::unique_ptr<TStammDialog> dialog;
+    if (editor == QLatin1String("stimme"))
+        dialog = std::make_unique<Tdlg_stimme>();
+    else
+        dialog = std::make_unique<Tfrm_recht>();
+    dialog->show();
+    TStammEditor *e = dialog->editor();
+    QVERIFY(e->offen());
+
+    QVERIFY(server(QStringLiteral("stop")));
+    QVERIFY(server(QStringLiteral("start")));
+
+    e->insert();
+    QSqlTableModel *model = e->model();
+    const QModelIndex cell = model->index(e->grid()->currentIndex().row(), model->fieldIndex(column));
+    e->grid()->setCurrentIndex(cell);
+    e->grid()->edit(cell);
+    auto *typed = qobject_cast<QLineEdit *>(e->grid()->indexWidget(cell));
+    QVERIFY(typed);
+    typed->setText(QStringLiteral("Taufe"));
+    QVERIFY(!e->post());
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY2(isLostConnectionText(m_messages->errors().first()), qPrintable(m_messages->errors().first()));
+    QCOMPARE(value(count), QStringLiteral("0"));
+    QVERIFY(e->geaendert());
+
+    m_messages->clear();
+    QVERIFY(e->post());
+    QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join(QLatin1Char('\n'))));
+    QCOMPARE(value(count), QStringLiteral("1"));
+    QVERIFY(e->post());
+    QCOMPARE(value(count), QStringLiteral("1"));
 }
 
 QTEST_MAIN(TestLostConnection)

@@ -44,6 +44,8 @@ private slots:
 
     void splashIsFramelessCentredAndWaitsWithoutBlocking();
     void firstRunOpensWithDesignSizeAndPanels();
+    void everyMainWindowHasEveryCommand_data();
+    void everyMainWindowHasEveryCommand();
     void actionsCarryCaptionsHintsShortcuts_data();
     void actionsCarryCaptionsHintsShortcuts();
     void ribbonGroupsHoldTheirCommands_data();
@@ -118,6 +120,52 @@ void TestMainForm::cleanup()
     m_dm.reset();
     m_messages.reset();
     m_home.reset();
+}
+
+// A main window made here, not by the program's start, still has the
+// commands of every group: each one, triggered, opens its dialog.
+void TestMainForm::everyMainWindowHasEveryCommand_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("export") << "acm_export" << "Tdlg_auswahl";
+    QTest::newRow("birthday file") << "acm_gebListe" << "Tdlg_auswahl";
+    QTest::newRow("xml") << "acm_xml" << "Tdlg_auswahl";
+    QTest::newRow("guest list") << "acm_mListe" << "Tdlg_auswahl";
+    QTest::newRow("guest list pdf") << "acm_mitglieder_pdf" << "Tdlg_auswahl";
+    QTest::newRow("labels") << "acm_etiket" << "Tdlg_auswahl";
+    QTest::newRow("birthday print") << "acm_printGebList" << "Tdlg_auswahl";
+    QTest::newRow("birthday pdf") << "acm_geblist_pdf" << "Tdlg_auswahl";
+    QTest::newRow("search") << "acm_suchen" << "Tdlg_suche";
+    QTest::newRow("events") << "acm_stimme" << "Tdlg_stimme";
+    QTest::newRow("number kinds") << "acm_nummer" << "Tdlg_nummer";
+    QTest::newRow("salutations") << "acm_anrede" << "Tdlg_anrede";
+    QTest::newRow("places") << "acm_ort" << "Tdlg_ort";
+    QTest::newRow("rights") << "acm_rechte" << "Tfrm_recht";
+}
+
+void TestMainForm::everyMainWindowHasEveryCommand()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, dialog);
+    // No database here: the dialogs open all the same (their reads show boxes).
+    auto form = shown();
+    form->db_rolle = QStringLiteral("ERWEITERT");
+    form->set_rechte(form->db_rolle);
+    QAction *a = form->action(action);
+    QVERIFY(a);
+    QVERIFY(a->isEnabled());
+    QString seen;
+    QTimer::singleShot(0, form.get(), [&] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            seen = QString::fromLatin1(modal->metaObject()->className());
+            modal->close();
+            if (auto *d = qobject_cast<QDialog *>(modal))
+                d->reject();
+        }
+    });
+    a->trigger();
+    QCOMPARE(seen, dialog);
 }
 
 std::unique_ptr<TMain_Form> TestMainForm::shown()
@@ -385,8 +433,17 @@ void TestMainForm::applicationMenuHoldsActionEntries()
     QAction *rechte = tools->actions().last();
     QCOMPARE(rechte->text(), "&Rechte...");
     QSignalSpy triggered(form.action("acm_rechte"), &QAction::triggered);
+    // The command is wired in every main window: its editor opens and is closed here.
+    QString opened;
+    QTimer::singleShot(0, &form, [&] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            opened = d->objectName();
+            d->reject();
+        }
+    });
     rechte->trigger();
     QCOMPARE(triggered.size(), 1);
+    QCOMPARE(opened, "frm_recht");
     // The entry follows the rights of its action.
     form.set_rechte("SCHREIBEN");
     QVERIFY(!rechte->isEnabled());

@@ -160,6 +160,9 @@ void TestPersonBefehl::openWindowGivesTheBoxInsteadOfAStart()
     run(QStringLiteral("Hochzeit"));
     QCOMPARE(gastRows(), 2);
     QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("Personenverwaltung ist bereits geöffnet!")});
+    // A confirmation box with the single button OK.
+    QCOMPARE(m_messages->boxes().first().kind, msg::Kind::Confirmation);
+    QCOMPARE(m_messages->boxes().first().buttons, QStringLiteral("OK"));
     QTest::qWait(300);
     QVERIFY(!QFile::exists(m_record));
 

@@ -7,6 +7,7 @@
 #include "fake_messages.h"
 #include "platform/private_server.h"
 #include "platform/registry.h"
+#include "old_layout.h"
 #include "test_env.h"
 
 #include <QAction>
@@ -52,6 +53,8 @@ private slots:
     void actionStatesFollowTheLevel();
     void brokenWindowMemoryIsIgnored_data();
     void brokenWindowMemoryIsIgnored();
+    void olderLayoutAdaptedOnlyAfterYes_data();
+    void olderLayoutAdaptedOnlyAfterYes();
 
 private:
     // Shows a new main window with a splash window up (minimum 0), which
@@ -312,7 +315,7 @@ void TestStartup::missingDatabaseCreatedOnYes()
     QVERIFY(form->action("act_db")->isEnabled());
     QSqlQuery query(dm_main->db_connection());
     QVERIFY(query.exec("select recht from rolle where name = 'ver_db'") && query.next());
-    QCOMPARE(query.value(0).toString(), "1.1.0.0");
+    QCOMPARE(query.value(0).toString(), "1.2.0.0");
 }
 
 void TestStartup::missingDatabaseNoEndsProgram()
@@ -531,6 +534,47 @@ void TestStartup::brokenWindowMemoryIsIgnored()
     platform::Registry registry;
     QCOMPARE(registry.readInteger(TMain_Form::registry_key, QStringLiteral("width")), form->width());
     QCOMPARE(registry.readInteger(TMain_Form::registry_key, QStringLiteral("height")), form->height());
+}
+
+void TestStartup::olderLayoutAdaptedOnlyAfterYes_data()
+{
+    QTest::addColumn<QString>("level");
+    QTest::addColumn<int>("answer"); // -1: no question expected
+    QTest::addColumn<QString>("version");
+    QTest::newRow("ERWEITERT, yes") << "ERWEITERT" << 1 << "1.2.0.0";
+    QTest::newRow("ERWEITERT, no") << "ERWEITERT" << 0 << "1.1.0.0";
+    QTest::newRow("SCHREIBEN is not asked") << "SCHREIBEN" << -1 << "1.1.0.0";
+}
+
+void TestStartup::olderLayoutAdaptedOnlyAfterYes()
+{
+    QFETCH(QString, level);
+    QFETCH(int, answer);
+    QFETCH(QString, version);
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(makeOldLayout(db));
+    QVERIFY(db.exec("update rolle set recht = '" + level + "' where name = 'root'"));
+    writeDbIni(TestServer::user(), TestServer::password(), db.name());
+    if (answer == 1)
+        m_messages->answerYes();
+    else if (answer == 0)
+        m_messages->answerNo();
+    auto form = start();
+    QCOMPARE(form->db_rolle, level);
+    QCOMPARE(db.value("select recht from rolle where name = 'ver_db'"), version);
+    QCOMPARE(plzColumnType(db), version == "1.2.0.0" ? "varchar(10)" : "int(11)");
+    QCOMPARE(db.value("select plz from ort where ort_pk = 7"), "4109");
+    if (answer < 0) {
+        QVERIFY(m_messages->boxes().isEmpty());
+        return;
+    }
+    QVERIFY(m_messages->texts().value(0).contains("1.1.0.0"));
+    QCOMPARE(m_messages->boxes().first().buttons, "Yes|No");
+    if (answer == 1)
+        QCOMPARE(m_messages->texts().value(1), "Die Datenbank wurde auf den Aufbau 1.2.0.0 angepasst.");
+    else
+        QCOMPARE(m_messages->boxes().size(), 1);
 }
 
 QTEST_MAIN(TestStartup)

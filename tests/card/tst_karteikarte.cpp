@@ -65,6 +65,7 @@ private slots:
     void categoryDialogChecksAndOrders();
     void categoryDialogCancelChangesNothing();
     void categoryDialogWithDuplicateNames();
+    void categoryDialogShowsAmpersand();
     void categoryDialogRunsModally();
     void categoryDialogScrollsBeyondThirtyEvents();
 
@@ -601,6 +602,20 @@ void TestKarteikarte::categoryDialogWithDuplicateNames()
     QCOMPARE(dialog.boxes().at(2)->property("stimme_id").toInt(), 3);
     dialog.setChecked({"Hochzeit"});
     QCOMPARE(dialog.checkedNames(), QStringList({"Hochzeit", "Hochzeit"}));
+}
+
+// "&" in an event name is shown, not turned into an access key, and the name
+// goes back unchanged.
+void TestKarteikarte::categoryDialogShowsAmpersand()
+{
+    QVERIFY(m_db->exec(QStringLiteral("insert into stimme (art_stimme) values ('Brot & Salz')")));
+    Tdlg_kat_zuordnen dialog(m_form.get());
+    QCheckBox *box = dialog.boxes().last();
+    QCOMPARE(box->text(), QStringLiteral("Brot && Salz"));
+    QVERIFY(box->shortcut().isEmpty());
+    dialog.setChecked({"Brot & Salz"});
+    QVERIFY(box->isChecked());
+    QCOMPARE(dialog.checkedNames(), QStringList{"Brot & Salz"});
 }
 
 void TestKarteikarte::categoryDialogScrollsBeyondThirtyEvents()

@@ -5,6 +5,7 @@
 #include "db/db_ini.h"
 #include "db/main_dm.h"
 #include "output/export_dateien.h"
+#include "old_layout.h"
 #include "test_env.h"
 #include "../output/pdf_reader.h"
 #include "output/report_ausgabe.h"
@@ -51,6 +52,8 @@ private slots:
     void exportRefusedHalfWayKeepsEarlierFile_data();
     void exportRefusedHalfWayKeepsEarlierFile();
     void dbOptionOverridesTheSettingsFile();
+    void upgradeRunsOnceAndKeepsValues();
+    void upgradeRefusedLeavesVersion();
     void pdfWritesTheProgramsDocument_data();
     void pdfWritesTheProgramsDocument();
     void unreadableSettingsStop_data();
@@ -115,7 +118,7 @@ void TestCli::createDbThenCheck()
     QCOMPARE(lines.size(), 10);
     QCOMPARE(lines.at(6), "Schema: " + name);
     QCOMPARE(lines.at(7), "Programmversion: 1.1.0.0");
-    QCOMPARE(lines.at(8), "Datenbankversion: 1.1.0.0");
+    QCOMPARE(lines.at(8), "Datenbankversion: 1.2.0.0");
     QCOMPARE(lines.at(9), "Rechte: ERWEITERT");
     QVERIFY(TestServer::adminExec("DROP DATABASE " + Tdm_main::quoteIdentifier(name)));
 }
@@ -358,6 +361,55 @@ void TestCli::dbOptionOverridesTheSettingsFile()
 }
 
 QTEST_MAIN(TestCli)
+// An older database is adapted once: the postal codes become text with the
+// stored digits unchanged, the version row is raised, a second run does
+// nothing; afterwards a leading zero stays.
+void TestCli::upgradeRunsOnceAndKeepsValues()
+{
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(makeOldLayout(db));
+    QString out, err;
+    QCOMPARE(run({"upgrade", db.name()}, &out, &err), 0);
+    QVERIFY2(err.isEmpty(), qPrintable(err));
+    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " von Aufbau 1.1.0.0 auf 1.2.0.0 angepasst.");
+    QCOMPARE(db.value("select recht from rolle where name = 'ver_db'"), "1.2.0.0");
+    QCOMPARE(db.value("select count(*) from rolle where name = 'ver_db'"), "1");
+    QCOMPARE(plzColumnType(db), "varchar(10)");
+    QCOMPARE(db.value("select group_concat(plz order by ort_pk) from ort"), "3000,4109");
+
+    QCOMPARE(run({"upgrade", db.name()}, &out, &err), 0);
+    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " hat bereits den Aufbau 1.2.0.0.");
+    QVERIFY(db.exec("insert into ort (plz, ortname) values ('04109', 'Leipzig')"));
+    QCOMPARE(db.value("select plz from ort where plz like '0%'"), "04109");
+
+    // A version this program does not know is left alone.
+    QVERIFY(db.exec("update rolle set recht = '9.0.0.0' where name = 'ver_db'"));
+    QCOMPARE(run({"upgrade", db.name()}, &out, &err), 1);
+    QVERIFY2(err.contains("9.0.0.0"), qPrintable(err));
+}
+
+// The server refuses the layout change (the account may not alter tables):
+// the version row stays, nothing is half-changed, the reason goes to stderr.
+void TestCli::upgradeRefusedLeavesVersion()
+{
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(makeOldLayout(db));
+    const QString user = TestServer::uniqueName("gwup").left(30);
+    QVERIFY(TestServer::adminExec(QStringLiteral("CREATE USER '%1'@'localhost' IDENTIFIED BY 'x'").arg(user)));
+    QVERIFY(TestServer::adminExec(
+        QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON `%1`.* TO '%2'@'localhost'").arg(db.name(), user)));
+    ScriptedInput pwd(false, {"x"});
+    QString out, err;
+    const int rc = runWith(pwd, {"upgrade", db.name(), "--user", user, "--password", "-"}, &out, &err);
+    TestServer::adminExec(QStringLiteral("DROP USER '%1'@'localhost'").arg(user));
+    QCOMPARE(rc, 1);
+    QVERIFY2(err.contains("Die Datenbank kann nicht angepasst werden."), qPrintable(err));
+    QCOMPARE(db.value("select recht from rolle where name = 'ver_db'"), "1.1.0.0");
+    QCOMPARE(plzColumnType(db), "int(11)");
+}
+
 void TestCli::pdfWritesTheProgramsDocument_data()
 {
     QTest::addColumn<QStringList>("args");

@@ -58,7 +58,7 @@ struct Guest
     bool danke = false;
     bool antwort = false;
     // Read only: from the place and salutation rows.
-    int plz = 0;
+    QString plz;
     QString ortname;
     QString anrede_name;
 };
@@ -208,7 +208,7 @@ void TestPerson::putThenGetRoundTrip()
     read.name = "vorher";
     QCOMPARE(get(pipe, nummer, read), nummer);
     compareWritten(read, written);
-    QCOMPARE(read.plz, written.ort_fk == 1 ? 3000 : 8001);
+    QCOMPARE(read.plz, written.ort_fk == 1 ? "3000" : "8001");
     QCOMPARE(read.ortname, written.ort_fk == 1 ? "Bern" : "Zürich");
     QCOMPARE(read.anrede_name, written.anrede_fk == 1 ? "Herr" : "Frau");
     QCOMPARE(m_messages->texts(), QStringList());
@@ -460,7 +460,7 @@ void TestPerson::getPersonWithoutRowGivesEmptyValues()
     REQUIRE_DB(db);
     db_pipe pipe;
     Guest g = hostileGuest();
-    g.plz = 9999;
+    g.plz = "9999";
     g.ortname = g.anrede_name = "alt";
     g.eingeladen = g.geschenk = g.danke = g.antwort = true;
     QCOMPARE(get(pipe, 77, g), 77);
@@ -468,7 +468,7 @@ void TestPerson::getPersonWithoutRowGivesEmptyValues()
     empty.ort_fk = empty.anrede_fk = 0;
     empty.hatDatum = false;
     compareWritten(g, empty);
-    QCOMPARE(g.plz, 0);
+    QCOMPARE(g.plz, QString());
     QCOMPARE(g.ortname, QString());
     QCOMPARE(g.anrede_name, QString());
     QCOMPARE(m_messages->texts(), QStringList());

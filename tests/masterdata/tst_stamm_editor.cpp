@@ -40,6 +40,8 @@ private slots:
     void refusedDeleteKeepsRow_data();
     void refusedDeleteKeepsRow();
     void typedTextIsLimited();
+    void duplicateNameRefused_data();
+    void duplicateNameRefused();
     void placeKeyRule();
     void closingPostsOrStaysOpen();
     void closingReconnects_data();
@@ -284,20 +286,32 @@ void TestStammEditor::refusedDeleteKeepsRow_data()
 {
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("use");
-    QTest::newRow("salutation of a guest") << "anrede" << "";
-    QTest::newRow("place of a guest") << "ort" << "";
+    QTest::addColumn<QString>("told");
+    QTest::newRow("salutation of a guest") << "anrede" << "" << "Herr ist 1 Gast zugeordnet.";
+    QTest::newRow("place of a guest") << "ort" << "" << "3000 Bern ist 1 Gast zugeordnet.";
     QTest::newRow("number kind of a number")
-        << "nummer" << "insert into telefon (person_fk, nummer_fk, nummer) values (%1, 1, '031')";
-    QTest::newRow("event of an assignment") << "stimme" << "insert into ordnung values (%1, 1)";
+        << "nummer" << "insert into telefon (person_fk, nummer_fk, nummer) values (%1, 1, '031')"
+        << "Tel. ist 1 Nummer von Gästen zugeordnet.";
+    QTest::newRow("event of an assignment") << "stimme" << "insert into ordnung values (%1, 1)"
+                                            << "Hochzeit ist 1 Gast zugeordnet.";
+    QTest::newRow("event of 30 guests")
+        << "stimme"
+        << "insert into ordnung select person_pk, 1 from person; insert into kategorie (fest_fk, opt_name) "
+           "values (1, 'Tisch')"
+        << "Hochzeit ist 30 Gästen und 1 Kategorie zugeordnet.";
 }
 
 void TestStammEditor::refusedDeleteKeepsRow()
 {
     QFETCH(QString, table);
     QFETCH(QString, use);
+    QFETCH(QString, told);
     const int guest = insertGuest(*m_db, QStringLiteral("Muster"), QStringLiteral("Hans"), 1, 1);
-    if (!use.isEmpty())
-        QVERIFY(m_db->exec(use.arg(guest)));
+    if (told.contains(QLatin1String("30 ")))
+        for (int i = 1; i < 30; ++i)
+            insertGuest(*m_db, QStringLiteral("Gast%1").arg(i), QStringLiteral("Hans"), 1, 1);
+    for (const QString &statement : use.split(QStringLiteral("; "), Qt::SkipEmptyParts))
+        QVERIFY(m_db->exec(statement.contains(QLatin1String("%1")) ? statement.arg(guest) : statement));
     auto dialog = make(table, m_form.get());
     dialog->show();
     TStammEditor *editor = dialog->editor();
@@ -312,8 +326,10 @@ void TestStammEditor::refusedDeleteKeepsRow()
     m_messages->answerYes();
     QVERIFY(!editor->remove());
     QCOMPARE(m_messages->errors().size(), 1);
-    QVERIFY2(m_messages->errors().first().contains(QStringLiteral("Cannot delete or update a parent row")),
+    // Said in German, with what uses the row, not the server's foreign-key text.
+    QVERIFY2(m_messages->errors().first().contains(told + " Der Eintrag kann nicht gelöscht werden."),
              qPrintable(m_messages->errors().first()));
+    QVERIFY(!m_messages->errors().first().contains(QStringLiteral("foreign key")));
     QVERIFY(m_messages->errors().first().contains(QStringLiteral("Es ist ein Fehler in der Applikation aufgetreten")));
     QCOMPARE(editor->model()->rowCount(), vorher);
     QCOMPARE(editor->model()->headerData(row, Qt::Vertical).toString(), QString::number(row + 1));
@@ -322,6 +338,69 @@ void TestStammEditor::refusedDeleteKeepsRow()
     // Nothing left pending: closing writes nothing and asks nothing.
     dialog->btn_close->click();
     QCOMPARE(dialog->result(), int(QDialog::Accepted));
+}
+
+// A name that must be unique is refused in German when another row holds
+// it (compared as the server compares: without regard to case); the row
+// stays as typed and nothing is written. A row keeping its own name, and a
+// place of the same name under another postal code, are no duplicates.
+void TestStammEditor::duplicateNameRefused_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QStringList>("typed"); // column=value
+    QTest::addColumn<QString>("refusal"); // empty: written
+    QTest::newRow("event") << "stimme" << QStringList{"art_stimme=hochzeit"}
+                           << "Das Fest \"hochzeit\" gibt es schon; jeder Name darf nur einmal vorkommen.";
+    QTest::newRow("salutation") << "anrede" << QStringList{"anrede_name=Frau"}
+                                << "Die Anrede \"Frau\" gibt es schon; jeder Name darf nur einmal vorkommen.";
+    QTest::newRow("number kind") << "nummer" << QStringList{"art_nummer=Tel."}
+                                 << "Die Nummerart \"Tel.\" gibt es schon; jeder Name darf nur einmal vorkommen.";
+    QTest::newRow("place") << "ort" << QStringList{"plz=3000", "ortname=Bern"}
+                           << "Der Ort \"3000 Bern\" gibt es schon; jeder Name darf nur einmal vorkommen.";
+    QTest::newRow("place, other postal code") << "ort" << QStringList{"plz=04109", "ortname=Bern"} << "";
+    QTest::newRow("new event") << "stimme" << QStringList{"art_stimme=Taufe"} << "";
+}
+
+void TestStammEditor::duplicateNameRefused()
+{
+    QFETCH(QString, table);
+    QFETCH(QStringList, typed);
+    QFETCH(QString, refusal);
+    const int vorher = m_db->count(table);
+    auto dialog = make(table, m_form.get());
+    dialog->show();
+    TStammEditor *editor = dialog->editor();
+    editor->insert();
+    const int row = editor->grid()->currentIndex().row();
+    for (const QString &cell : typed)
+        type(*editor, row, cell.section('=', 0, 0), cell.section('=', 1));
+    const bool written = editor->post();
+    QCOMPARE(written, refusal.isEmpty());
+    QCOMPARE(m_db->count(table), vorher + (written ? 1 : 0));
+    if (written) {
+        QVERIFY(m_messages->boxes().isEmpty());
+        QStringList where;
+        for (const QString &cell : typed)
+            where << QStringLiteral("%1 = '%2'").arg(cell.section('=', 0, 0), cell.section('=', 1));
+        QCOMPARE(m_db->value(QStringLiteral("select count(*) from %1 where %2").arg(table, where.join(" and "))),
+                 QStringLiteral("1"));
+        if (table == QLatin1String("ort"))
+            QCOMPARE(m_db->value(QStringLiteral("select plz from ort where ortname = 'Bern' and plz like '0%'")),
+                     QStringLiteral("04109"));
+        return;
+    }
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY2(m_messages->errors().first().contains(refusal), qPrintable(m_messages->errors().first()));
+    QVERIFY(editor->geaendert());
+    // Cancelling drops the typed row; the existing row can still be written as it is.
+    editor->cancel();
+    QVERIFY(!editor->geaendert());
+    type(*editor, 0, typed.first().section('=', 0, 0),
+         editor->model()->index(0, editor->model()->fieldIndex(typed.first().section('=', 0, 0))).data().toString());
+    m_messages->clear();
+    QVERIFY(editor->post());
+    QVERIFY(m_messages->boxes().isEmpty());
+    QCOMPARE(m_db->count(table), vorher);
 }
 
 void TestStammEditor::typedTextIsLimited()
@@ -336,11 +415,12 @@ void TestStammEditor::typedTextIsLimited()
     Tdlg_ort ort(m_form.get());
     ort.show();
     TStammEditor *editor = ort.editor();
-    type(*editor, 0, QStringLiteral("plz"), QStringLiteral("12a-b3"));
+    // A postal code is text as typed (leading zero, letters), at most ten characters.
+    type(*editor, 0, QStringLiteral("plz"), QStringLiteral("012a-b34567890"));
     type(*editor, 0, QStringLiteral("ortname"), QStringLiteral("Ein Ortsname von über fünfundzwanzig Zeichen"));
     QVERIFY(editor->post());
-    QCOMPARE(rows(QStringLiteral("select plz, ortname from ort order by plz limit 1")),
-             QStringLiteral("123|Ein Ortsname von über fün"));
+    QCOMPARE(rows(QStringLiteral("select plz, ortname from ort where ortname like 'Ein%'")),
+             QStringLiteral("012a-b3456|Ein Ortsname von über fün"));
     // Column widths in characters, as the table defines them.
     Tdlg_anrede anrede(m_form.get());
     anrede.show();

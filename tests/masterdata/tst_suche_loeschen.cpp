@@ -394,6 +394,8 @@ void TestSucheLoeschen::deletingGuestOfThreeEvents()
     QCOMPARE(rows, 4);
     QCOMPARE(m_messages->texts(), QStringList{"Soll das Mitglied 'Muster Hans' wirklich gelöscht werden?"});
     QCOMPARE(m_messages->boxes().first().buttons, QStringLiteral("Yes|No"));
+    // F1 on the question opens the deletion page.
+    QCOMPARE(m_messages->boxes().first().helpContext, 18);
     QCOMPARE(m_db->value(QStringLiteral("select count(*) from person where person_pk = %1").arg(hans)), "0");
     QCOMPARE(m_db->value(QStringLiteral("select count(*) from ordnung where person_fk = %1").arg(hans)), "0");
     QCOMPARE(m_db->value(QStringLiteral("select count(*) from telefon where person_fk = %1").arg(hans)), "0");

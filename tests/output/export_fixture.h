@@ -45,3 +45,12 @@ inline bool seedExportData(TestDatabase &db)
             return false;
     return true;
 }
+
+// Guest 9 Nummerlos Nina, event 1, no contact number or address at all.
+inline bool addGuestWithoutNumber(TestDatabase &db)
+{
+    return execBound(db, QStringLiteral("insert into person (person_pk, anrede_fk, ort_fk, name, vorname, strasse,"
+                                        " haus_nr, adr_zusatz, geburtsdatum, eingeladen, geschenk, danke, antwort)"
+                                        " values (9, 2, 1, 'Nummerlos', 'Nina', 'Weg', '1', '', NULL, 1, 0, 0, 0)")) &&
+           execBound(db, QStringLiteral("insert into ordnung (PERSON_FK, STIMME_FK) values (9, 1)"));
+}

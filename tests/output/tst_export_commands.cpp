@@ -36,6 +36,9 @@ private slots:
     void commandsWriteTheProgramsFiles();
     void fileTypeIsKeptAndXmlChoosesItsOwn();
     void saveDialogOffersTheFiveTypes();
+    void eachCommandOffersItsOwnTypesAndAName();
+    void overwriteAskedForTheNameWritten_data();
+    void overwriteAskedForTheNameWritten();
     void cancellingWritesNothing_data();
     void cancellingWritesNothing();
     void failedWriteKeepsEarlierFile_data();
@@ -210,6 +213,96 @@ void TestExportCommands::saveDialogOffersTheFiveTypes()
     QCOMPARE(dialog.FileName, m_dir.filePath("liste"));
 }
 
+// The birthday list after an XML export offers the text types, not "XML-Datei",
+// with the type chosen last for a text file; each command suggests a name
+// from the chosen event, in the folder used last. The platform dialog shows
+// only the types offered and leaves the overwrite question to the command.
+void TestExportCommands::eachCommandOffersItsOwnTypesAndAName()
+{
+    QList<QList<int>> offered;
+    QStringList suggested;
+    QList<int> answers{2, 5, 1};
+    m_form->SaveDialog().setRunner([&](QWidget *, TSaveDialog &d) {
+        offered << d.Filters;
+        m_seenFilterIndex << d.FilterIndex;
+        suggested << d.FileName;
+        d.FilterIndex = answers.takeFirst();
+        d.FileName = m_dir.filePath(QStringLiteral("datei%1").arg(offered.size()));
+        return true;
+    });
+    run("acm_gebListe", tick({0}, {}));
+    run("acm_xml", tick({1}, {0}));
+    run("acm_gebListe", tick({0, 1}, {}));
+    QCOMPARE(offered, (QList<QList<int>>{{1, 2, 3, 4}, {5, 4}, {1, 2, 3, 4}}));
+    QCOMPARE(m_seenFilterIndex, (QList<int>{1, 5, 2}));
+    QCOMPARE(suggested, (QStringList{"Geburtstage Hochzeit", m_dir.filePath("Polterabend"),
+                                     m_dir.filePath("Geburtstage Hochzeit-Polterabend")}));
+    QVERIFY(contents(m_dir.filePath("datei1.txt")).startsWith("Name\tVorname"));
+    QVERIFY(contents(m_dir.filePath("datei2.xml")).startsWith("<Adressdaten>"));
+    // The tab-separated file is not written under the XML type's name.
+    QVERIFY(contents(m_dir.filePath("datei3.tab")).startsWith("Name\tVorname"));
+    QCOMPARE(m_dir.entryList(QDir::Files).size(), 3);
+
+    TSaveDialog dialog;
+    dialog.anbieten(TSaveDialog::xml_filters);
+    QStringList shown;
+    bool asksItself = true;
+    QTimer::singleShot(0, m_form.get(), [&] {
+        auto *files = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(files);
+        shown = files->nameFilters();
+        asksItself = !files->testOption(QFileDialog::DontConfirmOverwrite);
+        QMetaObject::invokeMethod(files, "reject");
+    });
+    QVERIFY(!dialog.Execute(m_form.get()));
+    QCOMPARE(shown, (QStringList{"XML-Datei (*.xml) (*.xml)", "Alle Dateien (*.*) (*)"}));
+    QVERIFY(!asksItself);
+}
+
+// The name typed gets its extension; the question is asked for that name.
+// No leaves the earlier file as it was; Yes replaces it.
+void TestExportCommands::overwriteAskedForTheNameWritten_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QByteArray>("start");
+    QTest::newRow("address export") << "acm_export" << "liste.tab" << QByteArray("Hochzeit\r\n");
+    QTest::newRow("birthday list") << "acm_gebListe" << "liste.tab" << QByteArray("Name\tVorname");
+    QTest::newRow("xml") << "acm_xml" << "liste.xml" << QByteArray("<Adressdaten>");
+}
+
+void TestExportCommands::overwriteAskedForTheNameWritten()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, written);
+    QFETCH(QByteArray, start);
+    const QString path = m_dir.filePath(written);
+    {
+        QFile earlier(path);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier\r\n");
+    }
+    m_form->SaveDialog().setRunner([&](QWidget *, TSaveDialog &d) {
+        d.FilterIndex = d.Filters.first();
+        d.FileName = m_dir.filePath("liste");
+        return true;
+    });
+    m_messages->answerNo();
+    run(action, tick({0}, {0}));
+    QCOMPARE(m_messages->texts(), QStringList{"Die Datei " + QDir::toNativeSeparators(path) +
+                                              " existiert bereits. Soll sie überschrieben werden?"});
+    QCOMPARE(m_messages->boxes().first().buttons, "Yes|No");
+    QCOMPARE(contents(path), QByteArray("earlier\r\n"));
+    QCOMPARE(m_dir.entryList(QDir::Files | QDir::Hidden), QStringList{written});
+
+    m_messages->clear();
+    m_messages->answerYes();
+    run(action, tick({0}, {0}));
+    QCOMPARE(m_messages->texts().size(), 1);
+    QVERIFY(contents(path).startsWith(start));
+    QCOMPARE(m_dir.entryList(QDir::Files | QDir::Hidden), QStringList{written});
+}
+
 void TestExportCommands::cancellingWritesNothing_data()
 {
     QTest::addColumn<QString>("action");
@@ -285,6 +378,7 @@ void TestExportCommands::failedWriteKeepsEarlierFile()
         setrlimit(RLIMIT_FSIZE, &small);
         return true;
     });
+    m_messages->answerYes(); // replace liste.dat
     run(action, tick({0, 1, 2}, {0, 1}));
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &saved), 0);
     QCOMPARE(m_messages->errors().size(), 1);
@@ -317,14 +411,14 @@ void TestExportCommands::readFailureEndsTheCommand_data()
     QTest::addColumn<QString>("view");
     QTest::addColumn<QStringList>("sentences");
     QTest::newRow("address export") << "acm_export"
-                                    << "v_person_export"
+                                    << "telefon"
                                     << QStringList{
                                            " Die Daten für den Export können nicht aus der Datenbank gelesen werden"};
     QTest::newRow("birthday list") << "acm_gebListe"
                                    << "v_geburtstagsliste"
                                    << QStringList{" Geburtstagsliste kann nicht zusammen gestellt werden"};
     QTest::newRow("xml") << "acm_xml"
-                         << "v_person_export"
+                         << "telefon"
                          << QStringList{" Die Daten für den Export können nicht aus der Datenbank gelesen werden",
                                         "Das Erstellen des XML-Exportes ist nicht möglich. XML-Export kann nicht "
                                         "erstellt werden."};
@@ -335,7 +429,7 @@ void TestExportCommands::readFailureEndsTheCommand()
     QFETCH(QString, action);
     QFETCH(QString, view);
     QFETCH(QStringList, sentences);
-    QVERIFY(m_db->exec("drop view " + view));
+    QVERIFY(m_db->exec((view.startsWith("v_") ? "drop view " : "drop table ") + view));
     int saveDialogs = 0;
     m_form->SaveDialog().setRunner([&](QWidget *, TSaveDialog &) {
         ++saveDialogs;

@@ -29,6 +29,8 @@ private slots:
 
     void filesFromDatabase_data();
     void filesFromDatabase();
+    void guestWithoutNumberListedOnce_data();
+    void guestWithoutNumberListedOnce();
     void readFailureShowsBox_data();
     void readFailureShowsBox();
 
@@ -162,8 +164,8 @@ void TestExportDateien::idListeParse()
 void TestExportDateien::statementsHoldOnlyTheLists()
 {
     const QString exportSql = Tdm_main::qry_person_export(IdListe({1, 3}), IdListe({2}));
-    QVERIFY(exportSql.contains("where a.stimme_fk in (1, 3)\n and (a.nummer_fk in (2) or a.nummer_fk is null)\n"
-                               " order by a.stimme_fk, a.name, a.vorname, a.nummer_fk, a.nummer"));
+    QVERIFY(exportSql.contains("where r.stimme_fk in (1, 3)\n and (t.nummer_fk in (2) or t.nummer_fk is null)\n"
+                               " order by r.stimme_fk, a.name, a.vorname, t.nummer_fk, t.nummer"));
     const QString geladen = Tdm_main::qry_geb_liste(IdListe({4}), true);
     QVERIFY(geladen.endsWith("where stimme_fk in (4)\nand geburtsdatum is not null\nand geburtsdatum >= "
                              "'1900-01-01'\nand eingeladen <> 0\norder by monat, tag, name, vorname, geburtsdatum"));
@@ -213,12 +215,59 @@ void TestExportDateien::filesFromDatabase()
     QVERIFY(sameBytes(bytes, expectedFile(expected), expected));
 }
 
+// A guest without any number stands once on the list, with empty number
+// fields, among the rows of the chosen kinds; every other row stays as it was.
+void TestExportDateien::guestWithoutNumberListedOnce_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QByteArray>("ownRow");
+    QTest::newRow("addresses") << "adressen" << "adressen.tab"
+                               << QByteArray("Frau\tNummerlos\tNina\tWeg 1\t\t3000\tBern\t\t\tja\tnein\tnein\tnein\r\n");
+    QTest::newRow("xml") << "xml" << "adressen.xml"
+                         << QByteArray("<anrede>Frau</anrede><name>Nummerlos</name><vorname>Nina</vorname>"
+                                       "<strasse>Weg</strasse><nummer>1</nummer><adreszusatz></adreszusatz>"
+                                       "<plz>3000</plz><ort>Bern</ort><kontaktart></kontaktart><kontakt></kontakt>"
+                                       "<Eingeladen>ja</Eingeladen><Einladung_versant>nein</Einladung_versant>"
+                                       "<Verdankt>nein</Verdankt><Geantwortet>nein</Geantwortet>");
+}
+
+void TestExportDateien::guestWithoutNumberListedOnce()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, expected);
+    QFETCH(QByteArray, ownRow);
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(seedExportData(db));
+    QVERIFY(addGuestWithoutNumber(db));
+    FakeMessages messages;
+    ExportListen rows;
+    QCOMPARE(db_pipe().export_person(IdListe({1, 2, 3}), IdListe({1, 2}), rows), 0);
+    QVERIFY(messages.boxes().isEmpty());
+    QByteArray bytes = kind == "xml" ? export_dateien::xml(rows) : export_dateien::adressen(rows);
+    QCOMPARE(bytes.count(ownRow), 1);
+    QCOMPARE(bytes.count("Nummerlos"), 1);
+    if (kind == "xml") {
+        // The running numbers after the new guest move on by one; the rest stays.
+        QVERIFY(bytes.contains(QByteArray("<Person nummer=\"5\">").append(ownRow).append("</Person>")));
+        QCOMPARE(bytes.count("<Person "), expectedFile(expected).count("<Person ") + 1);
+        return;
+    }
+    // Between Müller and Zbinden in the Hochzeit group.
+    const qsizetype at = bytes.indexOf(ownRow);
+    QVERIFY(bytes.lastIndexOf("juerg@example.ch", at) > 0);
+    QVERIFY(bytes.indexOf("Zbinden", at) > at);
+    bytes.remove(at, ownRow.size());
+    QVERIFY(sameBytes(bytes, expectedFile(expected), expected));
+}
+
 void TestExportDateien::readFailureShowsBox_data()
 {
     QTest::addColumn<bool>("birthdays");
     QTest::addColumn<QString>("view");
     QTest::addColumn<QString>("sentence");
-    QTest::newRow("export") << false << "v_person_export"
+    QTest::newRow("export") << false << "telefon"
                             << " Die Daten für den Export können nicht aus der Datenbank gelesen werden";
     QTest::newRow("birthdays") << true << "v_geburtstagsliste"
                                << " Geburtstagsliste kann nicht zusammen gestellt werden";
@@ -231,7 +280,7 @@ void TestExportDateien::readFailureShowsBox()
     QFETCH(QString, sentence);
     TestDatabase db;
     REQUIRE_DB(db);
-    QVERIFY(db.exec("drop view " + view));
+    QVERIFY(db.exec((view.startsWith("v_") ? "drop view " : "drop table ") + view));
     FakeMessages messages;
     db_pipe pipe;
     ExportListen rows;

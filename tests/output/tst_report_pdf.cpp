@@ -13,6 +13,7 @@
 #include "db/main_dm.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -139,6 +140,23 @@ private slots:
             QVERIFY2(wordsNamed(words, w).isEmpty(), qPrintable(w));
     }
 
+    // Everyone of the event is on the guest list, a guest without any number
+    // once, with an empty number column; a guest with three numbers three times.
+    void guestListHasGuestWithoutNumber()
+    {
+        TestDatabase db;
+        QVERIFY2(db.ok(), qPrintable(db.error()));
+        QVERIFY(seedExportData(db));
+        QVERIFY(addGuestWithoutNumber(db));
+        QCOMPARE(db_pipe().print_mListe(IdListe({1}), IdListe({1, 2, 3}), false, true), 0);
+        QVERIFY(m_messages->boxes().isEmpty());
+        const QList<PdfWord> words = pdfWords(m_file);
+        const PdfWord nina = one(words, QStringLiteral("Nummerlos"));
+        QCOMPARE(lineAt(words, 1, 10, nina.y), QStringLiteral("Nummerlos Nina Weg 1 3000 Bern ja"));
+        QCOMPARE(wordsNamed(words, QStringLiteral("Müller")).size(), 3);
+        QCOMPARE(wordsNamed(words, QStringLiteral("Zbinden")).size(), 1);
+    }
+
     void labelLines()
     {
         TestDatabase db;
@@ -166,6 +184,32 @@ private slots:
         QCOMPARE(line(mueller, 14.25), QString());
         QCOMPARE(line(mueller, 22), QStringLiteral("8000 Zürich"));
         QCOMPARE(pdfInfo(m_file, QStringLiteral("Title")), QStringLiteral("Etikette"));
+    }
+
+    // A postal code keeps its leading zero on the label, the card, the guest
+    // list and in the export: the address on the invitation is right.
+    void postalCodeKeepsLeadingZero()
+    {
+        TestDatabase db;
+        QVERIFY2(db.ok(), qPrintable(db.error()));
+        QVERIFY(seedExportData(db));
+        QVERIFY(db.exec(QStringLiteral("insert into ort (ort_pk, plz, ortname) values (9, '04109', 'Leipzig')")));
+        QVERIFY(db.exec(QStringLiteral("update person set ort_fk = 9, adr_zusatz = '' where person_pk = 4")));
+        const auto zeile = [&](const QString &name, double offset) {
+            const QList<PdfWord> words = pdfWords(m_file);
+            const PdfWord w = one(words, name);
+            return lineAt(words, 1, w.x, w.y + offset);
+        };
+        QCOMPARE(db_pipe().print_etikette(IdListe({1}), false), 0);
+        QCOMPARE(zeile(QStringLiteral("Zbinden"), 14.25), QStringLiteral("04109 Leipzig"));
+        QCOMPARE(db_pipe().print_person(4, true), 0);
+        QCOMPARE(lineAt(pdfWords(m_file), 1, 54, 82), QStringLiteral("04109 Leipzig"));
+        QCOMPARE(db_pipe().print_mListe(IdListe({1}), IdListe({1}), false, true), 0);
+        QVERIFY(!wordsNamed(pdfWords(m_file), QStringLiteral("04109")).isEmpty());
+        ExportListen rows;
+        QCOMPARE(db_pipe().export_person(IdListe({1}), IdListe({1}), rows), 0);
+        QVERIFY(rows.plz.contains(QStringLiteral("04109")));
+        QVERIFY(m_messages->boxes().isEmpty());
     }
 
     void seventeenLabels()
@@ -267,6 +311,17 @@ private slots:
             if (w.page == 2)
                 bottom = std::max(bottom, w.bottom);
         QVERIFY2(bottom > 280 && bottom <= 287.3, qPrintable(QString::number(bottom)));
+        // Not without a sign: the last line says the remark is cut, right
+        // below the last remark line shown, and the next one is missing.
+        const PdfWord mark = one(words, QStringLiteral("(gekürzt)"), 2);
+        QCOMPARE(mark.bottom, bottom);
+        QCOMPARE(lineAt(words, 2, 10, mark.y, 1000, 0.5).left(1), QStringLiteral("…"));
+        int last = 0;
+        for (const PdfWord &w : words)
+            if (w.page == 2 && w.text.startsWith(QLatin1String("Zeile")))
+                last = std::max(last, w.text.mid(5).toInt());
+        QVERIFY(last > 10);
+        QVERIFY(wordsNamed(words, QStringLiteral("Zeile%1").arg(last + 1), 2).isEmpty());
         QCOMPARE(pdfInfo(m_file, QStringLiteral("Title")), QStringLiteral("Person"));
     }
 
@@ -335,9 +390,28 @@ private slots:
         }));
         QCOMPARE(calls, 2);
         QVERIFY(!QFile::exists(m_file));
+        const auto files = [this] { return QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden); };
+        QCOMPARE(files(), QStringList());
         QVERIFY(report_ausgabe::pdf_main(r, {m_file, 2, 3}));
         QCOMPARE(pdfInfo(m_file, QStringLiteral("Pages")), QStringLiteral("2"));
         near(one(pdfWords(m_file), QStringLiteral("Gast16")), 17, 7);
+        QCOMPARE(files(), QStringList{QStringLiteral("bericht.pdf")});
+
+        // Stopping a second export over the first leaves the first as it was,
+        // and nothing beside it.
+        QFile earlier(m_file);
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        const QByteArray before = earlier.readAll();
+        earlier.close();
+        QVERIFY(!report_ausgabe::pdf_main(r, {m_file}, [](int done, int total) { return done < total - 1; }));
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), before);
+        QCOMPARE(files(), QStringList{QStringLiteral("bericht.pdf")});
+
+        // A completed export replaces it whole.
+        QVERIFY(report_ausgabe::pdf_main(r, {m_file}));
+        QCOMPARE(pdfInfo(m_file, QStringLiteral("Pages")), QStringLiteral("3"));
+        QCOMPARE(files(), QStringList{QStringLiteral("bericht.pdf")});
     }
 
     void databaseErrors()

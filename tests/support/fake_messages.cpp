@@ -24,7 +24,7 @@ FakeMessages::~FakeMessages()
 msg::Answer FakeMessages::show(msg::Kind kind, const QString &text)
 {
     const bool question = kind == msg::Kind::Confirmation;
-    m_boxes.append({kind, text, question ? QStringLiteral("Yes|No") : QStringLiteral("OK"), QString()});
+    m_boxes.append({kind, text, question ? QStringLiteral("Yes|No") : QStringLiteral("OK")});
     if (!question)
         return msg::Answer::Ok;
     if (m_answers.isEmpty()) {
@@ -48,6 +48,17 @@ msg::Answer FakeMessages::ask(const QString &text, msg::Answer preset, bool canc
     m_boxes.last().cancellable = cancellable;
     // A question that cannot be cancelled answers No to Escape.
     return a == msg::Answer::Cancel && !cancellable ? msg::Answer::No : a;
+}
+
+msg::Answer FakeMessages::show(const msg::Request &request)
+{
+    if (!request.okOnly) {
+        const msg::Answer a = show(request.kind, request.text);
+        m_boxes.last().helpContext = request.helpContext;
+        return a;
+    }
+    m_boxes.append({request.kind, request.text, QStringLiteral("OK"), request.helpContext});
+    return msg::Answer::Ok;
 }
 
 QStringList FakeMessages::texts() const

@@ -15,6 +15,7 @@ public:
         msg::Kind kind;
         QString text;
         QString buttons; // "OK" or "Yes|No"
+        int helpContext = 0;
         QString details; // behind the box's details, if any
         // Of a question: what Enter answers, and whether Escape cancels it.
         msg::Answer preset = msg::Answer::No;
@@ -29,6 +30,7 @@ public:
     msg::Answer show(msg::Kind kind, const QString &text) override;
     msg::Answer showDetailed(msg::Kind kind, const QString &text, const QString &details) override;
     msg::Answer ask(const QString &text, msg::Answer preset, bool cancellable) override;
+    msg::Answer show(const msg::Request &request) override;
 
     // Answers for the next confirmations, in order.
     void answer(msg::Answer a) { m_answers.append(a); }

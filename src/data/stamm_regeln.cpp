@@ -1,0 +1,139 @@
+#include "stamm_regeln.h"
+
+#include "db_access.h"
+
+#include <QSqlQuery>
+#include <QStringList>
+
+using namespace db_access;
+
+namespace stamm_regeln {
+
+namespace {
+
+struct Regel
+{
+    const char *tabelle;
+    const char *key;
+    QStringList spalten;  // together unique
+    const char *art;      // "Das Fest", in the refusal
+};
+
+const Regel *regel(const QString &tabelle)
+{
+    static const Regel regeln[] = {
+        {"stimme", "stimme_pk", {QStringLiteral("art_stimme")}, "Das Fest"},
+        {"anrede", "anrede_pk", {QStringLiteral("anrede_name")}, "Die Anrede"},
+        {"nummer", "nummer_pk", {QStringLiteral("art_nummer")}, "Die Nummerart"},
+        {"ort", "ort_pk", {QStringLiteral("plz"), QStringLiteral("ortname")}, "Der Ort"},
+    };
+    for (const Regel &r : regeln)
+        if (tabelle.compare(QLatin1String(r.tabelle), Qt::CaseInsensitive) == 0)
+            return &r;
+    return nullptr;
+}
+
+// Who uses a row: the statement counting them, and the words for one and many.
+struct Nutzer
+{
+    const char *zaehlen;
+    const char *einer;
+    const char *viele;
+};
+
+QList<Nutzer> nutzer(const QString &tabelle)
+{
+    if (tabelle == QLatin1String("stimme"))
+        return {{"select count(*) from ordnung where STIMME_FK = :key", "Gast", "Gästen"},
+                {"select count(*) from kategorie where fest_fk = :key", "Kategorie", "Kategorien"}};
+    if (tabelle == QLatin1String("anrede"))
+        return {{"select count(*) from person where anrede_fk = :key", "Gast", "Gästen"}};
+    if (tabelle == QLatin1String("ort"))
+        return {{"select count(*) from person where ort_fk = :key", "Gast", "Gästen"}};
+    if (tabelle == QLatin1String("nummer"))
+        return {{"select count(*) from telefon where nummer_fk = :key", "Nummer von Gästen", "Nummern von Gästen"}};
+    return {};
+}
+
+QString wert(const QVariant &v)
+{
+    return v.isNull() ? QString() : v.toString().trimmed();
+}
+
+} // namespace
+
+QString anzeige(const QString &tabelle, const QVariantMap &werte)
+{
+    const Regel *r = regel(tabelle);
+    if (!r)
+        return QString();
+    QStringList teile;
+    for (const QString &s : r->spalten)
+        if (const QString w = wert(werte.value(s)); !w.isEmpty())
+            teile << w;
+    return teile.join(QLatin1Char(' '));
+}
+
+QString duplikat_text(const QString &tabelle, const QVariantMap &werte)
+{
+    const Regel *r = regel(tabelle);
+    if (!r)
+        return QString();
+    return QStringLiteral("%1 \"%2\" gibt es schon; jeder Name darf nur einmal vorkommen.")
+        .arg(QString::fromUtf8(r->art), anzeige(tabelle, werte));
+}
+
+bool gleich(const QString &tabelle, const QVariantMap &a, const QVariantMap &b)
+{
+    const Regel *r = regel(tabelle);
+    if (!r)
+        return false;
+    for (const QString &s : r->spalten)
+        if (wert(a.value(s)).compare(wert(b.value(s)), Qt::CaseInsensitive) != 0)
+            return false;
+    return true;
+}
+
+QString duplikat(const QString &tabelle, const QVariant &key, const QVariantMap &werte)
+{
+    const Regel *r = regel(tabelle);
+    if (!r)
+        return QString();
+    // A row without any name is no name to keep apart.
+    if (anzeige(tabelle, werte).isEmpty())
+        return QString();
+    QStringList bedingungen;
+    for (const QString &s : r->spalten)
+        bedingungen << QStringLiteral("trim(%1) = :%1").arg(s);
+    QString statement = QStringLiteral("select count(*) from %1 where %2")
+                            .arg(QLatin1String(r->tabelle), bedingungen.join(QStringLiteral(" and ")));
+    const bool eigeneZeile = !key.isNull() && key.toLongLong() > 0;
+    if (eigeneZeile)
+        statement += QStringLiteral(" and %1 <> :key").arg(QLatin1String(r->key));
+    QSqlQuery query = prepare(statement);
+    for (const QString &s : r->spalten)
+        query.bindValue(QLatin1Char(':') + s, wert(werte.value(s)));
+    if (eigeneZeile)
+        query.bindValue(QStringLiteral(":key"), key.toLongLong());
+    exec(query);
+    const bool gibtEs = query.next() && query.value(0).toLongLong() > 0;
+    return gibtEs ? duplikat_text(tabelle, werte) : QString();
+}
+
+QString verwendung(const QString &tabelle, const QVariant &key, const QVariantMap &werte)
+{
+    QStringList teile;
+    for (const Nutzer &n : nutzer(tabelle.toLower())) {
+        QSqlQuery query = prepare(QString::fromUtf8(n.zaehlen));
+        query.bindValue(QStringLiteral(":key"), key.toLongLong());
+        exec(query);
+        const qlonglong anzahl = query.next() ? query.value(0).toLongLong() : 0;
+        if (anzahl > 0)
+            teile << QStringLiteral("%1 %2").arg(anzahl).arg(QString::fromUtf8(anzahl == 1 ? n.einer : n.viele));
+    }
+    if (teile.isEmpty())
+        return QString();
+    return QStringLiteral("%1 ist %2 zugeordnet.").arg(anzeige(tabelle, werte), teile.join(QStringLiteral(" und ")));
+}
+
+} // namespace stamm_regeln
