@@ -67,7 +67,6 @@ bool confirm(const QString &text);
 bool confirmYes(const QString &text);
 // The question whether to save: Enter answers Yes, Escape or closing it Cancel.
 Answer askSave(const QString &text);
-    }
 // The same with the help topic F1 opens on the box.
 bool confirm(const QString &text, int helpContext);
 // A confirmation box with the single button OK.
