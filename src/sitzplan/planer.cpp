@@ -378,7 +378,18 @@ public:
                         tausche(alteSitze[k], zielSitze[k]);
                 }
             } else {
-                const Platz nach = alle[rng() % alle.size()];
+                // Half the moves go next to or near a wish partner: on a
+                // large party a seat drawn at random is rarely one that helps.
+                Platz nach = alle[rng() % alle.size()];
+                if (!m_wuensche[i].empty() && (rng() & 1)) {
+                    const Wunsch &w = m_p.wuensche[m_wuensche[i][rng() % m_wuensche[i].size()]];
+                    const Platz bei = m_plan[w.a == i ? w.b : w.a];
+                    if (bei.tisch >= 0) {
+                        const int n = m_p.tische[bei.tisch].plaetze;
+                        const int versatz = int(rng() % 5) - 2;
+                        nach = {bei.tisch, ((bei.platz + versatz) % n + n) % n};
+                    }
+                }
                 if (nach == von)
                     continue;
                 const int j = m_sitze[nach.tisch][nach.platz];
