@@ -3,6 +3,9 @@
 #include "card/card_dialogs.h"
 #include "person/dlg_wuensche.h"
 #include "platform/messages.h"
+#include "sitzplan/berichte.h"
+
+#include <QFileDialog>
 
 #include <QAction>
 #include <QApplication>
@@ -37,6 +40,34 @@ using namespace sitzplan;
 namespace person {
 
 const QString PersonFenster::titel = QStringLiteral("Sitzreigen Personenverwaltung");
+
+namespace {
+PersonFenster::DateiWahl &dateiWahl()
+{
+    static PersonFenster::DateiWahl wahl;
+    return wahl;
+}
+} // namespace
+
+void PersonFenster::setDateiWahl(DateiWahl wahl)
+{
+    dateiWahl() = std::move(wahl);
+}
+
+void PersonFenster::pdf(int bericht)
+{
+    static const QStringList namen{QStringLiteral("Tischliste"), QStringLiteral("Wer sitzt wo"),
+                                   QStringLiteral("Tischkarten")};
+    const QString vorschlag = QStringLiteral("%1 %2.pdf").arg(namen.value(bericht), m_daten.festName);
+    const QString datei = dateiWahl() ? dateiWahl()(this, vorschlag)
+                                      : QFileDialog::getSaveFileName(this, QStringLiteral("PDF speichern"), vorschlag,
+                                                                     QStringLiteral("PDF (*.pdf)"));
+    if (datei.isEmpty())
+        return;
+    QString fehler;
+    if (!schreibePdf(m_daten, Bericht(bericht), datei, &fehler))
+        msg::error(fehler);
+}
 
 namespace {
 
@@ -318,6 +349,10 @@ void PersonFenster::erstelleAktionen()
     neu(QStringLiteral("act_auto"), QStringLiteral("Automatisch setzen"), {}, true, [this] { automatisch(false); });
     neu(QStringLiteral("act_auto_rest"), QStringLiteral("Nur Unplatzierte setzen"), {}, true,
         [this] { automatisch(true); });
+    bar->addSeparator();
+    neu(QStringLiteral("act_pdf_tische"), QStringLiteral("PDF Tischliste"), {}, false, [this] { pdf(0); });
+    neu(QStringLiteral("act_pdf_wer"), QStringLiteral("PDF Wer sitzt wo?"), {}, false, [this] { pdf(1); });
+    neu(QStringLiteral("act_pdf_karten"), QStringLiteral("PDF Tischkarten"), {}, false, [this] { pdf(2); });
     bar->addSeparator();
     neu(QStringLiteral("act_zoom_plus"), QStringLiteral("Vergrößern"), QKeySequence::ZoomIn, false,
         [this] { m_view->scale(1.25, 1.25); });

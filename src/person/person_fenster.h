@@ -10,6 +10,8 @@
 #include <QMainWindow>
 #include <QSqlDatabase>
 
+#include <functional>
+
 class QComboBox;
 class QGraphicsScene;
 class QGraphicsView;
@@ -45,6 +47,12 @@ public:
     void tischVerschieben(int tisch, double x, double y);
     void automatisch(bool nurUnplatzierte);
     void wuenscheBearbeiten();
+
+    // Writes one of the plan's PDFs to a file the user picks.
+    void pdf(int bericht);
+    // The file dialog for the PDFs; tests answer in its place. Empty: cancelled.
+    using DateiWahl = std::function<QString(QWidget *parent, const QString &vorschlag)>;
+    static void setDateiWahl(DateiWahl wahl);
 
     // Applies a snapshot without the undo stack (undo and redo use this).
     bool anwenden(const sitzplan::PlanDaten &d);

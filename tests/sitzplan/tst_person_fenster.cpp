@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <QUndoStack>
@@ -29,6 +31,7 @@ private slots:
     void changeOnAPlanChangedMeanwhileIsRefusedAndReloaded();
     void wishesDialogStoresWishesAndAutomaticPlanHoldsThem();
     void readOnlyLevelChangesNothing();
+    void placeCardsPdfHasOneCardPerSeatedGuest();
 
 private:
     QString sitze()
@@ -178,6 +181,31 @@ void TestPersonFenster::readOnlyLevelChangesNothing()
     QVERIFY(lesen.findChild<QAction *>(QStringLiteral("act_einpassen"))->isEnabled());
     lesen.tischHinzufuegen(Form::Rund, 4);
     QCOMPARE(m_db->count(QStringLiteral("sp_tisch")), 0);
+}
+
+void TestPersonFenster::placeCardsPdfHasOneCardPerSeatedGuest()
+{
+    m_f->tischHinzufuegen(Form::Rund, 4);
+    m_f->setzeGast(m_f->daten().gaeste[0].gastPk, 0, -1);
+    m_f->setzeGast(m_f->daten().gaeste[2].gastPk, 0, -1);
+    QTemporaryDir dir;
+    const QString datei = dir.filePath(QStringLiteral("karten.pdf"));
+    QString vorschlag;
+    person::PersonFenster::setDateiWahl([&](QWidget *, const QString &v) {
+        vorschlag = v;
+        return datei;
+    });
+    m_f->findChild<QAction *>(QStringLiteral("act_pdf_karten"))->trigger();
+    person::PersonFenster::setDateiWahl({});
+    QCOMPARE(vorschlag, QStringLiteral("Tischkarten Hochzeit.pdf"));
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {datei, QStringLiteral("-")});
+    QVERIFY(p.waitForFinished());
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    QCOMPARE(text.count(QStringLiteral("Hans Müller")), 1);
+    QCOMPARE(text.count(QStringLiteral("Zoë Meier")), 1);
+    QCOMPARE(text.count(QStringLiteral("Anna")), 0);
+    QCOMPARE(m_messages->texts(), QStringList());
 }
 
 QTEST_MAIN(TestPersonFenster)
