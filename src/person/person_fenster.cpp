@@ -106,8 +106,8 @@ QPointF sitzLage(const Tisch &t, int s, QSizeF &tischGroesse)
         return {tischGroesse.width() / 2 - 23 - 46 * k, 59};
     }
     case Form::Ehrentafel:
-        tischGroesse = QSizeF(50 * n, 50);
-        return {-tischGroesse.width() / 2 + 25 + 50 * s, -49};
+        tischGroesse = QSizeF(80 * n, 50);
+        return {-tischGroesse.width() / 2 + 40 + 80 * s, -49};
     }
     return {};
 }
