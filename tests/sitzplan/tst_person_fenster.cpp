@@ -1,5 +1,6 @@
 #include "../data/guest_fixture.h"
 #include "card/card_dialogs.h"
+#include "db/db_ini.h"
 #include "fake_messages.h"
 #include "person/dlg_wuensche.h"
 #include "person/person_fenster.h"
@@ -32,6 +33,7 @@ private slots:
     void wishesDialogStoresWishesAndAutomaticPlanHoldsThem();
     void readOnlyLevelChangesNothing();
     void placeCardsPdfHasOneCardPerSeatedGuest();
+    void programOpensTheEventNamedInItsArgument();
 
 private:
     QString sitze()
@@ -206,6 +208,25 @@ void TestPersonFenster::placeCardsPdfHasOneCardPerSeatedGuest()
     QCOMPARE(text.count(QStringLiteral("Zoë Meier")), 1);
     QCOMPARE(text.count(QStringLiteral("Anna")), 0);
     QCOMPARE(m_messages->texts(), QStringList());
+}
+
+void TestPersonFenster::programOpensTheEventNamedInItsArgument()
+{
+    // The real program, as the main window's command starts it: the login
+    // from DB.ini, the event from "Name#DB". Reading the plan leaves the
+    // event's plan row behind, which shows that the event was found and read.
+    TempHome home;
+    db_ini::write(db_ini::fileName(), DbSettings{"root", "", m_db->name(), "localhost"});
+    QVERIFY(m_db->exec(QStringLiteral("update stimme set art_stimme = 'Gartenfest' where stimme_pk = 4")));
+    QVERIFY(m_db->exec(QStringLiteral("delete from sp_plan")));
+    QProcess person;
+    person.start(QStringLiteral(PERSON_EXE), {QStringLiteral("Gartenfest#DB")});
+    QVERIFY(person.waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(m_db->value(QStringLiteral("select group_concat(fest_fk) from sp_plan")),
+                              QStringLiteral("4"), 20000);
+    QCOMPARE(person.state(), QProcess::Running);
+    person.kill();
+    person.waitForFinished();
 }
 
 QTEST_MAIN(TestPersonFenster)
