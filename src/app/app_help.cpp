@@ -49,6 +49,7 @@ const QHash<int, QString> &contextPages()
         {115, QStringLiteral("sitzordnung.html")},
         {116, QStringLiteral("info.html")},
         {121, QStringLiteral("neuer_gast.html")},
+        {130, QStringLiteral("sitzplan.html")},
     };
     return table;
 }
@@ -94,6 +95,7 @@ const QList<app_help::Page> &app_help::pages()
         {QStringLiteral("drucken.html"), QStringLiteral("Gästeliste und Etiketten drucken")},
         {QStringLiteral("pdf.html"), QStringLiteral("Listen als PDF-Datei")},
         {QStringLiteral("sitzordnung.html"), QStringLiteral("Gäste an die Sitzordnung übergeben")},
+        {QStringLiteral("sitzplan.html"), QStringLiteral("Der Sitzplan")},
         {QStringLiteral("verbindung.html"), QStringLiteral("Die Verbindung zur Datenbank")},
         {QStringLiteral("rechte.html"), QStringLiteral("Rechte: Lesen, Schreiben, Erweitert")},
         {QStringLiteral("statuszeile.html"), QStringLiteral("Die Statuszeile")},

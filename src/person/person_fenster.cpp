@@ -2,6 +2,7 @@
 
 #include "card/card_dialogs.h"
 #include "person/dlg_wuensche.h"
+#include "app/app_help.h"
 #include "platform/messages.h"
 #include "sitzplan/berichte.h"
 
@@ -244,6 +245,7 @@ PersonFenster::PersonFenster(QSqlDatabase db, int festPk, bool schreiben, QWidge
 {
     setObjectName(QStringLiteral("f_person"));
     setWindowTitle(titel);
+    setProperty("help_context", hilfeKontext);
     m_undo = new QUndoStack(this);
     m_szene = new QGraphicsScene(this);
     m_view = new QGraphicsView(m_szene);
@@ -361,6 +363,8 @@ void PersonFenster::erstelleAktionen()
     neu(QStringLiteral("act_einpassen"), QStringLiteral("Einpassen"), {}, false, [this] {
         m_view->fitInView(m_szene->itemsBoundingRect().adjusted(-20, -20, 20, 20), Qt::KeepAspectRatio);
     });
+    neu(QStringLiteral("act_hilfe"), QStringLiteral("Hilfe"), QKeySequence::HelpContents, false,
+        [] { AppHelp(hilfeKontext); });
     neu(QStringLiteral("act_neu_laden"), QStringLiteral("Neu laden"), QKeySequence::Refresh, false,
         [this] { neuLaden(); });
 }

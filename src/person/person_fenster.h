@@ -28,6 +28,7 @@ class PersonFenster : public QMainWindow
 
 public:
     static const QString titel;
+    static constexpr int hilfeKontext = 130;
 
     PersonFenster(QSqlDatabase db, int festPk, bool schreiben, QWidget *parent = nullptr);
 

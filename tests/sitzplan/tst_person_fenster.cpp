@@ -1,4 +1,5 @@
 #include "../data/guest_fixture.h"
+#include "app/app_help.h"
 #include "card/card_dialogs.h"
 #include "db/db_ini.h"
 #include "fake_messages.h"
@@ -81,6 +82,10 @@ void TestPersonFenster::cleanup()
 void TestPersonFenster::guestsAreListedUnseatedFirst()
 {
     QCOMPARE(m_f->windowTitle(), QStringLiteral("Sitzreigen Personenverwaltung"));
+    m_f->findChild<QAction *>(QStringLiteral("act_hilfe"))->trigger();
+    QVERIFY(helpViewer());
+    QCOMPARE(helpViewer()->currentPage(), QStringLiteral("sitzplan.html"));
+    helpViewer()->close();
     m_f->tischHinzufuegen(Form::Rund, 6);
     m_f->setzeGast(m_f->daten().gaeste[0].gastPk, 0, -1); // Hans, next free seat
     QTreeWidget *liste = m_f->gaesteListe();
