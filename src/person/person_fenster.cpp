@@ -20,6 +20,9 @@
 #include <QGraphicsRectItem>
 #include <QGraphicsSceneDragDropEvent>
 #include <QGraphicsSceneMouseEvent>
+#include <QGraphicsSceneContextMenuEvent>
+#include <QGraphicsSceneWheelEvent>
+#include <cmath>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsView>
 #include <QHBoxLayout>
@@ -189,6 +192,44 @@ protected:
     {
         m_f->setzeGast(gastAus(e->mimeData()), m_tisch, -1);
         e->acceptProposedAction();
+    }
+    // Shift + wheel turns the table, Ctrl + wheel resizes it.
+    void wheelEvent(QGraphicsSceneWheelEvent *e) override
+    {
+        const TischZeile &z = m_f->daten().tische[m_tisch];
+        const int schritt = e->delta() > 0 ? 1 : -1;
+        if (e->modifiers() & Qt::ShiftModifier)
+            m_f->tischAendern(m_tisch, z.tisch.plaetze, std::fmod(z.drehung + 15 * schritt + 360, 360), z.groesse);
+        else if (e->modifiers() & Qt::ControlModifier)
+            m_f->tischAendern(m_tisch, z.tisch.plaetze, z.drehung, std::clamp(z.groesse + 0.1 * schritt, 0.5, 3.0));
+        else
+            return e->ignore();
+        e->accept();
+    }
+    void contextMenuEvent(QGraphicsSceneContextMenuEvent *e) override
+    {
+        const TischZeile z = m_f->daten().tische[m_tisch];
+        QMenu menu;
+        QAction *mehr = menu.addAction(QStringLiteral("Ein Platz mehr"));
+        QAction *weniger = menu.addAction(QStringLiteral("Ein Platz weniger"));
+        QAction *drehen = menu.addAction(QStringLiteral("Um 15° drehen"));
+        QAction *groesser = menu.addAction(QStringLiteral("Größer"));
+        QAction *kleiner = menu.addAction(QStringLiteral("Kleiner"));
+        menu.addSeparator();
+        QAction *weg = menu.addAction(QStringLiteral("Tisch entfernen"));
+        QAction *a = menu.exec(e->screenPos());
+        if (a == mehr)
+            m_f->tischAendern(m_tisch, z.tisch.plaetze + 1, z.drehung, z.groesse);
+        else if (a == weniger && z.tisch.plaetze > 1)
+            m_f->tischAendern(m_tisch, z.tisch.plaetze - 1, z.drehung, z.groesse);
+        else if (a == drehen)
+            m_f->tischAendern(m_tisch, z.tisch.plaetze, std::fmod(z.drehung + 15, 360), z.groesse);
+        else if (a == groesser)
+            m_f->tischAendern(m_tisch, z.tisch.plaetze, z.drehung, std::min(3.0, z.groesse + 0.1));
+        else if (a == kleiner)
+            m_f->tischAendern(m_tisch, z.tisch.plaetze, z.drehung, std::max(0.5, z.groesse - 0.1));
+        else if (a == weg)
+            m_f->tischEntfernen(m_tisch);
     }
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *e) override
     {
@@ -481,6 +522,41 @@ void PersonFenster::tischVerschieben(int tisch, double x, double y)
     neu.tische[tisch].x = x;
     neu.tische[tisch].y = y;
     aendern(neu, QStringLiteral("%1 verschoben").arg(neu.tische[tisch].tisch.name));
+}
+
+void PersonFenster::tischAendern(int tisch, int plaetze, double drehung, double groesse)
+{
+    if (tisch < 0 || tisch >= int(m_daten.tische.size()) || plaetze < 1)
+        return;
+    PlanDaten neu = m_daten;
+    TischZeile &z = neu.tische[tisch];
+    z.tisch.plaetze = plaetze;
+    z.drehung = drehung;
+    z.groesse = groesse;
+    for (GastZeile &g : neu.gaeste)
+        if (g.tisch == tisch && g.platz >= plaetze) {
+            g.tisch = g.platz = -1;
+            g.fest = false;
+        }
+    aendern(neu, QStringLiteral("%1 geändert").arg(z.tisch.name));
+}
+
+void PersonFenster::tischEntfernen(int tisch)
+{
+    if (tisch < 0 || tisch >= int(m_daten.tische.size()))
+        return;
+    PlanDaten neu = m_daten;
+    const QString name = neu.tische[tisch].tisch.name;
+    neu.tische.erase(neu.tische.begin() + tisch);
+    for (GastZeile &g : neu.gaeste) {
+        if (g.tisch == tisch) {
+            g.tisch = g.platz = -1;
+            g.fest = false;
+        } else if (g.tisch > tisch) {
+            --g.tisch;
+        }
+    }
+    aendern(neu, QStringLiteral("%1 entfernt").arg(name));
 }
 
 void PersonFenster::automatisch(bool nurUnplatzierte)

@@ -46,6 +46,10 @@ public:
     void setzeGast(int gastPk, int tisch, int platz); // tisch -1: back to the list; platz -1: next free seat
     void tischHinzufuegen(sitzplan::Form form, int plaetze);
     void tischVerschieben(int tisch, double x, double y);
+    // Seats, turn, size of a table; guests on seats that go return to the list.
+    void tischAendern(int tisch, int plaetze, double drehung, double groesse);
+    // The table goes, its guests return to the list.
+    void tischEntfernen(int tisch);
     void automatisch(bool nurUnplatzierte);
     void wuenscheBearbeiten();
 

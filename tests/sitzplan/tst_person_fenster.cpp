@@ -33,6 +33,7 @@ private slots:
     void changeOnAPlanChangedMeanwhileIsRefusedAndReloaded();
     void wishesDialogStoresWishesAndAutomaticPlanHoldsThem();
     void readOnlyLevelChangesNothing();
+    void shrinkingOrRemovingATableSendsItsGuestsBack();
     void placeCardsPdfHasOneCardPerSeatedGuest();
     void programOpensTheEventNamedInItsArgument();
 
@@ -179,6 +180,24 @@ void TestPersonFenster::wishesDialogStoresWishesAndAutomaticPlanHoldsThem()
     QVERIFY2(m_messages->texts().first().startsWith(QStringLiteral("Bewertung des Plans: 3 Punkte.")),
              qPrintable(m_messages->texts().first()));
     QVERIFY(m_messages->texts().first().contains(QStringLiteral("Müller – Anna Bärtschi: nebeneinander")));
+}
+
+void TestPersonFenster::shrinkingOrRemovingATableSendsItsGuestsBack()
+{
+    m_f->tischHinzufuegen(Form::Rund, 4);
+    m_f->tischHinzufuegen(Form::Eckig, 4);
+    m_f->setzeGast(m_f->daten().gaeste[0].gastPk, 0, 3);
+    m_f->setzeGast(m_f->daten().gaeste[1].gastPk, 0, 1);
+    m_f->setzeGast(m_f->daten().gaeste[2].gastPk, 1, 0);
+    m_f->tischAendern(0, 3, 30, 1.5); // seat 4 goes: Hans back to the list
+    QCOMPARE(sitze(), QStringLiteral("%1@Tisch 1/1,%2@Tisch 2/0").arg(m_anna).arg(m_zoe));
+    QCOMPARE(m_db->value(QStringLiteral("select concat_ws('|', plaetze, drehung, groesse) from sp_tisch where nr = 0")),
+             QStringLiteral("3|30|1.5"));
+    m_f->tischEntfernen(0);
+    QCOMPARE(sitze(), QStringLiteral("%1@Tisch 2/0").arg(m_zoe));
+    QCOMPARE(m_f->daten().gaeste[2].tisch, 0);
+    m_f->undoStack()->undo();
+    QCOMPARE(sitze(), QStringLiteral("%1@Tisch 1/1,%2@Tisch 2/0").arg(m_anna).arg(m_zoe));
 }
 
 void TestPersonFenster::readOnlyLevelChangesNothing()
