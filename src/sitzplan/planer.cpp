@@ -314,7 +314,7 @@ public:
         for (const Wunsch &w : m_p.wuensche)
             if (!istHart(w.art))
                 summe += std::abs(w.gewicht);
-        const double t0 = std::max(1.0, 2.0 * summe / std::max<size_t>(1, m_p.wuensche.size()));
+        const double t0 = std::max(1.0, 0.5 * summe / std::max<size_t>(1, m_p.wuensche.size()));
         const double tEnde = 0.05;
 
         const auto beginn = std::chrono::steady_clock::now();
