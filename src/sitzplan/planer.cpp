@@ -314,7 +314,10 @@ public:
         for (const Wunsch &w : m_p.wuensche)
             if (!istHart(w.art))
                 summe += std::abs(w.gewicht);
-        const double t0 = std::max(1.0, 0.5 * summe / std::max<size_t>(1, m_p.wuensche.size()));
+        // Small plans need the heat to leave a local best; on large ones a
+        // hot start spends the whole time at random.
+        const double hitze = m_p.gaeste.size() <= 200 ? 2.0 : 0.5;
+        const double t0 = std::max(1.0, hitze * summe / std::max<size_t>(1, m_p.wuensche.size()));
         const double tEnde = 0.05;
 
         const auto beginn = std::chrono::steady_clock::now();
