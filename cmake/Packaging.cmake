@@ -2,7 +2,7 @@
 # Debian package built from it: cpack -G DEB in the build folder.
 include(GNUInstallDirs)
 
-install(TARGETS gastwerk gastwerk-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS gastwerk gastwerk-cli person RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Where the programs look for it: ../lib/gastwerk from their own folder.
 install(TARGETS gastwerk_druck LIBRARY DESTINATION lib/gastwerk)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/gastwerk.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

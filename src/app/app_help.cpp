@@ -51,6 +51,7 @@ const QHash<int, QString> &contextPages()
         {121, QStringLiteral("neuer_gast.html")},
         {130, QStringLiteral("sichern.html")},
         {131, QStringLiteral("wiederherstellen.html")},
+        {132, QStringLiteral("sitzplan.html")},
     };
     return table;
 }
@@ -96,6 +97,7 @@ const QList<app_help::Page> &app_help::pages()
         {QStringLiteral("drucken.html"), QStringLiteral("Gästeliste und Etiketten drucken")},
         {QStringLiteral("pdf.html"), QStringLiteral("Listen als PDF-Datei")},
         {QStringLiteral("sitzordnung.html"), QStringLiteral("Gäste an die Sitzordnung übergeben")},
+        {QStringLiteral("sitzplan.html"), QStringLiteral("Der Sitzplan")},
         {QStringLiteral("verbindung.html"), QStringLiteral("Die Verbindung zur Datenbank")},
         {QStringLiteral("sichern.html"), QStringLiteral("Die Datenbank sichern")},
         {QStringLiteral("wiederherstellen.html"), QStringLiteral("Eine Sicherung wiederherstellen")},

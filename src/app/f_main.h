@@ -32,6 +32,10 @@ public:
     // The seating program: its window title and its file name (".exe" on Windows).
     static const QString person_title;
     static const QString person_program;
+    // Starts the seating program (found beside this program or on PATH) with
+    // argument; when it is missing or does not start, a box says so. True when
+    // it runs.
+    static bool startPerson(const QString &program, const QString &argument);
     // The window memory under the current user's registry.
     static const QString registry_key;
 

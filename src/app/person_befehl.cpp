@@ -8,6 +8,8 @@
 #include "platform/window_finder.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
 #include <QStringList>
 
 const QString TMain_Form::person_title = QStringLiteral("Sitzreigen Personenverwaltung");
@@ -41,8 +43,24 @@ void TMain_Form::act_personExecute()
         msg::confirmOk(QStringLiteral("Personenverwaltung ist bereits geöffnet!"));
         return;
     }
-    QString program = platform::findProgram(person_program);
-    if (program.isEmpty())
-        program = person_program; // fails, and standard error names it
-    platform::startDetached(program, {fest + QStringLiteral("#DB")});
+    startPerson(person_program, fest + QStringLiteral("#DB"));
+}
+
+bool TMain_Form::startPerson(const QString &program, const QString &argument)
+{
+    const QString path = platform::findProgram(program);
+    if (path.isEmpty()) {
+        msg::error(QStringLiteral("Das Sitzordnungsprogramm „%1“ fehlt: es wurde weder neben Gastwerk (%2) "
+                                  "noch im Suchpfad gefunden. Bitte Gastwerk vollständig installieren; "
+                                  "die Gästeliste wurde übergeben.")
+                       .arg(program, QCoreApplication::applicationDirPath()));
+        return false;
+    }
+    if (!platform::startDetached(path, {argument})) {
+        msg::error(QStringLiteral("Das Sitzordnungsprogramm „%1“ konnte nicht gestartet werden; "
+                                  "die Gästeliste wurde übergeben.")
+                       .arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    return true;
 }

@@ -1,4 +1,5 @@
 #include "cli_commands.h"
+#include "cli/sitzplan_cli.h"
 
 #include "data/db_access.h"
 #include "data/db_pipe.h"
@@ -231,6 +232,8 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
 {
     if (arguments.value(1) == QLatin1String("server"))
         return serverBefehl(arguments.mid(2), out, err);
+    if (arguments.value(1) == QLatin1String("sitzplan"))
+        return runSitzplanCli(arguments.mid(2), out, err);
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Gastwerk Verwaltung\n\n"

@@ -206,8 +206,8 @@ CREATE PROCEDURE `in_gastlist`(IN pers_fk integer,
 BEGIN
   DECLARE v_gast INT DEFAULT NULL;
   DECLARE v_max INT DEFAULT NULL;
-  -- A guest already on any event's list is neither added again nor moved.
-  SET v_gast = (SELECT g.gast_pk FROM gast g WHERE g.person_fk = pers_fk LIMIT 1);
+  -- Once per event: a guest invited to two events belongs on both lists.
+  SET v_gast = (SELECT g.gast_pk FROM gast g WHERE g.person_fk = pers_fk AND g.fest_fk = fest_fk LIMIT 1);
   SET v_max = (SELECT max(g.id) FROM gast g WHERE g.fest_fk = fest_fk);
   IF v_gast IS NULL THEN
     INSERT INTO gast (fest_fk, id, person_fk, name, vorname)

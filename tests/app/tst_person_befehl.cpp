@@ -30,6 +30,9 @@ private slots:
     void openWindowGivesTheBoxInsteadOfAStart();
     void readErrorEndsWithoutAStart();
     void cancelDoesNothing();
+    void guestOfTwoEventsReachesBothLists();
+    void missingProgramIsToldInABox_data();
+    void missingProgramIsToldInABox();
 
 private:
     // Runs act_person; the selection dialog chooses fest (empty: cancels).
@@ -189,6 +192,43 @@ void TestPersonBefehl::cancelDoesNothing()
     QVERIFY(!QFile::exists(m_record));
     QCOMPARE(gastRows(), 0);
     QCOMPARE(m_messages->texts(), QStringList());
+}
+
+void TestPersonBefehl::guestOfTwoEventsReachesBothLists()
+{
+    // Hans is invited to the Brunch as well: handed over for both events, he
+    // is on both lists, once each.
+    QVERIFY(execBound(*m_db, QStringLiteral("insert into ordnung (person_fk, stimme_fk) values (?, 5)"), {m_hans}));
+    run(QStringLiteral("Hochzeit"));
+    run(QStringLiteral("Brunch"));
+    run(QStringLiteral("Brunch"));
+    QCOMPARE(m_db->value(QStringLiteral("select group_concat(concat_ws('|', fest_fk, id, person_fk) "
+                                        "order by fest_fk, id separator '/') from gast")),
+             QStringLiteral("4|0|%1/4|1|%2/5|0|%1").arg(m_hans).arg(m_anna));
+    QCOMPARE(recorded(3).size(), 3);
+}
+
+void TestPersonBefehl::missingProgramIsToldInABox_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("started");
+    QTest::newRow("missing") << QStringLiteral("person-gibt-es-nicht") << false;
+    QTest::newRow("present") << TMain_Form::person_program << true;
+}
+
+void TestPersonBefehl::missingProgramIsToldInABox()
+{
+    QFETCH(QString, program);
+    QFETCH(bool, started);
+    QCOMPARE(TMain_Form::startPerson(program, QStringLiteral("Hochzeit#DB")), started);
+    if (started) {
+        QCOMPARE(recorded(1), QStringList{QStringLiteral("Hochzeit#DB")});
+        QCOMPARE(m_messages->texts(), QStringList());
+        return;
+    }
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY2(m_messages->errors().first().contains(QStringLiteral("„person-gibt-es-nicht“ fehlt")),
+             qPrintable(m_messages->errors().first()));
 }
 
 QTEST_MAIN(TestPersonBefehl)

@@ -148,8 +148,9 @@ void TestSchema::inGastlistAddsGuestOnce()
     QVERIFY(m_db->exec(QStringLiteral("call in_gastlist(%1, 'Erster', 'Hans', 1)").arg(first)));
     QVERIFY(m_db->exec(QStringLiteral("call in_gastlist(%1, 'Erster', 'Hans', 2)").arg(first)));
     QVERIFY(m_db->exec(QStringLiteral("call in_gastlist(%1, 'Zweiter', null, 1)").arg(second)));
-    QCOMPARE(m_db->value("select group_concat(concat(fest_fk, '/', id, '/', name) order by id) from gast"),
-             "1/0/Erster,1/1/Zweiter");
+    // Once per event, and on the list of every event it is handed over for.
+    QCOMPARE(m_db->value("select group_concat(concat(fest_fk, '/', id, '/', name) order by fest_fk, id) from gast"),
+             "1/0/Erster,1/1/Zweiter,2/0/Erster");
 }
 
 void TestSchema::ordnungInRejects_data()

@@ -1,0 +1,129 @@
+#include "cli/sitzplan_cli.h"
+
+#include "data/db_pipe.h"
+#include "data/rechte.h"
+#include "db/db_ini.h"
+#include "db/main_dm.h"
+#include "platform/messages.h"
+#include "sitzplan/berichte.h"
+#include "sitzplan/speicher.h"
+
+#include <QCommandLineParser>
+#include <QGuiApplication>
+
+namespace {
+
+class Fehlerausgabe : public msg::MessageService
+{
+public:
+    explicit Fehlerausgabe(QTextStream &err) : m_err(err) {}
+    msg::Answer show(msg::Kind, const QString &text) override
+    {
+        m_err << text << Qt::endl;
+        return msg::Answer::No;
+    }
+
+private:
+    QTextStream &m_err;
+};
+
+} // namespace
+
+int runSitzplanCli(const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("gastwerk-cli sitzplan auto FEST [--nur-unplatzierte] [--sekunden S]\n"
+                       "                   setzt die Gäste des Festes automatisch und speichert den Plan\n"
+                       "gastwerk-cli sitzplan pdf tische|wer-sitzt-wo|tischkarten FEST -o DATEI.pdf"));
+    parser.addHelpOption();
+    const QCommandLineOption dbOption(QStringLiteral("db"), QStringLiteral("Datenbank statt der aus DB.ini"),
+                                      QStringLiteral("name"));
+    const QCommandLineOption outputOption(QStringList{QStringLiteral("o"), QStringLiteral("output")},
+                                          QStringLiteral("Zieldatei"), QStringLiteral("datei"));
+    const QCommandLineOption restOption(QStringLiteral("nur-unplatzierte"),
+                                        QStringLiteral("setzt nur Gäste ohne Platz, die anderen bleiben sitzen"));
+    const QCommandLineOption zeitOption(QStringLiteral("sekunden"), QStringLiteral("Rechenzeit"),
+                                        QStringLiteral("s"));
+    parser.addOptions({dbOption, outputOption, restOption, zeitOption});
+    if (!parser.parse(QStringList{QStringLiteral("gastwerk-cli sitzplan")} + arguments)) {
+        err << parser.errorText() << Qt::endl;
+        return 2;
+    }
+    const QStringList pos = parser.positionalArguments();
+    const bool isAuto = pos.value(0) == QLatin1String("auto") && pos.size() == 2;
+    const QStringList arten{QStringLiteral("tische"), QStringLiteral("wer-sitzt-wo"), QStringLiteral("tischkarten")};
+    const bool isPdf = pos.value(0) == QLatin1String("pdf") && pos.size() == 3 && arten.contains(pos.at(1)) &&
+                       parser.isSet(outputOption);
+    if (!isAuto && !isPdf) {
+        err << parser.helpText();
+        return 2;
+    }
+    if (isPdf && !qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        err << QStringLiteral("pdf braucht eine QGuiApplication.") << Qt::endl;
+        return 1;
+    }
+    Fehlerausgabe boxes(err);
+    msg::MessageService *vorher = &msg::service();
+    msg::setService(&boxes);
+    struct Zurueck
+    {
+        msg::MessageService *s;
+        ~Zurueck() { msg::setService(s); }
+    } zurueck{vorher};
+
+    DbSettings login = db_ini::readOrDefaults(db_ini::fileName());
+    if (parser.isSet(dbOption))
+        login.name = parser.value(dbOption);
+    Tdm_main dm;
+    db_pipe pipe;
+    if (pipe.open_plus(login.user, login.pwd, login.name, login.server) != 0)
+        return 1;
+    sitzplan::Speicher speicher(dm.db_connection());
+    QString fehler;
+    if (!speicher.tabellenAnlegen(&fehler)) {
+        err << fehler << Qt::endl;
+        return 1;
+    }
+    const QString fest = pos.value(isAuto ? 1 : 2);
+    const int festPk = speicher.festSuchen(fest, &fehler);
+    sitzplan::PlanDaten d;
+    if (festPk <= 0 || !speicher.laden(festPk, d, &fehler)) {
+        err << (fehler.isEmpty() ? QStringLiteral("Das Fest „%1“ gibt es nicht.").arg(fest) : fehler) << Qt::endl;
+        return 1;
+    }
+    if (isPdf) {
+        const sitzplan::Bericht art = pos.at(1) == arten.at(0)   ? sitzplan::Bericht::Tische
+                                      : pos.at(1) == arten.at(1) ? sitzplan::Bericht::WerSitztWo
+                                                                 : sitzplan::Bericht::Tischkarten;
+        if (!sitzplan::schreibePdf(d, art, parser.value(outputOption), &fehler)) {
+            err << fehler << Qt::endl;
+            return 1;
+        }
+        return 0;
+    }
+    if (!rechte::canWrite(pipe.get_rollename(login.user))) {
+        err << QStringLiteral("Mit dem Recht LESEN kann der Sitzplan nicht geändert werden.") << Qt::endl;
+        return 1;
+    }
+    std::vector<int> index;
+    sitzplan::Plan start;
+    const sitzplan::Problem p = d.problem(parser.isSet(restOption), index, start);
+    const double sekunden = parser.isSet(zeitOption) ? parser.value(zeitOption).toDouble()
+                                                     : (p.gaeste.size() > 300 ? 8.0 : 1.5);
+    const sitzplan::Plan plan = sitzplan::automatisch(p, start, {sekunden, 1, -1});
+    d.uebernehme(index, plan, p);
+    const auto ergebnis = speicher.speichern(d, &fehler);
+    if (ergebnis != sitzplan::Speicher::Ergebnis::Gespeichert) {
+        err << fehler << Qt::endl;
+        return 1;
+    }
+    const sitzplan::Bewertung b = sitzplan::bewerte(p, plan);
+    out << QStringLiteral("Bewertung: %1 Punkte, %2 Gäste ohne Platz, %3 Wünsche nicht erfüllt, %4 davon Muss-Wünsche.")
+               .arg(b.punkte)
+               .arg(b.unplatziert)
+               .arg(b.unerfuellt.size())
+               .arg(b.harteVerletzt)
+        << Qt::endl;
+    return 0;
+}

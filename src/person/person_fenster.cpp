@@ -1,0 +1,711 @@
+#include "person/person_fenster.h"
+
+#include "card/card_dialogs.h"
+#include "person/dlg_wuensche.h"
+#include "app/app_help.h"
+#include "platform/messages.h"
+#include "sitzplan/berichte.h"
+
+#include <QFileDialog>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QStatusBar>
+#include <numeric>
+#include <QGraphicsEllipseItem>
+#include <QGraphicsRectItem>
+#include <QGraphicsSceneDragDropEvent>
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsSceneContextMenuEvent>
+#include <QGraphicsSceneWheelEvent>
+#include <cmath>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsView>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QSplitter>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QUndoCommand>
+#include <QUndoStack>
+#include <QVBoxLayout>
+#include <QtMath>
+
+using namespace sitzplan;
+
+namespace person {
+
+const QString PersonFenster::titel = QStringLiteral("Sitzreigen Personenverwaltung");
+
+namespace {
+PersonFenster::DateiWahl &dateiWahl()
+{
+    static PersonFenster::DateiWahl wahl;
+    return wahl;
+}
+} // namespace
+
+void PersonFenster::setDateiWahl(DateiWahl wahl)
+{
+    dateiWahl() = std::move(wahl);
+}
+
+void PersonFenster::pdf(int bericht)
+{
+    static const QStringList namen{QStringLiteral("Tischliste"), QStringLiteral("Wer sitzt wo"),
+                                   QStringLiteral("Tischkarten")};
+    const QString vorschlag = QStringLiteral("%1 %2.pdf").arg(namen.value(bericht), m_daten.festName);
+    const QString datei = dateiWahl() ? dateiWahl()(this, vorschlag)
+                                      : QFileDialog::getSaveFileName(this, QStringLiteral("PDF speichern"), vorschlag,
+                                                                     QStringLiteral("PDF (*.pdf)"));
+    if (datei.isEmpty())
+        return;
+    QString fehler;
+    if (!schreibePdf(m_daten, Bericht(bericht), datei, &fehler))
+        msg::error(fehler);
+}
+
+namespace {
+
+const QString gastMime = QStringLiteral("application/x-gastwerk-gast");
+
+QMimeData *gastDaten(int gastPk)
+{
+    auto *mime = new QMimeData;
+    mime->setData(gastMime, QByteArray::number(gastPk));
+    return mime;
+}
+
+int gastAus(const QMimeData *mime)
+{
+    return mime && mime->hasFormat(gastMime) ? mime->data(gastMime).toInt() : 0;
+}
+
+// Where seat s of a table sits relative to the table's centre, in the
+// order that makes side-by-side seats neighbours in the plan's sense.
+QPointF sitzLage(const Tisch &t, int s, QSizeF &tischGroesse)
+{
+    const int n = std::max(1, t.plaetze);
+    switch (t.form) {
+    case Form::Rund: {
+        const double r = 30 + 6 * n;
+        tischGroesse = QSizeF(2 * r, 2 * r);
+        const double w = 2 * M_PI * s / n - M_PI / 2;
+        return {(r + 24) * std::cos(w), (r + 24) * std::sin(w)};
+    }
+    case Form::Eckig: {
+        const int oben = (n + 1) / 2;
+        tischGroesse = QSizeF(46 * oben, 70);
+        if (s < oben)
+            return {-tischGroesse.width() / 2 + 23 + 46 * s, -59};
+        const int k = s - oben;
+        return {tischGroesse.width() / 2 - 23 - 46 * k, 59};
+    }
+    case Form::Ehrentafel:
+        tischGroesse = QSizeF(80 * n, 50);
+        return {-tischGroesse.width() / 2 + 40 + 80 * s, -49};
+    }
+    return {};
+}
+
+class Undo : public QUndoCommand
+{
+public:
+    Undo(PersonFenster *f, PlanDaten vorher, PlanDaten nachher, const QString &text)
+        : QUndoCommand(text), m_f(f), m_vorher(std::move(vorher)), m_nachher(std::move(nachher))
+    {
+    }
+    void redo() override
+    {
+        if (m_erst)
+            m_erst = false;
+        else
+            m_f->anwenden(m_nachher);
+    }
+    void undo() override { m_f->anwenden(m_vorher); }
+
+private:
+    PersonFenster *m_f;
+    PlanDaten m_vorher, m_nachher;
+    bool m_erst = true;
+};
+
+class SitzItem : public QGraphicsEllipseItem
+{
+public:
+    SitzItem(PersonFenster *f, int tisch, int platz, int gast, QGraphicsItem *parent)
+        : QGraphicsEllipseItem(-18, -18, 36, 36, parent), m_f(f), m_tisch(tisch), m_platz(platz), m_gast(gast)
+    {
+        setAcceptDrops(true);
+        setData(0, QStringLiteral("sitz"));
+        setData(1, tisch);
+        setData(2, platz);
+    }
+
+protected:
+    void dragEnterEvent(QGraphicsSceneDragDropEvent *e) override { e->setAccepted(gastAus(e->mimeData()) > 0); }
+    void dropEvent(QGraphicsSceneDragDropEvent *e) override
+    {
+        m_f->setzeGast(gastAus(e->mimeData()), m_tisch, m_platz);
+        e->acceptProposedAction();
+    }
+    void mousePressEvent(QGraphicsSceneMouseEvent *e) override { e->setAccepted(m_gast > 0); }
+    void mouseMoveEvent(QGraphicsSceneMouseEvent *e) override
+    {
+        if (m_gast <= 0 || QLineF(e->screenPos(), e->buttonDownScreenPos(Qt::LeftButton)).length() <
+                               QApplication::startDragDistance())
+            return;
+        auto *drag = new QDrag(e->widget());
+        drag->setMimeData(gastDaten(m_gast));
+        drag->exec(Qt::MoveAction);
+    }
+
+private:
+    PersonFenster *m_f;
+    int m_tisch, m_platz, m_gast;
+};
+
+class TischItem : public QGraphicsRectItem
+{
+public:
+    TischItem(PersonFenster *f, int tisch) : m_f(f), m_tisch(tisch)
+    {
+        setFlag(ItemIsMovable);
+        setFlag(ItemIsSelectable);
+        setAcceptDrops(true);
+        setData(0, QStringLiteral("tisch"));
+        setData(1, tisch);
+    }
+    QGraphicsItem *form = nullptr;
+
+protected:
+    void dragEnterEvent(QGraphicsSceneDragDropEvent *e) override { e->setAccepted(gastAus(e->mimeData()) > 0); }
+    void dropEvent(QGraphicsSceneDragDropEvent *e) override
+    {
+        m_f->setzeGast(gastAus(e->mimeData()), m_tisch, -1);
+        e->acceptProposedAction();
+    }
+    // Shift + wheel turns the table, Ctrl + wheel resizes it.
+    void wheelEvent(QGraphicsSceneWheelEvent *e) override
+    {
+        const TischZeile &z = m_f->daten().tische[m_tisch];
+        const int schritt = e->delta() > 0 ? 1 : -1;
+        if (e->modifiers() & Qt::ShiftModifier)
+            m_f->tischAendern(m_tisch, z.tisch.plaetze, std::fmod(z.drehung + 15 * schritt + 360, 360), z.groesse);
+        else if (e->modifiers() & Qt::ControlModifier)
+            m_f->tischAendern(m_tisch, z.tisch.plaetze, z.drehung, std::clamp(z.groesse + 0.1 * schritt, 0.5, 3.0));
+        else
+            return e->ignore();
+        e->accept();
+    }
+    void contextMenuEvent(QGraphicsSceneContextMenuEvent *e) override
+    {
+        const TischZeile z = m_f->daten().tische[m_tisch];
+        QMenu menu;
+        QAction *mehr = menu.addAction(QStringLiteral("Ein Platz mehr"));
+        QAction *weniger = menu.addAction(QStringLiteral("Ein Platz weniger"));
+        QAction *drehen = menu.addAction(QStringLiteral("Um 15° drehen"));
+        QAction *groesser = menu.addAction(QStringLiteral("Größer"));
+        QAction *kleiner = menu.addAction(QStringLiteral("Kleiner"));
+        menu.addSeparator();
+        QAction *weg = menu.addAction(QStringLiteral("Tisch entfernen"));
+        QAction *a = menu.exec(e->screenPos());
+        if (a == mehr)
+            m_f->tischAendern(m_tisch, z.tisch.plaetze + 1, z.drehung, z.groesse);
+        else if (a == weniger && z.tisch.plaetze > 1)
+            m_f->tischAendern(m_tisch, z.tisch.plaetze - 1, z.drehung, z.groesse);
+        else if (a == drehen)
+            m_f->tischAendern(m_tisch, z.tisch.plaetze, std::fmod(z.drehung + 15, 360), z.groesse);
+        else if (a == groesser)
+            m_f->tischAendern(m_tisch, z.tisch.plaetze, z.drehung, std::min(3.0, z.groesse + 0.1));
+        else if (a == kleiner)
+            m_f->tischAendern(m_tisch, z.tisch.plaetze, z.drehung, std::max(0.5, z.groesse - 0.1));
+        else if (a == weg)
+            m_f->tischEntfernen(m_tisch);
+    }
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *e) override
+    {
+        QGraphicsRectItem::mouseReleaseEvent(e);
+        const TischZeile &z = m_f->daten().tische[m_tisch];
+        if (QPointF(z.x, z.y) != pos())
+            m_f->tischVerschieben(m_tisch, pos().x(), pos().y());
+    }
+
+private:
+    PersonFenster *m_f;
+    int m_tisch;
+};
+
+// The guest list takes guests back from the plan and hands them out.
+class GastListe : public QTreeWidget
+{
+public:
+    explicit GastListe(PersonFenster *f) : m_f(f)
+    {
+        setDragEnabled(true);
+        setAcceptDrops(true);
+        setDragDropMode(QAbstractItemView::DragDrop);
+    }
+
+protected:
+    void startDrag(Qt::DropActions) override
+    {
+        QTreeWidgetItem *item = currentItem();
+        if (!item)
+            return;
+        auto *drag = new QDrag(this);
+        drag->setMimeData(gastDaten(item->data(0, Qt::UserRole).toInt()));
+        drag->exec(Qt::MoveAction);
+    }
+    void dragEnterEvent(QDragEnterEvent *e) override { e->setAccepted(gastAus(e->mimeData()) > 0); }
+    void dragMoveEvent(QDragMoveEvent *e) override { e->setAccepted(gastAus(e->mimeData()) > 0); }
+    void dropEvent(QDropEvent *e) override
+    {
+        const int gast = gastAus(e->mimeData());
+        if (gast > 0 && e->source() != this)
+            m_f->setzeGast(gast, -1, -1);
+        e->acceptProposedAction();
+    }
+
+private:
+    PersonFenster *m_f;
+};
+
+} // namespace
+
+PersonFenster::PersonFenster(QSqlDatabase db, int festPk, bool schreiben, QWidget *parent)
+    : QMainWindow(parent), m_speicher(db), m_festPk(festPk), m_schreiben(schreiben)
+{
+    setObjectName(QStringLiteral("f_person"));
+    setWindowTitle(titel);
+    setProperty("help_context", hilfeKontext);
+    m_undo = new QUndoStack(this);
+    m_szene = new QGraphicsScene(this);
+    m_view = new QGraphicsView(m_szene);
+    m_view->setObjectName(QStringLiteral("view_plan"));
+    m_view->setRenderHint(QPainter::Antialiasing);
+    m_view->setAcceptDrops(true);
+    m_view->setDragMode(QGraphicsView::RubberBandDrag);
+
+    auto *links = new QWidget;
+    auto *lay = new QVBoxLayout(links);
+    m_suche = new QLineEdit;
+    m_suche->setObjectName(QStringLiteral("edt_suche"));
+    m_suche->setPlaceholderText(QStringLiteral("Gast suchen …"));
+    m_filter = new QComboBox;
+    m_filter->setObjectName(QStringLiteral("cmb_tisch"));
+    m_liste = new GastListe(this);
+    m_liste->setObjectName(QStringLiteral("lst_gaeste"));
+    m_liste->setHeaderLabels({QStringLiteral("Gast"), QStringLiteral("Initialen"), QStringLiteral("Anrede"),
+                              QStringLiteral("Ort"), QStringLiteral("Platz"), QStringLiteral("Punkte")});
+    m_liste->setRootIsDecorated(false);
+    m_liste->setContextMenuPolicy(Qt::CustomContextMenu);
+    lay->addWidget(m_suche);
+    lay->addWidget(m_filter);
+    lay->addWidget(m_liste);
+    auto *split = new QSplitter;
+    split->addWidget(links);
+    split->addWidget(m_view);
+    split->setStretchFactor(1, 3);
+    setCentralWidget(split);
+    m_status = new QLabel;
+    m_status->setObjectName(QStringLiteral("lbl_status"));
+    statusBar()->addWidget(m_status);
+
+    connect(m_suche, &QLineEdit::textChanged, this, [this] { listeFuellen(); });
+    connect(m_filter, &QComboBox::currentIndexChanged, this, [this] { listeFuellen(); });
+    connect(m_liste, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        QTreeWidgetItem *item = m_liste->itemAt(pos);
+        if (!item || !m_schreiben)
+            return;
+        const int i = m_daten.gastIndex(item->data(0, Qt::UserRole).toInt());
+        QMenu menu;
+        QAction *ehre = menu.addAction(QStringLiteral("Ehrengast (Brauttisch)"));
+        ehre->setCheckable(true);
+        ehre->setChecked(m_daten.gaeste[i].ehrengast);
+        QAction *fest = menu.addAction(QStringLiteral("Auf diesem Platz festhalten"));
+        fest->setCheckable(true);
+        fest->setChecked(m_daten.gaeste[i].fest);
+        QAction *weg = menu.addAction(QStringLiteral("Zurück in die Liste"));
+        QAction *gewaehlt = menu.exec(m_liste->viewport()->mapToGlobal(pos));
+        PlanDaten neu = m_daten;
+        if (gewaehlt == ehre)
+            neu.gaeste[i].ehrengast = !neu.gaeste[i].ehrengast;
+        else if (gewaehlt == fest)
+            neu.gaeste[i].fest = !neu.gaeste[i].fest;
+        else if (gewaehlt == weg) {
+            setzeGast(m_daten.gaeste[i].gastPk, -1, -1);
+            return;
+        } else
+            return;
+        aendern(neu, gewaehlt->text());
+    });
+    erstelleAktionen();
+    neuLaden();
+    resize(1200, 800);
+}
+
+void PersonFenster::erstelleAktionen()
+{
+    QToolBar *bar = addToolBar(QStringLiteral("Sitzplan"));
+    bar->setObjectName(QStringLiteral("tb_sitzplan"));
+    auto neu = [&](const QString &name, const QString &text, const QKeySequence &taste, bool schreibt,
+                   std::function<void()> f) {
+        auto *a = new QAction(text, this);
+        a->setObjectName(name);
+        a->setShortcut(taste);
+        a->setEnabled(!schreibt || m_schreiben);
+        connect(a, &QAction::triggered, this, f);
+        bar->addAction(a);
+        addAction(a);
+        return a;
+    };
+    QAction *undo = m_undo->createUndoAction(this, QStringLiteral("Rückgängig"));
+    undo->setObjectName(QStringLiteral("act_undo"));
+    undo->setShortcut(QKeySequence::Undo);
+    QAction *redo = m_undo->createRedoAction(this, QStringLiteral("Wiederholen"));
+    redo->setObjectName(QStringLiteral("act_redo"));
+    redo->setShortcut(QKeySequence::Redo);
+    if (m_schreiben) {
+        bar->addAction(undo);
+        bar->addAction(redo);
+        addAction(undo);
+        addAction(redo);
+    }
+    bar->addSeparator();
+    neu(QStringLiteral("act_tisch_rund"), QStringLiteral("Runder Tisch"), {}, true,
+        [this] { tischHinzufuegen(Form::Rund, 8); });
+    neu(QStringLiteral("act_tisch_eckig"), QStringLiteral("Eckiger Tisch"), {}, true,
+        [this] { tischHinzufuegen(Form::Eckig, 8); });
+    neu(QStringLiteral("act_tisch_ehren"), QStringLiteral("Brauttisch"), {}, true,
+        [this] { tischHinzufuegen(Form::Ehrentafel, 6); });
+    bar->addSeparator();
+    neu(QStringLiteral("act_wuensche"), QStringLiteral("Wünsche …"), {}, true, [this] { wuenscheBearbeiten(); });
+    neu(QStringLiteral("act_auto"), QStringLiteral("Automatisch setzen"), {}, true, [this] { automatisch(false); });
+    neu(QStringLiteral("act_auto_rest"), QStringLiteral("Nur Unplatzierte setzen"), {}, true,
+        [this] { automatisch(true); });
+    bar->addSeparator();
+    neu(QStringLiteral("act_pdf_tische"), QStringLiteral("PDF Tischliste"), {}, false, [this] { pdf(0); });
+    neu(QStringLiteral("act_pdf_wer"), QStringLiteral("PDF Wer sitzt wo?"), {}, false, [this] { pdf(1); });
+    neu(QStringLiteral("act_pdf_karten"), QStringLiteral("PDF Tischkarten"), {}, false, [this] { pdf(2); });
+    bar->addSeparator();
+    neu(QStringLiteral("act_zoom_plus"), QStringLiteral("Vergrößern"), QKeySequence::ZoomIn, false,
+        [this] { m_view->scale(1.25, 1.25); });
+    neu(QStringLiteral("act_zoom_minus"), QStringLiteral("Verkleinern"), QKeySequence::ZoomOut, false,
+        [this] { m_view->scale(0.8, 0.8); });
+    neu(QStringLiteral("act_einpassen"), QStringLiteral("Einpassen"), {}, false, [this] {
+        m_view->fitInView(m_szene->itemsBoundingRect().adjusted(-20, -20, 20, 20), Qt::KeepAspectRatio);
+    });
+    neu(QStringLiteral("act_hilfe"), QStringLiteral("Hilfe"), QKeySequence::HelpContents, false,
+        [] { AppHelp(hilfeKontext); });
+    neu(QStringLiteral("act_neu_laden"), QStringLiteral("Neu laden"), QKeySequence::Refresh, false,
+        [this] { neuLaden(); });
+}
+
+bool PersonFenster::neuLaden()
+{
+    QString fehler;
+    if (!m_speicher.laden(m_festPk, m_daten, &fehler)) {
+        msg::error(fehler);
+        return false;
+    }
+    zeichnen();
+    return true;
+}
+
+bool PersonFenster::anwenden(const PlanDaten &d)
+{
+    PlanDaten neu = d;
+    neu.version = m_daten.version;
+    QString fehler;
+    const auto ergebnis = m_speicher.speichern(neu, &fehler);
+    if (ergebnis == Speicher::Ergebnis::Gespeichert) {
+        m_daten = neu;
+        zeichnen();
+        return true;
+    }
+    if (ergebnis == Speicher::Ergebnis::Konflikt)
+        msg::warning(fehler);
+    else
+        msg::error(fehler);
+    // Snapshots of the old plan must not be played over the new one.
+    m_undo->clear();
+    neuLaden();
+    return false;
+}
+
+bool PersonFenster::aendern(const PlanDaten &neu, const QString &text)
+{
+    if (!m_schreiben)
+        return false;
+    const PlanDaten vorher = m_daten;
+    if (!anwenden(neu))
+        return false;
+    m_undo->push(new Undo(this, vorher, m_daten, text));
+    return true;
+}
+
+void PersonFenster::setzeGast(int gastPk, int tisch, int platz)
+{
+    const int i = m_daten.gastIndex(gastPk);
+    if (i < 0 || !m_schreiben)
+        return;
+    PlanDaten neu = m_daten;
+    GastZeile &g = neu.gaeste[i];
+    if (tisch >= 0 && !g.platzierbar()) {
+        msg::warning(QStringLiteral("%1 ist nicht (mehr) zum Essen eingeladen oder nicht mehr beim Fest %2 "
+                                    "und wird nicht gesetzt.")
+                         .arg(g.anzeigename(), neu.festName));
+        return;
+    }
+    if (tisch < 0) {
+        g.tisch = g.platz = -1;
+        g.fest = false;
+        aendern(neu, QStringLiteral("%1 zurück in die Liste").arg(g.anzeigename()));
+        return;
+    }
+    auto belegtVon = [&](int t, int p) {
+        for (int k = 0; k < int(neu.gaeste.size()); ++k)
+            if (neu.gaeste[k].tisch == t && neu.gaeste[k].platz == p)
+                return k;
+        return -1;
+    };
+    if (platz < 0) {
+        for (int p = 0; p < neu.tische[tisch].tisch.plaetze && platz < 0; ++p)
+            if (belegtVon(tisch, p) < 0)
+                platz = p;
+        if (platz < 0) {
+            msg::information(QStringLiteral("Am Tisch „%1“ ist kein Platz mehr frei.").arg(neu.tische[tisch].tisch.name));
+            return;
+        }
+    }
+    const int anderer = belegtVon(tisch, platz);
+    if (anderer == i)
+        return;
+    if (anderer >= 0) {
+        // Seat taken: the two swap (from the list, the other goes to the list).
+        neu.gaeste[anderer].tisch = g.tisch;
+        neu.gaeste[anderer].platz = g.platz;
+    }
+    g.tisch = tisch;
+    g.platz = platz;
+    aendern(neu, QStringLiteral("%1 an %2").arg(g.anzeigename(), neu.tische[tisch].tisch.name));
+}
+
+void PersonFenster::tischHinzufuegen(Form form, int plaetze)
+{
+    PlanDaten neu = m_daten;
+    TischZeile z;
+    z.tisch.form = form;
+    z.tisch.plaetze = plaetze;
+    z.tisch.ehrentisch = form == Form::Ehrentafel;
+    z.tisch.name = form == Form::Ehrentafel ? QStringLiteral("Brauttisch")
+                                            : QStringLiteral("Tisch %1").arg(neu.tische.size() + 1);
+    const int n = int(neu.tische.size());
+    z.x = 320 * (n % 4);
+    z.y = 320 * (n / 4);
+    neu.tische.push_back(z);
+    aendern(neu, QStringLiteral("%1 hinzugefügt").arg(z.tisch.name));
+}
+
+void PersonFenster::tischVerschieben(int tisch, double x, double y)
+{
+    PlanDaten neu = m_daten;
+    neu.tische[tisch].x = x;
+    neu.tische[tisch].y = y;
+    aendern(neu, QStringLiteral("%1 verschoben").arg(neu.tische[tisch].tisch.name));
+}
+
+void PersonFenster::tischAendern(int tisch, int plaetze, double drehung, double groesse)
+{
+    if (tisch < 0 || tisch >= int(m_daten.tische.size()) || plaetze < 1)
+        return;
+    PlanDaten neu = m_daten;
+    TischZeile &z = neu.tische[tisch];
+    z.tisch.plaetze = plaetze;
+    z.drehung = drehung;
+    z.groesse = groesse;
+    for (GastZeile &g : neu.gaeste)
+        if (g.tisch == tisch && g.platz >= plaetze) {
+            g.tisch = g.platz = -1;
+            g.fest = false;
+        }
+    aendern(neu, QStringLiteral("%1 geändert").arg(z.tisch.name));
+}
+
+void PersonFenster::tischEntfernen(int tisch)
+{
+    if (tisch < 0 || tisch >= int(m_daten.tische.size()))
+        return;
+    PlanDaten neu = m_daten;
+    const QString name = neu.tische[tisch].tisch.name;
+    neu.tische.erase(neu.tische.begin() + tisch);
+    for (GastZeile &g : neu.gaeste) {
+        if (g.tisch == tisch) {
+            g.tisch = g.platz = -1;
+            g.fest = false;
+        } else if (g.tisch > tisch) {
+            --g.tisch;
+        }
+    }
+    aendern(neu, QStringLiteral("%1 entfernt").arg(name));
+}
+
+void PersonFenster::automatisch(bool nurUnplatzierte)
+{
+    PlanDaten neu = m_daten;
+    std::vector<int> index;
+    Plan start;
+    const Problem p = neu.problem(nurUnplatzierte, index, start);
+    const double budget = p.gaeste.size() > 300 ? 8.0 : 1.5;
+    const Plan plan = sitzplan::automatisch(p, start, {budget, 1, -1});
+    neu.uebernehme(index, plan, p);
+    if (!aendern(neu, QStringLiteral("Automatisch gesetzt")))
+        return;
+    const Bewertung b = bewerte(p, plan);
+    QStringList offen;
+    for (int k : b.unerfuellt) {
+        const Wunsch &w = p.wuensche[k];
+        offen << QStringLiteral("%1 – %2: %3").arg(p.gaeste[w.a].name, p.gaeste[w.b].name, artText(w.art));
+    }
+    QString text = QStringLiteral("Bewertung des Plans: %1 Punkte.").arg(b.punkte);
+    if (b.unplatziert)
+        text += QStringLiteral("\n%1 Gäste haben keinen Platz: es fehlen Plätze an den Tischen.").arg(b.unplatziert);
+    text += offen.isEmpty() ? QStringLiteral("\nAlle Wünsche sind erfüllt.")
+                            : QStringLiteral("\nNicht erfüllte Wünsche:\n") + offen.join(QLatin1Char('\n'));
+    m_status->setText(QStringLiteral("%1 Punkte").arg(b.punkte));
+    msg::information(text);
+}
+
+void PersonFenster::wuenscheBearbeiten()
+{
+    Tdlg_wuensche dlg(m_daten, this);
+    if (card::runDialog(dlg) != QDialog::Accepted)
+        return;
+    aendern(dlg.ergebnis(), QStringLiteral("Wünsche geändert"));
+}
+
+void PersonFenster::listeFuellen()
+{
+    const QString suche = m_suche->text().trimmed();
+    const int filter = m_filter->currentData().toInt(); // -2 all, -1 unseated, else table
+    m_liste->clear();
+    std::vector<int> reihe(m_daten.gaeste.size());
+    std::iota(reihe.begin(), reihe.end(), 0);
+    // Unseated first, then by name.
+    std::stable_sort(reihe.begin(), reihe.end(), [&](int a, int b) {
+        const GastZeile &x = m_daten.gaeste[a], &y = m_daten.gaeste[b];
+        if ((x.tisch < 0) != (y.tisch < 0))
+            return x.tisch < 0;
+        return QString::localeAwareCompare(x.name + x.vorname, y.name + y.vorname) < 0;
+    });
+    for (int i : reihe) {
+        const GastZeile &g = m_daten.gaeste[i];
+        if (!suche.isEmpty() && !g.anzeigename().contains(suche, Qt::CaseInsensitive) &&
+            !g.initialen.contains(suche, Qt::CaseInsensitive))
+            continue;
+        if (filter == -1 && g.tisch >= 0)
+            continue;
+        if (filter >= 0 && g.tisch != filter)
+            continue;
+        QString platz = g.tisch >= 0 ? QStringLiteral("%1, Platz %2").arg(m_daten.tische[g.tisch].tisch.name).arg(g.platz + 1)
+                                     : QString();
+        if (!g.eingeladen)
+            platz = QStringLiteral("nicht eingeladen");
+        else if (!g.imFest)
+            platz = QStringLiteral("nicht mehr beim Fest");
+        auto *item = new QTreeWidgetItem({g.name + (g.vorname.isEmpty() ? QString() : QStringLiteral(", ") + g.vorname),
+                                          g.initialen, g.anrede, g.ort, platz, QString::number(g.punkte)});
+        item->setData(0, Qt::UserRole, g.gastPk);
+        if (!g.platzierbar())
+            for (int c = 0; c < 6; ++c)
+                item->setForeground(c, Qt::gray);
+        m_liste->addTopLevelItem(item);
+    }
+    for (int c = 0; c < 6; ++c)
+        m_liste->resizeColumnToContents(c);
+}
+
+void PersonFenster::zeichnen()
+{
+    m_szene->clear();
+    std::vector<std::vector<int>> belegt(m_daten.tische.size());
+    for (int t = 0; t < int(m_daten.tische.size()); ++t)
+        belegt[t].assign(std::max(0, m_daten.tische[t].tisch.plaetze), 0);
+    for (const GastZeile &g : m_daten.gaeste)
+        if (g.tisch >= 0 && g.platz >= 0 && g.platz < int(belegt[g.tisch].size()))
+            belegt[g.tisch][g.platz] = g.gastPk;
+    QFont klein;
+    klein.setPointSizeF(7);
+    for (int t = 0; t < int(m_daten.tische.size()); ++t) {
+        const TischZeile &z = m_daten.tische[t];
+        QSizeF groesse;
+        sitzLage(z.tisch, 0, groesse);
+        auto *item = new TischItem(this, t);
+        const QRectF r(-groesse.width() / 2, -groesse.height() / 2, groesse.width(), groesse.height());
+        item->setRect(r);
+        item->setPen(Qt::NoPen);
+        if (z.tisch.form == Form::Rund) {
+            auto *kreis = new QGraphicsEllipseItem(r, item);
+            kreis->setBrush(QColor(0xf3, 0xe9, 0xd2));
+            kreis->setPen(QPen(QColor(0x8a, 0x6d, 0x3b), 2));
+        } else {
+            item->setBrush(z.tisch.ehrentisch ? QColor(0xf7, 0xdd, 0xe2) : QColor(0xf3, 0xe9, 0xd2));
+            item->setPen(QPen(QColor(0x8a, 0x6d, 0x3b), 2));
+        }
+        auto *name = new QGraphicsSimpleTextItem(z.tisch.name, item);
+        name->setPos(-name->boundingRect().width() / 2, -name->boundingRect().height() / 2);
+        for (int s = 0; s < z.tisch.plaetze; ++s) {
+            const QPointF lage = sitzLage(z.tisch, s, groesse);
+            const int gast = belegt[t][s];
+            auto *sitz = new SitzItem(this, t, s, gast, item);
+            sitz->setPos(lage);
+            sitz->setBrush(gast ? QColor(0xcf, 0xe3, 0xf6) : Qt::white);
+            sitz->setPen(QPen(Qt::darkGray));
+            if (gast) {
+                const GastZeile &g = m_daten.gaeste[m_daten.gastIndex(gast)];
+                auto *ini = new QGraphicsSimpleTextItem(g.initialen, sitz);
+                ini->setPos(-ini->boundingRect().width() / 2, -ini->boundingRect().height() / 2);
+                auto *voll = new QGraphicsSimpleTextItem(g.anzeigename(), sitz);
+                voll->setFont(klein);
+                voll->setPos(-voll->boundingRect().width() / 2, 18);
+                sitz->setToolTip(g.anzeigename());
+            }
+        }
+        item->setPos(z.x, z.y);
+        item->setRotation(z.drehung);
+        item->setScale(z.groesse > 0 ? z.groesse : 1);
+        m_szene->addItem(item);
+    }
+
+    const int gewaehlt = m_filter->currentData().isValid() ? m_filter->currentData().toInt() : -2;
+    m_filter->blockSignals(true);
+    m_filter->clear();
+    m_filter->addItem(QStringLiteral("Alle Gäste"), -2);
+    m_filter->addItem(QStringLiteral("Ohne Platz"), -1);
+    for (int t = 0; t < int(m_daten.tische.size()); ++t)
+        m_filter->addItem(m_daten.tische[t].tisch.name, t);
+    m_filter->setCurrentIndex(std::max(0, m_filter->findData(gewaehlt)));
+    m_filter->blockSignals(false);
+    listeFuellen();
+
+    int sitzen = 0, platzierbar = 0;
+    for (const GastZeile &g : m_daten.gaeste) {
+        sitzen += g.tisch >= 0;
+        platzierbar += g.platzierbar();
+    }
+    m_status->setText(QStringLiteral("%1: %2 von %3 Gästen haben einen Platz")
+                          .arg(m_daten.festName)
+                          .arg(sitzen)
+                          .arg(platzierbar));
+}
+
+} // namespace person

@@ -1,0 +1,83 @@
+#pragma once
+
+// The seating program's main window: the guest list beside the floor plan.
+// Every change is a snapshot on the undo stack and is written at once under
+// the plan's version; a change refused because someone else changed the plan
+// reloads it.
+
+#include "sitzplan/speicher.h"
+
+#include <QMainWindow>
+#include <QSqlDatabase>
+
+#include <functional>
+
+class QComboBox;
+class QGraphicsScene;
+class QGraphicsView;
+class QLabel;
+class QLineEdit;
+class QTreeWidget;
+class QUndoStack;
+
+namespace person {
+
+class PersonFenster : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    static const QString titel;
+    static constexpr int hilfeKontext = 132;
+
+    PersonFenster(QSqlDatabase db, int festPk, bool schreiben, QWidget *parent = nullptr);
+
+    const sitzplan::PlanDaten &daten() const { return m_daten; }
+    QUndoStack *undoStack() const { return m_undo; }
+    QGraphicsScene *szene() const { return m_szene; }
+    QTreeWidget *gaesteListe() const { return m_liste; }
+
+    bool neuLaden();
+    // One change: from the current plan to neu. False when it was refused
+    // (conflict or error, after the box); the plan shown is the stored one.
+    bool aendern(const sitzplan::PlanDaten &neu, const QString &text);
+
+    // The commands, also for the tests.
+    void setzeGast(int gastPk, int tisch, int platz); // tisch -1: back to the list; platz -1: next free seat
+    void tischHinzufuegen(sitzplan::Form form, int plaetze);
+    void tischVerschieben(int tisch, double x, double y);
+    // Seats, turn, size of a table; guests on seats that go return to the list.
+    void tischAendern(int tisch, int plaetze, double drehung, double groesse);
+    // The table goes, its guests return to the list.
+    void tischEntfernen(int tisch);
+    void automatisch(bool nurUnplatzierte);
+    void wuenscheBearbeiten();
+
+    // Writes one of the plan's PDFs to a file the user picks.
+    void pdf(int bericht);
+    // The file dialog for the PDFs; tests answer in its place. Empty: cancelled.
+    using DateiWahl = std::function<QString(QWidget *parent, const QString &vorschlag)>;
+    static void setDateiWahl(DateiWahl wahl);
+
+    // Applies a snapshot without the undo stack (undo and redo use this).
+    bool anwenden(const sitzplan::PlanDaten &d);
+
+private:
+    void zeichnen();
+    void listeFuellen();
+    void erstelleAktionen();
+
+    sitzplan::Speicher m_speicher;
+    sitzplan::PlanDaten m_daten;
+    int m_festPk;
+    bool m_schreiben;
+    QUndoStack *m_undo;
+    QGraphicsScene *m_szene;
+    QGraphicsView *m_view;
+    QTreeWidget *m_liste;
+    QLineEdit *m_suche;
+    QComboBox *m_filter;
+    QLabel *m_status;
+};
+
+} // namespace person

@@ -1,0 +1,111 @@
+#pragma once
+
+// The automatic seating plan: a problem (guests, tables, wishes), a plan
+// (one seat per guest), its score, a greedy plan and the improving search.
+// Pure computation: no database, no widgets.
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+namespace sitzplan {
+
+enum class Form { Rund = 0, Eckig = 1, Ehrentafel = 2 };
+
+struct Tisch
+{
+    QString name;
+    Form form = Form::Rund;
+    int plaetze = 8;
+    bool ehrentisch = false;
+};
+
+// GleicherTisch and NichtGleicherTisch are hard: a plan that breaks one is
+// no plan. The other kinds are soft and count their weight when met.
+enum class Art { GleicherTisch = 0, Nebeneinander = 1, InDerNaehe = 2, NichtNebeneinander = 3, NichtGleicherTisch = 4 };
+bool istHart(Art art);
+QString artText(Art art);
+
+struct Wunsch
+{
+    int a = 0, b = 0; // guest indexes
+    Art art = Art::Nebeneinander;
+    int gewicht = 1;
+};
+
+constexpr int keinWert = INT_MIN;
+
+struct Gast
+{
+    QString name;
+    int geschlecht = 0; // 0 unknown, 1 Herr, 2 Frau
+    bool ehrengast = false;
+    // A locked guest keeps the seat of the starting plan.
+    bool fest = false;
+    std::array<int, 6> wert{keinWert, keinWert, keinWert, keinWert, keinWert, keinWert};
+};
+
+struct Einstellungen
+{
+    int wechselGewicht = 0;          // per Herr/Frau pair side by side
+    std::array<int, 6> wertGewicht{}; // per pair at one table with the same rating
+    int alleinGewicht = 0;           // lost per guest who knows someone, but nobody at the table
+};
+
+struct Problem
+{
+    std::vector<Gast> gaeste;
+    std::vector<Tisch> tische;
+    std::vector<Wunsch> wuensche;
+    Einstellungen einstellungen;
+};
+
+struct Platz
+{
+    int tisch = -1;
+    int platz = -1;
+    bool operator==(const Platz &) const = default;
+};
+using Plan = std::vector<Platz>; // per guest; tisch -1: not seated
+
+// Seats side by side / near (two seats apart at most) at a table of this
+// form and size. Round and rectangular tables close the ring; the head
+// table is one row.
+int abstand(const Tisch &tisch, int p, int q);
+
+struct Bewertung
+{
+    int64_t punkte = 0;        // the weights of the soft wishes met, and the bonuses, less the penalties
+    int harteVerletzt = 0;     // hard wishes broken, guests of honour off the head table, overfull seats
+    int unplatziert = 0;       // guests without a seat
+    std::vector<int> unerfuellt; // indexes of wishes not met (hard and soft)
+    std::vector<int> gastPunkte; // each guest's share of the score
+};
+
+Bewertung bewerte(const Problem &problem, const Plan &plan);
+
+// Seats the guests one after the other: groups held together by hard wishes
+// first, each at the table with the most wishes met so far that has room.
+// Locked guests keep their seats from start.
+Plan gierig(const Problem &problem, const Plan &start = {});
+
+struct Optionen
+{
+    double sekunden = 1.0;
+    uint64_t saat = 1;
+    int64_t schritte = -1; // when >= 0, the fixed number of moves instead of the time
+};
+
+// Improves a plan by simulated annealing on seat swaps, moves to free seats
+// and moves of whole groups; never breaks a hard wish the start holds and
+// never moves a locked guest. Returns the best plan seen.
+Plan verbessere(const Problem &problem, const Plan &start, const Optionen &optionen);
+
+// Greedy plan, then the search.
+Plan automatisch(const Problem &problem, const Plan &start, const Optionen &optionen);
+
+} // namespace sitzplan

@@ -1,0 +1,422 @@
+#include "sitzplan/speicher.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <algorithm>
+
+namespace sitzplan {
+
+namespace {
+
+// The seating program's own tables. Seats and wishes hang on the guest's
+// row of the event in gast, which goes with the guest and with the event;
+// tables and settings hang on the event.
+const char *const tabellen[] = {
+    R"(CREATE TABLE IF NOT EXISTS `sp_plan` (
+  `fest_fk` mediumint(9) NOT NULL,
+  `version` bigint NOT NULL DEFAULT 0,
+  `wechsel_gewicht` int NOT NULL DEFAULT 0,
+  `allein_gewicht` int NOT NULL DEFAULT 0,
+  `wert1_name` varchar(40) DEFAULT NULL, `wert1_gewicht` int NOT NULL DEFAULT 0,
+  `wert2_name` varchar(40) DEFAULT NULL, `wert2_gewicht` int NOT NULL DEFAULT 0,
+  `wert3_name` varchar(40) DEFAULT NULL, `wert3_gewicht` int NOT NULL DEFAULT 0,
+  `wert4_name` varchar(40) DEFAULT NULL, `wert4_gewicht` int NOT NULL DEFAULT 0,
+  `wert5_name` varchar(40) DEFAULT NULL, `wert5_gewicht` int NOT NULL DEFAULT 0,
+  `wert6_name` varchar(40) DEFAULT NULL, `wert6_gewicht` int NOT NULL DEFAULT 0,
+  PRIMARY KEY (`fest_fk`),
+  CONSTRAINT `fk_sp_plan_fest` FOREIGN KEY (`fest_fk`) REFERENCES `stimme` (`stimme_pk`)
+    ON DELETE CASCADE ON UPDATE CASCADE
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COMMENT='Sitzplan eines Festes')",
+    R"(CREATE TABLE IF NOT EXISTS `sp_tisch` (
+  `tisch_pk` int unsigned NOT NULL AUTO_INCREMENT,
+  `fest_fk` mediumint(9) NOT NULL,
+  `nr` int NOT NULL,
+  `name` varchar(50) NOT NULL,
+  `form` tinyint NOT NULL DEFAULT 0,
+  `plaetze` smallint NOT NULL DEFAULT 8,
+  `ehrentisch` tinyint(1) NOT NULL DEFAULT 0,
+  `x` double NOT NULL DEFAULT 0, `y` double NOT NULL DEFAULT 0,
+  `drehung` double NOT NULL DEFAULT 0, `groesse` double NOT NULL DEFAULT 1,
+  PRIMARY KEY (`tisch_pk`),
+  UNIQUE KEY `sp_tisch_nr` (`fest_fk`, `nr`),
+  CONSTRAINT `fk_sp_tisch_fest` FOREIGN KEY (`fest_fk`) REFERENCES `stimme` (`stimme_pk`)
+    ON DELETE CASCADE ON UPDATE CASCADE
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4)",
+    R"(CREATE TABLE IF NOT EXISTS `sp_gast` (
+  `gast_fk` mediumint(10) unsigned NOT NULL,
+  `tisch_fk` int unsigned DEFAULT NULL,
+  `platz` smallint DEFAULT NULL,
+  `fest` tinyint(1) NOT NULL DEFAULT 0,
+  `ehrengast` tinyint(1) NOT NULL DEFAULT 0,
+  PRIMARY KEY (`gast_fk`),
+  UNIQUE KEY `sp_gast_sitz` (`tisch_fk`, `platz`),
+  CONSTRAINT `fk_sp_gast_gast` FOREIGN KEY (`gast_fk`) REFERENCES `gast` (`gast_pk`)
+    ON DELETE CASCADE ON UPDATE CASCADE,
+  CONSTRAINT `fk_sp_gast_tisch` FOREIGN KEY (`tisch_fk`) REFERENCES `sp_tisch` (`tisch_pk`)
+    ON DELETE CASCADE ON UPDATE CASCADE
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4)",
+    R"(CREATE TABLE IF NOT EXISTS `sp_wunsch` (
+  `wunsch_pk` int unsigned NOT NULL AUTO_INCREMENT,
+  `fest_fk` mediumint(9) NOT NULL,
+  `gast_a` mediumint(10) unsigned NOT NULL,
+  `gast_b` mediumint(10) unsigned NOT NULL,
+  `art` tinyint NOT NULL,
+  `gewicht` int NOT NULL DEFAULT 1,
+  PRIMARY KEY (`wunsch_pk`),
+  CONSTRAINT `fk_sp_wunsch_fest` FOREIGN KEY (`fest_fk`) REFERENCES `stimme` (`stimme_pk`)
+    ON DELETE CASCADE ON UPDATE CASCADE,
+  CONSTRAINT `fk_sp_wunsch_a` FOREIGN KEY (`gast_a`) REFERENCES `gast` (`gast_pk`)
+    ON DELETE CASCADE ON UPDATE CASCADE,
+  CONSTRAINT `fk_sp_wunsch_b` FOREIGN KEY (`gast_b`) REFERENCES `gast` (`gast_pk`)
+    ON DELETE CASCADE ON UPDATE CASCADE
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4)",
+};
+
+// One statement with positional values; the server's text on failure.
+bool ausfuehren(QSqlQuery &q, const QString &sql, const QVariantList &werte, QString *fehler)
+{
+    if (!q.prepare(sql)) {
+        if (fehler)
+            *fehler = q.lastError().text();
+        return false;
+    }
+    for (const QVariant &w : werte)
+        q.addBindValue(w);
+    if (!q.exec()) {
+        if (fehler)
+            *fehler = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+QVariant wertOderNull(const std::optional<int> &w)
+{
+    return w ? QVariant(*w) : QVariant(QMetaType(QMetaType::Int));
+}
+
+} // namespace
+
+QString GastZeile::anzeigename() const
+{
+    return vorname.isEmpty() ? name : vorname + QLatin1Char(' ') + name;
+}
+
+QString initialenAus(const QString &vorname, const QString &name)
+{
+    QString result;
+    for (const QString &teil : {vorname, name})
+        for (const QString &wort : teil.split(QRegularExpression(QStringLiteral("[\\s-]+")), Qt::SkipEmptyParts))
+            if (wort.at(0).isLetter())
+                result += wort.at(0).toUpper();
+    return result.left(10);
+}
+
+int PlanDaten::gastIndex(int gastPk) const
+{
+    for (int i = 0; i < int(gaeste.size()); ++i)
+        if (gaeste[i].gastPk == gastPk)
+            return i;
+    return -1;
+}
+
+Problem PlanDaten::problem(bool nurUnplatzierte, std::vector<int> &gastVonIndex, Plan &start) const
+{
+    Problem p;
+    p.einstellungen = einstellungen;
+    for (const TischZeile &t : tische)
+        p.tische.push_back(t.tisch);
+    std::vector<int> index(gaeste.size(), -1);
+    gastVonIndex.clear();
+    start.clear();
+    for (int i = 0; i < int(gaeste.size()); ++i) {
+        const GastZeile &g = gaeste[i];
+        if (!g.platzierbar())
+            continue;
+        index[i] = int(p.gaeste.size());
+        gastVonIndex.push_back(i);
+        Gast pg;
+        pg.name = g.anzeigename();
+        const QString anrede = g.anrede.toLower();
+        pg.geschlecht = anrede.startsWith(QStringLiteral("herr")) ? 1 : anrede.startsWith(QStringLiteral("frau")) ? 2 : 0;
+        pg.ehrengast = g.ehrengast;
+        for (int k = 0; k < 6; ++k)
+            pg.wert[k] = g.wert[k] ? *g.wert[k] : keinWert;
+        const bool sitzt = g.tisch >= 0 && g.tisch < int(tische.size()) && g.platz >= 0 &&
+                           g.platz < tische[g.tisch].tisch.plaetze;
+        pg.fest = sitzt && (g.fest || nurUnplatzierte);
+        start.push_back(sitzt ? Platz{g.tisch, g.platz} : Platz{});
+        p.gaeste.push_back(pg);
+    }
+    for (const WunschZeile &w : wuensche) {
+        const int a = gastIndex(w.gastA), b = gastIndex(w.gastB);
+        if (a < 0 || b < 0 || index[a] < 0 || index[b] < 0 || a == b)
+            continue;
+        p.wuensche.push_back({index[a], index[b], w.art, w.gewicht});
+    }
+    return p;
+}
+
+void PlanDaten::uebernehme(const std::vector<int> &gastVonIndex, const Plan &plan, const Problem &problem)
+{
+    const Bewertung b = bewerte(problem, plan);
+    for (GastZeile &g : gaeste)
+        if (!g.platzierbar()) {
+            g.tisch = g.platz = -1;
+            g.punkte = 0;
+        }
+    for (int k = 0; k < int(gastVonIndex.size()) && k < int(plan.size()); ++k) {
+        GastZeile &g = gaeste[gastVonIndex[k]];
+        g.tisch = plan[k].tisch;
+        g.platz = plan[k].platz;
+        g.punkte = b.gastPunkte[k];
+    }
+}
+
+bool Speicher::tabellenAnlegen(QString *fehler)
+{
+    QSqlQuery q(m_db);
+    for (const char *sql : tabellen)
+        if (!q.exec(QString::fromUtf8(sql))) {
+            if (fehler)
+                *fehler = QStringLiteral("Die Tabellen des Sitzplans können nicht angelegt werden: %1")
+                              .arg(q.lastError().text());
+            return false;
+        }
+    return true;
+}
+
+QStringList Speicher::feste(QString *fehler)
+{
+    QStringList result;
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("SELECT art_stimme FROM stimme ORDER BY art_stimme"))) {
+        if (fehler)
+            *fehler = q.lastError().text();
+        return result;
+    }
+    while (q.next())
+        result << q.value(0).toString();
+    return result;
+}
+
+int Speicher::festSuchen(const QString &name, QString *fehler)
+{
+    QSqlQuery q(m_db);
+    if (!ausfuehren(q, QStringLiteral("SELECT stimme_pk FROM stimme WHERE art_stimme = ? ORDER BY stimme_pk"),
+                    {name}, fehler))
+        return 0;
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+bool Speicher::laden(int festPk, PlanDaten &d, QString *fehler)
+{
+    QString text;
+    auto scheitern = [&](const QString &was) {
+        m_db.rollback();
+        if (fehler)
+            *fehler = QStringLiteral("Der Sitzplan kann nicht gelesen werden (%1): %2").arg(was, text);
+        return false;
+    };
+    d = PlanDaten{};
+    d.festPk = festPk;
+    QSqlQuery q(m_db);
+    // The plan's row first, outside the snapshot, so that it exists for the
+    // version check of a later save.
+    if (!ausfuehren(q, QStringLiteral("INSERT IGNORE INTO sp_plan (fest_fk) SELECT stimme_pk FROM stimme "
+                                      "WHERE stimme_pk = ?"),
+                    {festPk}, &text)) {
+        if (fehler)
+            *fehler = QStringLiteral("Der Sitzplan kann nicht gelesen werden (Plan): %1").arg(text);
+        return false;
+    }
+    if (!q.exec(QStringLiteral("START TRANSACTION WITH CONSISTENT SNAPSHOT"))) {
+        text = q.lastError().text();
+        return scheitern(QStringLiteral("Transaktion"));
+    }
+    if (!ausfuehren(q, QStringLiteral("SELECT s.art_stimme, p.version, p.wechsel_gewicht, p.allein_gewicht, "
+                                      "p.wert1_name, p.wert1_gewicht, p.wert2_name, p.wert2_gewicht, "
+                                      "p.wert3_name, p.wert3_gewicht, p.wert4_name, p.wert4_gewicht, "
+                                      "p.wert5_name, p.wert5_gewicht, p.wert6_name, p.wert6_gewicht "
+                                      "FROM stimme s JOIN sp_plan p ON p.fest_fk = s.stimme_pk WHERE s.stimme_pk = ?"),
+                    {festPk}, &text))
+        return scheitern(QStringLiteral("Plan"));
+    if (!q.next()) {
+        text = QStringLiteral("Das Fest gibt es nicht mehr.");
+        return scheitern(QStringLiteral("Fest"));
+    }
+    d.festName = q.value(0).toString();
+    d.version = q.value(1).toLongLong();
+    d.einstellungen.wechselGewicht = q.value(2).toInt();
+    d.einstellungen.alleinGewicht = q.value(3).toInt();
+    for (int k = 0; k < 6; ++k) {
+        d.wertNamen[k] = q.value(4 + 2 * k).toString();
+        d.einstellungen.wertGewicht[k] = q.value(5 + 2 * k).toInt();
+    }
+
+    std::vector<int> tischPks;
+    if (!ausfuehren(q, QStringLiteral("SELECT tisch_pk, name, form, plaetze, ehrentisch, x, y, drehung, groesse "
+                                      "FROM sp_tisch WHERE fest_fk = ? ORDER BY nr"),
+                    {festPk}, &text))
+        return scheitern(QStringLiteral("Tische"));
+    while (q.next()) {
+        tischPks.push_back(q.value(0).toInt());
+        TischZeile t;
+        t.tisch.name = q.value(1).toString();
+        t.tisch.form = Form(std::clamp(q.value(2).toInt(), 0, 2));
+        t.tisch.plaetze = q.value(3).toInt();
+        t.tisch.ehrentisch = q.value(4).toBool();
+        t.x = q.value(5).toDouble();
+        t.y = q.value(6).toDouble();
+        t.drehung = q.value(7).toDouble();
+        t.groesse = q.value(8).toDouble();
+        d.tische.push_back(t);
+    }
+
+    if (!ausfuehren(
+            q,
+            QStringLiteral(
+                "SELECT g.gast_pk, g.person_fk, p.name, p.vorname, g.initialen, a.anrede_name, o.ortname, "
+                "g.wert1, g.wert2, g.wert3, g.wert4, g.wert5, g.wert6, g.punkte, p.eingeladen, "
+                "EXISTS (SELECT 1 FROM ordnung r WHERE r.PERSON_FK = g.person_fk AND r.STIMME_FK = g.fest_fk), "
+                "s.ehrengast, s.fest, s.tisch_fk, s.platz "
+                "FROM gast g JOIN person p ON p.person_pk = g.person_fk "
+                "LEFT JOIN anrede a ON a.anrede_pk = p.anrede_fk LEFT JOIN ort o ON o.ort_pk = p.ort_fk "
+                "LEFT JOIN sp_gast s ON s.gast_fk = g.gast_pk WHERE g.fest_fk = ? ORDER BY g.id, g.gast_pk"),
+            {festPk}, &text))
+        return scheitern(QStringLiteral("Gäste"));
+    while (q.next()) {
+        GastZeile g;
+        g.gastPk = q.value(0).toInt();
+        g.personPk = q.value(1).toInt();
+        g.name = q.value(2).toString();
+        g.vorname = q.value(3).toString();
+        g.initialen = q.value(4).toString();
+        if (g.initialen.isEmpty())
+            g.initialen = initialenAus(g.vorname, g.name);
+        g.anrede = q.value(5).toString();
+        g.ort = q.value(6).toString();
+        for (int k = 0; k < 6; ++k)
+            if (!q.value(7 + k).isNull())
+                g.wert[k] = q.value(7 + k).toInt();
+        g.punkte = q.value(13).toInt();
+        g.eingeladen = q.value(14).toBool();
+        g.imFest = q.value(15).toBool();
+        g.ehrengast = q.value(16).toBool();
+        g.fest = q.value(17).toBool();
+        if (!q.value(18).isNull()) {
+            const auto it = std::find(tischPks.begin(), tischPks.end(), q.value(18).toInt());
+            if (it != tischPks.end() && g.platzierbar()) {
+                g.tisch = int(it - tischPks.begin());
+                g.platz = q.value(19).toInt();
+            }
+        }
+        d.gaeste.push_back(g);
+    }
+
+    if (!ausfuehren(q, QStringLiteral("SELECT gast_a, gast_b, art, gewicht FROM sp_wunsch WHERE fest_fk = ? "
+                                      "ORDER BY wunsch_pk"),
+                    {festPk}, &text))
+        return scheitern(QStringLiteral("Wünsche"));
+    while (q.next())
+        d.wuensche.push_back({q.value(0).toInt(), q.value(1).toInt(), Art(std::clamp(q.value(2).toInt(), 0, 4)),
+                              q.value(3).toInt()});
+    m_db.commit();
+    return true;
+}
+
+QString Speicher::konfliktText()
+{
+    return QStringLiteral("Der Sitzplan wurde inzwischen von jemand anderem geändert. Ihre Änderung wurde nicht "
+                          "gespeichert; der Plan wird neu geladen.");
+}
+
+Speicher::Ergebnis Speicher::speichern(PlanDaten &d, QString *fehler)
+{
+    QString text;
+    QSqlQuery q(m_db);
+    auto scheitern = [&](const QString &was) {
+        m_db.rollback();
+        if (fehler)
+            *fehler = QStringLiteral("Der Sitzplan kann nicht gespeichert werden (%1); nichts wurde geändert: %2")
+                          .arg(was, text);
+        return Ergebnis::Fehler;
+    };
+    if (!m_db.transaction()) {
+        text = m_db.lastError().text();
+        return scheitern(QStringLiteral("Transaktion"));
+    }
+    QVariantList planWerte{d.einstellungen.wechselGewicht, d.einstellungen.alleinGewicht};
+    for (int k = 0; k < 6; ++k)
+        planWerte << (d.wertNamen[k].isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(d.wertNamen[k]))
+                  << d.einstellungen.wertGewicht[k];
+    planWerte << d.festPk << d.version;
+    if (!ausfuehren(q, QStringLiteral("UPDATE sp_plan SET version = version + 1, wechsel_gewicht = ?, "
+                                      "allein_gewicht = ?, wert1_name = ?, wert1_gewicht = ?, wert2_name = ?, "
+                                      "wert2_gewicht = ?, wert3_name = ?, wert3_gewicht = ?, wert4_name = ?, "
+                                      "wert4_gewicht = ?, wert5_name = ?, wert5_gewicht = ?, wert6_name = ?, "
+                                      "wert6_gewicht = ? WHERE fest_fk = ? AND version = ?"),
+                    planWerte, &text))
+        return scheitern(QStringLiteral("Plan"));
+    if (q.numRowsAffected() != 1) {
+        m_db.rollback();
+        if (fehler)
+            *fehler = konfliktText();
+        return Ergebnis::Konflikt;
+    }
+    if (!ausfuehren(q, QStringLiteral("DELETE s FROM sp_gast s JOIN gast g ON g.gast_pk = s.gast_fk "
+                                      "WHERE g.fest_fk = ?"),
+                    {d.festPk}, &text) ||
+        !ausfuehren(q, QStringLiteral("DELETE FROM sp_wunsch WHERE fest_fk = ?"), {d.festPk}, &text) ||
+        !ausfuehren(q, QStringLiteral("DELETE FROM sp_tisch WHERE fest_fk = ?"), {d.festPk}, &text))
+        return scheitern(QStringLiteral("alter Plan"));
+    std::vector<QVariant> tischPks;
+    for (int t = 0; t < int(d.tische.size()); ++t) {
+        const TischZeile &z = d.tische[t];
+        if (!ausfuehren(q, QStringLiteral("INSERT INTO sp_tisch (fest_fk, nr, name, form, plaetze, ehrentisch, "
+                                          "x, y, drehung, groesse) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                        {d.festPk, t, z.tisch.name, int(z.tisch.form), z.tisch.plaetze, z.tisch.ehrentisch ? 1 : 0,
+                         z.x, z.y, z.drehung, z.groesse},
+                        &text))
+            return scheitern(QStringLiteral("Tisch %1").arg(z.tisch.name));
+        tischPks.push_back(q.lastInsertId());
+    }
+    // Rows go in through a select on the guest's row, so that a guest
+    // deleted meanwhile simply drops out.
+    for (const GastZeile &g : d.gaeste) {
+        const bool sitzt = g.platzierbar() && g.tisch >= 0 && g.tisch < int(tischPks.size());
+        if (sitzt || g.ehrengast || g.fest) {
+            if (!ausfuehren(q, QStringLiteral("INSERT INTO sp_gast (gast_fk, tisch_fk, platz, fest, ehrengast) "
+                                              "SELECT gast_pk, ?, ?, ?, ? FROM gast WHERE gast_pk = ? AND fest_fk = ?"),
+                            {sitzt ? tischPks[g.tisch] : QVariant(QMetaType(QMetaType::UInt)),
+                             sitzt ? QVariant(g.platz) : QVariant(QMetaType(QMetaType::Int)), g.fest ? 1 : 0,
+                             g.ehrengast ? 1 : 0, g.gastPk, d.festPk},
+                            &text))
+                return scheitern(QStringLiteral("Platz von %1").arg(g.anzeigename()));
+        }
+        if (!ausfuehren(q, QStringLiteral("UPDATE gast SET initialen = ?, wert1 = ?, wert2 = ?, wert3 = ?, "
+                                          "wert4 = ?, wert5 = ?, wert6 = ?, punkte = ? WHERE gast_pk = ?"),
+                        {g.initialen.left(10), wertOderNull(g.wert[0]), wertOderNull(g.wert[1]),
+                         wertOderNull(g.wert[2]), wertOderNull(g.wert[3]), wertOderNull(g.wert[4]),
+                         wertOderNull(g.wert[5]), g.punkte, g.gastPk},
+                        &text))
+            return scheitern(QStringLiteral("Gast %1").arg(g.anzeigename()));
+    }
+    for (const WunschZeile &w : d.wuensche)
+        if (!ausfuehren(q, QStringLiteral("INSERT INTO sp_wunsch (fest_fk, gast_a, gast_b, art, gewicht) "
+                                          "SELECT ?, a.gast_pk, b.gast_pk, ?, ? FROM gast a JOIN gast b "
+                                          "ON b.gast_pk = ? WHERE a.gast_pk = ?"),
+                        {d.festPk, int(w.art), w.gewicht, w.gastB, w.gastA}, &text))
+            return scheitern(QStringLiteral("Wunsch"));
+    if (!m_db.commit()) {
+        text = m_db.lastError().text();
+        return scheitern(QStringLiteral("Abschluss"));
+    }
+    ++d.version;
+    return Ergebnis::Gespeichert;
+}
+
+} // namespace sitzplan

@@ -1,0 +1,106 @@
+#pragma once
+
+// The seating plan of one event in the database: the seating program's own
+// tables (created when missing), read and written as a whole under a
+// version number, so that two planners never overwrite each other.
+
+#include "sitzplan/planer.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace sitzplan {
+
+struct GastZeile
+{
+    int gastPk = 0;
+    int personPk = 0;
+    QString name;      // as the card shows it now
+    QString vorname;
+    QString initialen; // filled from the names when empty
+    QString anrede;
+    QString ort;
+    std::array<std::optional<int>, 6> wert;
+    int punkte = 0;
+    bool eingeladen = true; // invited to dinner on the card
+    bool imFest = true;     // still assigned to the event on the card
+    bool ehrengast = false;
+    bool fest = false;      // locked to its seat
+    int tisch = -1;         // index into PlanDaten::tische, -1 when not seated
+    int platz = -1;
+
+    // Not invited or no longer in the event: shown as such, never seated.
+    bool platzierbar() const { return eingeladen && imFest; }
+    QString anzeigename() const;
+};
+
+struct TischZeile
+{
+    Tisch tisch;
+    double x = 0, y = 0;   // centre on the floor plan, in centimetres
+    double drehung = 0;    // degrees
+    double groesse = 1;    // scale of the drawing
+};
+
+struct WunschZeile
+{
+    int gastA = 0, gastB = 0; // gast_pk
+    Art art = Art::Nebeneinander;
+    int gewicht = 1;
+};
+
+struct PlanDaten
+{
+    int festPk = 0;
+    QString festName;
+    qint64 version = 0;
+    Einstellungen einstellungen;
+    std::array<QString, 6> wertNamen;
+    std::vector<GastZeile> gaeste;
+    std::vector<TischZeile> tische;
+    std::vector<WunschZeile> wuensche;
+
+    int gastIndex(int gastPk) const;
+    // The planner's view: guests who may be seated (others are left out and
+    // map to -1), the wishes among them; with nurUnplatzierte every guest
+    // seated now is locked.
+    Problem problem(bool nurUnplatzierte, std::vector<int> &gastVonIndex, Plan &start) const;
+    // Takes a plan of problem() back into the rows, with each guest's points.
+    void uebernehme(const std::vector<int> &gastVonIndex, const Plan &plan, const Problem &problem);
+};
+
+QString initialenAus(const QString &vorname, const QString &name);
+
+class Speicher
+{
+public:
+    explicit Speicher(QSqlDatabase db) : m_db(std::move(db)) {}
+
+    // Creates the seating tables that are missing. False with a German
+    // text when the server refuses.
+    bool tabellenAnlegen(QString *fehler);
+
+    // Events by name; the key of an event or 0.
+    QStringList feste(QString *fehler = nullptr);
+    int festSuchen(const QString &name, QString *fehler = nullptr);
+
+    bool laden(int festPk, PlanDaten &daten, QString *fehler);
+
+    enum class Ergebnis { Gespeichert, Konflikt, Fehler };
+    // Writes the whole plan in one transaction when nobody has changed it
+    // since daten.version was read; then daten.version is the new one. A
+    // guest deleted meanwhile loses seat and wishes with the plan written.
+    Ergebnis speichern(PlanDaten &daten, QString *fehler);
+
+    static QString konfliktText();
+
+private:
+    QSqlDatabase m_db;
+};
+
+} // namespace sitzplan

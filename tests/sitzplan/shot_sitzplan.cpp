@@ -1,0 +1,105 @@
+// Pictures of the seating program (scripts/screenshots): the plan of a demo
+// wedding of 60 guests at 8 tables after the automatic plan, the wishes
+// dialog, and the three PDFs of that plan.
+//
+//   gastwerk-shots-sitzplan OUTDIR PDFDIR
+
+#include "card/card_dialogs.h"
+#include "db/main_dm.h"
+#include "fake_messages.h"
+#include "person/dlg_wuensche.h"
+#include "person/person_fenster.h"
+#include "sitzplan/berichte.h"
+#include "test_env.h"
+
+#include <QApplication>
+#include <QGraphicsView>
+#include <QSqlQuery>
+#include <QTimer>
+
+#include <random>
+
+using namespace sitzplan;
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    if (argc < 3)
+        return 2;
+    const QString out = QString::fromLocal8Bit(argv[1]), pdfs = QString::fromLocal8Bit(argv[2]);
+    FakeMessages messages;
+    TestDatabase db;
+    if (!db.ok())
+        return 1;
+    QSqlQuery q(db.dm().db_connection());
+    q.exec(QStringLiteral("insert into stimme (stimme_pk, art_stimme) values (9, 'Lea & Jonas')"));
+    const QStringList nach{"Ammann", "Baumann", "Brunner", "Bühler", "Frei", "Gerber", "Graf", "Huber", "Kaufmann",
+                           "Keller", "Lehmann", "Meier", "Moser", "Müller", "Schmid", "Steiner", "Weber", "Wyss",
+                           "Zimmermann", "Fischer"};
+    const QStringList herr{"Jonas", "Luca", "Noah", "Leon", "Elias", "David", "Simon", "Marco", "Peter", "Urs"};
+    const QStringList frau{"Lea", "Mia", "Laura", "Anna", "Sara", "Julia", "Nina", "Eva", "Ruth", "Vreni"};
+    std::mt19937 rng(7);
+    for (int i = 0; i < 60; ++i) {
+        const bool mann = i % 2 == 0;
+        q.prepare(QStringLiteral("insert into person (ort_fk, anrede_fk, name, vorname, eingeladen) values (1, ?, ?, ?, 1)"));
+        q.addBindValue(mann ? 1 : 2);
+        // Couples share a family name; no two guests share both names.
+        const int k = i / 2;
+        q.addBindValue(nach.at(k % nach.size()));
+        q.addBindValue((mann ? herr : frau).at((k + 3 * (k / 20)) % 10));
+        q.exec();
+        const int p = q.lastInsertId().toInt();
+        q.exec(QStringLiteral("insert into ordnung (person_fk, stimme_fk) values (%1, 9)").arg(p));
+        q.exec(QStringLiteral("call in_gastlist(%1, 'x', 'x', 9)").arg(p));
+    }
+    Speicher s(db.dm().db_connection());
+    QString fehler;
+    s.tabellenAnlegen(&fehler);
+    PlanDaten d;
+    if (!s.laden(9, d, &fehler) || d.gaeste.size() < 60) {
+        qWarning("%s %d", qPrintable(fehler), int(d.gaeste.size()));
+        return 1;
+    }
+    d.tische.push_back({{QStringLiteral("Brauttisch"), Form::Ehrentafel, 6, true}, 420, -40, 0, 1});
+    for (int t = 0; t < 7; ++t)
+        d.tische.push_back({{QStringLiteral("Tisch %1").arg(t + 1), t == 3 ? Form::Eckig : Form::Rund, 8, false},
+                            double(120 + 300 * (t % 4)), double(260 + 300 * (t / 4)), 0, 1});
+    d.gaeste[0].ehrengast = d.gaeste[1].ehrengast = true;
+    auto pk = [&](int i) { return d.gaeste[i].gastPk; };
+    for (int i = 2; i + 1 < 60; i += 4)
+        d.wuensche.push_back({pk(i), pk(i + 1), Art::GleicherTisch, 1}); // couples
+    for (int k = 0; k < 40; ++k) {
+        const int a = int(rng() % 60), b = (a / 8) * 8 + int(rng() % 8);
+        if (b < 60 && a != b)
+            d.wuensche.push_back({pk(a), pk(b), k % 3 ? Art::InDerNaehe : Art::Nebeneinander, 1 + int(rng() % 9)});
+    }
+    d.wuensche.push_back({pk(10), pk(30), Art::NichtGleicherTisch, 1});
+    d.wuensche.push_back({pk(0), pk(4), Art::Nebeneinander, 10});
+    d.einstellungen.wechselGewicht = 2;
+    d.einstellungen.alleinGewicht = 5;
+    d.wertNamen[0] = QStringLiteral("Altersgruppe");
+    s.speichern(d, &fehler);
+
+    person::PersonFenster f(db.dm().db_connection(), 9, true);
+    f.resize(1280, 800);
+    f.show();
+    f.automatisch(false);
+    std::unique_ptr<person::Tdlg_wuensche> dlg;
+    QTimer::singleShot(300, [&] {
+        f.findChild<QGraphicsView *>(QStringLiteral("view_plan"))
+            ->fitInView(f.szene()->itemsBoundingRect().adjusted(-20, -20, 20, 20), Qt::KeepAspectRatio);
+        QTimer::singleShot(300, [&] {
+            f.grab().save(out + QStringLiteral("/sitzplan.png"));
+            dlg = std::make_unique<person::Tdlg_wuensche>(f.daten(), &f);
+            dlg->show();
+            QTimer::singleShot(300, [&] {
+                dlg->grab().save(out + QStringLiteral("/sitzplan_wuensche.png"));
+                schreibePdf(f.daten(), Bericht::Tische, pdfs + QStringLiteral("/sitzplan_tische.pdf"), &fehler);
+                schreibePdf(f.daten(), Bericht::WerSitztWo, pdfs + QStringLiteral("/sitzplan_wer_sitzt_wo.pdf"), &fehler);
+                schreibePdf(f.daten(), Bericht::Tischkarten, pdfs + QStringLiteral("/sitzplan_tischkarten.pdf"), &fehler);
+                app.quit();
+            });
+        });
+    });
+    return app.exec();
+}

@@ -1,0 +1,257 @@
+#include "../data/guest_fixture.h"
+#include "app/app_help.h"
+#include "card/card_dialogs.h"
+#include "db/db_ini.h"
+#include "fake_messages.h"
+#include "person/dlg_wuensche.h"
+#include "person/person_fenster.h"
+#include "test_env.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <QUndoStack>
+
+using namespace sitzplan;
+
+// The seating program's window on a real database: guests shown, seats
+// set and undone, the wishes dialog, the automatic plan, a second planner.
+class TestPersonFenster : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void guestsAreListedUnseatedFirst();
+    void seatingUndoAndRedoReachTheDatabase();
+    void changeOnAPlanChangedMeanwhileIsRefusedAndReloaded();
+    void wishesDialogStoresWishesAndAutomaticPlanHoldsThem();
+    void readOnlyLevelChangesNothing();
+    void shrinkingOrRemovingATableSendsItsGuestsBack();
+    void placeCardsPdfHasOneCardPerSeatedGuest();
+    void programOpensTheEventNamedInItsArgument();
+
+private:
+    QString sitze()
+    {
+        return m_db->value(QStringLiteral("select group_concat(concat(g.person_fk, '@', t.name, '/', s.platz) "
+                                          "order by g.person_fk) from sp_gast s join gast g on g.gast_pk = s.gast_fk "
+                                          "join sp_tisch t on t.tisch_pk = s.tisch_fk"));
+    }
+    std::unique_ptr<FakeMessages> m_messages;
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<person::PersonFenster> m_f;
+    int m_hans = 0, m_anna = 0, m_zoe = 0;
+};
+
+void TestPersonFenster::init()
+{
+    m_messages = std::make_unique<FakeMessages>();
+    m_db = std::make_unique<TestDatabase>();
+    REQUIRE_DB(*m_db);
+    QVERIFY(m_db->exec(QStringLiteral("insert into stimme (stimme_pk, art_stimme) values (4, 'Hochzeit')")));
+    m_hans = insertGuest(*m_db, QStringLiteral("Müller"), QStringLiteral("Hans"));
+    m_anna = insertGuest(*m_db, QStringLiteral("Bärtschi"), QStringLiteral("Anna"), 1, 2);
+    m_zoe = insertGuest(*m_db, QStringLiteral("Meier"), QStringLiteral("Zoë"), 1, 2);
+    QVERIFY(execBound(*m_db, QStringLiteral("update person set eingeladen = 1")));
+    for (int p : {m_hans, m_anna, m_zoe}) {
+        QVERIFY(execBound(*m_db, QStringLiteral("insert into ordnung (person_fk, stimme_fk) values (?, 4)"), {p}));
+        QVERIFY(execBound(*m_db, QStringLiteral("call in_gastlist(?, 'x', 'x', 4)"), {p}));
+    }
+    Speicher s(m_db->dm().db_connection());
+    QString fehler;
+    QVERIFY2(s.tabellenAnlegen(&fehler), qPrintable(fehler));
+    m_f = std::make_unique<person::PersonFenster>(m_db->dm().db_connection(), 4, true);
+    m_f->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_f.get()));
+}
+
+void TestPersonFenster::cleanup()
+{
+    card::setDialogRunner({});
+    m_f.reset();
+    m_db.reset();
+    m_messages.reset();
+}
+
+void TestPersonFenster::guestsAreListedUnseatedFirst()
+{
+    QCOMPARE(m_f->windowTitle(), QStringLiteral("Sitzreigen Personenverwaltung"));
+    m_f->findChild<QAction *>(QStringLiteral("act_hilfe"))->trigger();
+    QVERIFY(helpViewer());
+    QCOMPARE(helpViewer()->currentPage(), QStringLiteral("sitzplan.html"));
+    helpViewer()->close();
+    m_f->tischHinzufuegen(Form::Rund, 6);
+    m_f->setzeGast(m_f->daten().gaeste[0].gastPk, 0, -1); // Hans, next free seat
+    QTreeWidget *liste = m_f->gaesteListe();
+    QCOMPARE(liste->topLevelItemCount(), 3);
+    QCOMPARE(liste->topLevelItem(0)->text(0), QStringLiteral("Bärtschi, Anna"));
+    QCOMPARE(liste->topLevelItem(1)->text(0), QStringLiteral("Meier, Zoë"));
+    QCOMPARE(liste->topLevelItem(2)->text(0), QStringLiteral("Müller, Hans"));
+    QCOMPARE(liste->topLevelItem(2)->text(1), QStringLiteral("HM"));
+    QCOMPARE(liste->topLevelItem(2)->text(4), QStringLiteral("Tisch 1, Platz 1"));
+    // Filter by table.
+    auto *filter = m_f->findChild<QComboBox *>(QStringLiteral("cmb_tisch"));
+    filter->setCurrentIndex(filter->findData(0));
+    QCOMPARE(liste->topLevelItemCount(), 1);
+    QCOMPARE(m_messages->texts(), QStringList());
+}
+
+void TestPersonFenster::seatingUndoAndRedoReachTheDatabase()
+{
+    m_f->tischHinzufuegen(Form::Rund, 4);
+    const int hans = m_f->daten().gaeste[0].gastPk, anna = m_f->daten().gaeste[1].gastPk;
+    m_f->setzeGast(hans, 0, 2);
+    m_f->setzeGast(anna, 0, 3);
+    QCOMPARE(sitze(), QStringLiteral("%1@Tisch 1/2,%2@Tisch 1/3").arg(m_hans).arg(m_anna));
+    m_f->setzeGast(anna, 0, 2); // taken: the two swap
+    QCOMPARE(sitze(), QStringLiteral("%1@Tisch 1/3,%2@Tisch 1/2").arg(m_hans).arg(m_anna));
+    m_f->setzeGast(hans, -1, -1); // back to the list
+    QCOMPARE(sitze(), QStringLiteral("%1@Tisch 1/2").arg(m_anna));
+
+    QUndoStack *undo = m_f->undoStack();
+    undo->undo();
+    QCOMPARE(sitze(), QStringLiteral("%1@Tisch 1/3,%2@Tisch 1/2").arg(m_hans).arg(m_anna));
+    undo->undo();
+    undo->undo();
+    QCOMPARE(sitze(), QStringLiteral("%1@Tisch 1/2").arg(m_hans));
+    undo->redo();
+    QCOMPARE(sitze(), QStringLiteral("%1@Tisch 1/2,%2@Tisch 1/3").arg(m_hans).arg(m_anna));
+    undo->undo();
+    undo->undo();
+    undo->undo(); // the table too
+    QCOMPARE(m_db->count(QStringLiteral("sp_tisch")), 0);
+    QCOMPARE(m_messages->texts(), QStringList());
+}
+
+void TestPersonFenster::changeOnAPlanChangedMeanwhileIsRefusedAndReloaded()
+{
+    m_f->tischHinzufuegen(Form::Rund, 4);
+    // Someone else adds a table of their own meanwhile.
+    {
+        Speicher anderer(m_db->dm().db_connection());
+        PlanDaten d;
+        QString fehler;
+        QVERIFY(anderer.laden(4, d, &fehler));
+        d.tische.push_back({{QStringLiteral("Fremder Tisch"), Form::Eckig, 6, false}, 0, 0, 0, 1});
+        QCOMPARE(anderer.speichern(d, &fehler), Speicher::Ergebnis::Gespeichert);
+    }
+    m_f->setzeGast(m_f->daten().gaeste[0].gastPk, 0, 0);
+    QCOMPARE(m_messages->texts(), QStringList{Speicher::konfliktText()});
+    QCOMPARE(sitze(), QString());
+    QCOMPARE(int(m_f->daten().tische.size()), 2);
+    QVERIFY(!m_f->undoStack()->canUndo());
+    // Now on the current plan, the change goes through.
+    m_f->setzeGast(m_f->daten().gaeste[0].gastPk, 1, 0);
+    QCOMPARE(sitze(), QStringLiteral("%1@Fremder Tisch/0").arg(m_hans));
+}
+
+void TestPersonFenster::wishesDialogStoresWishesAndAutomaticPlanHoldsThem()
+{
+    m_f->tischHinzufuegen(Form::Rund, 2);
+    m_f->tischHinzufuegen(Form::Rund, 2);
+    card::setDialogRunner([](QDialog &d) {
+        auto *dlg = qobject_cast<person::Tdlg_wuensche *>(&d);
+        if (!dlg)
+            return int(QDialog::Rejected);
+        dlg->hinzufuegen(0, 1, Art::NichtGleicherTisch, 1); // Hans and Anna apart
+        dlg->hinzufuegen(0, 1, Art::Nebeneinander, 50);     // though they'd like to sit together
+        dlg->hinzufuegen(1, 2, Art::Nebeneinander, 3);
+        dlg->edtWertName[0]->setText(QStringLiteral("Altersgruppe"));
+        return int(QDialog::Accepted);
+    });
+    m_f->wuenscheBearbeiten();
+    QCOMPARE(m_db->value(QStringLiteral("select group_concat(concat(art, ':', gewicht) order by wunsch_pk) from sp_wunsch")),
+             QStringLiteral("4:1,1:50,1:3"));
+    QCOMPARE(m_db->value(QStringLiteral("select wert1_name from sp_plan")), QStringLiteral("Altersgruppe"));
+
+    m_f->automatisch(false);
+    const PlanDaten &d = m_f->daten();
+    QVERIFY(d.gaeste[0].tisch >= 0 && d.gaeste[1].tisch >= 0 && d.gaeste[2].tisch >= 0);
+    QVERIFY(d.gaeste[0].tisch != d.gaeste[1].tisch);
+    QCOMPARE(d.gaeste[1].tisch, d.gaeste[2].tisch);
+    QCOMPARE(m_messages->texts().size(), 1);
+    QVERIFY2(m_messages->texts().first().startsWith(QStringLiteral("Bewertung des Plans: 3 Punkte.")),
+             qPrintable(m_messages->texts().first()));
+    QVERIFY(m_messages->texts().first().contains(QStringLiteral("Müller – Anna Bärtschi: nebeneinander")));
+}
+
+void TestPersonFenster::shrinkingOrRemovingATableSendsItsGuestsBack()
+{
+    m_f->tischHinzufuegen(Form::Rund, 4);
+    m_f->tischHinzufuegen(Form::Eckig, 4);
+    m_f->setzeGast(m_f->daten().gaeste[0].gastPk, 0, 3);
+    m_f->setzeGast(m_f->daten().gaeste[1].gastPk, 0, 1);
+    m_f->setzeGast(m_f->daten().gaeste[2].gastPk, 1, 0);
+    m_f->tischAendern(0, 3, 30, 1.5); // seat 4 goes: Hans back to the list
+    QCOMPARE(sitze(), QStringLiteral("%1@Tisch 1/1,%2@Tisch 2/0").arg(m_anna).arg(m_zoe));
+    QCOMPARE(m_db->value(QStringLiteral("select concat_ws('|', plaetze, drehung, groesse) from sp_tisch where nr = 0")),
+             QStringLiteral("3|30|1.5"));
+    m_f->tischEntfernen(0);
+    QCOMPARE(sitze(), QStringLiteral("%1@Tisch 2/0").arg(m_zoe));
+    QCOMPARE(m_f->daten().gaeste[2].tisch, 0);
+    m_f->undoStack()->undo();
+    QCOMPARE(sitze(), QStringLiteral("%1@Tisch 1/1,%2@Tisch 2/0").arg(m_anna).arg(m_zoe));
+}
+
+void TestPersonFenster::readOnlyLevelChangesNothing()
+{
+    person::PersonFenster lesen(m_db->dm().db_connection(), 4, false);
+    QVERIFY(!lesen.findChild<QAction *>(QStringLiteral("act_auto"))->isEnabled());
+    QVERIFY(lesen.findChild<QAction *>(QStringLiteral("act_einpassen"))->isEnabled());
+    lesen.tischHinzufuegen(Form::Rund, 4);
+    QCOMPARE(m_db->count(QStringLiteral("sp_tisch")), 0);
+}
+
+void TestPersonFenster::placeCardsPdfHasOneCardPerSeatedGuest()
+{
+    m_f->tischHinzufuegen(Form::Rund, 4);
+    m_f->setzeGast(m_f->daten().gaeste[0].gastPk, 0, -1);
+    m_f->setzeGast(m_f->daten().gaeste[2].gastPk, 0, -1);
+    QTemporaryDir dir;
+    const QString datei = dir.filePath(QStringLiteral("karten.pdf"));
+    QString vorschlag;
+    person::PersonFenster::setDateiWahl([&](QWidget *, const QString &v) {
+        vorschlag = v;
+        return datei;
+    });
+    m_f->findChild<QAction *>(QStringLiteral("act_pdf_karten"))->trigger();
+    person::PersonFenster::setDateiWahl({});
+    QCOMPARE(vorschlag, QStringLiteral("Tischkarten Hochzeit.pdf"));
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {datei, QStringLiteral("-")});
+    QVERIFY(p.waitForFinished());
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    QCOMPARE(text.count(QStringLiteral("Hans Müller")), 1);
+    QCOMPARE(text.count(QStringLiteral("Zoë Meier")), 1);
+    QCOMPARE(text.count(QStringLiteral("Anna")), 0);
+    QCOMPARE(m_messages->texts(), QStringList());
+}
+
+void TestPersonFenster::programOpensTheEventNamedInItsArgument()
+{
+    // The real program, as the main window's command starts it: the login
+    // from DB.ini, the event from "Name#DB". Reading the plan leaves the
+    // event's plan row behind, which shows that the event was found and read.
+    TempHome home;
+    db_ini::write(db_ini::fileName(), DbSettings{"root", "", m_db->name(), "localhost"});
+    QVERIFY(m_db->exec(QStringLiteral("update stimme set art_stimme = 'Gartenfest' where stimme_pk = 4")));
+    QVERIFY(m_db->exec(QStringLiteral("delete from sp_plan")));
+    QProcess person;
+    person.start(QStringLiteral(PERSON_EXE), {QStringLiteral("Gartenfest#DB")});
+    QVERIFY(person.waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(m_db->value(QStringLiteral("select group_concat(fest_fk) from sp_plan")),
+                              QStringLiteral("4"), 20000);
+    QCOMPARE(person.state(), QProcess::Running);
+    person.kill();
+    person.waitForFinished();
+}
+
+QTEST_MAIN(TestPersonFenster)
+#include "tst_person_fenster.moc"

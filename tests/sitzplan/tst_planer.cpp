@@ -1,0 +1,189 @@
+#include "sitzplan/beispiel.h"
+#include "sitzplan/exakt.h"
+#include "sitzplan/planer.h"
+
+#include <QTest>
+
+#include <random>
+
+using namespace sitzplan;
+
+// The automatic plan against the proven best plan of small problems, and the
+// hard wishes on problems where breaking one would pay.
+class TestPlaner : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void scoreCountsEachKindOfWish_data();
+    void scoreCountsEachKindOfWish();
+    void searchReachesTheProvenOptimum_data();
+    void searchReachesTheProvenOptimum();
+    void hardWishesHoldWhereBreakingThemWouldPay();
+    void lockedGuestsKeepTheirSeats();
+    void greedyLeavesTheRestUnseatedWhenTablesAreFull();
+};
+
+namespace {
+
+Problem zufallsProblem(uint64_t saat, int gaeste, int tische, int plaetze, int wuensche, bool hart)
+{
+    std::mt19937_64 rng(saat);
+    Problem p;
+    for (int i = 0; i < gaeste; ++i) {
+        Gast g;
+        g.name = QStringLiteral("G%1").arg(i);
+        g.geschlecht = 1 + int(rng() % 2);
+        g.wert[0] = int(rng() % 3);
+        p.gaeste.push_back(g);
+    }
+    for (int t = 0; t < tische; ++t)
+        p.tische.push_back({QString::number(t + 1), t % 3 == 2 ? Form::Ehrentafel : Form::Rund, plaetze, false});
+    for (int k = 0; k < wuensche; ++k) {
+        Wunsch w;
+        w.a = int(rng() % gaeste);
+        do
+            w.b = int(rng() % gaeste);
+        while (w.b == w.a);
+        const int art = int(rng() % (hart ? 5 : 3));
+        w.art = hart ? Art(art) : std::array{Art::Nebeneinander, Art::InDerNaehe, Art::NichtNebeneinander}[art];
+        w.gewicht = 1 + int(rng() % 9);
+        p.wuensche.push_back(w);
+    }
+    return p;
+}
+
+} // namespace
+
+void TestPlaner::scoreCountsEachKindOfWish_data()
+{
+    // Four guests at a round table of six, on seats 0, 5, 1 and 3: 0 has 1
+    // and 2 beside it, 1 and 2 are two seats apart, 3 sits opposite 0.
+    QTest::addColumn<int>("art");
+    QTest::addColumn<int>("a");
+    QTest::addColumn<int>("b");
+    QTest::addColumn<int>("punkte");
+    QTest::addColumn<int>("hart");
+    QTest::newRow("next to, met") << int(Art::Nebeneinander) << 0 << 1 << 5 << 0;
+    QTest::newRow("next to, two apart") << int(Art::Nebeneinander) << 1 << 2 << 0 << 0;
+    QTest::newRow("near, two apart") << int(Art::InDerNaehe) << 1 << 2 << 5 << 0;
+    QTest::newRow("near, across the ring") << int(Art::InDerNaehe) << 0 << 3 << 0 << 0;
+    QTest::newRow("not next to, broken") << int(Art::NichtNebeneinander) << 0 << 1 << 0 << 0;
+    QTest::newRow("not next to, met") << int(Art::NichtNebeneinander) << 0 << 3 << 5 << 0;
+    QTest::newRow("same table, hard, met") << int(Art::GleicherTisch) << 0 << 3 << 0 << 0;
+    QTest::newRow("not same table, hard, broken") << int(Art::NichtGleicherTisch) << 1 << 3 << 0 << 1;
+}
+
+void TestPlaner::scoreCountsEachKindOfWish()
+{
+    QFETCH(int, art);
+    QFETCH(int, a);
+    QFETCH(int, b);
+    QFETCH(int, punkte);
+    QFETCH(int, hart);
+    Problem p;
+    p.gaeste.resize(4);
+    p.tische.push_back({QStringLiteral("1"), Form::Rund, 6, false});
+    p.wuensche.push_back({a, b, Art(art), 5});
+    const Plan plan{{0, 0}, {0, 5}, {0, 1}, {0, 3}};
+    const Bewertung bw = bewerte(p, plan);
+    QCOMPARE(bw.punkte, punkte);
+    QCOMPARE(bw.harteVerletzt, hart);
+    QCOMPARE(int(bw.unerfuellt.size()), (punkte == 0 && !istHart(Art(art))) || hart ? 1 : 0);
+    // The exact model counts the same for the same plan when it is forced.
+    for (int i = 0; i < 4; ++i)
+        p.gaeste[i].fest = true;
+    if (!hart) {
+        const ExaktErgebnis ex = loeseExakt(p, plan, 30);
+        QVERIFY(ex.bewiesen);
+        QCOMPARE(ex.punkte, int64_t(punkte));
+        QVERIFY(ex.plan == plan);
+    }
+}
+
+void TestPlaner::searchReachesTheProvenOptimum_data()
+{
+    QTest::addColumn<quint64>("saat");
+    QTest::addColumn<bool>("hart");
+    QTest::addColumn<bool>("extras");
+    QTest::newRow("soft wishes 1") << quint64(11) << false << false;
+    QTest::newRow("soft wishes 2") << quint64(12) << false << false;
+    QTest::newRow("hard and soft") << quint64(13) << true << false;
+    QTest::newRow("party: couples, head table, Herr/Frau, ratings, nobody alone") << quint64(14) << true << true;
+    QTest::newRow("party, another") << quint64(15) << true << true;
+}
+
+void TestPlaner::searchReachesTheProvenOptimum()
+{
+    QFETCH(quint64, saat);
+    QFETCH(bool, hart);
+    QFETCH(bool, extras);
+    // Nine guests, three tables of four (one a head table): small enough for
+    // the solver to prove its plan best, big enough that greedy misses it.
+    Problem p = extras ? beispielFest(9, 3, 4, 12, saat) : zufallsProblem(saat, 9, 3, 4, 12, hart);
+    if (extras)
+        p.einstellungen = {2, {3, 0, 0, 0, 0, 0}, 4};
+    const ExaktErgebnis ex = loeseExakt(p, {}, 120);
+    QVERIFY2(ex.geloest && ex.bewiesen, qPrintable(QStringLiteral("the solver proved no plan best: %1 %2 %3").arg(ex.geloest).arg(ex.bewiesen).arg(ex.plan.size())));
+    QCOMPARE(bewerte(p, ex.plan).punkte, ex.punkte);
+
+    const Plan greedy = gierig(p);
+    const Plan plan = automatisch(p, {}, {0.3, saat, -1});
+    const Bewertung bw = bewerte(p, plan);
+    QCOMPARE(bw.harteVerletzt, 0);
+    QCOMPARE(bw.unplatziert, 0);
+    QCOMPARE(bw.punkte, ex.punkte);
+    QVERIFY(bewerte(p, greedy).punkte <= ex.punkte);
+}
+
+void TestPlaner::hardWishesHoldWhereBreakingThemWouldPay()
+{
+    // A family of three that must sit together, two guests who must not
+    // share a table but have heavy wishes to sit next to each other, and a
+    // guest of honour who would rather sit with friends elsewhere.
+    Problem p;
+    for (int i = 0; i < 12; ++i)
+        p.gaeste.push_back({QStringLiteral("G%1").arg(i)});
+    p.gaeste[11].ehrengast = true;
+    p.tische = {{QStringLiteral("Brauttisch"), Form::Ehrentafel, 4, true},
+                {QStringLiteral("1"), Form::Rund, 4, false},
+                {QStringLiteral("2"), Form::Rund, 4, false}};
+    p.wuensche = {{0, 1, Art::GleicherTisch, 1}, {1, 2, Art::GleicherTisch, 1},
+                  {0, 5, Art::Nebeneinander, 50}, {2, 9, Art::Nebeneinander, 50},
+                  {3, 4, Art::NichtGleicherTisch, 1}, {3, 4, Art::Nebeneinander, 99},
+                  {11, 6, Art::Nebeneinander, 80}, {11, 7, Art::Nebeneinander, 80}};
+    for (uint64_t saat = 1; saat <= 5; ++saat) {
+        const Plan plan = automatisch(p, {}, {0.1, saat, -1});
+        const Bewertung bw = bewerte(p, plan);
+        QCOMPARE(bw.harteVerletzt, 0);
+        QCOMPARE(plan[0].tisch, plan[1].tisch);
+        QCOMPARE(plan[1].tisch, plan[2].tisch);
+        QVERIFY(plan[3].tisch != plan[4].tisch);
+        QCOMPARE(plan[11].tisch, 0);
+    }
+}
+
+void TestPlaner::lockedGuestsKeepTheirSeats()
+{
+    Problem p = zufallsProblem(21, 10, 3, 4, 15, false);
+    Plan start(10);
+    start[2] = {1, 3};
+    start[7] = {0, 0};
+    p.gaeste[2].fest = p.gaeste[7].fest = true;
+    const Plan plan = automatisch(p, start, {0.1, 3, -1});
+    QCOMPARE(plan[2], (Platz{1, 3}));
+    QCOMPARE(plan[7], (Platz{0, 0}));
+    QCOMPARE(bewerte(p, plan).unplatziert, 0);
+}
+
+void TestPlaner::greedyLeavesTheRestUnseatedWhenTablesAreFull()
+{
+    Problem p = zufallsProblem(5, 10, 2, 4, 6, false);
+    const Plan plan = automatisch(p, {}, {0.05, 1, -1});
+    const Bewertung bw = bewerte(p, plan);
+    QCOMPARE(bw.unplatziert, 2);
+    QCOMPARE(bw.harteVerletzt, 0); // nobody on a seat twice
+}
+
+QTEST_GUILESS_MAIN(TestPlaner)
+#include "tst_planer.moc"
