@@ -8,6 +8,7 @@
 #include "output/export_dateien.h"
 #include "output/report_ausgabe.h"
 #include "platform/messages.h"
+#include "import_befehl.h"
 #include "sicherung.h"
 
 #include <QCommandLineParser>
@@ -244,7 +245,11 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
                        "  sichern DATEI    schreibt eine Sicherung der Datenbank (mariadb-dump)\n"
                        "  wiederherstellen DATEI\n"
                        "                   spielt eine Sicherung in eine neue oder leere Datenbank\n"
-                       "                   (--db NAME); --force ersetzt eine nicht leere."));
+                       "                   (--db NAME); --force ersetzt eine nicht leere.\n"
+                       "  import DATEI --fest NAME[,NAME] [--zuordnung DATEI]\n"
+                       "         [--duplikate ueberspringen|importieren|ergaenzen] [--neu-anlegen] [--probe]\n"
+                       "                   liest Gäste aus CSV, vCard oder dem Adressexport in einem\n"
+                       "                   Schritt ein: alle Zeilen oder keine."));
     parser.addHelpOption();
     const QCommandLineOption userOption(QStringLiteral("user"), QStringLiteral("Datenbankbenutzer"),
                                         QStringLiteral("name"));
@@ -273,8 +278,19 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
     const QCommandLineOption outputOption(QStringList{QStringLiteral("o"), QStringLiteral("output")},
                                           QStringLiteral("export: Zieldatei, - für die Standardausgabe"),
                                           QStringLiteral("datei"));
+    const QCommandLineOption zuordnungOption(QStringLiteral("zuordnung"),
+                                             QStringLiteral("import: Zuordnung der Spalten (Überschrift=Feld je Zeile)"),
+                                             QStringLiteral("datei"));
+    const QCommandLineOption duplikateOption(QStringLiteral("duplikate"),
+                                             QStringLiteral("import: ueberspringen (Vorgabe), importieren oder ergaenzen"),
+                                             QStringLiteral("wie"));
+    const QCommandLineOption neuOption(QStringLiteral("neu-anlegen"),
+                                       QStringLiteral("import: legt fehlende Orte, Anreden, Nummernarten und Feste an"));
+    const QCommandLineOption probeOption(QStringLiteral("probe"),
+                                         QStringLiteral("import: zeigt, was geschähe, und schreibt nichts"));
     parser.addOptions({userOption, passwordOption, serverOption, forceOption, yesOption, dbOption, festOption,
-                       nummerOption, geladenOption, outputOption});
+                       nummerOption, geladenOption, outputOption, zuordnungOption, duplikateOption, neuOption,
+                       probeOption});
     parser.addPositionalArgument(QStringLiteral("befehl"),
                                  QStringLiteral("create-db, check, export, sichern oder wiederherstellen"));
 
@@ -292,8 +308,10 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
     const bool isExport = command == QLatin1String("export") || isPdf;
     const bool isCard = isPdf && positional.value(1) == QLatin1String("karte");
     const bool isBackup = command == QLatin1String("sichern") || command == QLatin1String("wiederherstellen");
-    if ((command != QLatin1String("create-db") && command != QLatin1String("check") && !isExport && !isBackup) ||
-        ((command == QLatin1String("create-db") || isBackup) && positional.size() != 2) ||
+    const bool isImport = command == QLatin1String("import");
+    if ((command != QLatin1String("create-db") && command != QLatin1String("check") && !isExport && !isBackup &&
+         !isImport) ||
+        ((command == QLatin1String("create-db") || isBackup || isImport) && positional.size() != 2) ||
         positional.size() > (isCard ? 3 : 2)) {
         err << parser.helpText();
         return 2;
@@ -361,6 +379,33 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
             }
         }
         choice.nur_geladene = parser.isSet(geladenOption);
+    }
+    import_befehl::Optionen importOptionen;
+    if (isImport) {
+        importOptionen.datei = positional.at(1);
+        for (const QString &f : parser.value(festOption).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            if (!f.trimmed().isEmpty())
+                importOptionen.feste.append(f.trimmed());
+        importOptionen.zuordnung = parser.value(zuordnungOption);
+        importOptionen.duplikate = parser.isSet(duplikateOption) ? parser.value(duplikateOption)
+                                                                 : QStringLiteral("ueberspringen");
+        importOptionen.neu_anlegen = parser.isSet(neuOption);
+        importOptionen.probe = parser.isSet(probeOption);
+        if (!QStringList{QStringLiteral("ueberspringen"), QStringLiteral("importieren"), QStringLiteral("ergaenzen")}
+                 .contains(importOptionen.duplikate)) {
+            err << QStringLiteral("--duplikate erwartet ueberspringen, importieren oder ergaenzen.") << Qt::endl;
+            return 2;
+        }
+        if (parser.isSet(nummerOption) || parser.isSet(geladenOption) || parser.isSet(outputOption)) {
+            err << QStringLiteral("--nummer, --nur-geladene und -o gelten nicht für import.") << Qt::endl;
+            return 2;
+        }
+    } else if (parser.isSet(zuordnungOption) || parser.isSet(duplikateOption) || parser.isSet(neuOption) ||
+               parser.isSet(probeOption)) {
+        err << QStringLiteral("--zuordnung, --duplikate, --neu-anlegen und --probe gelten nur für import.")
+            << Qt::endl;
+        return 2;
+    } else if (isExport) {
     } else if (parser.isSet(festOption) || parser.isSet(nummerOption) || parser.isSet(geladenOption) ||
                parser.isSet(outputOption)) {
         err << QStringLiteral("--fest, --nummer, --nur-geladene und -o gelten nur für export.") << Qt::endl;
@@ -395,7 +440,8 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
         settings.server = parser.value(serverOption);
     if (parser.isSet(dbOption))
         settings.name = parser.value(dbOption);
-    const QString schema = positional.size() == 2 && !isExport && !isBackup ? positional.at(1) : settings.name;
+    const QString schema =
+        positional.size() == 2 && !isExport && !isBackup && !isImport ? positional.at(1) : settings.name;
 
     Session session;
     db_pipe &pipe = session.pipe;
@@ -435,6 +481,11 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
 
         if (pipe.open_plus(settings.user, settings.pwd, schema, settings.server) != 0)
             return 1;
+        if (isImport) {
+            const int status = import_befehl::ausfuehren(importOptionen, out, err);
+            pipe.close_db();
+            return status;
+        }
         if (isPdf) {
             const bool written = writePdf(pipe, choice);
             pipe.close_db();
