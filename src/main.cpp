@@ -5,6 +5,7 @@
 #include "app/gastwerk_app.h"
 #include "db/main_dm.h"
 #include "masterdata/masterdata_commands.h"
+#include "masterdata/import_dlg.h"
 #include "output/export_commands.h"
 #include "output/report_commands.h"
 #include "platform/messagebox_widgets.h"
@@ -70,6 +71,7 @@ int main(int argc, char *argv[])
         TMain_Form main_form;
         export_commands::install(main_form);
         masterdata_commands::install(main_form);
+        import_commands::install(main_form);
         admin_commands::install(main_form);
         report_commands::install(main_form);
         if (benchmark)

@@ -68,6 +68,7 @@ QList<Command> commandTable()
         {"acm_suchen", "Datei", "&Suchen...", "Suchen", "Mitglied suchen", QKeySequence(Qt::CTRL | Qt::Key_F), on, "edit-find"},
         {"acm_neu", "Datei", "&Neu", "Neue Karteikarte ", "Erzeugt eine leere Karteikarte", none, on, "contact-new"},
         {"acm_loeschen", "Datei", "&Löschen...", "Löschen", " Löschen eines Mitgliedes", none, on, "edit-delete"},
+        {"acm_import", "Datei", "&Importieren...", "Importieren", "Gäste aus einer Tabelle oder einem Adressbuch importieren", none, on, "list-add"},
         {"acm_pwd", "Datei", "&Passwort ändern...", "Passwort", "Ändern vom Passwort", none, off, "dialog-password"},
         {"acm_printer", "Datei", "&Drucker einrichten...", "Drucker einrichten", "Einrichten eines Druckers", none, on, "document-page-setup"},
         {"acm_ende", "Datei", "&Gastwerk Beenden", "Schliessen ", "Programm beenden", none, on, "application-exit"},
@@ -214,6 +215,8 @@ void TMain_Form::createRibbon()
     g->addLarge(a("acm_suchen"));
     g->addSmall(a("acm_neu"));
     g->addSmall(a("acm_loeschen"));
+    g = r.addGroup(daten, QStringLiteral("Import"), QStringLiteral("Gäste importieren|Gäste aus einer Tabelle oder einem Adressbuch importieren"));
+    g->addLarge(a("acm_import"), QStringLiteral("&Importieren..."));
     g = r.addGroup(daten, QStringLiteral("Benutzer"), QStringLiteral("Benutzerdaten|Benutzerdaten verwalten"));
     g->addSmall(a("acm_rechte"), QStringLiteral("&Rechte..."));
     g->addSmall(a("acm_user"));
