@@ -20,7 +20,8 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSplitter>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -52,6 +53,32 @@ QComboBox *aktion_box(QWidget *parent)
         box->addItem(aktion_text(a), int(a));
     return box;
 }
+
+// The action of a duplicate is chosen in place: a chooser per row would
+// cost a widget each, and a file of thousands of duplicates would take
+// seconds to show.
+class AktionDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        QComboBox *box = aktion_box(parent);
+        box->setObjectName(QStringLiteral("cmb_duplikat"));
+        return box;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        auto *box = static_cast<QComboBox *>(editor);
+        box->setCurrentIndex(box->findData(index.data(Qt::UserRole)));
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        auto *box = static_cast<QComboBox *>(editor);
+        model->setData(index, box->currentData(), Qt::UserRole);
+        model->setData(index, box->currentText(), Qt::DisplayRole);
+    }
+};
 
 } // namespace
 
@@ -116,7 +143,8 @@ Tdlg_import::Tdlg_import(const QString &path, QWidget *parent) : QDialog(parent)
     tbl_duplikate->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     tbl_duplikate->horizontalHeader()->setStretchLastSection(true);
     tbl_duplikate->verticalHeader()->hide();
-    tbl_duplikate->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tbl_duplikate->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    tbl_duplikate->setItemDelegateForColumn(3, new AktionDelegate(tbl_duplikate));
     pl->addWidget(tbl_duplikate);
     lst_fehler = new QListWidget(planBox);
     lst_fehler->setObjectName(QStringLiteral("lst_fehler"));
@@ -140,21 +168,24 @@ Tdlg_import::Tdlg_import(const QString &path, QWidget *parent) : QDialog(parent)
     layout->addWidget(buttons);
 
     connect(btn_importieren, &QPushButton::clicked, this, [this] { guarded([this] { importieren(); }); });
-    connect(btn_abbrechen, &QPushButton::clicked, this, [this] {
-        if (m_laeuft)
-            m_abbrechen = true;
-        else
-            reject();
-    });
+    connect(btn_abbrechen, &QPushButton::clicked, this, &Tdlg_import::reject);
     connect(cmb_kodierung, &QComboBox::activated, this, [this] {
         guarded([this] { setKodierung(import_dateien::Kodierung(cmb_kodierung->currentData().toInt())); });
     });
     connect(cmb_alle_duplikate, &QComboBox::activated, this, [this] {
         const Aktion a = Aktion(cmb_alle_duplikate->currentData().toInt());
-        alle_duplikate(m_plan, a);
         for (int r = 0; r < tbl_duplikate->rowCount(); ++r)
-            if (auto *box = qobject_cast<QComboBox *>(tbl_duplikate->cellWidget(r, 3)))
-                box->setCurrentIndex(box->findData(int(a)));
+            setAktion(r, a);
+    });
+    connect(tbl_duplikate, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
+        if (item->column() != 3)
+            return;
+        const qsizetype i = tbl_duplikate->item(item->row(), 0)->data(Qt::UserRole).toLongLong();
+        const Aktion a = Aktion(item->data(Qt::UserRole).toInt());
+        if (i >= 0 && i < m_plan.eintraege.size() && m_plan.eintraege.at(i).aktion != a) {
+            m_plan.eintraege[i].aktion = a;
+            item->setText(aktion_text(a));
+        }
     });
     connect(lst_feste, &QListWidget::itemChanged, this, [this] { guarded([this] { pruefen(); }); });
 
@@ -314,25 +345,31 @@ void Tdlg_import::zeigePlan()
         lst_stammdaten->addItem(QStringLiteral("Neues Fest: ") + f);
     lst_stammdaten->setVisible(lst_stammdaten->count() > 0);
 
+    const QSignalBlocker still(tbl_duplikate);
     tbl_duplikate->setRowCount(0);
+    tbl_duplikate->setRowCount(dup);
+    int r = 0;
     for (qsizetype i = 0; i < m_plan.eintraege.size(); ++i) {
         const Eintrag &e = m_plan.eintraege.at(i);
         if (!e.ist_duplikat)
             continue;
-        const int r = tbl_duplikate->rowCount();
-        tbl_duplikate->insertRow(r);
-        tbl_duplikate->setItem(r, 0, new QTableWidgetItem(QString::number(e.gast.zeile)));
-        tbl_duplikate->setItem(r, 1,
-                               new QTableWidgetItem(QStringLiteral("%1 %2, %3 %4")
-                                                        .arg(e.gast.name, e.gast.vorname, e.gast.strasse, e.gast.haus_nr)
-                                                        .trimmed()));
-        tbl_duplikate->setItem(r, 2, new QTableWidgetItem(e.duplikat.beschreibung));
-        QComboBox *box = aktion_box(tbl_duplikate);
-        box->setObjectName(QStringLiteral("cmb_duplikat_%1").arg(e.gast.zeile));
-        box->setCurrentIndex(box->findData(int(e.aktion)));
-        connect(box, &QComboBox::activated, this,
-                [this, i, box] { m_plan.eintraege[i].aktion = Aktion(box->currentData().toInt()); });
-        tbl_duplikate->setCellWidget(r, 3, box);
+        auto *zeile = new QTableWidgetItem(QString::number(e.gast.zeile));
+        zeile->setData(Qt::UserRole, qlonglong(i));
+        zeile->setFlags(zeile->flags() & ~Qt::ItemIsEditable);
+        tbl_duplikate->setItem(r, 0, zeile);
+        auto *gast = new QTableWidgetItem(
+            QString(e.gast.name + QLatin1Char(' ') + e.gast.vorname + QStringLiteral(", ") + e.gast.strasse +
+                    QLatin1Char(' ') + e.gast.haus_nr)
+                .trimmed());
+        gast->setFlags(gast->flags() & ~Qt::ItemIsEditable);
+        tbl_duplikate->setItem(r, 1, gast);
+        auto *da = new QTableWidgetItem(e.duplikat.beschreibung);
+        da->setFlags(da->flags() & ~Qt::ItemIsEditable);
+        tbl_duplikate->setItem(r, 2, da);
+        auto *aktion = new QTableWidgetItem(aktion_text(e.aktion));
+        aktion->setData(Qt::UserRole, int(e.aktion));
+        tbl_duplikate->setItem(r, 3, aktion);
+        ++r;
     }
 
     lst_fehler->clear();
@@ -340,6 +377,12 @@ void Tdlg_import::zeigePlan()
         lst_fehler->addItem(QStringLiteral("Zeile %1: %2").arg(f.zeile).arg(f.grund));
     lst_fehler->setVisible(!m_plan.fehler.isEmpty());
     chk_auslassen->setVisible(!m_plan.fehler.isEmpty());
+}
+
+void Tdlg_import::setAktion(int zeile, Aktion aktion)
+{
+    if (QTableWidgetItem *item = tbl_duplikate->item(zeile, 3))
+        item->setData(Qt::UserRole, int(aktion));
 }
 
 void Tdlg_import::importieren()
@@ -399,6 +442,15 @@ void Tdlg_import::importieren()
                          .arg(m_ergebnis.ergaenzt)
                          .arg(m_ergebnis.uebersprungen));
     accept();
+}
+
+void Tdlg_import::reject()
+{
+    if (m_laeuft) {
+        m_abbrechen = true;
+        return;
+    }
+    QDialog::reject();
 }
 
 namespace import_commands {

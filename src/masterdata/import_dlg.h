@@ -41,11 +41,16 @@ public:
     // Reads the file again in the encoding, as the user switches it.
     void setKodierung(import_dateien::Kodierung kodierung);
     void setZuordnung(int spalte, const import_zuordnung::Spalte &ziel);
+    // The action of the duplicate in row zeile of the duplicate list.
+    void setAktion(int zeile, import_plan::Aktion aktion);
     // Plans again with the current mapping and events.
     void pruefen();
     // Asks once for new master data, then writes; the dialog closes after
     // success.
     void importieren();
+
+    // While the import writes, closing the window cancels it instead.
+    void reject() override;
 
 private:
     void lesen(const import_dateien::Kodierung *kodierung);

@@ -14,6 +14,9 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+using import_plan::Aktion;
 
 class TestImportDlg : public QObject
 {
@@ -111,9 +114,8 @@ void TestImportDlg::importWritesTheChoicesAfterOneConfirmation()
     festWaehlen(dlg, "Polterabend");
     // The first duplicate (Müller) gets his new number; the second Nora is skipped.
     auto *dup = dlg.findChild<QTableWidget *>("tbl_duplikate");
-    auto *erste = qobject_cast<QComboBox *>(dup->cellWidget(0, 3));
-    erste->setCurrentIndex(2);
-    emit erste->activated(2);
+    dlg.setAktion(0, Aktion::Ergaenzen);
+    QCOMPARE(dup->item(0, 3)->text(), "Nummern und Feste ergänzen");
     m_messages->answer(ja ? msg::Answer::Yes : msg::Answer::No);
     dlg.findChild<QPushButton *>("btn_importieren")->click();
     QVERIFY(m_messages->boxes().first().text.startsWith("Diese Stammdaten werden mit dem Import angelegt:"));
@@ -193,6 +195,25 @@ void TestImportDlg::previewOfALargeFileShowsItsFirstRows()
     QCOMPARE(dlg.findChild<QTableWidget *>("tbl_vorschau")->rowCount(), Tdlg_import::vorschau_zeilen + 1);
     QVERIFY(dlg.findChild<QLabel *>("lbl_datei")->text().contains("10000 Zeilen"));
     QCOMPARE(dlg.plan().eintraege.size(), 10000);
+
+    // Cancelled while it writes (the button pressed at the first progress
+    // step), the import leaves nothing behind, the new master data included.
+    festWaehlen(dlg, "Hochzeit");
+    const QString vorher = QStringList{QString::number(db.count("person")), QString::number(db.count("telefon")),
+                                       QString::number(db.count("nummer")), QString::number(db.count("ort")),
+                                       QString::number(db.count("anrede"))}
+                               .join('/');
+    m_messages->answerYes();
+    QTimer::singleShot(0, dlg.findChild<QPushButton *>("btn_abbrechen"), &QPushButton::click);
+    dlg.findChild<QPushButton *>("btn_importieren")->click();
+    QCOMPARE(m_messages->boxes().last().text, "Import abgebrochen, die Datenbank ist unverändert.");
+    QVERIFY(dlg.ergebnis().abgebrochen);
+    QCOMPARE(dlg.result(), 0);
+    const QString nachher = QStringList{QString::number(db.count("person")), QString::number(db.count("telefon")),
+                                        QString::number(db.count("nummer")), QString::number(db.count("ort")),
+                                        QString::number(db.count("anrede"))}
+                                .join('/');
+    QCOMPARE(nachher, vorher);
 }
 
 QTEST_MAIN(TestImportDlg)

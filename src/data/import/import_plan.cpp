@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -487,20 +488,37 @@ int einfuegen(const QString &sql, const QVariantList &werte)
     return q.lastInsertId().toInt();
 }
 
-QString platzhalter(int spalten, int zeilen)
+// A multi-row insert as one text with the values escaped by the driver:
+// the server takes such a statement several times faster than the same
+// rows as thousands of bound parameters.
+int block_einfuegen(const QString &kopf, const QVariantList &werte, int spalten)
 {
-    QString eine = QStringLiteral("(");
-    for (int i = 0; i < spalten; ++i)
-        eine += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
-    eine += QLatin1Char(')');
-    QString out;
-    out.reserve((eine.size() + 1) * zeilen);
-    for (int i = 0; i < zeilen; ++i) {
-        if (i > 0)
-            out += QLatin1Char(',');
-        out += eine;
+    QSqlDatabase db = db_access::connection();
+    const QSqlDriver *driver = db.driver();
+    QString sql = kopf;
+    sql.reserve(kopf.size() + werte.size() * 16);
+    QSqlField feld;
+    for (qsizetype i = 0; i < werte.size(); ++i) {
+        if (i % spalten == 0)
+            sql += i == 0 ? QStringLiteral("(") : QStringLiteral("),(");
+        else
+            sql += QLatin1Char(',');
+        const QVariant &v = werte.at(i);
+        if (v.isNull()) {
+            sql += QLatin1String("NULL");
+        } else if (v.userType() == QMetaType::Int) {
+            sql += QString::number(v.toInt());
+        } else {
+            feld.setMetaType(v.metaType());
+            feld.setValue(v);
+            sql += driver->formatValue(feld);
+        }
     }
-    return out;
+    sql += QLatin1Char(')');
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        throw sql_util::dbError(q.lastError());
+    return q.lastInsertId().toInt();
 }
 
 QString nummer_schluessel(int art, const QString &wert)
@@ -631,12 +649,11 @@ Ergebnis schreiben(const Plan &plan, bool neu_anlegen, bool fehlerhafte_auslasse
                       << (g.bemerkung.isEmpty() ? QVariant() : QVariant(g.bemerkung)) << text_param(g.adr_zusatz)
                       << int(g.versendet) << int(g.verdankt) << int(g.geantwortet);
             }
-            const int erster = einfuegen(
+            const int erster = block_einfuegen(
                 QStringLiteral("insert into person (ort_fk, anrede_fk, name, vorname, strasse, geburtsdatum,"
                                " eintritsjahr, eingeladen, haus_nr, geworben, bemerkung, adr_zusatz, geschenk,"
-                               " danke, antwort) values ") +
-                    platzhalter(15, n),
-                werte);
+                               " danke, antwort) values "),
+                werte, 15);
             for (int k = 0; k < n; ++k)
                 ziel[neue.at(start + k)] = erster + k * schritt;
             fertig(int(start + n), gesamt);
@@ -683,16 +700,15 @@ Ergebnis schreiben(const Plan &plan, bool neu_anlegen, bool fehlerhafte_auslasse
         const auto telefon_schreiben = [&](bool alles) {
             while (telefon_zeilen >= block || (alles && telefon_zeilen > 0)) {
                 const int n = std::min(block, telefon_zeilen);
-                einfuegen(QStringLiteral("insert into telefon (person_fk, nummer_fk, nummer) values ") +
-                              platzhalter(3, n),
-                          telefon.mid(0, n * 3));
+                block_einfuegen(QStringLiteral("insert into telefon (person_fk, nummer_fk, nummer) values "),
+                                telefon.mid(0, n * 3), 3);
                 telefon.remove(0, n * 3);
                 telefon_zeilen -= n;
             }
             while (ordnung_zeilen >= block || (alles && ordnung_zeilen > 0)) {
                 const int n = std::min(block, ordnung_zeilen);
-                einfuegen(QStringLiteral("insert into ordnung (PERSON_FK, STIMME_FK) values ") + platzhalter(2, n),
-                          ordnung.mid(0, n * 2));
+                block_einfuegen(QStringLiteral("insert into ordnung (PERSON_FK, STIMME_FK) values "),
+                                ordnung.mid(0, n * 2), 2);
                 ordnung.remove(0, n * 2);
                 ordnung_zeilen -= n;
             }
