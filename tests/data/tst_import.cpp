@@ -246,6 +246,10 @@ void TestImport::importsEachKindOfFile_data()
         << "telefon_30.vcf"
         << QStringList{"Herr|Gerber|Hans|Aarstrasse|2||3000|Bern|01.07.1970|Onkel, mütterlicherseits\r\nsieht "
                        "schlecht am Abend|Handy:079 444 44 44,Tel.:031 444 44 44|Hochzeit"};
+    QTest::newRow("vCard 4.0, number as URI")
+        << "web_40.vcf"
+        << QStringList{"|Blaser|Anna|Kramgasse|7|Hinterhaus|3000|Bern|01.03.1990||Handy:+41-79-333-33-33,"
+                       "E-Mail:anna@example.ch|Hochzeit"};
     QTest::newRow("vCard 2.1 quoted-printable")
         << "alt_21.vcf"
         << QStringList{"|Müller|Jürg|Bahnhofstraße|5a||8000|Zürich|05.03.1960||Handy:079 111 11 11,Tel.:031 111 11 "
