@@ -329,11 +329,13 @@ void Tdlg_import::pruefen()
 void Tdlg_import::zeigePlan()
 {
     const int dup = m_plan.duplikate();
-    lbl_zusammenfassung->setText(QStringLiteral("%1 Gäste aus %2 Zeilen, %3 Duplikate, %4 fehlerhafte Zeilen")
-                                     .arg(m_plan.eintraege.size())
-                                     .arg(m_tabelle.zeilen.size())
-                                     .arg(dup)
-                                     .arg(m_plan.fehler.size()));
+    const auto anzahl = [](qsizetype n, const char *eins, const char *mehr) -> QString {
+        return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(n == 1 ? eins : mehr);
+    };
+    lbl_zusammenfassung->setText(anzahl(m_plan.eintraege.size(), "Gast", "Gäste") + QStringLiteral(" aus ") +
+                                 anzahl(m_tabelle.zeilen.size(), "Zeile", "Zeilen") + QStringLiteral(", ") +
+                                 anzahl(dup, "Duplikat", "Duplikate") + QStringLiteral(", ") +
+                                 anzahl(m_plan.fehler.size(), "fehlerhafte Zeile", "fehlerhafte Zeilen"));
     lst_stammdaten->clear();
     for (const QString &o : std::as_const(m_plan.neue_orte))
         lst_stammdaten->addItem(QStringLiteral("Neuer Ort: ") + o);

@@ -84,6 +84,7 @@ void TestImportDlg::previewShowsMappingAndDuplicates()
     QCOMPARE(spalte(dlg, 8)->currentText(), "Nummer: Handy");
     auto *dup = dlg.findChild<QTableWidget *>("tbl_duplikate");
     QCOMPARE(dup->rowCount(), 2);
+    QCOMPARE(dlg.findChild<QLabel *>("lbl_zusammenfassung")->text(), "4 Gäste aus 4 Zeilen, 2 Duplikate, 0 fehlerhafte Zeilen");
     QCOMPARE(dup->item(0, 0)->text(), "2");
     QVERIFY(dup->item(0, 2)->text().contains("Karte 1"));
     QCOMPARE(dup->item(1, 2)->text(), "Zeile 4");
@@ -152,6 +153,7 @@ void TestImportDlg::refusesWithoutEventAndWithBadRows()
     festWaehlen(dlg, "Hochzeit");
     auto *fehler = dlg.findChild<QListWidget *>("lst_fehler");
     QCOMPARE(fehler->count(), 1);
+    QCOMPARE(dlg.findChild<QLabel *>("lbl_zusammenfassung")->text(), "3 Gäste aus 3 Zeilen, 0 Duplikate, 1 fehlerhafte Zeile");
     QVERIFY(fehler->item(0)->text().startsWith("Zeile 3: Geburtsdatum \"31.02.1980\""));
     dlg.findChild<QPushButton *>("btn_importieren")->click();
     QCOMPARE(m_messages->errors().size(), 2);
