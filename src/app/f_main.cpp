@@ -10,6 +10,7 @@
 #include "data/db_upgrade.h"
 #include "output/save_dialog.h"
 #include "data/rechte.h"
+#include "masterdata/import_dlg.h"
 #include "masterdata/masterdata_commands.h"
 #include "output/export_commands.h"
 #include "output/report_commands.h"
@@ -77,6 +78,7 @@ QList<Command> commandTable()
         {"acm_suchen", "Datei", "&Suchen...", "Suchen", "Mitglied suchen", QKeySequence(Qt::CTRL | Qt::Key_F), on, "edit-find"},
         {"acm_neu", "Datei", "&Neu", "Neue Karteikarte ", "Erzeugt eine leere Karteikarte", none, on, "contact-new"},
         {"acm_loeschen", "Datei", "&Löschen...", "Löschen", " Löschen eines Mitgliedes", none, on, "edit-delete"},
+        {"acm_import", "Datei", "&Importieren...", "Importieren", "Gäste aus einer Tabelle oder einem Adressbuch importieren", none, on, "list-add"},
         {"acm_pwd", "Datei", "&Passwort ändern...", "Passwort", "Ändern vom Passwort", none, off, "dialog-password"},
         {"acm_printer", "Datei", "&Drucker einrichten...", "Drucker einrichten", "Einrichten eines Druckers", none, on, "document-page-setup"},
         {"acm_ende", "Datei", "&Gastwerk Beenden", "Schliessen ", "Programm beenden", none, on, "application-exit"},
@@ -225,6 +227,8 @@ void TMain_Form::createRibbon()
     g->addLarge(a("acm_suchen"));
     g->addSmall(a("acm_neu"));
     g->addSmall(a("acm_loeschen"));
+    g = r.addGroup(daten, QStringLiteral("Import"), QStringLiteral("Gäste importieren|Gäste aus einer Tabelle oder einem Adressbuch importieren"));
+    g->addLarge(a("acm_import"), QStringLiteral("&Importieren..."));
     g = r.addGroup(daten, QStringLiteral("Benutzer"), QStringLiteral("Benutzerdaten|Benutzerdaten verwalten"));
     g->addSmall(a("acm_rechte"), QStringLiteral("&Rechte..."));
     g->addSmall(a("acm_user"));
@@ -371,6 +375,7 @@ void TMain_Form::connectCommands()
     masterdata_commands::install(*this);
     admin_commands::install(*this);
     sicherung_befehle::install(*this);
+    import_commands::install(*this);
 }
 
 TSaveDialog &TMain_Form::SaveDialog()

@@ -14,6 +14,7 @@
 #include "platform/messages.h"
 #include "platform/private_server.h"
 #include "server_befehl.h"
+#include "import_befehl.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -257,7 +258,13 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
                        "                   wird erst in eine Hilfsdatenbank gespielt und geprüft; bei\n"
                        "                   einem Fehler bleibt die Datenbank unverändert.\n"
                        "  server start|stopp|status\n"
-                       "                   der eigene Datenbankserver (server --help)\n\n"
+                       "                   der eigene Datenbankserver (server --help)\n"
+                       "  sitzplan auto|pdf ...\n"
+                       "                   der Sitzplan eines Festes (sitzplan --help)\n"
+                       "  import DATEI --fest NAME[,NAME] [--zuordnung DATEI]\n"
+                       "         [--duplikate ueberspringen|importieren|ergaenzen] [--neu-anlegen] [--probe]\n"
+                       "                   liest Gäste aus CSV, vCard oder dem Adressexport in einem\n"
+                       "                   Schritt ein: alle Zeilen oder keine.\n\n"
                        "Ist DB.ini nicht lesbar, bricht jeder Befehl ab, ausser --user, --password -,\n"
                        "--server und --db (oder NAME) geben die ganze Verbindung an."));
     parser.addHelpOption();
@@ -288,8 +295,19 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
     const QCommandLineOption outputOption(QStringList{QStringLiteral("o"), QStringLiteral("output")},
                                           QStringLiteral("export: Zieldatei, - für die Standardausgabe"),
                                           QStringLiteral("datei"));
+    const QCommandLineOption zuordnungOption(QStringLiteral("zuordnung"),
+                                             QStringLiteral("import: Zuordnung der Spalten (Überschrift=Feld je Zeile)"),
+                                             QStringLiteral("datei"));
+    const QCommandLineOption duplikateOption(QStringLiteral("duplikate"),
+                                             QStringLiteral("import: ueberspringen (Vorgabe), importieren oder ergaenzen"),
+                                             QStringLiteral("wie"));
+    const QCommandLineOption neuOption(QStringLiteral("neu-anlegen"),
+                                       QStringLiteral("import: legt fehlende Orte, Anreden, Nummernarten und Feste an"));
+    const QCommandLineOption probeOption(QStringLiteral("probe"),
+                                         QStringLiteral("import: zeigt, was geschähe, und schreibt nichts"));
     parser.addOptions({userOption, passwordOption, serverOption, forceOption, yesOption, dbOption, festOption,
-                       nummerOption, geladenOption, outputOption});
+                       nummerOption, geladenOption, outputOption, zuordnungOption, duplikateOption, neuOption,
+                       probeOption});
     parser.addPositionalArgument(QStringLiteral("befehl"),
                                  QStringLiteral("create-db, check, upgrade, export, sichern oder wiederherstellen"));
 
@@ -378,6 +396,33 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
             }
         }
         choice.nur_geladene = parser.isSet(geladenOption);
+    }
+    import_befehl::Optionen importOptionen;
+    if (isImport) {
+        importOptionen.datei = positional.at(1);
+        for (const QString &f : parser.value(festOption).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            if (!f.trimmed().isEmpty())
+                importOptionen.feste.append(f.trimmed());
+        importOptionen.zuordnung = parser.value(zuordnungOption);
+        importOptionen.duplikate = parser.isSet(duplikateOption) ? parser.value(duplikateOption)
+                                                                 : QStringLiteral("ueberspringen");
+        importOptionen.neu_anlegen = parser.isSet(neuOption);
+        importOptionen.probe = parser.isSet(probeOption);
+        if (!QStringList{QStringLiteral("ueberspringen"), QStringLiteral("importieren"), QStringLiteral("ergaenzen")}
+                 .contains(importOptionen.duplikate)) {
+            err << QStringLiteral("--duplikate erwartet ueberspringen, importieren oder ergaenzen.") << Qt::endl;
+            return 2;
+        }
+        if (parser.isSet(nummerOption) || parser.isSet(geladenOption) || parser.isSet(outputOption)) {
+            err << QStringLiteral("--nummer, --nur-geladene und -o gelten nicht für import.") << Qt::endl;
+            return 2;
+        }
+    } else if (parser.isSet(zuordnungOption) || parser.isSet(duplikateOption) || parser.isSet(neuOption) ||
+               parser.isSet(probeOption)) {
+        err << QStringLiteral("--zuordnung, --duplikate, --neu-anlegen und --probe gelten nur für import.")
+            << Qt::endl;
+        return 2;
+    } else if (isExport) {
     } else if (parser.isSet(festOption) || parser.isSet(nummerOption) || parser.isSet(geladenOption) ||
                parser.isSet(outputOption)) {
         err << QStringLiteral("--fest, --nummer, --nur-geladene und -o gelten nur für export.") << Qt::endl;
@@ -426,7 +471,8 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
         settings.server = parser.value(serverOption);
     if (parser.isSet(dbOption))
         settings.name = parser.value(dbOption);
-    const QString schema = positional.size() == 2 && !isExport && !isBackup ? positional.at(1) : settings.name;
+    const QString schema =
+        positional.size() == 2 && !isExport && !isBackup && !isImport ? positional.at(1) : settings.name;
 
     // Server "localhost" is the user's private server, started here if need be.
     if (!private_server::prepareConnection(settings.server))

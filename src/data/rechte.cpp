@@ -13,7 +13,7 @@ QStringList disabledActions(const QString &level)
     return {QStringLiteral("acm_neu"),    QStringLiteral("acm_ort"),      QStringLiteral("acm_stimme"),
             QStringLiteral("acm_nummer"), QStringLiteral("acm_anrede"),   QStringLiteral("acm_index"),
             QStringLiteral("acm_user"),   QStringLiteral("acm_loeschen"), QStringLiteral("acm_rechte"),
-            QStringLiteral("act_db")};
+            QStringLiteral("act_db"),     QStringLiteral("acm_import")};
 }
 
 QStringList alwaysDisabledActions()

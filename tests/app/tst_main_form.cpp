@@ -258,6 +258,7 @@ void TestMainForm::actionsCarryCaptionsHintsShortcuts_data()
     row("acm_suchen", "&Suchen...", "Suchen", "Mitglied suchen", QKeySequence("Ctrl+F"));
     row("acm_neu", "&Neu", "Neue Karteikarte ", "Erzeugt eine leere Karteikarte");
     row("acm_loeschen", "&Löschen...", "Löschen", " Löschen eines Mitgliedes");
+    row("acm_import", "&Importieren...", "Importieren", "Gäste aus einer Tabelle oder einem Adressbuch importieren");
     row("acm_pwd", "&Passwort ändern...", "Passwort", "Ändern vom Passwort", none, false);
     row("acm_printer", "&Drucker einrichten...", "Drucker einrichten", "Einrichten eines Druckers");
     row("acm_ende", "&Gastwerk Beenden", "Schliessen ", "Programm beenden");
@@ -322,6 +323,11 @@ void TestMainForm::ribbonGroupsHoldTheirCommands_data()
                                  << "Vireduvuru verwalten"
                                  << "Verwaltet die Vireduvuru"
                                  << QStringList{"acm_offen", "acm_suchen", "acm_neu", "acm_loeschen"};
+    QTest::newRow("Import") << 0 << "Daten"
+                            << "Import"
+                            << "Gäste importieren"
+                            << "Gäste aus einer Tabelle oder einem Adressbuch importieren"
+                            << QStringList{"acm_import"};
     QTest::newRow("Benutzer") << 0 << "Daten"
                               << "Benutzer"
                               << "Benutzerdaten"

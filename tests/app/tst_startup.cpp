@@ -141,7 +141,7 @@ QStringList enabledOf(const TMain_Form &form, const QStringList &names)
 }
 
 const QStringList gated = {"acm_neu",    "acm_loeschen", "acm_ort", "acm_stimme", "acm_nummer", "acm_anrede",
-                           "acm_rechte", "act_db",       "acm_pwd", "acm_index",  "acm_user"};
+                           "acm_rechte", "act_db",       "acm_pwd", "acm_index",  "acm_user", "acm_import"};
 
 } // namespace
 
@@ -470,9 +470,10 @@ void TestStartup::actionStatesFollowTheLevel_data()
     QTest::addColumn<QStringList>("usable"); // of the gated actions, in their order above
 
     QTest::newRow("LESEN") << "LESEN" << QStringList{};
-    QTest::newRow("SCHREIBEN") << "SCHREIBEN" << QStringList{"acm_neu", "acm_loeschen", "acm_ort"};
+    QTest::newRow("SCHREIBEN") << "SCHREIBEN" << QStringList{"acm_neu", "acm_loeschen", "acm_ort", "acm_import"};
     QTest::newRow("ERWEITERT") << "ERWEITERT" << QStringList{"acm_neu",    "acm_loeschen", "acm_ort",    "acm_stimme",
-                                                             "acm_nummer", "acm_anrede",   "acm_rechte", "act_db"};
+                                                             "acm_nummer", "acm_anrede",   "acm_rechte", "act_db",
+                                                             "acm_import"};
     QTest::newRow("mixed case is read-only") << "Erweitert" << QStringList{};
 }
 

@@ -88,10 +88,11 @@ void TestRechte::actionStates_data()
     QTest::newRow("LESEN") << "LESEN" << QStringList{};
     QTest::newRow("typo counts as LESEN") << "ERWEITER" << QStringList{};
     QTest::newRow("empty counts as LESEN") << "" << QStringList{};
-    QTest::newRow("SCHREIBEN") << "SCHREIBEN" << QStringList{"acm_neu", "acm_loeschen", "acm_ort"};
+    QTest::newRow("SCHREIBEN") << "SCHREIBEN" << QStringList{"acm_neu", "acm_loeschen", "acm_ort", "acm_import"};
     QTest::newRow("ERWEITERT") << "ERWEITERT"
                                << QStringList{"acm_neu",    "acm_loeschen", "acm_ort",    "acm_stimme",
-                                              "acm_nummer", "acm_anrede",   "acm_rechte", "act_db"};
+                                              "acm_nummer", "acm_anrede",   "acm_rechte", "act_db",
+                                                             "acm_import"};
 }
 
 void TestRechte::actionStates()
@@ -100,7 +101,7 @@ void TestRechte::actionStates()
     QFETCH(QStringList, usable);
     const QStringList gated = {"acm_neu",    "acm_loeschen", "acm_ort",    "acm_stimme", "acm_nummer",
                                "acm_anrede", "acm_rechte",   "act_db",     "acm_pwd",    "acm_index",
-                               "acm_user"};
+                               "acm_user",   "acm_import"};
     const QStringList disabled = rechte::disabledActions(level) + rechte::alwaysDisabledActions();
     QStringList on;
     for (const QString &action : gated)

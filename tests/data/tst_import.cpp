@@ -1,0 +1,550 @@
+#include "../output/export_fixture.h"
+#include "cli/cli_commands.h"
+#include "data/db_pipe.h"
+#include "data/import/import_dateien.h"
+#include "data/import/import_plan.h"
+#include "data/import/import_zuordnung.h"
+#include "db/main_dm.h"
+#include "output/export_dateien.h"
+#include "test_env.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace import_plan;
+using import_zuordnung::Feld;
+
+class TestImport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { m_home = std::make_unique<TempHome>(); }
+    void cleanup() { m_home.reset(); }
+
+    // Reading, without a database.
+    void detectsSeparatorAndEncoding_data();
+    void detectsSeparatorAndEncoding();
+    void recognisesHeadings_data();
+    void recognisesHeadings();
+    void readsDatesAndSplitsStreets_data();
+    void readsDatesAndSplitsStreets();
+    void remembersTheMappingPerLayout();
+
+    // Into the database.
+    void importsEachKindOfFile_data();
+    void importsEachKindOfFile();
+    void handlesDuplicates_data();
+    void handlesDuplicates();
+    void listsBadRowsAndWritesNothing();
+    void missingMasterDataStopsUntilCreated();
+    void failureHalfWayLeavesTheDatabaseAsItWas_data();
+    void failureHalfWayLeavesTheDatabaseAsItWas();
+    void exportImportExportGivesTheSameBytes();
+    void cliProbeAndRefusals();
+
+private:
+    std::unique_ptr<TempHome> m_home;
+};
+
+namespace {
+
+QString fixture(const QString &name)
+{
+    return QStringLiteral(GASTWERK_IMPORT_DIR "/") + name;
+}
+
+import_dateien::Tabelle lesen(const QString &name)
+{
+    import_dateien::Tabelle t;
+    QString fehler;
+    if (!import_dateien::lies_datei(fixture(name), t, &fehler))
+        QTest::qFail(qPrintable(fehler), __FILE__, __LINE__);
+    return t;
+}
+
+// Every guest as one line: fields, numbers (kind:number) and events, by name.
+QStringList gaeste(TestDatabase &db)
+{
+    QSqlQuery q(db.dm().db_connection());
+    q.exec(QStringLiteral(
+        "select concat_ws('|', a.anrede_name, p.name, p.vorname, p.strasse, p.haus_nr, ifnull(p.adr_zusatz, ''),"
+        " ifnull(o.plz, ''), o.ortname, ifnull(date_format(p.geburtsdatum, '%d.%m.%Y'), ''), ifnull(p.bemerkung, ''),"
+        " (select ifnull(group_concat(concat(n.art_nummer, ':', t.nummer) order by t.telefon_pk separator ','), '')"
+        "    from telefon t join nummer n on n.nummer_pk = t.nummer_fk where t.person_fk = p.person_pk),"
+        " (select ifnull(group_concat(s.art_stimme order by s.stimme_pk separator ','), '')"
+        "    from ordnung r join stimme s on s.stimme_pk = r.STIMME_FK where r.PERSON_FK = p.person_pk))"
+        " from person p join ort o on o.ort_pk = p.ort_fk join anrede a on a.anrede_pk = p.anrede_fk"
+        " order by p.name, p.vorname, p.person_pk"));
+    QStringList out;
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+// Row counts of every table an import writes.
+QString stand(TestDatabase &db)
+{
+    QStringList out;
+    for (const char *t : {"person", "telefon", "ordnung", "ort", "anrede", "nummer", "stimme"})
+        out << QString::number(db.count(QString::fromLatin1(t)));
+    return out.join(QLatin1Char('/'));
+}
+
+int cli(const QStringList &args, QString *out, QString *err)
+{
+    out->clear();
+    err->clear();
+    QTextStream o(out), e(err);
+    return runCli(QStringList{"gastwerk-cli"} + args, o, e);
+}
+
+Plan planFuer(const QString &datei, const QStringList &feste = {QStringLiteral("Hochzeit")})
+{
+    const import_dateien::Tabelle t = lesen(datei);
+    return planen(t, import_zuordnung::erkenne(t.kopf), feste);
+}
+
+} // namespace
+
+void TestImport::detectsSeparatorAndEncoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("trenner");
+    QTest::addColumn<bool>("windows1252");
+    QTest::addColumn<QStringList>("zweiteZeile");
+    QTest::newRow("semicolon, quoted separator")
+        << QByteArray("Name;Vorname\n\"M\xc3\xbcller; Sohn\";J\xc3\xbcrg\n") << ";" << false
+        << QStringList{"Müller; Sohn", "Jürg"};
+    QTest::newRow("comma, doubled quotes, BOM")
+        << QByteArray("\xef\xbb\xbfName,Vorname\n\"Keller \"\"Lea\"\"\",Lea\n") << "," << false
+        << QStringList{"Keller \"Lea\"", "Lea"};
+    QTest::newRow("tab, Windows-1252") << QByteArray("Name\tVorname\r\nM\xfcller\tJ\xfcrg\r\n") << "\t" << true
+                                       << QStringList{"Müller", "Jürg"};
+    QTest::newRow("comma inside quotes does not win")
+        << QByteArray("Name;Bemerkung\nA;\"x, y, z\"\nB;\"u, v\"\n") << ";" << false << QStringList{"A", "x, y, z"};
+    QTest::newRow("line break in quotes, CR LF")
+        << QByteArray("Name;Bemerkung\r\nA;\"eins\r\nzwei\"\r\n") << ";" << false << QStringList{"A", "eins\r\nzwei"};
+    QTest::newRow("euro sign 0x80") << QByteArray("Name;Vorname\n\x80uro;\x93X\x94\n") << ";" << true
+                                    << QStringList{"€uro", "“X”"};
+}
+
+void TestImport::detectsSeparatorAndEncoding()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, trenner);
+    QFETCH(bool, windows1252);
+    QFETCH(QStringList, zweiteZeile);
+    const import_dateien::Tabelle t = import_dateien::lies_bytes(bytes, QStringLiteral("x.csv"));
+    QCOMPARE(t.trenner, trenner.at(0));
+    QCOMPARE(t.kodierung == import_dateien::Kodierung::Windows1252, windows1252);
+    QVERIFY(!t.zeilen.isEmpty());
+    QCOMPARE(t.zeilen.first(), zweiteZeile);
+    QCOMPARE(t.zeilennr.first(), 2);
+    // The encoding can be switched: forced UTF-8 on Windows-1252 bytes loses
+    // the umlauts, as the user would see in the preview.
+    const auto andere = windows1252 ? import_dateien::Kodierung::Utf8 : import_dateien::Kodierung::Windows1252;
+    const import_dateien::Tabelle umgestellt = import_dateien::lies_bytes(bytes, QStringLiteral("x.csv"), &andere);
+    QCOMPARE(umgestellt.kodierung, andere);
+    if (zweiteZeile.join(QString()).contains(QRegularExpression(QStringLiteral("[^\\x{0}-\\x{7f}]"))))
+        QVERIFY(umgestellt.zeilen.value(0) != zweiteZeile);
+}
+
+void TestImport::recognisesHeadings_data()
+{
+    QTest::addColumn<QString>("kopf");
+    QTest::addColumn<QString>("feld");
+    QTest::newRow("Nachname") << "Nachname" << "Name";
+    QTest::newRow("Last Name") << "Last Name" << "Name";
+    QTest::newRow("Given Name") << "Given Name" << "Vorname";
+    QTest::newRow("E-Mail") << "E-Mail" << "Nummer:E-Mail";
+    QTest::newRow("E-mail 1 - Value") << "E-mail 1 - Value" << "Nummer:E-Mail";
+    QTest::newRow("E-mail 1 - Type") << "E-mail 1 - Type" << "";
+    QTest::newRow("Handy") << "Handy" << "Nummer:Handy";
+    QTest::newRow("Mobil") << "Mobil" << "Nummer:Handy";
+    QTest::newRow("Mobile Phone") << "Mobile Phone" << "Nummer:Handy";
+    QTest::newRow("Telefon") << "Telefon" << "Nummer:Tel.";
+    QTest::newRow("PLZ") << "PLZ" << "PLZ";
+    QTest::newRow("Postleitzahl") << "Postleitzahl" << "PLZ";
+    QTest::newRow("Zip Code") << "Zip Code" << "PLZ";
+    QTest::newRow("Straße") << "Straße" << "Strasse";
+    QTest::newRow("Hausnr.") << "Hausnr." << "Hausnummer";
+    QTest::newRow("Geburtstag") << "Geburtstag" << "Geburtsdatum";
+    QTest::newRow("Birthday") << "Birthday" << "Geburtsdatum";
+    QTest::newRow("City") << "City" << "Ort";
+    QTest::newRow("Notes") << "Notes" << "Bemerkung";
+    QTest::newRow("unknown") << "Lieblingsfarbe" << "";
+}
+
+void TestImport::recognisesHeadings()
+{
+    QFETCH(QString, kopf);
+    QFETCH(QString, feld);
+    QCOMPARE(import_zuordnung::name(import_zuordnung::erkenne(kopf)), feld);
+}
+
+void TestImport::readsDatesAndSplitsStreets_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDate>("datum");
+    QTest::newRow("German") << "24.12.1985" << QDate(1985, 12, 24);
+    QTest::newRow("German short") << "1.3.90" << QDate(1990, 3, 1);
+    QTest::newRow("ISO") << "1988-02-29" << QDate(1988, 2, 29);
+    QTest::newRow("vCard compact") << "19600305" << QDate(1960, 3, 5);
+    QTest::newRow("vCard with time") << "1970-07-01T00:00:00Z" << QDate(1970, 7, 1);
+    QTest::newRow("31 February") << "31.02.1980" << QDate();
+    QTest::newRow("no year") << "--1224" << QDate();
+    QTest::newRow("words") << "gestern" << QDate();
+}
+
+void TestImport::readsDatesAndSplitsStreets()
+{
+    QFETCH(QString, text);
+    QFETCH(QDate, datum);
+    QCOMPARE(import_plan::datum(text), datum);
+
+    using P = std::pair<QString, QString>;
+    QCOMPARE(strasse_teilen(QStringLiteral("Bahnhofstraße 12a")), P("Bahnhofstraße", "12a"));
+    QCOMPARE(strasse_teilen(QStringLiteral("Am Hang 3 - 5")), P("Am Hang", "3 - 5"));
+    QCOMPARE(strasse_teilen(QStringLiteral("ul. Piotrkowska 12")), P("ul. Piotrkowska", "12"));
+    QCOMPARE(strasse_teilen(QStringLiteral("Postfach")), P("Postfach", ""));
+    QCOMPARE(strasse_teilen(QStringLiteral("Strasse des 17. Juni")), P("Strasse des 17. Juni", ""));
+}
+
+void TestImport::remembersTheMappingPerLayout()
+{
+    const QStringList kopf = {"Spalte A", "Spalte B", "Telefon"};
+    QVERIFY(import_zuordnung::gemerkt(kopf).isEmpty());
+    const import_zuordnung::Zuordnung z = {{Feld::Name, {}}, {Feld::Vorname, {}}, {Feld::Nummer, "Natel"}};
+    import_zuordnung::merken(kopf, z);
+    QCOMPARE(import_zuordnung::gemerkt(kopf), z);
+    // Another layout has its own memory.
+    QVERIFY(import_zuordnung::gemerkt({"Spalte A", "Spalte B"}).isEmpty());
+}
+
+void TestImport::importsEachKindOfFile_data()
+{
+    QTest::addColumn<QString>("datei");
+    QTest::addColumn<QStringList>("erwartet");
+    QTest::newRow("spreadsheet, Windows-1252, quoted line break")
+        << "tabelle_1252.csv"
+        << QStringList{
+               "Herr|Müller|Jürg|Bahnhofstraße|5a||8000|Zürich|05.03.1960|Kommt mit Begleitung;\r\nbringt "
+               "Kuchen|Handy:079 111 11 11,E-Mail:juerg@example.ch|Hochzeit",
+               "Frau|Zbinden|Käthi|Marktgasse|1||3000|Bern|01.03.1990||E-Mail:kaethi@example.ch|Hochzeit"};
+    QTest::newRow("English web address book")
+        << "webadressbuch.csv"
+        << QStringList{"|Blaser|Anna|Kramgasse|7||3000|Bern|30.12.1899|||Hochzeit",
+                       "|Nowak|Łukasz|ul. Piotrkowska|12||90001|Łódź|29.02.1988|Says \"hi\"|E-Mail:lukasz@example.pl,"
+                       "Tel.:+48 600 000 000|Hochzeit"};
+    QTest::newRow("phone vCard 3.0")
+        << "telefon_30.vcf"
+        << QStringList{"Herr|Gerber|Hans|Aarstrasse|2||3000|Bern|01.07.1970|Onkel, mütterlicherseits\r\nsieht "
+                       "schlecht am Abend|Handy:079 444 44 44,Tel.:031 444 44 44|Hochzeit"};
+    QTest::newRow("vCard 4.0, number as URI")
+        << "web_40.vcf"
+        << QStringList{"|Blaser|Anna|Kramgasse|7|Hinterhaus|3000|Bern|01.03.1990||Handy:+41-79-333-33-33,"
+                       "E-Mail:anna@example.ch|Hochzeit"};
+    QTest::newRow("vCard 2.1 quoted-printable")
+        << "alt_21.vcf"
+        << QStringList{"|Müller|Jürg|Bahnhofstraße|5a||8000|Zürich|05.03.1960||Handy:079 111 11 11,Tel.:031 111 11 "
+                       "11,E-Mail:juerg@example.ch|Hochzeit"};
+}
+
+void TestImport::importsEachKindOfFile()
+{
+    QFETCH(QString, datei);
+    QFETCH(QStringList, erwartet);
+    TestDatabase db;
+    REQUIRE_DB(db);
+    const QString vorher = stand(db);
+    const Plan plan = planFuer(datei);
+    QVERIFY(plan.fehler.isEmpty());
+    QCOMPARE(plan.duplikate(), 0);
+    // Without the confirmation for the new master data nothing is written.
+    if (plan.stammdaten_fehlen()) {
+        const Ergebnis nein = schreiben(plan, false, false);
+        QVERIFY(!nein.ok);
+        QVERIFY2(nein.fehler.contains("Stammdaten"), qPrintable(nein.fehler));
+        QCOMPARE(stand(db), vorher);
+    }
+    const Ergebnis erg = schreiben(plan, true, false);
+    QVERIFY2(erg.ok, qPrintable(erg.fehler));
+    QCOMPARE(erg.neu, erwartet.size());
+    QCOMPARE(gaeste(db), erwartet);
+}
+
+void TestImport::handlesDuplicates_data()
+{
+    QTest::addColumn<int>("aktion");
+    QTest::addColumn<QStringList>("erwartet");
+    const QString muellerAlt = "Herr|Müller|Jürg|Bahnhofstraße|5a||8000|Zürich|05.03.1960||Tel.:031 111 11 11,"
+                               "E-Mail:juerg@example.ch,Natel:079 000 00 00";
+    const QString zbindenAlt = "Herr|Zbinden|Beat|Marktgasse|1||3000|Bern|30.12.1899||Tel.:031 222 22 22";
+    const QString nora = "|Neu|Nora|Weg|1||3000|Bern|02.02.2002||Tel.:031 777 77 77|Hochzeit";
+    const QString zbindenNeu = "|Zbinden|Beat|Andere Gasse|4||3000|Bern|30.12.1899||Tel.:031 222 22 22|Hochzeit";
+    QTest::newRow("skip") << int(Aktion::Ueberspringen)
+                          << QStringList{muellerAlt + "|Hochzeit,Polterabend", nora, zbindenAlt + "|Hochzeit",
+                                         zbindenNeu};
+    QTest::newRow("import anyway")
+        << int(Aktion::Importieren)
+        << QStringList{"|MUELLER|jürg|Bahnhofstr.|5a||8000|Zürich|30.12.1899||Tel.:031 111 11 11,Handy:079 999 99 "
+                       "99|Hochzeit",
+                       muellerAlt + "|Hochzeit,Polterabend",
+                       nora, "|neu|NORA|Anderswo|9||3000|Bern|02.02.2002||Handy:078 777 77 77|Hochzeit",
+                       zbindenAlt + "|Hochzeit", zbindenNeu};
+    QTest::newRow("add numbers and events")
+        << int(Aktion::Ergaenzen)
+        << QStringList{muellerAlt + ",Handy:079 999 99 99|Hochzeit,Polterabend",
+                       "|Neu|Nora|Weg|1||3000|Bern|02.02.2002||Tel.:031 777 77 77,Handy:078 777 77 77|Hochzeit",
+                       zbindenAlt + "|Hochzeit", zbindenNeu};
+}
+
+void TestImport::handlesDuplicates()
+{
+    QFETCH(int, aktion);
+    QFETCH(QStringList, erwartet);
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(seedExportData(db));
+    // Only Müller, Zbinden of the fixture matter here.
+    QVERIFY(db.exec("delete from person where person_pk not in (1, 4)"));
+
+    Plan plan = planFuer(QStringLiteral("duplikate.csv"));
+    QVERIFY(plan.fehler.isEmpty());
+    // Müller by street (Bahnhofstr. 5a = Bahnhofstraße 5a), the second Nora
+    // by birth date within the file; Zbinden at another street is no match.
+    QCOMPARE(plan.duplikate(), 2);
+    QCOMPARE(plan.eintraege.at(0).duplikat.person, 1);
+    QCOMPARE(plan.eintraege.at(3).duplikat.gast_index, 2);
+    QVERIFY(!plan.eintraege.at(1).ist_duplikat);
+    alle_duplikate(plan, Aktion(aktion));
+    const Ergebnis erg = schreiben(plan, true, false);
+    QVERIFY2(erg.ok, qPrintable(erg.fehler));
+    QCOMPARE(gaeste(db), erwartet);
+}
+
+void TestImport::listsBadRowsAndWritesNothing()
+{
+    TestDatabase db;
+    REQUIRE_DB(db);
+    const QString vorher = stand(db);
+    Plan plan = planFuer(QStringLiteral("falsches_datum.csv"));
+    QCOMPARE(plan.fehler.size(), 1);
+    QCOMPARE(plan.fehler.first().zeile, 3);
+    QVERIFY2(plan.fehler.first().grund.contains("31.02.1980"), qPrintable(plan.fehler.first().grund));
+    const Ergebnis erg = schreiben(plan, true, false);
+    QVERIFY(!erg.ok);
+    QVERIFY2(erg.fehler.contains("Zeile 3: Geburtsdatum \"31.02.1980\" ist kein gültiges Datum"), qPrintable(erg.fehler));
+    QCOMPARE(stand(db), vorher);
+
+    // Left out on the user's word, the good rows go in.
+    const Ergebnis ohne = schreiben(plan, true, true);
+    QVERIFY2(ohne.ok, qPrintable(ohne.fehler));
+    QCOMPARE(ohne.neu, 2);
+    QCOMPARE(db.value("select group_concat(vorname order by vorname) from person"), "Anna,Carla");
+
+    // The command line refuses the file as a whole.
+    TestDatabase zweite;
+    REQUIRE_DB(zweite);
+    const QString leer = stand(zweite);
+    QString out, err;
+    QCOMPARE(cli({"import", fixture("falsches_datum.csv"), "--fest", "Hochzeit", "--db", zweite.name()}, &out, &err), 1);
+    QVERIFY2(err.contains("Zeile 3:"), qPrintable(err));
+    QCOMPARE(stand(zweite), leer);
+}
+
+void TestImport::missingMasterDataStopsUntilCreated()
+{
+    TestDatabase db;
+    REQUIRE_DB(db);
+    const QString vorher = stand(db);
+    QString out, err;
+    const QStringList args = {"import", fixture("tabelle_1252.csv"), "--fest", "Hochzeit", "--db", db.name()};
+    QCOMPARE(cli(args, &out, &err), 1);
+    QVERIFY2(out.contains("Neuer Ort: 8000 Zürich"), qPrintable(out));
+    QVERIFY2(out.contains("Neue Nummernart: Handy"), qPrintable(out));
+    QVERIFY2(out.contains("Neue Nummernart: E-Mail"), qPrintable(out));
+    QVERIFY(!out.contains("Neuer Ort: 3000 Bern"));
+    QVERIFY2(err.contains("--neu-anlegen"), qPrintable(err));
+    QCOMPARE(stand(db), vorher);
+
+    QCOMPARE(cli(args + QStringList{"--neu-anlegen"}, &out, &err), 0);
+    QVERIFY2(err.isEmpty(), qPrintable(err));
+    QCOMPARE(db.count("person"), 2);
+    QCOMPARE(db.value("select count(*) from ort where ortname = 'Zürich' and plz = '8000'"), "1");
+    QCOMPARE(db.value("select count(*) from ort where ortname = 'Bern'"), "1");
+    QCOMPARE(db.value("select group_concat(art_nummer order by nummer_pk) from nummer"), "Tel.,Handy,E-Mail");
+    // An event that does not exist is master data as well.
+    QCOMPARE(cli({"import", fixture("telefon_30.vcf"), "--fest", "Hochzeit,Polterabend", "--db", db.name()}, &out,
+                 &err),
+             1);
+    QVERIFY2(out.contains("Neues Fest: Polterabend"), qPrintable(out));
+    QCOMPARE(db.count("person"), 2);
+}
+
+void TestImport::failureHalfWayLeavesTheDatabaseAsItWas_data()
+{
+    QTest::addColumn<QString>("wie");
+    QTest::addColumn<QString>("meldung");
+    QTest::newRow("server refuses a number") << "trigger" << "Telefon gesperrt";
+    QTest::newRow("connection killed") << "kill" << "zurückgenommen";
+    QTest::newRow("cancelled") << "cancel" << "abgebrochen";
+}
+
+void TestImport::failureHalfWayLeavesTheDatabaseAsItWas()
+{
+    QFETCH(QString, wie);
+    QFETCH(QString, meldung);
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(seedExportData(db));
+    const QString vorher = stand(db);
+
+    // 1200 guests: three blocks of guests, then their numbers.
+    QTemporaryDir dir;
+    QFile f(dir.filePath("viele.csv"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("Name;Vorname;Strasse;PLZ;Ort;Telefon\n");
+    for (int i = 0; i < 1200; ++i)
+        f.write(QStringLiteral("Gast%1;Vera;Weg %1;3000;Bern;031 %1\n").arg(i).toUtf8());
+    f.write("Letzte;Zoe;Weg 1;3000;Bern;VERBOTEN\n");
+    f.close();
+    import_dateien::Tabelle tabelle;
+    QString fehler;
+    QVERIFY(import_dateien::lies_datei(dir.filePath("viele.csv"), tabelle, &fehler));
+    const Plan plan = planen(tabelle, import_zuordnung::erkenne(tabelle.kopf), {"Hochzeit", "Polterabend"});
+    QCOMPARE(plan.eintraege.size(), 1201);
+    QVERIFY(plan.fehler.isEmpty());
+
+    std::function<bool(int, int)> fortschritt;
+    int aufrufe = 0;
+    if (wie == "trigger") {
+        // The last number is refused by the server after every guest row is in.
+        QVERIFY(db.exec("create trigger kein_telefon before insert on telefon for each row "
+                        "if new.nummer = 'VERBOTEN' then signal sqlstate '45000' set message_text = 'Telefon gesperrt'; "
+                        "end if"));
+    } else if (wie == "kill") {
+        QSqlQuery q(db.dm().db_connection());
+        QVERIFY2(q.exec("select connection_id()") && q.next(), qPrintable(q.lastError().text()));
+        const QString id = q.value(0).toString();
+        fortschritt = [&aufrufe, id](int erledigt, int) {
+            ++aufrufe;
+            if (erledigt >= 500 && erledigt < 1000) {
+                QString e;
+                if (!TestServer::adminExec("KILL CONNECTION " + id, &e))
+                    qWarning() << "kill" << id << e;
+            }
+            return true;
+        };
+    } else {
+        fortschritt = [&aufrufe](int erledigt, int) {
+            ++aufrufe;
+            return erledigt < 1000;
+        };
+    }
+    const Ergebnis erg = schreiben(plan, true, false, fortschritt);
+    QVERIFY(!erg.ok);
+    QCOMPARE(erg.abgebrochen, wie == "cancel");
+    QVERIFY2(erg.fehler.contains(meldung), qPrintable(erg.fehler));
+    QVERIFY2(erg.fehler.contains("unverändert"), qPrintable(erg.fehler));
+    if (wie != "trigger")
+        QVERIFY(aufrufe >= 2);
+    // Read on a fresh connection: nothing of the import stayed.
+    QStringList counts;
+    for (const char *table : {"person", "telefon", "ordnung", "ort", "anrede", "nummer", "stimme"})
+        counts << TestServer::adminValue(QStringLiteral("select count(*) from %1.%2")
+                                             .arg(Tdm_main::quoteIdentifier(db.name()), QString::fromLatin1(table)));
+    QCOMPARE(counts.join('/'), vorher);
+}
+
+void TestImport::exportImportExportGivesTheSameBytes()
+{
+    QByteArray erste;
+    {
+        TestDatabase quelle;
+        REQUIRE_DB(quelle);
+        QVERIFY(seedExportData(quelle));
+        db_pipe pipe;
+        ExportListen rows;
+        QCOMPARE(pipe.export_person(IdListe({1, 2, 3}), IdListe({1, 2, 3}), rows), 0);
+        erste = export_dateien::adressen(rows);
+    }
+    QVERIFY(erste.size() > 500);
+    QTemporaryDir dir;
+    QFile f(dir.filePath("adressen.tab"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(erste);
+    f.close();
+
+    TestDatabase ziel;
+    REQUIRE_DB(ziel);
+    QString out, err;
+    QCOMPARE(cli({"import", f.fileName(), "--neu-anlegen", "--db", ziel.name()}, &out, &err), 0);
+    QVERIFY2(err.isEmpty(), qPrintable(err));
+    QVERIFY2(out.contains("Neues Fest: Polterabend"), qPrintable(out));
+    QCOMPARE(ziel.count("person"), 7);
+    QByteArray zweite;
+    QBuffer puffer(&zweite);
+    puffer.open(QIODevice::WriteOnly);
+    QTextStream o(&out), e(&err);
+    QCOMPARE(runCli({"gastwerk-cli", "export", "adressen", "--fest", "1,2,3", "--nummer", "1,2,3", "--db",
+                     ziel.name(), "-o", "-"},
+                    o, e, &puffer),
+             0);
+    QCOMPARE(zweite, erste);
+}
+
+void TestImport::cliProbeAndRefusals()
+{
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(seedExportData(db));
+    const QString vorher = stand(db);
+    QString out, err;
+    QCOMPARE(cli({"import", fixture("duplikate.csv"), "--fest", "Hochzeit", "--neu-anlegen", "--probe",
+                  "--duplikate", "ergaenzen", "--db", db.name()},
+                 &out, &err),
+             0);
+    QVERIFY2(out.contains("Zeile 2: MUELLER jürg ist schon da (Müller Jürg, Bahnhofstraße 5a (Karte 1)), ergänzt den Gast"),
+             qPrintable(out));
+    QVERIFY2(out.contains("Zeile 5: neu NORA ist schon da (Zeile 4)"), qPrintable(out));
+    QVERIFY2(out.contains("nichts geschrieben"), qPrintable(out));
+    QCOMPARE(stand(db), vorher);
+
+    QCOMPARE(cli({"import", fixture("duplikate.csv"), "--fest", "Hochzeit", "--duplikate", "vielleicht", "--db",
+                  db.name()},
+                 &out, &err),
+             2);
+    QCOMPARE(cli({"import", fixture("duplikate.csv"), "--db", db.name()}, &out, &err), 1);
+    QVERIFY2(err.contains("mindestens ein Fest"), qPrintable(err));
+    QCOMPARE(cli({"import", fixture("fehlt.csv"), "--fest", "Hochzeit", "--db", db.name()}, &out, &err), 1);
+    QVERIFY2(err.contains("kann nicht gelesen werden"), qPrintable(err));
+
+    // A mapping file replaces the recognition: Mobil as "Natel", the
+    // telephone column left out.
+    QTemporaryDir dir;
+    QFile map(dir.filePath("zuordnung.txt"));
+    QVERIFY(map.open(QIODevice::WriteOnly));
+    map.write("Name=Name\nVorname=Vorname\nStrasse=Strasse\nHausnummer=Hausnummer\nPLZ=PLZ\nOrt=Ort\n"
+              "Mobil=Nummer:Natel\nTelefon=\n");
+    map.close();
+    QCOMPARE(cli({"import", fixture("duplikate.csv"), "--fest", "Hochzeit", "--zuordnung", map.fileName(),
+                  "--duplikate", "importieren", "--neu-anlegen", "--db", db.name()},
+                 &out, &err),
+             0);
+    QVERIFY2(err.isEmpty(), qPrintable(err));
+    QCOMPARE(db.value("select group_concat(concat(p.vorname, ':', t.nummer) order by t.telefon_pk) from telefon t"
+                      " join person p on p.person_pk = t.person_fk join nummer n on n.nummer_pk = t.nummer_fk"
+                      " where p.person_pk > 8 and n.art_nummer = 'Natel'"),
+             "jürg:079 999 99 99,NORA:078 777 77 77");
+    QCOMPARE(db.value("select count(*) from telefon t where t.person_fk > 8"), "2");
+}
+
+QTEST_GUILESS_MAIN(TestImport)
+#include "tst_import.moc"
