@@ -326,9 +326,10 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
     const bool isCard = isPdf && positional.value(1) == QLatin1String("karte");
     const bool isBackup = command == QLatin1String("sichern") || command == QLatin1String("wiederherstellen");
     const bool isUpgrade = command == QLatin1String("upgrade");
+    const bool isImport = command == QLatin1String("import");
     if ((command != QLatin1String("create-db") && command != QLatin1String("check") && !isUpgrade && !isExport &&
-         !isBackup) ||
-        ((command == QLatin1String("create-db") || isBackup) && positional.size() != 2) ||
+         !isBackup && !isImport) ||
+        ((command == QLatin1String("create-db") || isBackup || isImport) && positional.size() != 2) ||
         positional.size() > (isCard ? 3 : 2)) {
         err << parser.helpText();
         return 2;
@@ -538,6 +539,11 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
                 out << QStringLiteral("Datenbank %1 von Aufbau %2 auf %3 angepasst.").arg(schema, e.von, e.nach)
                     << Qt::endl;
             return 0;
+        }
+        if (isImport) {
+            const int status = import_befehl::ausfuehren(importOptionen, out, err);
+            pipe.close_db();
+            return status;
         }
         if (isPdf) {
             const bool written = writePdf(pipe, choice);
