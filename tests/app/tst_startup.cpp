@@ -332,18 +332,25 @@ void TestStartup::missingDatabaseNoEndsProgram()
     QVERIFY(!dm_main->db_connection().isOpen());
 }
 
-// First start without DB.ini: the connection dialog names a database that
-// does not exist, and No to creating it ends the program without more boxes.
+// First start without DB.ini and without the private server: the connection
+// dialog names a database that does not exist, and No to creating it ends the
+// program without more boxes.
 void TestStartup::noToCreationInTheDialogEndsProgram()
 {
     const QString name = TestServer::uniqueName();
     m_dropDatabases << name;
+    qunsetenv("MYSQL_UNIX_PORT");
+    QVERIFY(QDir().mkpath(m_home->path() + "/data"));
+    QFile blocker(m_home->path() + "/data/gastwerk");
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
     m_messages->answerNo(); // asked by "Test"
     m_messages->answerNo(); // asked again by OK
     auto form = start([&](QWidget *dialog) {
         auto *frm = qobject_cast<Tfrm_db *>(dialog);
         if (!frm)
             return;
+        qputenv("MYSQL_UNIX_PORT", m_testSocket);
         frm->edt_user->setText(TestServer::user());
         frm->edt_pwd->setText(TestServer::password());
         frm->edt_schema->setText(name);
@@ -352,7 +359,8 @@ void TestStartup::noToCreationInTheDialogEndsProgram()
         frm->btn_ok->setEnabled(true);
         frm->btn_ok->click();
     });
-    QCOMPARE(m_messages->texts(), QStringList({question, question}));
+    QCOMPARE(m_messages->errors().size(), 1); // the private server could not be had
+    QCOMPARE(m_messages->texts().mid(1), QStringList({question, question}));
     QVERIFY(!schemaExists(name));
     QTRY_VERIFY(!form->isVisible());
     QVERIFY(SplashScreen.isNull());

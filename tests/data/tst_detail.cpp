@@ -496,10 +496,11 @@ void TestDetail::guestList()
 
     pipe.set_gastlist(anna, hostileText(), "Änne 😀", 4);
     pipe.set_gastlist(hans, "Müller", "Hans", 4);
-    pipe.set_gastlist(anna, hostileText(), "Änne 😀", 1); // already on a list
+    pipe.set_gastlist(anna, hostileText(), "Änne 😀", 4); // already on this event's list
+    pipe.set_gastlist(anna, hostileText(), "Änne 😀", 1); // on another event's list: once there too
     QCOMPARE(db.value("select group_concat(concat_ws('|', fest_fk, person_fk, id, name, vorname) order by gast_pk "
                       "separator '/') from gast"),
-             QString("4|%1|0|%2|Änne 😀/4|%3|1|Müller|Hans").arg(anna).arg(hostileText()).arg(hans));
+             QString("4|%1|0|%2|Änne 😀/4|%3|1|Müller|Hans/1|%1|0|%2|Änne 😀").arg(anna).arg(hostileText()).arg(hans));
     QCOMPARE(m_messages->texts(), QStringList());
 }
 

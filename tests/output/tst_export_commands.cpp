@@ -397,6 +397,7 @@ void TestExportCommands::failedWriteKeepsEarlierFile()
         d.FileName = path;
         return true;
     });
+    m_messages->answerYes(); // replace liste.dat
     run(action, tick({0, 1, 2}, {0, 1}));
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &saved), 0);
     QCOMPARE(m_messages->errors().size(), 1);
