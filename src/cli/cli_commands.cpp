@@ -2,6 +2,7 @@
 
 #include "data/db_access.h"
 #include "data/db_pipe.h"
+#include "data/helfer.h"
 #include "db/app_error.h"
 #include "db/db_ini.h"
 #include "db/main_dm.h"
@@ -10,6 +11,7 @@
 #include "platform/messages.h"
 #include "platform/private_server.h"
 #include "server_befehl.h"
+#include "teilen_befehl.h"
 #include "sicherung.h"
 
 #include <QCommandLineParser>
@@ -239,6 +241,12 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
 {
     if (arguments.value(1) == QLatin1String("server"))
         return serverBefehl(arguments.mid(2), out, err);
+    if (arguments.value(1) == QLatin1String("teilen"))
+        return teilenBefehl(arguments.mid(2), out, err);
+    if (arguments.value(1) == QLatin1String("einladen"))
+        return einladenBefehl(arguments.mid(2), out, err);
+    if (arguments.value(1) == QLatin1String("helfer"))
+        return helferBefehl(arguments.mid(2), out, err);
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Gastwerk Verwaltung\n\n"
@@ -257,7 +265,16 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
                        "                   spielt eine Sicherung in eine neue oder leere Datenbank\n"
                        "                   (--db NAME); --force ersetzt eine nicht leere.\n"
                        "  server start|stopp|status\n"
-                       "                   der eigene Datenbankserver (server --help)"));
+                       "                   der eigene Datenbankserver (server --help)\n"
+                       "  teilen ein|aus|status\n"
+                       "                   die Datenbank mit Helfern im Netzwerk teilen (teilen --help)\n"
+                       "  einladen NAME --recht LESEN|SCHREIBEN|ERWEITERT -o DATEI\n"
+                       "                   lädt einen Helfer ein und schreibt seine Einladung\n"
+                       "  helfer liste|entfernen NAME\n"
+                       "                   die eingeladenen Helfer\n"
+                       "  --einladung DATEI [BEFEHL]\n"
+                       "                   nimmt eine Einladung an (speichert sie in DB.ini) und\n"
+                       "                   verbindet sich damit; ohne Befehl wie check"));
     parser.addHelpOption();
     const QCommandLineOption userOption(QStringLiteral("user"), QStringLiteral("Datenbankbenutzer"),
                                         QStringLiteral("name"));
@@ -286,8 +303,11 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
     const QCommandLineOption outputOption(QStringList{QStringLiteral("o"), QStringLiteral("output")},
                                           QStringLiteral("export: Zieldatei, - für die Standardausgabe"),
                                           QStringLiteral("datei"));
+    const QCommandLineOption invitationOption(QStringLiteral("einladung"),
+                                              QStringLiteral("nimmt die Einladung DATEI an und verbindet sich damit"),
+                                              QStringLiteral("datei"));
     parser.addOptions({userOption, passwordOption, serverOption, forceOption, yesOption, dbOption, festOption,
-                       nummerOption, geladenOption, outputOption});
+                       nummerOption, geladenOption, outputOption, invitationOption});
     parser.addPositionalArgument(QStringLiteral("befehl"),
                                  QStringLiteral("create-db, check, export, sichern oder wiederherstellen"));
 
@@ -299,7 +319,9 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
         out << parser.helpText();
         return 0;
     }
-    const QStringList positional = parser.positionalArguments();
+    QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty() && parser.isSet(invitationOption))
+        positional << QStringLiteral("check");
     const QString command = positional.value(0);
     const bool isPdf = command == QLatin1String("pdf");
     const bool isExport = command == QLatin1String("export") || isPdf;
@@ -390,6 +412,20 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
     } restore{previous};
 
     DbSettings settings = db_ini::readOrDefaults(db_ini::fileName());
+    if (parser.isSet(invitationOption)) {
+        helfer::Invitation invitation;
+        QString error;
+        if (!helfer::lesen(parser.value(invitationOption), &invitation, &error) ||
+            !helfer::annehmen(invitation, db_ini::fileName(), &settings, &error)) {
+            err << error << Qt::endl;
+            return 1;
+        }
+        out << QStringLiteral("Einladung angenommen: %1 an %2 Port %3, gespeichert in %4.")
+                   .arg(settings.user, settings.server)
+                   .arg(settings.port)
+                   .arg(db_ini::fileName())
+            << Qt::endl;
+    }
     if (parser.isSet(userOption))
         settings.user = parser.value(userOption);
     if (parser.isSet(passwordOption)) {

@@ -5,6 +5,7 @@
 #include "db/sql_util.h"
 #include "db_access.h"
 #include "platform/private_server.h"
+#include "platform/sharing.h"
 
 #include <QSqlError>
 
@@ -19,8 +20,24 @@ void connectNow()
         throw DbError(QStringLiteral("Kein Datenmodul"));
     QSqlDatabase db = dm_main->db_connection();
     db.close();
-    if (!db.open())
+    if (!db.open()) {
+        // A server that cannot show the invitation's certificate is not the
+        // one the user was invited to: say so, not "wrong password".
+        const QString tls = sharing::tlsFailure(db.hostName(), db.lastError().text());
+        if (!tls.isEmpty())
+            throw DbError(tls);
         throw sql_util::dbError(db.lastError());
+    }
+}
+
+// The socket of the private server, or for a server reached through an
+// invitation its port and TLS checked against the invitation's authority.
+void target(QSqlDatabase &db, const QString &server)
+{
+    db.setHostName(server);
+    db.setPort(sharing::portFor(server) > 0 ? sharing::portFor(server) : -1);
+    const QString tls = sharing::tlsOptions(server);
+    db.setConnectOptions(tls.isEmpty() ? private_server::connectOptions(server) : tls);
 }
 
 QString versionRow(const QString &ver)
@@ -59,8 +76,7 @@ int db_pipe::open_min(const QString &user, const QString &pwd, const QString &se
         QSqlDatabase db = dm_main->db_connection();
         db.setUserName(user);
         db.setPassword(pwd);
-        db.setHostName(server);
-        db.setConnectOptions(private_server::connectOptions(server));
+        target(db, server);
         connectNow();
         return 0;
     });
@@ -75,8 +91,7 @@ int db_pipe::open_plus(const QString &user, const QString &pwd, const QString &s
         db.setDatabaseName(schema);
         db.setUserName(user);
         db.setPassword(pwd);
-        db.setHostName(server);
-        db.setConnectOptions(private_server::connectOptions(server));
+        target(db, server);
         connectNow();
         return 0;
     });
