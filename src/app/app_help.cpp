@@ -49,6 +49,7 @@ const QHash<int, QString> &contextPages()
         {115, QStringLiteral("sitzordnung.html")},
         {116, QStringLiteral("info.html")},
         {121, QStringLiteral("neuer_gast.html")},
+        {122, QStringLiteral("teilen.html")},
     };
     return table;
 }
@@ -95,6 +96,9 @@ const QList<app_help::Page> &app_help::pages()
         {QStringLiteral("pdf.html"), QStringLiteral("Listen als PDF-Datei")},
         {QStringLiteral("sitzordnung.html"), QStringLiteral("Gäste an die Sitzordnung übergeben")},
         {QStringLiteral("verbindung.html"), QStringLiteral("Die Verbindung zur Datenbank")},
+        {QStringLiteral("teilen.html"), QStringLiteral("Gemeinsam planen: die Gästekartei teilen")},
+        {QStringLiteral("einladen.html"), QStringLiteral("Helfer einladen")},
+        {QStringLiteral("einladung_annehmen.html"), QStringLiteral("Eine Einladung annehmen")},
         {QStringLiteral("rechte.html"), QStringLiteral("Rechte: Lesen, Schreiben, Erweitert")},
         {QStringLiteral("statuszeile.html"), QStringLiteral("Die Statuszeile")},
         {QStringLiteral("startbild.html"), QStringLiteral("Beim Start")},

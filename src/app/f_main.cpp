@@ -3,6 +3,7 @@
 #include "app/app_help.h"
 #include "app/db_frm.h"
 #include "app/dlg_info.h"
+#include "app/dlg_teilen.h"
 #include "card/card_dialogs.h"
 #include "data/db_pipe.h"
 #include "output/save_dialog.h"
@@ -89,6 +90,7 @@ QList<Command> commandTable()
         {"acm_user", "Tools", "&User Liste...", "User Liste ", "Listet alle User der Datenbank auf", none, off, "view-list-bullet"},
         {"acm_rechte", "Tools", "Rechte...", "Rechte", "Benutzerrechte zuteilen ", none, on, "changes-prevent"},
         {"act_db", "Tools", "&Datenbank", "Datenbankverbindung", "Datenbankverbindung testen", none, on, "network-server"},
+        {"act_teilen", "Tools", "&Gemeinsam planen…", "Gemeinsam planen", "Die Datenbank mit Helfern an anderen Computern teilen", none, on, "system-users"},
         {"acm_ort", "Adressen", "&Ort...", "Orte ", "Postleitzahl und Orte bearbeiten", none, on, "mark-location"},
         {"acm_help", "Hilfe", "&Hilfe", "Hilfe ", "Hilfe anzeigen", QKeySequence(Qt::Key_F1), on, "help-contents"},
         {"acm_info", "Hilfe", "&Info...", "Infofenster ", "Zeigt Information über das Programm an", none, on, "help-about"},
@@ -250,6 +252,9 @@ void TMain_Form::createRibbon()
     g = r.addGroup(tools, QStringLiteral("Adresse"), QStringLiteral("Adressen verwalten|Verwaltet die Adressen"));
     g->addLarge(a("acm_ort"));
     g->addLarge(a("act_db"));
+    g = r.addGroup(tools, QStringLiteral("Gemeinsam"),
+                   QStringLiteral("Gemeinsam planen|Die Datenbank mit Helfern teilen"));
+    g->addLarge(a("act_teilen"));
 
     g = r.addGroup(hilfe, QStringLiteral("Informationen"),
                    QStringLiteral("Information|Informationen über die Adressverwaltung"));
@@ -340,6 +345,11 @@ void TMain_Form::connectCommands()
     setCommand(QStringLiteral("acm_help"), [this] { act_helpExecute(); });
     setCommand(QStringLiteral("acm_info"), [this] { act_infoExecute(); });
     setCommand(QStringLiteral("act_person"), [this] { act_personExecute(); });
+    setCommand(QStringLiteral("act_teilen"), [this] {
+        Tdlg_teilen dialog(private_server::defaultFolder(), db_ini::readOrDefaults(db_ini::fileName()).name, this);
+        connect(&dialog, &Tdlg_teilen::helpRequested, &dialog, [](int context) { AppHelp(context); });
+        dialog.exec();
+    });
 }
 
 TSaveDialog &TMain_Form::SaveDialog()
@@ -390,6 +400,9 @@ void TMain_Form::set_rechte(const QString &level)
             a->setEnabled(false);
     if (level == rechte::erweitert)
         action(QStringLiteral("act_db"))->setEnabled(true);
+    // Sharing opens the database to others: the extended level only.
+    if (QAction *teilen = action(QStringLiteral("act_teilen")))
+        teilen->setEnabled(level == rechte::erweitert);
 }
 
 // --- Showing ---------------------------------------------------------------------------

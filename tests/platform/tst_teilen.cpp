@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -310,12 +311,22 @@ void TestTeilen::helperAtEachLevel()
 
 void TestTeilen::invitationsAreRefused_data()
 {
+    // FILE: the invitation's path; DB: the guests' database.
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("message");
-    QTest::newRow("unknown level") << QStringList{"einladen", "x1", "--recht", "schreiben"} << "gibt es nicht";
-    QTest::newRow("name with a blank") << QStringList{"einladen", "Tante Erna", "--recht", "LESEN"} << "geht nicht";
-    QTest::newRow("root") << QStringList{"einladen", "root", "--recht", "LESEN"} << "vorbehalten";
-    QTest::newRow("unknown helper") << QStringList{"helfer", "entfernen", "niemand"} << "keinen Helfer";
+    QTest::newRow("unknown level") << QStringList{"einladen", "x1", "--recht", "schreiben", "-o", "FILE", "--db", "DB"}
+                                   << "gibt es nicht";
+    QTest::newRow("name with a blank")
+        << QStringList{"einladen", "Tante Erna", "--recht", "LESEN", "-o", "FILE", "--db", "DB"} << "geht nicht";
+    QTest::newRow("root") << QStringList{"einladen", "root", "--recht", "LESEN", "-o", "FILE", "--db", "DB"}
+                          << "vorbehalten";
+    // Refused half-way: the account made first goes again.
+    QTest::newRow("no such database") << QStringList{"einladen", "x2", "--recht", "LESEN", "-o", "FILE", "--db", "fehlt"}
+                                      << "kann nicht angelegt werden";
+    QTest::newRow("file cannot be written")
+        << QStringList{"einladen", "x3", "--recht", "SCHREIBEN", "-o", "/nonexistent/x.gastwerk", "--db", "DB"}
+        << "kann nicht geschrieben werden";
+    QTest::newRow("unknown helper") << QStringList{"helfer", "entfernen", "niemand", "--db", "DB"} << "keinen Helfer";
 }
 
 void TestTeilen::invitationsAreRefused()
@@ -323,13 +334,14 @@ void TestTeilen::invitationsAreRefused()
     QFETCH(QStringList, args);
     QFETCH(QString, message);
     const QString file = m_base->filePath("refused.gastwerk");
-    if (args.first() == "einladen")
-        args << "-o" << file;
+    args.replaceInStrings(QRegularExpression("^FILE$"), file);
+    args.replaceInStrings(QRegularExpression("^DB$"), schema);
     QString out, err;
-    QCOMPARE(cli(args << "--ordner" << folder("a") << "--db" << schema, &out, &err), 1);
+    QCOMPARE(cli(args << "--ordner" << folder("a"), &out, &err), 1);
     QVERIFY2(err.contains(message), qPrintable(err));
     QVERIFY(!QFile::exists(file));
     QCOMPARE(adminValue("SELECT count(*) FROM mysql.user WHERE Host = '%'"), "0");
+    QCOMPARE(adminValue("SELECT count(*) FROM fest.rolle WHERE name LIKE 'X%'"), "0");
 }
 
 void TestTeilen::anotherServerOnTheSameAddressIsRefused()
@@ -356,6 +368,12 @@ void TestTeilen::anotherServerOnTheSameAddressIsRefused()
         QVERIFY(!db.open());
         QVERIFY2(db.lastError().text().contains("denied"), qPrintable(db.lastError().text()));
     }
+
+    // A second server cannot take the address while the first holds it.
+    QString err;
+    QCOMPARE(cli(shareArgs("b"), nullptr, &err), 1);
+    QVERIFY2(err.contains("schon belegt"), qPrintable(err));
+    QVERIFY(!sharing::current(folder("b")));
 
     // teilen aus: the port is closed, the socket still answers.
     QString out;
