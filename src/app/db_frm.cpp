@@ -6,6 +6,7 @@
 #include "db/db_ini.h"
 #include "platform/messages.h"
 #include "platform/private_server.h"
+#include "platform/sharing.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -128,7 +129,10 @@ void Tfrm_db::btn_testClick()
             pipe.close_db();
             btn_ok->setEnabled(false);
         } else {
-            mem_db->setPlainText(report.join(QLatin1Char('\n')));
+            // First, where it is seen without scrolling.
+            const bool checked = !sharing::caFor(edt_server->text()).isEmpty();
+            mem_db->setPlainText((checked ? QStringLiteral("Verschlüsselt, Zertifikat geprüft\n") : QString()) +
+                                 report.join(QLatin1Char('\n')));
             btn_ok->setEnabled(true);
         }
     } catch (const std::exception &) {

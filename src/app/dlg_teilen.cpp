@@ -101,6 +101,7 @@ Tdlg_teilen::Tdlg_teilen(const QString &folder, const QString &schema, QWidget *
     mem_anleitung = new QPlainTextEdit;
     mem_anleitung->setObjectName(QStringLiteral("mem_anleitung"));
     mem_anleitung->setReadOnly(true);
+    mem_anleitung->setMinimumHeight(170);
     mem_anleitung->setPlaceholderText(
         QStringLiteral("Hier steht nach dem Einladen, welche Datei Sie wem und wie geben."));
     auto *inviteForm = new QFormLayout;
@@ -120,6 +121,7 @@ Tdlg_teilen::Tdlg_teilen(const QString &folder, const QString &schema, QWidget *
     lst_helfer->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Recht")});
     lst_helfer->setRootIsDecorated(false);
     lst_helfer->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    lst_helfer->setMaximumHeight(120);
     btn_entfernen = button(QStringLiteral("btn_entfernen"), QStringLiteral("Helfer entfernen"));
     auto *listLayout = new QVBoxLayout(listBox);
     listLayout->addWidget(lst_helfer);

@@ -141,6 +141,7 @@ void TestDlgTeilen::shareInviteAcceptRemove()
         QCOMPARE(frm.edt_user->text(), QStringLiteral("Mama"));
         QVERIFY2(frm.btn_ok->isEnabled(), qPrintable(frm.mem_db->toPlainText()));
         QVERIFY(frm.mem_db->toPlainText().contains("Mama@"));
+        QVERIFY(frm.mem_db->toPlainText().contains("Verschlüsselt"));
         DbSettings saved;
         QCOMPARE(db_ini::get_db(helperHome.dbIniFile(), saved), 0);
         QCOMPARE(saved.port, port);
