@@ -4,6 +4,7 @@
 #include "db/script_runner.h"
 #include "db/sql_util.h"
 #include "db_access.h"
+#include "platform/messages.h"
 #include "platform/private_server.h"
 #include "platform/sharing.h"
 
@@ -13,21 +14,30 @@ using namespace db_access;
 
 namespace {
 
-// Connects with the connection's current settings; throws DbError.
-void connectNow()
+// Connects with the connection's current settings; throws DbError. A
+// server that cannot show the invitation's certificate is not refused with
+// "wrong password": the German reason is returned, for a box of its own.
+QString connectNow()
 {
     if (!dm_main)
         throw DbError(QStringLiteral("Kein Datenmodul"));
     QSqlDatabase db = dm_main->db_connection();
     db.close();
     if (!db.open()) {
-        // A server that cannot show the invitation's certificate is not the
-        // one the user was invited to: say so, not "wrong password".
         const QString tls = sharing::tlsFailure(db.hostName(), db.lastError().text());
         if (!tls.isEmpty())
-            throw DbError(tls);
+            return tls;
         throw sql_util::dbError(db.lastError());
     }
+    return {};
+}
+
+int refusedOrConnected(const QString &refusal)
+{
+    if (refusal.isEmpty())
+        return 0;
+    msg::error(refusal);
+    return -1;
 }
 
 // The socket of the private server, or for a server reached through an
@@ -53,8 +63,7 @@ QString versionRow(const QString &ver)
 int db_pipe::open_db()
 {
     return reported(QStringLiteral(". Verbindung zur Datenbank kann nicht erstellt werden."), -1, [] {
-        connectNow();
-        return 0;
+        return refusedOrConnected(connectNow());
     });
 }
 
@@ -77,8 +86,7 @@ int db_pipe::open_min(const QString &user, const QString &pwd, const QString &se
         db.setUserName(user);
         db.setPassword(pwd);
         target(db, server);
-        connectNow();
-        return 0;
+        return refusedOrConnected(connectNow());
     });
 }
 
@@ -92,8 +100,7 @@ int db_pipe::open_plus(const QString &user, const QString &pwd, const QString &s
         db.setUserName(user);
         db.setPassword(pwd);
         target(db, server);
-        connectNow();
-        return 0;
+        return refusedOrConnected(connectNow());
     });
 }
 

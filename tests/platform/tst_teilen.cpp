@@ -196,6 +196,12 @@ bool TestTeilen::inviteAndAccept(const QString &name, const QString &level, helf
     }
     if (db_ini::get_db(helperHome.dbIniFile(), *settings) != 0)
         return false;
+    // Later starts know the server from DB.ini alone.
+    sharing::forgetServers();
+    if (cli({"check"}, &out) != 0 || !out.contains("Rechte: " + level)) {
+        qWarning() << "with DB.ini only:" << out;
+        return false;
+    }
     // The home goes with this scope; the authority's copy is kept for the test.
     const QString ca = m_base->filePath(name + "-ca.pem");
     QFile::copy(settings->ca, ca);
@@ -393,6 +399,7 @@ void TestTeilen::anotherServerOnTheSameAddressIsRefused()
     QCOMPARE(m_messages->errors().size(), 1);
     QVERIFY2(m_messages->errors().first().contains("nicht mit dem Zertifikat aus Ihrer Einladung"),
              qPrintable(m_messages->errors().first()));
+    QVERIFY(!m_messages->errors().first().contains("Passwort ist falsch"));
     const ClientResult other = client({"-h", m_address, "-P", QString::number(m_port), "-u", invitation.user,
                                        "--ssl-ca=" + settings.ca, "--ssl-verify-server-cert", schema},
                                       invitation.pwd, "SELECT 1");
