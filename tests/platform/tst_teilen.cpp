@@ -87,6 +87,7 @@ private slots:
     void invitationsAreRefused_data();
     void invitationsAreRefused();
     void anotherServerOnTheSameAddressIsRefused();
+    void dbIniWithAndWithoutAuthority();
 
 private:
     QString folder(const QString &name) const { return m_base->path() + '/' + name; }
@@ -405,6 +406,37 @@ void TestTeilen::anotherServerOnTheSameAddressIsRefused()
                                       invitation.pwd, "SELECT 1");
     QVERIFY2(other.status != 0, qPrintable(other.output));
     QCOMPARE(cli({"teilen", "aus", "--ordner", folder("b"), "--schnell"}), 0);
+}
+
+void TestTeilen::dbIniWithAndWithoutAuthority()
+{
+    const QString file = m_base->filePath("DB.ini");
+    DbSettings invited;
+    invited.user = "gast";
+    invited.server = "192.0.2.7";
+    invited.port = 3307;
+    invited.ca = m_base->filePath("DB-ca.pem");
+    db_ini::write(file, invited);
+    sharing::forgetServers();
+    DbSettings read;
+    QCOMPARE(db_ini::get_db(file, read), 0);
+    QCOMPARE(read.port, 3307);
+    QCOMPARE(read.ca, invited.ca);
+    QCOMPARE(sharing::tlsOptions("192.0.2.7"), "SSL_CA=" + invited.ca);
+    QCOMPARE(sharing::portFor("192.0.2.7"), 3307);
+
+    // Back to a plain server: no port, no authority, no TLS left behind.
+    DbSettings plain;
+    plain.server = "192.0.2.7";
+    db_ini::write(file, plain);
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    QVERIFY2(!text.contains("ca=") && !text.contains("port="), text.constData());
+    QCOMPARE(db_ini::get_db(file, read), 0);
+    QCOMPARE(read.ca, QString());
+    QCOMPARE(sharing::tlsOptions("192.0.2.7"), QString());
+    QCOMPARE(sharing::portFor("192.0.2.7"), 0);
 }
 
 QTEST_GUILESS_MAIN(TestTeilen)
