@@ -54,9 +54,8 @@ int teilenBefehl(const QStringList &arguments, QTextStream &out, QTextStream &er
     const QCommandLineOption addressOption(QStringLiteral("adresse"),
                                            QStringLiteral("Netzwerkadresse (Vorgabe: die dieses Computers im Netz)"),
                                            QStringLiteral("adresse"));
-    const QCommandLineOption portOption(QStringLiteral("port"),
-                                        QStringLiteral("Port (Vorgabe: 3306 oder der nächste freie)"),
-                                        QStringLiteral("n"));
+    const QCommandLineOption portOption(
+        QStringLiteral("port"), QStringLiteral("Port (Vorgabe: 3306 oder der nächste freie)"), QStringLiteral("n"));
     const QCommandLineOption fastOption(QStringLiteral("schnell"), QStringLiteral("nur für Testserver"));
     parser.addOptions({addressOption, portOption, fastOption});
     parser.addPositionalArgument(QStringLiteral("aktion"), QStringLiteral("ein, aus oder status"));

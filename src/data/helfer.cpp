@@ -5,9 +5,9 @@
 #include "platform/private_server.h"
 #include "platform/sharing.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QDir>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -31,8 +31,7 @@ QString account(const QString &user)
 // 24 characters of 62: about 143 bits, from the system's random source.
 QString randomPassword()
 {
-    static const QString alphabet =
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+    static const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
     QString password;
     for (int i = 0; i < 24; ++i)
         password += alphabet.at(int(QRandomGenerator::system()->bounded(quint32(alphabet.size()))));
@@ -118,9 +117,9 @@ bool einladen(QSqlDatabase db, const QString &schema, const QString &user, const
     invitation.name = schema;
     invitation.recht = level;
     QString failure;
-    bool ok = run(db,
-                  QStringLiteral("CREATE USER %1 IDENTIFIED BY '%2' REQUIRE SSL").arg(account(name), invitation.pwd),
-                  &failure);
+    bool ok =
+        run(db, QStringLiteral("CREATE USER %1 IDENTIFIED BY '%2' REQUIRE SSL").arg(account(name), invitation.pwd),
+            &failure);
     for (const QString &statement : grants(level, schema, name))
         ok = ok && run(db, statement, &failure);
     if (ok) {

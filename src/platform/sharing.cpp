@@ -69,8 +69,8 @@ bool fillAddress(const QString &address, int port, sockaddr_storage &storage, so
 // not even for the moment before its mode is set.
 bool openssl(const QStringList &arguments, QString *error)
 {
-    const QString program = private_server::findProgram({QStringLiteral("openssl")},
-                                                        private_server::defaultSearchPath());
+    const QString program =
+        private_server::findProgram({QStringLiteral("openssl")}, private_server::defaultSearchPath());
     if (program.isEmpty()) {
         *error = QStringLiteral("Das Programm openssl wurde nicht gefunden. Installieren Sie das Paket openssl "
                                 "(sudo apt install openssl).");
@@ -119,8 +119,7 @@ bool makeCertificates(const QString &folder, const QString &address, QString *er
                          << curve
                          << QStringList{QStringLiteral("-keyout"), files.caKey(), QStringLiteral("-out"), files.ca(),
                                         QStringLiteral("-days"), QStringLiteral("3650"), QStringLiteral("-subj"), name,
-                                        QStringLiteral("-addext"),
-                                        QStringLiteral("basicConstraints=critical,CA:TRUE")},
+                                        QStringLiteral("-addext"), QStringLiteral("basicConstraints=critical,CA:TRUE")},
                      error))
             return false;
     }
@@ -247,10 +246,8 @@ QStringList serverArguments(const QString &folder)
             QStringLiteral("--port=") + QString::number(shared->port),
             // root and the other accounts of the socket are "localhost"
             // accounts; without name lookups no network client is one.
-            QStringLiteral("--skip-name-resolve"),
-            QStringLiteral("--require-secure-transport=ON"),
-            QStringLiteral("--ssl-ca=") + files.ca(),
-            QStringLiteral("--ssl-cert=") + files.server(),
+            QStringLiteral("--skip-name-resolve"), QStringLiteral("--require-secure-transport=ON"),
+            QStringLiteral("--ssl-ca=") + files.ca(), QStringLiteral("--ssl-cert=") + files.server(),
             QStringLiteral("--ssl-key=") + files.serverKey()};
 }
 
@@ -309,8 +306,8 @@ bool listens(const QString &address, int port, int timeoutMs)
         pollfd p{fd, POLLOUT, 0};
         int error = 0;
         socklen_t size = sizeof error;
-        connected = ::poll(&p, 1, timeoutMs) == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 &&
-                    error == 0;
+        connected =
+            ::poll(&p, 1, timeoutMs) == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
     }
     ::close(fd);
     return connected;
@@ -331,8 +328,8 @@ Outcome enable(const private_server::Options &options, const QString &address, i
     sockaddr_storage storage;
     socklen_t length = 0;
     if (!fillAddress(chosen.address, 1, storage, length)) {
-        outcome.message =
-            QStringLiteral("\"%1\" ist keine Netzwerkadresse dieses Computers (etwa 192.168.1.20).").arg(chosen.address);
+        outcome.message = QStringLiteral("\"%1\" ist keine Netzwerkadresse dieses Computers (etwa 192.168.1.20).")
+                              .arg(chosen.address);
         return outcome;
     }
     const std::optional<Address> before = current(options.folder);

@@ -50,7 +50,8 @@ int main(int argc, char *argv[])
     qputenv("XDG_DATA_HOME", QFile::encodeName(base.path() + QStringLiteral("/helfer")));
     QString o, e;
     QTextStream os(&o), es(&e);
-    if (runCli({QStringLiteral("gastwerk-cli"), QStringLiteral("create-db"), QStringLiteral("hochzeit")}, os, es) != 0) {
+    if (runCli({QStringLiteral("gastwerk-cli"), QStringLiteral("create-db"), QStringLiteral("hochzeit")}, os, es) !=
+        0) {
         err << "create-db: " << e << '\n';
         return 1;
     }

@@ -57,7 +57,8 @@ ClientResult client(const QStringList &connection, const QString &password, cons
     env.remove("MYSQL_UNIX_PORT");
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start("mariadb", QStringList{"--no-defaults", "--connect-timeout=10"} << connection << "-N" << "-e" << sql);
+    process.start("mariadb", QStringList{"--no-defaults", "--connect-timeout=10"} << connection << "-N"
+                                                                                  << "-e" << sql);
     if (!process.waitForFinished(30000))
         process.kill();
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
@@ -67,8 +68,8 @@ ClientResult client(const QStringList &connection, const QString &password, cons
 // Nobody but the owner may read or write it.
 bool ownerOnly(const QString &file)
 {
-    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
-                                      QFile::WriteOther | QFile::ExeOther;
+    const QFile::Permissions others =
+        QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
     return QFile::exists(file) && (QFile::permissions(file) & others) == 0;
 }
 
@@ -93,8 +94,8 @@ private:
     QString folder(const QString &name) const { return m_base->path() + '/' + name; }
     QStringList shareArgs(const QString &name) const
     {
-        return {"teilen", "ein", "--ordner", folder(name), "--schnell", "--adresse", m_address, "--port",
-                QString::number(m_port)};
+        return {"teilen",    "ein",     "--ordner", folder(name),           "--schnell",
+                "--adresse", m_address, "--port",   QString::number(m_port)};
     }
     QString adminValue(const QString &sql)
     {
@@ -150,7 +151,8 @@ void TestTeilen::initTestCase()
     qputenv("MYSQL_UNIX_PORT", QFile::encodeName(private_server::Place{folder("a")}.socket()));
     QCOMPARE(cli({"create-db", schema}), 0);
     for (const QString &sql :
-         {"INSERT INTO fest.stimme (art_stimme) VALUES ('Hochzeit')", "INSERT INTO fest.anrede (anrede_name) VALUES ('Herr')",
+         {"INSERT INTO fest.stimme (art_stimme) VALUES ('Hochzeit')",
+          "INSERT INTO fest.anrede (anrede_name) VALUES ('Herr')",
           "INSERT INTO fest.ort (plz, ortname) VALUES (8000, 'Zürich')",
           "INSERT INTO fest.person (ort_fk, anrede_fk, name, vorname) VALUES (1, 1, 'Muster', 'Max')"})
         QVERIFY(adminExec(sql));
@@ -284,14 +286,21 @@ void TestTeilen::helperAtEachLevel()
         return q.next() ? q.value(1).toString() : QString();
     }();
     QVERIFY2(!cipher.isEmpty(), "the program's connection is not encrypted");
-    const QStringList mariadb{"-h", settings.server, "-P", QString::number(settings.port), "-u", settings.user,
-                              "--ssl-ca=" + settings.ca, "--ssl-verify-server-cert", settings.name};
+    const QStringList mariadb{"-h",
+                              settings.server,
+                              "-P",
+                              QString::number(settings.port),
+                              "-u",
+                              settings.user,
+                              "--ssl-ca=" + settings.ca,
+                              "--ssl-verify-server-cert",
+                              settings.name};
     for (const Step &step : steps) {
         const bool allowed = rank >= step.rank;
         QSqlQuery query(dm.db_connection());
         const bool ran = query.exec(step.sql);
-        QVERIFY2(ran == allowed, qPrintable(QString("program: %1 at %2: %3").arg(step.what, level,
-                                                                                query.lastError().text())));
+        QVERIFY2(ran == allowed,
+                 qPrintable(QString("program: %1 at %2: %3").arg(step.what, level, query.lastError().text())));
         if (!ran)
             QVERIFY2(query.lastError().text().contains("denied"), qPrintable(query.lastError().text()));
         const ClientResult other = client(mariadb, settings.pwd, step.sql);
@@ -323,12 +332,14 @@ void TestTeilen::invitationsAreRefused_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("unknown level") << QStringList{"einladen", "x1", "--recht", "schreiben", "-o", "FILE", "--db", "DB"}
                                    << "gibt es nicht";
-    QTest::newRow("name with a blank")
-        << QStringList{"einladen", "Tante Erna", "--recht", "LESEN", "-o", "FILE", "--db", "DB"} << "geht nicht";
+    QTest::newRow("name with a blank") << QStringList{"einladen", "Tante Erna", "--recht", "LESEN",
+                                                      "-o",       "FILE",       "--db",    "DB"}
+                                       << "geht nicht";
     QTest::newRow("root") << QStringList{"einladen", "root", "--recht", "LESEN", "-o", "FILE", "--db", "DB"}
                           << "vorbehalten";
     // Refused half-way: the account made first goes again.
-    QTest::newRow("no such database") << QStringList{"einladen", "x2", "--recht", "LESEN", "-o", "FILE", "--db", "fehlt"}
+    QTest::newRow("no such database") << QStringList{"einladen", "x2",   "--recht", "LESEN",
+                                                     "-o",       "FILE", "--db",    "fehlt"}
                                       << "kann nicht angelegt werden";
     QTest::newRow("file cannot be written")
         << QStringList{"einladen", "x3", "--recht", "SCHREIBEN", "-o", "/nonexistent/x.gastwerk", "--db", "DB"}
@@ -358,9 +369,9 @@ void TestTeilen::anotherServerOnTheSameAddressIsRefused()
     QVERIFY(inviteAndAccept("trauzeuge", "SCHREIBEN", &invitation, &settings));
 
     // Without TLS the server refuses, whoever asks.
-    const ClientResult plain = client({"-h", m_address, "-P", QString::number(m_port), "-u", invitation.user,
-                                       "--skip-ssl", schema},
-                                      invitation.pwd, "SELECT 1");
+    const ClientResult plain =
+        client({"-h", m_address, "-P", QString::number(m_port), "-u", invitation.user, "--skip-ssl", schema},
+               invitation.pwd, "SELECT 1");
     QVERIFY2(plain.status != 0 && plain.output.contains("denied"), qPrintable(plain.output));
     {
         // A plain DB.ini (no authority) to that server: no TLS, refused.
