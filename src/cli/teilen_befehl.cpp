@@ -159,6 +159,15 @@ int helferBefehl(const QStringList &arguments, QTextStream &out, QTextStream &er
         err << parser.helpText();
         return 2;
     }
+    if (!private_server::isRunning(folderOf(parser))) {
+        private_server::Options options;
+        options.folder = folderOf(parser);
+        const private_server::Outcome started = private_server::start(options);
+        if (!started.ok()) {
+            err << started.message << Qt::endl;
+            return 1;
+        }
+    }
     helfer::Verwalter verwalter(folderOf(parser));
     if (!verwalter.ok()) {
         err << verwalter.error() << Qt::endl;

@@ -221,6 +221,16 @@ bool einladenInDatei(const QString &folder, const QString &schema, const QString
                      const QString &file, Invitation *out, QString *error)
 {
     const std::optional<sharing::Address> shared = sharing::current(folder);
+    // Shared but stopped (after a reboot): started as the program would.
+    if (shared && !private_server::isRunning(folder)) {
+        private_server::Options options;
+        options.folder = folder;
+        const private_server::Outcome started = private_server::start(options);
+        if (!started.ok()) {
+            *error = started.message;
+            return false;
+        }
+    }
     if (!shared || !private_server::isRunning(folder)) {
         *error = QStringLiteral("Die Datenbank ist nicht geteilt. Schalten Sie zuerst \"Teilen\" ein "
                                 "(gastwerk-cli teilen ein).");

@@ -89,6 +89,7 @@ private slots:
     void invitationsAreRefused();
     void anotherServerOnTheSameAddressIsRefused();
     void dbIniWithAndWithoutAuthority();
+    void sharingOutlivesAStop();
 
 private:
     QString folder(const QString &name) const { return m_base->path() + '/' + name; }
@@ -448,6 +449,21 @@ void TestTeilen::dbIniWithAndWithoutAuthority()
     QCOMPARE(read.ca, QString());
     QCOMPARE(sharing::tlsOptions("192.0.2.7"), QString());
     QCOMPARE(sharing::portFor("192.0.2.7"), 0);
+}
+
+void TestTeilen::sharingOutlivesAStop()
+{
+    QCOMPARE(cli(shareArgs("a")), 0);
+    QCOMPARE(cli({"server", "stopp", "--ordner", folder("a")}), 0);
+    QVERIFY(!sharing::listens(m_address, m_port));
+    // Inviting starts the stopped server, shared as it was left.
+    const QString file = m_base->filePath("spaet.gastwerk");
+    QCOMPARE(cli({"einladen", "spaet", "--recht", "LESEN", "-o", file, "--ordner", folder("a"), "--db", schema}), 0);
+    QVERIFY(sharing::listens(m_address, m_port));
+    QString out;
+    QCOMPARE(cli({"helfer", "liste", "--ordner", folder("a"), "--db", schema}, &out), 0);
+    QVERIFY2(out.startsWith(QStringLiteral("spaet\tLESEN\n")), qPrintable(out));
+    QCOMPARE(cli({"helfer", "entfernen", "spaet", "--ordner", folder("a"), "--db", schema}), 0);
 }
 
 QTEST_GUILESS_MAIN(TestTeilen)
