@@ -446,7 +446,7 @@ QString tlsFailure(const QString &server, const QString &error)
             return QStringLiteral("Der Server unter %1 weist sich nicht mit dem Zertifikat aus Ihrer Einladung aus. "
                                   "Es ist nicht der Server, zu dem Sie eingeladen wurden, darum wurde keine "
                                   "Verbindung aufgebaut. Fragen Sie die Person, die Sie eingeladen hat, ob sich die "
-                                  "Adresse geändert hat, und lassen Sie sich eine neue Einladung geben (Fehler: %2)")
+                                  "Adresse geändert hat, und lassen Sie sich eine neue Einladung geben (Fehler: %2).")
                 .arg(server.trimmed(), error.trimmed());
     return {};
 }
