@@ -28,6 +28,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # binaries without the system's service, which the program does not use),
 # and the client tools behind gastwerk-cli sichern / wiederherstellen.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-mysql, libqt6svg6, mariadb-server-core, mariadb-client")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-mysql, libqt6svg6, mariadb-server-core, mariadb-client, openssl")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 include(CPack)

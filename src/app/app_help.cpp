@@ -52,6 +52,7 @@ const QHash<int, QString> &contextPages()
         {130, QStringLiteral("sichern.html")},
         {131, QStringLiteral("wiederherstellen.html")},
         {132, QStringLiteral("sitzplan.html")},
+        {122, QStringLiteral("teilen.html")},
     };
     return table;
 }
@@ -101,6 +102,9 @@ const QList<app_help::Page> &app_help::pages()
         {QStringLiteral("verbindung.html"), QStringLiteral("Die Verbindung zur Datenbank")},
         {QStringLiteral("sichern.html"), QStringLiteral("Die Datenbank sichern")},
         {QStringLiteral("wiederherstellen.html"), QStringLiteral("Eine Sicherung wiederherstellen")},
+        {QStringLiteral("teilen.html"), QStringLiteral("Gemeinsam planen: die Gästekartei teilen")},
+        {QStringLiteral("einladen.html"), QStringLiteral("Helfer einladen")},
+        {QStringLiteral("einladung_annehmen.html"), QStringLiteral("Eine Einladung annehmen")},
         {QStringLiteral("rechte.html"), QStringLiteral("Rechte: Lesen, Schreiben, Erweitert")},
         {QStringLiteral("statuszeile.html"), QStringLiteral("Die Statuszeile")},
         {QStringLiteral("startbild.html"), QStringLiteral("Beim Start")},

@@ -1,9 +1,12 @@
 #include "db_frm.h"
 
 #include "data/db_pipe.h"
+#include "data/helfer.h"
+#include "dlg_teilen.h"
 #include "db/db_ini.h"
 #include "platform/messages.h"
 #include "platform/private_server.h"
+#include "platform/sharing.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -59,7 +62,9 @@ Tfrm_db::Tfrm_db(QWidget *parent) : QDialog(parent)
     edt_server = addEdit(grid, QStringLiteral("edt_server"), QStringLiteral("Server     "));
 
     btn_test = makeButton(QStringLiteral("btn_test"), QStringLiteral("Testen"));
+    btn_einladung = makeButton(QStringLiteral("btn_einladung"), QStringLiteral("Einladung öffnen…"));
     auto *testRow = new QHBoxLayout;
+    testRow->addWidget(btn_einladung);
     testRow->addStretch();
     testRow->addWidget(btn_test);
 
@@ -92,6 +97,7 @@ Tfrm_db::Tfrm_db(QWidget *parent) : QDialog(parent)
     setFixedSize(315, 332);
 
     connect(btn_test, &QPushButton::clicked, this, &Tfrm_db::btn_testClick);
+    connect(btn_einladung, &QPushButton::clicked, this, &Tfrm_db::btn_einladungClick);
     connect(btn_ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(btn_abbrechen, &QPushButton::clicked, this, &QDialog::reject);
     connect(btn_hilfe, &QPushButton::clicked, this, [this] { emit helpRequested(help_context); });
@@ -123,7 +129,10 @@ void Tfrm_db::btn_testClick()
             pipe.close_db();
             btn_ok->setEnabled(false);
         } else {
-            mem_db->setPlainText(report.join(QLatin1Char('\n')));
+            // First, where it is seen without scrolling.
+            const bool checked = !sharing::caFor(edt_server->text()).isEmpty();
+            mem_db->setPlainText((checked ? QStringLiteral("Verschlüsselt, Zertifikat geprüft\n") : QString()) +
+                                 report.join(QLatin1Char('\n')));
             btn_ok->setEnabled(true);
         }
     } catch (const std::exception &) {
@@ -131,6 +140,30 @@ void Tfrm_db::btn_testClick()
         mem_db->appendPlainText(QStringLiteral("Anmeldung an die Datenbank ist nicht möglich!"));
         btn_ok->setEnabled(false);
     }
+}
+
+void Tfrm_db::btn_einladungClick()
+{
+    const QString file = datei_frage::ask(this, QStringLiteral("Einladung öffnen"),
+                                          QStringLiteral("Gastwerk-Einladung (*.gastwerk);;Alle Dateien (*)"), false);
+    if (file.isEmpty())
+        return;
+    helfer::Invitation invitation;
+    DbSettings accepted;
+    QString error;
+    if (!helfer::lesen(file, &invitation, &error) ||
+        !helfer::annehmen(invitation, db_ini::fileName(), &accepted, &error)) {
+        msg::error(error);
+        return;
+    }
+    edt_user->setText(accepted.user);
+    edt_pwd->setText(accepted.pwd);
+    edt_schema->setText(accepted.name);
+    edt_server->setText(accepted.server);
+    tls_server = accepted.server;
+    tls_port = accepted.port;
+    tls_ca = accepted.ca;
+    btn_testClick();
 }
 
 void run_db_dialog(QWidget *parent, int open_cards, const std::function<void(int)> &show_help,
@@ -152,6 +185,9 @@ void run_db_dialog(QWidget *parent, int open_cards, const std::function<void(int
     dialog.edt_pwd->setText(saved.pwd);
     dialog.edt_schema->setText(saved.name);
     dialog.edt_server->setText(saved.server);
+    dialog.tls_server = saved.server;
+    dialog.tls_port = saved.port;
+    dialog.tls_ca = saved.ca;
     if (show_help)
         QObject::connect(&dialog, &Tfrm_db::helpRequested, &dialog, show_help);
     else
@@ -164,6 +200,10 @@ void run_db_dialog(QWidget *parent, int open_cards, const std::function<void(int
         entered.pwd = dialog.edt_pwd->text();
         entered.name = dialog.edt_schema->text();
         entered.server = dialog.edt_server->text();
+        if (entered.server.trimmed().compare(dialog.tls_server.trimmed(), Qt::CaseInsensitive) == 0) {
+            entered.port = dialog.tls_port;
+            entered.ca = dialog.tls_ca;
+        }
         db_ini::write(file, entered);
         // The test has left the connection logged in to the chosen server.
         if (!pipe.exist_schema(entered.name)) {
@@ -179,8 +219,10 @@ void run_db_dialog(QWidget *parent, int open_cards, const std::function<void(int
         pipe.close_db();
         pipe.open_plus(entered.user, entered.pwd, entered.name, entered.server);
     } else {
-        // Whatever the test connected to gives way to the saved settings.
+        // Whatever the test connected to gives way to the saved settings
+        // (an invitation accepted in the dialog is saved already).
+        const DbSettings now = db_ini::readOrDefaults(file);
         pipe.close_db();
-        pipe.open_plus(saved.user, saved.pwd, saved.name, saved.server);
+        pipe.open_plus(now.user, now.pwd, now.name, now.server);
     }
 }

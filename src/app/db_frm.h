@@ -30,12 +30,24 @@ public:
     QPushButton *btn_ok;
     QPushButton *btn_abbrechen;
     QPushButton *btn_hilfe;
+    // "Einladung öffnen…": takes a helper's invitation file.
+    QPushButton *btn_einladung;
+
+    // The port and authority of the server named tls_server (from DB.ini or
+    // an accepted invitation); they stay with the connection while the
+    // server entered is that one.
+    QString tls_server;
+    int tls_port = 0;
+    QString tls_ca;
 
     // Logs in with the entered settings (creating the database when the
     // user agrees), writes the server report into mem_db and enables OK on
     // success. Leaves the connection as the test made it; never closes the
     // dialog and lets no error escape.
     void btn_testClick();
+    // Reads an invitation chosen by the user, stores it in DB.ini (with the
+    // authority beside it), fills in the fields and tests the connection.
+    void btn_einladungClick();
 
 signals:
     // "Hilfe" or F1: the help topic of this dialog.

@@ -4,6 +4,7 @@
 #include "app/db_frm.h"
 #include "app/dlg_info.h"
 #include "app/sicherung_befehle.h"
+#include "app/dlg_teilen.h"
 #include "card/card_dialogs.h"
 #include "admin/admin_commands.h"
 #include "data/db_pipe.h"
@@ -100,6 +101,7 @@ QList<Command> commandTable()
         {"act_db", "Tools", "&Datenbank", "Datenbankverbindung", "Datenbankverbindung testen", none, on, "network-server"},
         {"act_sichern", "Tools", "&Sichern...", "Datenbank sichern", "Schreibt eine Sicherung der Datenbank in eine Datei", none, off, "document-save"},
         {"act_wiederherstellen", "Tools", "&Wiederherstellen...", "Datenbank wiederherstellen", "Ersetzt den Inhalt der Datenbank durch eine Sicherung", none, off, "document-open"},
+        {"act_teilen", "Tools", "&Gemeinsam planen…", "Gemeinsam planen", "Die Datenbank mit Helfern an anderen Computern teilen", none, on, "system-users"},
         {"acm_ort", "Adressen", "&Ort...", "Orte ", "Postleitzahl und Orte bearbeiten", none, on, "mark-location"},
         {"acm_help", "Hilfe", "&Hilfe", "Hilfe ", "Hilfe anzeigen", QKeySequence(Qt::Key_F1), on, "help-contents"},
         {"acm_info", "Hilfe", "&Info...", "Infofenster ", "Zeigt Information über das Programm an", none, on, "help-about"},
@@ -278,6 +280,9 @@ void TMain_Form::createRibbon()
         });
     }
     sicherung->setVisible(false);
+    g = r.addGroup(tools, QStringLiteral("Gemeinsam"),
+                   QStringLiteral("Gemeinsam planen|Die Datenbank mit Helfern teilen"));
+    g->addLarge(a("act_teilen"));
 
     g = r.addGroup(hilfe, QStringLiteral("Informationen"),
                    QStringLiteral("Information|Informationen über die Adressverwaltung"));
@@ -376,6 +381,11 @@ void TMain_Form::connectCommands()
     admin_commands::install(*this);
     sicherung_befehle::install(*this);
     import_commands::install(*this);
+    setCommand(QStringLiteral("act_teilen"), [this] {
+        Tdlg_teilen dialog(private_server::defaultFolder(), db_ini::readOrDefaults(db_ini::fileName()).name, this);
+        connect(&dialog, &Tdlg_teilen::helpRequested, &dialog, [](int context) { AppHelp(context); });
+        dialog.exec();
+    });
 }
 
 TSaveDialog &TMain_Form::SaveDialog()
@@ -432,6 +442,9 @@ void TMain_Form::set_rechte(const QString &level)
             a->setVisible(level == rechte::erweitert);
             a->setEnabled(level == rechte::erweitert);
         }
+    // Sharing opens the database to others: the extended level only.
+    if (QAction *teilen = action(QStringLiteral("act_teilen")))
+        teilen->setEnabled(level == rechte::erweitert);
 }
 
 // --- Showing ---------------------------------------------------------------------------

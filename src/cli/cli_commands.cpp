@@ -4,6 +4,7 @@
 #include "data/db_access.h"
 #include "data/db_pipe.h"
 #include "data/db_upgrade.h"
+#include "data/helfer.h"
 #include "db/app_error.h"
 #include "db/db_ini.h"
 #include "db/main_dm.h"
@@ -15,6 +16,7 @@
 #include "platform/private_server.h"
 #include "server_befehl.h"
 #include "import_befehl.h"
+#include "teilen_befehl.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -235,6 +237,12 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
         return serverBefehl(arguments.mid(2), out, err);
     if (arguments.value(1) == QLatin1String("sitzplan"))
         return runSitzplanCli(arguments.mid(2), out, err);
+    if (arguments.value(1) == QLatin1String("teilen"))
+        return teilenBefehl(arguments.mid(2), out, err);
+    if (arguments.value(1) == QLatin1String("einladen"))
+        return einladenBefehl(arguments.mid(2), out, err);
+    if (arguments.value(1) == QLatin1String("helfer"))
+        return helferBefehl(arguments.mid(2), out, err);
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Gastwerk Verwaltung\n\n"
@@ -264,7 +272,16 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
                        "  import DATEI --fest NAME[,NAME] [--zuordnung DATEI]\n"
                        "         [--duplikate ueberspringen|importieren|ergaenzen] [--neu-anlegen] [--probe]\n"
                        "                   liest Gäste aus CSV, vCard oder dem Adressexport in einem\n"
-                       "                   Schritt ein: alle Zeilen oder keine.\n\n"
+                       "                   Schritt ein: alle Zeilen oder keine.\n"
+                       "  teilen ein|aus|status\n"
+                       "                   die Datenbank mit Helfern im Netzwerk teilen (teilen --help)\n"
+                       "  einladen NAME --recht LESEN|SCHREIBEN|ERWEITERT -o DATEI\n"
+                       "                   lädt einen Helfer ein und schreibt seine Einladung\n"
+                       "  helfer liste|entfernen NAME\n"
+                       "                   die eingeladenen Helfer\n"
+                       "  --einladung DATEI [BEFEHL]\n"
+                       "                   nimmt eine Einladung an (speichert sie in DB.ini) und\n"
+                       "                   verbindet sich damit; ohne Befehl wie check\n\n"
                        "Ist DB.ini nicht lesbar, bricht jeder Befehl ab, ausser --user, --password -,\n"
                        "--server und --db (oder NAME) geben die ganze Verbindung an."));
     parser.addHelpOption();
@@ -305,9 +322,12 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
                                        QStringLiteral("import: legt fehlende Orte, Anreden, Nummernarten und Feste an"));
     const QCommandLineOption probeOption(QStringLiteral("probe"),
                                          QStringLiteral("import: zeigt, was geschähe, und schreibt nichts"));
+    const QCommandLineOption invitationOption(QStringLiteral("einladung"),
+                                              QStringLiteral("nimmt die Einladung DATEI an und verbindet sich damit"),
+                                              QStringLiteral("datei"));
     parser.addOptions({userOption, passwordOption, serverOption, forceOption, yesOption, dbOption, festOption,
                        nummerOption, geladenOption, outputOption, zuordnungOption, duplikateOption, neuOption,
-                       probeOption});
+                       probeOption, invitationOption});
     parser.addPositionalArgument(QStringLiteral("befehl"),
                                  QStringLiteral("create-db, check, upgrade, export, sichern oder wiederherstellen"));
 
@@ -319,7 +339,9 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
         out << parser.helpText();
         return 0;
     }
-    const QStringList positional = parser.positionalArguments();
+    QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty() && parser.isSet(invitationOption))
+        positional << QStringLiteral("check");
     const QString command = positional.value(0);
     const bool isPdf = command == QLatin1String("pdf");
     const bool isExport = command == QLatin1String("export") || isPdf;
@@ -447,7 +469,20 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
     const bool wholeConnection = parser.isSet(userOption) && parser.isSet(passwordOption) &&
                                  parser.isSet(serverOption) &&
                                  (parser.isSet(dbOption) || (!isExport && !isBackup && positional.size() == 2));
-    if (iniBroken && !wholeConnection) {
+    if (parser.isSet(invitationOption)) {
+        helfer::Invitation invitation;
+        QString error;
+        if (!helfer::lesen(parser.value(invitationOption), &invitation, &error) ||
+            !helfer::annehmen(invitation, db_ini::fileName(), &settings, &error)) {
+            err << error << Qt::endl;
+            return 1;
+        }
+        out << QStringLiteral("Einladung angenommen: %1 an %2 Port %3, gespeichert in %4.")
+                   .arg(settings.user, settings.server)
+                   .arg(settings.port)
+                   .arg(db_ini::fileName())
+            << Qt::endl;
+    } else if (iniBroken && !wholeConnection) {
         err << iniError
             << QStringLiteral(" gastwerk-cli bricht ab; ohne lesbare DB.ini geben --user, --password -, --server und "
                               "--db (oder NAME) die ganze Verbindung an.")

@@ -4,7 +4,9 @@
 #include "db/script_runner.h"
 #include "db/sql_util.h"
 #include "db_access.h"
+#include "platform/messages.h"
 #include "platform/private_server.h"
+#include "platform/sharing.h"
 
 #include <QSqlError>
 
@@ -12,15 +14,40 @@ using namespace db_access;
 
 namespace {
 
-// Connects with the connection's current settings; throws DbError.
-void connectNow()
+// Connects with the connection's current settings; throws DbError. A
+// server that cannot show the invitation's certificate is not refused with
+// "wrong password": the German reason is returned, for a box of its own.
+QString connectNow()
 {
     if (!dm_main)
         throw DbError(QStringLiteral("Kein Datenmodul"));
     QSqlDatabase db = dm_main->db_connection();
     db.close();
-    if (!db.open())
+    if (!db.open()) {
+        const QString tls = sharing::tlsFailure(db.hostName(), db.lastError().text());
+        if (!tls.isEmpty())
+            return tls;
         throw sql_util::dbError(db.lastError());
+    }
+    return {};
+}
+
+int refusedOrConnected(const QString &refusal)
+{
+    if (refusal.isEmpty())
+        return 0;
+    msg::error(refusal);
+    return -1;
+}
+
+// The socket of the private server, or for a server reached through an
+// invitation its port and TLS checked against the invitation's authority.
+void target(QSqlDatabase &db, const QString &server)
+{
+    db.setHostName(server);
+    db.setPort(sharing::portFor(server) > 0 ? sharing::portFor(server) : -1);
+    const QString tls = sharing::tlsOptions(server);
+    db.setConnectOptions(tls.isEmpty() ? private_server::connectOptions(server) : tls);
 }
 
 QString versionRow(const QString &ver)
@@ -36,8 +63,7 @@ QString versionRow(const QString &ver)
 int db_pipe::open_db()
 {
     return reported(QStringLiteral(". Verbindung zur Datenbank kann nicht erstellt werden."), -1, [] {
-        connectNow();
-        return 0;
+        return refusedOrConnected(connectNow());
     });
 }
 
@@ -59,10 +85,8 @@ int db_pipe::open_min(const QString &user, const QString &pwd, const QString &se
         QSqlDatabase db = dm_main->db_connection();
         db.setUserName(user);
         db.setPassword(pwd);
-        db.setHostName(server);
-        db.setConnectOptions(private_server::connectOptions(server));
-        connectNow();
-        return 0;
+        target(db, server);
+        return refusedOrConnected(connectNow());
     });
 }
 
@@ -75,10 +99,8 @@ int db_pipe::open_plus(const QString &user, const QString &pwd, const QString &s
         db.setDatabaseName(schema);
         db.setUserName(user);
         db.setPassword(pwd);
-        db.setHostName(server);
-        db.setConnectOptions(private_server::connectOptions(server));
-        connectNow();
-        return 0;
+        target(db, server);
+        return refusedOrConnected(connectNow());
     });
 }
 

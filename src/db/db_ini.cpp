@@ -4,6 +4,7 @@
 #include "platform/messages.h"
 #include "platform/password_protect.h"
 #include "platform/paths.h"
+#include "platform/sharing.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -74,6 +75,10 @@ Lesen read(const QString &file, DbSettings &settings, QString *error)
                 read.name = value;
             else if (key == QLatin1String("server"))
                 read.server = value;
+            else if (key == QLatin1String("port"))
+                read.port = value.toInt();
+            else if (key == QLatin1String("ca"))
+                read.ca = value;
             else if (key == QLatin1String("pwd")) {
                 const std::optional<QString> plain = platform::unprotectSecret(value);
                 if (!plain)
@@ -82,6 +87,8 @@ Lesen read(const QString &file, DbSettings &settings, QString *error)
             }
         }
         settings = read;
+        // Every connection to this server from now on checks its certificate.
+        sharing::rememberServer(read.server, read.port, read.ca);
         return Lesen::Gelesen;
     } catch (const std::exception &e) {
         const auto *app = dynamic_cast<const AppError *>(&e);
@@ -122,12 +129,16 @@ void write(const QString &file, const DbSettings &settings)
     } catch (const std::runtime_error &e) {
         throw AppError(QString::fromUtf8(e.what()));
     }
-    const QStringList ours = {
+    QStringList ours = {
         QStringLiteral("user=") + settings.user,
         QStringLiteral("pwd=") + protectedPwd,
         QStringLiteral("name=") + settings.name,
         QStringLiteral("server=") + settings.server,
     };
+    if (settings.port > 0)
+        ours << QStringLiteral("port=") + QString::number(settings.port);
+    if (!settings.ca.isEmpty())
+        ours << QStringLiteral("ca=") + settings.ca;
 
     // Keep whatever else the file holds; replace section DB in place.
     QStringList out;
@@ -151,7 +162,7 @@ void write(const QString &file, const DbSettings &settings)
             if (inOurs) {
                 const QString key = t.section(QLatin1Char('='), 0, 0).trimmed().toLower();
                 if (key == QLatin1String("user") || key == QLatin1String("pwd") || key == QLatin1String("name") ||
-                    key == QLatin1String("server"))
+                    key == QLatin1String("server") || key == QLatin1String("port") || key == QLatin1String("ca"))
                     continue;
             }
             out << line;

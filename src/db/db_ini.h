@@ -9,6 +9,11 @@ struct DbSettings
     QString pwd;
     QString name = QStringLiteral("feierbuch");
     QString server = QStringLiteral("localhost");
+    // Only for a server reached through an invitation: its port (0: the
+    // default) and the file of the authority its certificate must come from;
+    // with an authority every connection to server uses TLS.
+    int port = 0;
+    QString ca;
 };
 
 namespace db_ini {
@@ -32,7 +37,8 @@ Lesen read(const QString &file, DbSettings &settings, QString *error);
 // Defaults for every key that is missing, also when the file is missing.
 DbSettings readOrDefaults(const QString &file);
 
-// Writes the four keys to section DB in the order user, pwd, name, server,
+// Writes the keys to section DB in the order user, pwd, name, server (then
+// port and ca where set),
 // the password in protected form; other sections and keys stay. Creates the
 // file when missing. Throws AppError when it cannot be written.
 void write(const QString &file, const DbSettings &settings);

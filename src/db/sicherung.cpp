@@ -76,6 +76,12 @@ public:
         const QString socket = qEnvironmentVariable("MYSQL_UNIX_PORT");
         if (!socket.isEmpty())
             text += QLatin1String("socket=") + quoted(socket) + QLatin1Char('\n');
+        // A server reached through an invitation: its port, TLS and its
+        // certificate checked, as the program's own connections do.
+        if (settings.port > 0)
+            text += QLatin1String("port=") + QString::number(settings.port) + QLatin1Char('\n');
+        if (!settings.ca.isEmpty())
+            text += QLatin1String("ssl-ca=") + quoted(settings.ca) + QLatin1String("\nssl-verify-server-cert\n");
         const QByteArray bytes = text.toUtf8();
         qsizetype done = 0;
         while (done < bytes.size()) {

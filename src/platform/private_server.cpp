@@ -1,5 +1,7 @@
 #include "private_server.h"
 
+#include "sharing.h"
+
 #include "platform/messages.h"
 
 #include <QByteArray>
@@ -398,7 +400,6 @@ Outcome start(const Options &options)
     QStringList arguments{QStringLiteral("--no-defaults"),
                           QStringLiteral("--datadir=") + place.dataDir(),
                           QStringLiteral("--socket=") + place.socket(),
-                          QStringLiteral("--skip-networking"),
                           QStringLiteral("--pid-file=") + place.pidFile(),
                           QStringLiteral("--log-error=") + place.errorLog(),
                           QStringLiteral("--character-set-server=utf8mb4"),
@@ -406,6 +407,7 @@ Outcome start(const Options &options)
                           QStringLiteral("--innodb-buffer-pool-size=64M"),
                           QStringLiteral("--innodb-log-file-size=16M"),
                           QStringLiteral("--skip-log-bin")};
+    arguments << sharing::serverArguments(place.folder);
     if (::getuid() == 0)
         arguments << QStringLiteral("--user=root");
     if (options.fast)

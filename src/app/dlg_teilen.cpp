@@ -1,0 +1,263 @@
+#include "dlg_teilen.h"
+
+#include "data/helfer.h"
+#include "platform/messages.h"
+#include "platform/private_server.h"
+#include "platform/sharing.h"
+#include "wait_cursor.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace datei_frage {
+namespace {
+Runner &runner()
+{
+    static Runner r;
+    return r;
+}
+} // namespace
+
+void setRunner(Runner r)
+{
+    runner() = std::move(r);
+}
+
+QString ask(QWidget *parent, const QString &caption, const QString &filter, bool save)
+{
+    if (runner())
+        return runner()(parent, caption, filter, save);
+    return save ? QFileDialog::getSaveFileName(parent, caption, QDir::homePath(), filter)
+                : QFileDialog::getOpenFileName(parent, caption, QDir::homePath(), filter);
+}
+} // namespace datei_frage
+
+namespace {
+
+QPushButton *button(const QString &name, const QString &caption)
+{
+    auto *b = new QPushButton(caption);
+    b->setObjectName(name);
+    return b;
+}
+
+const QString invitationFilter = QStringLiteral("Gastwerk-Einladung (*.gastwerk);;Alle Dateien (*)");
+
+} // namespace
+
+Tdlg_teilen::Tdlg_teilen(const QString &folder, const QString &schema, QWidget *parent, bool fast)
+    : QDialog(parent), m_folder(folder), m_schema(schema), m_fast(fast)
+{
+    setObjectName(QStringLiteral("dlg_teilen"));
+    setWindowTitle(QStringLiteral("Gemeinsam planen"));
+    setProperty("help_context", help_context);
+
+    auto *shareBox = new QGroupBox(QStringLiteral("1. Datenbank teilen"));
+    lbl_status = new QLabel;
+    lbl_status->setObjectName(QStringLiteral("lbl_status"));
+    lbl_status->setWordWrap(true);
+    edt_adresse = new QLineEdit;
+    edt_adresse->setObjectName(QStringLiteral("edt_adresse"));
+    edt_adresse->setPlaceholderText(sharing::defaultAddress());
+    edt_port = new QLineEdit;
+    edt_port->setObjectName(QStringLiteral("edt_port"));
+    edt_port->setPlaceholderText(QStringLiteral("3306 oder der nächste freie"));
+    btn_ein = button(QStringLiteral("btn_ein"), QStringLiteral("Teilen einschalten"));
+    btn_aus = button(QStringLiteral("btn_aus"), QStringLiteral("Teilen ausschalten"));
+    auto *shareForm = new QFormLayout;
+    shareForm->addRow(QStringLiteral("Adresse dieses Computers"), edt_adresse);
+    shareForm->addRow(QStringLiteral("Port"), edt_port);
+    auto *shareButtons = new QHBoxLayout;
+    shareButtons->addStretch();
+    shareButtons->addWidget(btn_ein);
+    shareButtons->addWidget(btn_aus);
+    auto *shareLayout = new QVBoxLayout(shareBox);
+    shareLayout->addWidget(lbl_status);
+    shareLayout->addLayout(shareForm);
+    shareLayout->addLayout(shareButtons);
+
+    auto *inviteBox = new QGroupBox(QStringLiteral("2. Helfer einladen"));
+    edt_name = new QLineEdit;
+    edt_name->setObjectName(QStringLiteral("edt_name"));
+    edt_name->setPlaceholderText(QStringLiteral("etwa Trauzeuge"));
+    cmb_recht = new QComboBox;
+    cmb_recht->setObjectName(QStringLiteral("cmb_recht"));
+    cmb_recht->addItem(QStringLiteral("LESEN – Gäste ansehen, drucken, Sitzordnung"), QStringLiteral("LESEN"));
+    cmb_recht->addItem(QStringLiteral("SCHREIBEN – auch Gäste anlegen, ändern, löschen"), QStringLiteral("SCHREIBEN"));
+    cmb_recht->addItem(QStringLiteral("ERWEITERT – alles, auch Feste und Rechte"), QStringLiteral("ERWEITERT"));
+    cmb_recht->setCurrentIndex(1);
+    btn_einladen = button(QStringLiteral("btn_einladen"), QStringLiteral("Einladung speichern…"));
+    mem_anleitung = new QPlainTextEdit;
+    mem_anleitung->setObjectName(QStringLiteral("mem_anleitung"));
+    mem_anleitung->setReadOnly(true);
+    mem_anleitung->setMinimumHeight(170);
+    mem_anleitung->setPlaceholderText(
+        QStringLiteral("Hier steht nach dem Einladen, welche Datei Sie wem und wie geben."));
+    auto *inviteForm = new QFormLayout;
+    inviteForm->addRow(QStringLiteral("Name des Helfers"), edt_name);
+    inviteForm->addRow(QStringLiteral("Recht"), cmb_recht);
+    auto *inviteButtons = new QHBoxLayout;
+    inviteButtons->addStretch();
+    inviteButtons->addWidget(btn_einladen);
+    auto *inviteLayout = new QVBoxLayout(inviteBox);
+    inviteLayout->addLayout(inviteForm);
+    inviteLayout->addLayout(inviteButtons);
+    inviteLayout->addWidget(mem_anleitung);
+
+    auto *listBox = new QGroupBox(QStringLiteral("3. Eingeladene Helfer"));
+    lst_helfer = new QTreeWidget;
+    lst_helfer->setObjectName(QStringLiteral("lst_helfer"));
+    lst_helfer->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Recht")});
+    lst_helfer->setRootIsDecorated(false);
+    lst_helfer->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    lst_helfer->setMaximumHeight(120);
+    btn_entfernen = button(QStringLiteral("btn_entfernen"), QStringLiteral("Helfer entfernen"));
+    auto *listLayout = new QVBoxLayout(listBox);
+    listLayout->addWidget(lst_helfer);
+    auto *listButtons = new QHBoxLayout;
+    listButtons->addStretch();
+    listButtons->addWidget(btn_entfernen);
+    listLayout->addLayout(listButtons);
+
+    btn_hilfe = button(QStringLiteral("btn_hilfe"), QStringLiteral("Hilfe"));
+    btn_schliessen = button(QStringLiteral("btn_schliessen"), QStringLiteral("Schliessen"));
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(btn_hilfe);
+    bottom->addWidget(btn_schliessen);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(shareBox);
+    layout->addWidget(inviteBox);
+    layout->addWidget(listBox);
+    layout->addLayout(bottom);
+    resize(560, 640);
+
+    connect(btn_ein, &QPushButton::clicked, this, &Tdlg_teilen::teilenEin);
+    connect(btn_aus, &QPushButton::clicked, this, &Tdlg_teilen::teilenAus);
+    connect(btn_einladen, &QPushButton::clicked, this, &Tdlg_teilen::einladen);
+    connect(btn_entfernen, &QPushButton::clicked, this, &Tdlg_teilen::entfernen);
+    connect(btn_schliessen, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btn_hilfe, &QPushButton::clicked, this, [this] { emit helpRequested(help_context); });
+    refresh();
+}
+
+void Tdlg_teilen::refresh()
+{
+    const std::optional<sharing::Address> shared = sharing::current(m_folder);
+    const bool on = shared && private_server::isRunning(m_folder);
+    if (on) {
+        lbl_status->setText(QStringLiteral("<b>Geteilt.</b> Helfer im selben Netzwerk erreichen die Datenbank unter "
+                                           "%1, Port %2 – nur verschlüsselt und nur mit einer Einladung.")
+                                .arg(shared->address)
+                                .arg(shared->port));
+        edt_adresse->setText(shared->address);
+        edt_port->setText(QString::number(shared->port));
+    } else {
+        lbl_status->setText(QStringLiteral("<b>Nicht geteilt.</b> Die Datenbank ist nur auf diesem Computer "
+                                           "erreichbar. Schalten Sie Teilen ein, bevor Sie jemanden einladen."));
+    }
+    btn_aus->setEnabled(on);
+    btn_einladen->setEnabled(on);
+    lst_helfer->clear();
+    if (!private_server::isRunning(m_folder))
+        return;
+    helfer::Verwalter verwalter(m_folder);
+    if (!verwalter.ok())
+        return;
+    QString error;
+    for (const helfer::Helper &h : helfer::liste(verwalter.db(), m_schema, &error))
+        lst_helfer->addTopLevelItem(new QTreeWidgetItem(QStringList{h.user, h.recht}));
+    btn_entfernen->setEnabled(lst_helfer->topLevelItemCount() > 0);
+}
+
+void Tdlg_teilen::teilenEin()
+{
+    private_server::Options options;
+    options.folder = m_folder;
+    options.fast = m_fast;
+    sharing::Outcome outcome;
+    {
+        WaitCursor wait;
+        outcome = sharing::enable(options, edt_adresse->text(), edt_port->text().toInt());
+    }
+    if (!outcome.ok)
+        msg::error(outcome.message);
+    refresh();
+}
+
+void Tdlg_teilen::teilenAus()
+{
+    private_server::Options options;
+    options.folder = m_folder;
+    options.fast = m_fast;
+    sharing::Outcome outcome;
+    {
+        WaitCursor wait;
+        outcome = sharing::disable(options);
+    }
+    if (!outcome.ok)
+        msg::error(outcome.message);
+    refresh();
+}
+
+void Tdlg_teilen::einladen()
+{
+    const QString name = edt_name->text().trimmed();
+    if (name.isEmpty()) {
+        msg::information(QStringLiteral("Geben Sie zuerst den Namen des Helfers ein."));
+        return;
+    }
+    const QString file = datei_frage::ask(this, QStringLiteral("Einladung speichern"), invitationFilter, true);
+    if (file.isEmpty())
+        return;
+    helfer::Invitation invitation;
+    QString error;
+    if (!helfer::einladenInDatei(m_folder, m_schema, name, cmb_recht->currentData().toString(), file, &invitation,
+                                 &error)) {
+        msg::error(error);
+        return;
+    }
+    mem_anleitung->setPlainText(
+        QStringLiteral("Die Einladung für %1 (%2) liegt in:\n%3\n\n"
+                       "So geht es weiter:\n"
+                       "1. Geben Sie diese Datei nur %1, am besten auf einem USB-Stick oder persönlich. "
+                       "Sie enthält das Passwort – nicht per offener E-Mail verschicken.\n"
+                       "2. %1 installiert Gastwerk, öffnet beim Start den Verbindungsdialog und wählt "
+                       "„Einladung öffnen…“ und diese Datei.\n"
+                       "3. Dieser Computer muss eingeschaltet und im selben Netzwerk sein, solange %1 plant.\n"
+                       "4. Danach können Sie die Datei löschen.")
+            .arg(invitation.user, invitation.recht, file));
+    edt_name->clear();
+    refresh();
+}
+
+void Tdlg_teilen::entfernen()
+{
+    const QTreeWidgetItem *item = lst_helfer->currentItem();
+    if (!item) {
+        msg::information(QStringLiteral("Wählen Sie zuerst einen Helfer in der Liste."));
+        return;
+    }
+    const QString name = item->text(0);
+    if (!msg::confirm(QStringLiteral("%1 entfernen? Die Einladung von %1 gilt danach nicht mehr.").arg(name)))
+        return;
+    helfer::Verwalter verwalter(m_folder);
+    QString error;
+    if (!verwalter.ok())
+        msg::error(verwalter.error());
+    else if (!helfer::entfernen(verwalter.db(), m_schema, name, &error))
+        msg::error(error);
+    refresh();
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTreeWidget;
+
+// Where a window asks for a file name: the platform's file dialog unless a
+// test answers in its place. An empty name means the user cancelled.
+namespace datei_frage {
+using Runner = std::function<QString(QWidget *parent, const QString &caption, const QString &filter, bool save)>;
+void setRunner(Runner runner);
+QString ask(QWidget *parent, const QString &caption, const QString &filter, bool save);
+} // namespace datei_frage
+
+// "Gemeinsam planen": whether the private server is shared, switching
+// sharing on and off, inviting a helper (and telling what to hand over and
+// how) and the list of helpers with removing. All decisions are the core's
+// (sharing, helfer); the dialog collects values and shows outcomes.
+class Tdlg_teilen : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr int help_context = 122;
+
+    // folder: the private server's; schema: the database helpers are
+    // invited to. fast: for throwaway test servers only.
+    Tdlg_teilen(const QString &folder, const QString &schema, QWidget *parent = nullptr, bool fast = false);
+
+    QLabel *lbl_status;
+    QLineEdit *edt_adresse;
+    QLineEdit *edt_port;
+    QPushButton *btn_ein;
+    QPushButton *btn_aus;
+    QLineEdit *edt_name;
+    QComboBox *cmb_recht;
+    QPushButton *btn_einladen;
+    QPlainTextEdit *mem_anleitung;
+    QTreeWidget *lst_helfer;
+    QPushButton *btn_entfernen;
+    QPushButton *btn_hilfe;
+    QPushButton *btn_schliessen;
+
+    void refresh();
+    void teilenEin();
+    void teilenAus();
+    void einladen();
+    void entfernen();
+
+signals:
+    void helpRequested(int context);
+
+private:
+    QString m_folder;
+    QString m_schema;
+    bool m_fast;
+};

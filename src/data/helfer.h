@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+struct DbSettings;
+
+// Helpers: people on other computers invited to the shared database. Each
+// has a server account of its own (reachable only over TLS, from anywhere),
+// grants that match its rights level, and its row in table `rolle`.
+namespace helfer {
+
+// What a helper needs to connect; written to and read from an invitation
+// file, an INI text:
+//   [Einladung]
+//   server=192.168.1.20
+//   port=3306
+//   name=feierbuch
+//   user=TRAUZEUGE
+//   pwd=...
+//   recht=SCHREIBEN
+//   [Zertifikat]
+//   -----BEGIN CERTIFICATE----- ... (the server's authority, PEM)
+struct Invitation
+{
+    QString server;
+    int port = 0;
+    QString name;
+    QString user;
+    QString pwd;
+    QString recht;
+    QByteArray ca;
+};
+
+struct Helper
+{
+    QString user;
+    QString recht;
+};
+
+// The three levels as the program spells them.
+QStringList levels();
+
+// Creates the account `user` with a strong random password, REQUIRE SSL and
+// the grants of level on database schema, and its `rolle` row. On any
+// failure nothing of it is left and the German reason is in *error.
+bool einladen(QSqlDatabase db, const QString &schema, const QString &user, const QString &level, Invitation *out,
+              QString *error);
+// The accounts made for helpers, with their level from `rolle`.
+QList<Helper> liste(QSqlDatabase db, const QString &schema, QString *error);
+// Drops the account (and with it its grants) and the `rolle` row.
+bool entfernen(QSqlDatabase db, const QString &schema, const QString &user, QString *error);
+
+// The private server's administrator, through the socket of folder, on a
+// connection of its own for the object's lifetime.
+class Verwalter
+{
+public:
+    explicit Verwalter(const QString &folder);
+    ~Verwalter();
+    Verwalter(const Verwalter &) = delete;
+    Verwalter &operator=(const Verwalter &) = delete;
+    bool ok() const { return m_error.isEmpty(); }
+    QString error() const { return m_error; }
+    QSqlDatabase db() const;
+
+private:
+    QString m_name;
+    QString m_error;
+};
+
+// The whole invitation as the command and the dialog make it: the server of
+// folder must be shared; the account is made, the file written; when the file
+// cannot be written the account goes again.
+bool einladenInDatei(const QString &folder, const QString &schema, const QString &user, const QString &level,
+                     const QString &file, Invitation *out, QString *error);
+
+// The invitation file, readable by its owner only.
+bool schreiben(const QString &file, const Invitation &invitation, QString *error);
+bool lesen(const QString &file, Invitation *invitation, QString *error);
+
+// Accepting: keeps the authority's certificate beside DB.ini, writes the
+// connection to DB.ini (password protected as always) and makes this
+// process's connections to that server use TLS checked against it.
+bool annehmen(const Invitation &invitation, const QString &dbIniFile, DbSettings *settings, QString *error);
+
+} // namespace helfer

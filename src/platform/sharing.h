@@ -1,0 +1,82 @@
+#pragma once
+
+#include "platform/private_server.h"
+
+#include <QString>
+
+#include <optional>
+
+// Sharing the private server with helpers on other computers. While shared,
+// the server also listens on one network address, takes only encrypted
+// (TLS) connections there and shows a certificate of its own authority; its
+// root stays reachable through the socket only (root exists for
+// "localhost" alone and names are not resolved). The choice is kept in the
+// server's folder, so every later start of the server shares again until
+// sharing is switched off.
+namespace sharing {
+
+struct Address
+{
+    QString address;
+    int port = 0;
+};
+
+// The files of the authority and the server's certificate, kept in the
+// server's folder; the keys are readable by their owner only.
+struct Certificates
+{
+    QString folder;
+
+    QString caKey() const { return folder + QStringLiteral("/tls/ca-key.pem"); }
+    QString ca() const { return folder + QStringLiteral("/tls/ca.pem"); }
+    QString serverKey() const { return folder + QStringLiteral("/tls/server-key.pem"); }
+    QString server() const { return folder + QStringLiteral("/tls/server.pem"); }
+    QString choice() const { return folder + QStringLiteral("/teilen.ini"); }
+};
+
+// Where the server of folder is shared; nothing while it is not.
+std::optional<Address> current(const QString &folder);
+
+// The server's network options: listening on the shared address with TLS
+// required, or no network at all.
+QStringList serverArguments(const QString &folder);
+
+// The machine's first IPv4 address on a local network (not loopback);
+// empty when it has none.
+QString defaultAddress();
+// The first port from `from` on that nothing listens on address.
+int freePort(const QString &address, int from = 3306);
+// Something accepts TCP connections on address:port.
+bool listens(const QString &address, int port, int timeoutMs = 2000);
+
+struct Outcome
+{
+    bool ok = false;
+    QString message; // German, for the user
+    Address address;
+};
+
+// Makes the authority and the server certificate once (openssl), records the
+// choice and (re)starts the server so that it listens on address:port.
+// An empty address takes defaultAddress(), port 0 the first free from 3306.
+Outcome enable(const private_server::Options &options, const QString &address = {}, int port = 0);
+// Back to the socket only: forgets the choice and restarts a running server.
+Outcome disable(const private_server::Options &options);
+
+// The certificate of the authority as text (for an invitation).
+QByteArray caCertificate(const QString &folder);
+
+// Connections of this process to a server that was reached through an
+// invitation: its port and the authority its certificate must come from.
+void rememberServer(const QString &server, int port, const QString &caFile);
+void forgetServers();
+int portFor(const QString &server);
+QString caFor(const QString &server);
+// Qt's connection options for such a server (TLS, checked against the
+// authority); empty for any other.
+QString tlsOptions(const QString &server);
+// The German message for a connection to server that failed with error, when
+// the failure lies in the TLS handshake; empty otherwise.
+QString tlsFailure(const QString &server, const QString &error);
+
+} // namespace sharing

@@ -1,0 +1,164 @@
+// The sharing dialog and accepting an invitation in the connection dialog,
+// against a private server of the test sharing on a loopback address.
+#include "app/db_frm.h"
+#include "app/dlg_teilen.h"
+#include "app/f_main.h"
+#include "cli/cli_commands.h"
+#include "db/db_ini.h"
+#include "db/main_dm.h"
+#include "fake_messages.h"
+#include "platform/private_server.h"
+#include "platform/sharing.h"
+#include "test_env.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <memory>
+
+class TestDlgTeilen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void onlyTheExtendedLevelShares_data();
+    void onlyTheExtendedLevelShares();
+    void shareInviteAcceptRemove();
+
+private:
+    QString folder() const { return m_base->path() + "/srv"; }
+    std::unique_ptr<QTemporaryDir> m_base;
+    std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<FakeMessages> m_messages;
+    QByteArray m_savedSocket;
+};
+
+void TestDlgTeilen::initTestCase()
+{
+    m_base = std::make_unique<QTemporaryDir>("/tmp/gwd-XXXXXX");
+    m_home = std::make_unique<TempHome>();
+    m_messages = std::make_unique<FakeMessages>();
+    m_savedSocket = qgetenv("MYSQL_UNIX_PORT");
+    private_server::Options options;
+    options.folder = folder();
+    options.fast = true;
+    options.userManager = false;
+    QVERIFY(private_server::start(options).ok());
+    qputenv("MYSQL_UNIX_PORT", QFile::encodeName(private_server::Place{folder()}.socket()));
+    QString out, err;
+    QTextStream os(&out), es(&err);
+    QCOMPARE(runCli({"gastwerk-cli", "create-db", "fest"}, os, es), 0);
+}
+
+void TestDlgTeilen::cleanupTestCase()
+{
+    sharing::forgetServers();
+    if (m_base)
+        private_server::stop(folder());
+    if (m_savedSocket.isNull())
+        qunsetenv("MYSQL_UNIX_PORT");
+    else
+        qputenv("MYSQL_UNIX_PORT", m_savedSocket);
+    datei_frage::setRunner({});
+    m_messages.reset();
+    m_home.reset();
+}
+
+void TestDlgTeilen::onlyTheExtendedLevelShares_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("LESEN") << false;
+    QTest::newRow("SCHREIBEN") << false;
+    QTest::newRow("ERWEITERT") << true;
+    QTest::newRow("erweitert") << false;
+}
+
+void TestDlgTeilen::onlyTheExtendedLevelShares()
+{
+    QFETCH(bool, enabled);
+    TMain_Form form;
+    form.set_rechte(QString::fromLatin1(QTest::currentDataTag()));
+    QAction *share = form.action("act_teilen");
+    QVERIFY(share);
+    QCOMPARE(share->isEnabled(), enabled);
+    QCOMPARE(share->text(), QStringLiteral("&Gemeinsam planen…"));
+}
+
+void TestDlgTeilen::shareInviteAcceptRemove()
+{
+    const QString address = QStringLiteral("127.0.%1.%2")
+                                .arg(QRandomGenerator::global()->bounded(1, 250))
+                                .arg(QRandomGenerator::global()->bounded(2, 250));
+    const int port = sharing::freePort(address, 3306);
+    Tdlg_teilen dialog(folder(), "fest", nullptr, true);
+    QVERIFY(dialog.lbl_status->text().contains("Nicht geteilt"));
+    QVERIFY(!dialog.btn_einladen->isEnabled());
+
+    dialog.edt_adresse->setText(address);
+    dialog.edt_port->setText(QString::number(port));
+    dialog.btn_ein->click();
+    QVERIFY2(m_messages->errors().isEmpty(), qPrintable(m_messages->errors().join('\n')));
+    QVERIFY(dialog.lbl_status->text().contains("Geteilt"));
+    QVERIFY(dialog.lbl_status->text().contains(address));
+    QVERIFY(sharing::listens(address, port));
+
+    const QString file = m_base->filePath("mama.gastwerk");
+    QString asked;
+    datei_frage::setRunner([&](QWidget *, const QString &caption, const QString &, bool) {
+        asked = caption;
+        return file;
+    });
+    dialog.edt_name->setText("Mama");
+    dialog.cmb_recht->setCurrentIndex(dialog.cmb_recht->findData("LESEN"));
+    dialog.btn_einladen->click();
+    QCOMPARE(asked, QStringLiteral("Einladung speichern"));
+    QVERIFY(QFile::exists(file));
+    QVERIFY(dialog.mem_anleitung->toPlainText().contains(file));
+    QVERIFY(dialog.mem_anleitung->toPlainText().contains("Passwort"));
+    QCOMPARE(dialog.lst_helfer->topLevelItemCount(), 1);
+    QCOMPARE(dialog.lst_helfer->topLevelItem(0)->text(1), QStringLiteral("LESEN"));
+
+    {
+        // The helper's computer: the connection dialog takes the invitation.
+        TempHome helperHome;
+        Tdm_main dm;
+        Tfrm_db frm;
+        frm.btn_einladung->click();
+        QCOMPARE(asked, QStringLiteral("Einladung öffnen"));
+        QVERIFY2(m_messages->errors().isEmpty(), qPrintable(m_messages->errors().join('\n')));
+        QCOMPARE(frm.edt_server->text(), address);
+        QCOMPARE(frm.edt_user->text(), QStringLiteral("Mama"));
+        QVERIFY2(frm.btn_ok->isEnabled(), qPrintable(frm.mem_db->toPlainText()));
+        QVERIFY(frm.mem_db->toPlainText().contains("Mama@"));
+        QVERIFY(frm.mem_db->toPlainText().contains("Verschlüsselt"));
+        DbSettings saved;
+        QCOMPARE(db_ini::get_db(helperHome.dbIniFile(), saved), 0);
+        QCOMPARE(saved.port, port);
+        QVERIFY(QFile::exists(saved.ca));
+        dm.db_connection().close();
+    }
+    sharing::forgetServers();
+
+    dialog.lst_helfer->setCurrentItem(dialog.lst_helfer->topLevelItem(0));
+    m_messages->answerYes();
+    dialog.btn_entfernen->click();
+    QCOMPARE(dialog.lst_helfer->topLevelItemCount(), 0);
+
+    dialog.btn_aus->click();
+    QVERIFY(dialog.lbl_status->text().contains("Nicht geteilt"));
+    QVERIFY(!sharing::listens(address, port));
+}
+
+QTEST_MAIN(TestDlgTeilen)
+#include "tst_dlg_teilen.moc"

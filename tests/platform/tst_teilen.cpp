@@ -1,0 +1,470 @@
+// Sharing the private server with helpers, for real: a private server of the
+// test shares on a loopback address, helpers invited at each level connect
+// with their invitation through the program and through the mariadb client.
+#include "cli/cli_commands.h"
+#include "data/db_pipe.h"
+#include "data/helfer.h"
+#include "db/db_ini.h"
+#include "db/main_dm.h"
+#include "fake_messages.h"
+#include "platform/private_server.h"
+#include "platform/sharing.h"
+#include "test_env.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString schema = QStringLiteral("fest");
+
+int cli(const QStringList &args, QString *out = nullptr, QString *err = nullptr)
+{
+    QString o, e;
+    QTextStream os(&o), es(&e);
+    const int status = runCli(QStringList{"gastwerk-cli"} + args, os, es);
+    os.flush();
+    es.flush();
+    if (out)
+        *out = o;
+    if (err)
+        *err = e;
+    if (status != 0)
+        qInfo().noquote() << "gastwerk-cli" << args.join(' ') << "->" << status << o << e;
+    return status;
+}
+
+struct ClientResult
+{
+    int status = -1;
+    QString output;
+};
+
+// The mariadb client as a helper on another computer would run it.
+ClientResult client(const QStringList &connection, const QString &password, const QString &sql)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("MYSQL_PWD", password);
+    env.remove("MYSQL_UNIX_PORT");
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start("mariadb", QStringList{"--no-defaults", "--connect-timeout=10"} << connection << "-N"
+                                                                                  << "-e" << sql);
+    if (!process.waitForFinished(30000))
+        process.kill();
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromLocal8Bit(process.readAll()).trimmed()};
+}
+
+// Nobody but the owner may read or write it.
+bool ownerOnly(const QString &file)
+{
+    const QFile::Permissions others =
+        QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    return QFile::exists(file) && (QFile::permissions(file) & others) == 0;
+}
+
+} // namespace
+
+class TestTeilen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void sharingListensWithTlsOnly();
+    void helperAtEachLevel_data();
+    void helperAtEachLevel();
+    void invitationsAreRefused_data();
+    void invitationsAreRefused();
+    void anotherServerOnTheSameAddressIsRefused();
+    void dbIniWithAndWithoutAuthority();
+    void sharingOutlivesAStop();
+
+private:
+    QString folder(const QString &name) const { return m_base->path() + '/' + name; }
+    QStringList shareArgs(const QString &name) const
+    {
+        return {"teilen",    "ein",     "--ordner", folder(name),           "--schnell",
+                "--adresse", m_address, "--port",   QString::number(m_port)};
+    }
+    QString adminValue(const QString &sql)
+    {
+        helfer::Verwalter admin(folder("a"));
+        QSqlQuery query(admin.db());
+        if (!query.exec(sql) || !query.next())
+            return "<" + query.lastError().text() + ">";
+        return query.value(0).toString();
+    }
+    bool adminExec(const QString &sql)
+    {
+        helfer::Verwalter admin(folder("a"));
+        QSqlQuery query(admin.db());
+        const bool ok = query.exec(sql);
+        if (!ok)
+            qWarning() << sql << query.lastError().text();
+        return ok;
+    }
+    // Invites, accepts through gastwerk-cli --einladung in a home of its own.
+    bool inviteAndAccept(const QString &name, const QString &level, helfer::Invitation *invitation,
+                         DbSettings *settings);
+
+    std::unique_ptr<QTemporaryDir> m_base;
+    std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<FakeMessages> m_messages;
+    QByteArray m_savedSocket;
+    QString m_address;
+    int m_port = 0;
+};
+
+void TestTeilen::initTestCase()
+{
+    // Short: a socket path has room for 107 bytes.
+    m_base = std::make_unique<QTemporaryDir>("/tmp/gwt-XXXXXX");
+    QVERIFY(m_base->isValid());
+    m_home = std::make_unique<TempHome>();
+    m_messages = std::make_unique<FakeMessages>();
+    // A loopback address of its own, so tests of others running at once do
+    // not meet ours.
+    m_address = QStringLiteral("127.0.%1.%2")
+                    .arg(QRandomGenerator::global()->bounded(1, 250))
+                    .arg(QRandomGenerator::global()->bounded(2, 250));
+    m_port = sharing::freePort(m_address, 3306);
+    QVERIFY(m_port > 0);
+
+    QString out;
+    QCOMPARE(cli(shareArgs("a"), &out), 0);
+    QCOMPARE(out.trimmed(), QStringLiteral("geteilt: %1 Port %2").arg(m_address).arg(m_port));
+
+    // The guests' database on that server, made by the program as root
+    // through the socket.
+    m_savedSocket = qgetenv("MYSQL_UNIX_PORT");
+    qputenv("MYSQL_UNIX_PORT", QFile::encodeName(private_server::Place{folder("a")}.socket()));
+    QCOMPARE(cli({"create-db", schema}), 0);
+    for (const QString &sql :
+         {"INSERT INTO fest.stimme (art_stimme) VALUES ('Hochzeit')",
+          "INSERT INTO fest.anrede (anrede_name) VALUES ('Herr')",
+          "INSERT INTO fest.ort (plz, ortname) VALUES (8000, 'Zürich')",
+          "INSERT INTO fest.person (ort_fk, anrede_fk, name, vorname) VALUES (1, 1, 'Muster', 'Max')"})
+        QVERIFY(adminExec(sql));
+}
+
+void TestTeilen::cleanupTestCase()
+{
+    sharing::forgetServers();
+    m_messages.reset();
+    if (m_base) {
+        private_server::stop(folder("a"));
+        private_server::stop(folder("b"));
+    }
+    if (m_savedSocket.isNull())
+        qunsetenv("MYSQL_UNIX_PORT");
+    else
+        qputenv("MYSQL_UNIX_PORT", m_savedSocket);
+    m_home.reset();
+}
+
+bool TestTeilen::inviteAndAccept(const QString &name, const QString &level, helfer::Invitation *invitation,
+                                 DbSettings *settings)
+{
+    const QString file = m_base->filePath(name + ".gastwerk");
+    QString out;
+    if (cli({"einladen", name, "--recht", level, "-o", file, "--ordner", folder("a"), "--db", schema}, &out) != 0)
+        return false;
+    QString error;
+    if (!helfer::lesen(file, invitation, &error)) {
+        qWarning() << error;
+        return false;
+    }
+    if (!ownerOnly(file)) {
+        qWarning() << "invitation readable by others" << QFile::permissions(file);
+        return false;
+    }
+    // The helper's computer: a home of its own, the check command connects.
+    TempHome helperHome;
+    QDir().mkpath(QFileInfo(helperHome.dbIniFile()).absolutePath());
+    sharing::forgetServers();
+    if (cli({"--einladung", file}, &out) != 0 || !out.contains("Rechte: " + level)) {
+        qWarning() << out;
+        return false;
+    }
+    if (db_ini::get_db(helperHome.dbIniFile(), *settings) != 0)
+        return false;
+    // Later starts know the server from DB.ini alone.
+    sharing::forgetServers();
+    if (cli({"check"}, &out) != 0 || !out.contains("Rechte: " + level)) {
+        qWarning() << "with DB.ini only:" << out;
+        return false;
+    }
+    // The home goes with this scope; the authority's copy is kept for the test.
+    const QString ca = m_base->filePath(name + "-ca.pem");
+    QFile::copy(settings->ca, ca);
+    settings->ca = ca;
+    sharing::rememberServer(settings->server, settings->port, ca);
+    return true;
+}
+
+void TestTeilen::sharingListensWithTlsOnly()
+{
+    const sharing::Certificates files{folder("a")};
+    for (const QString &key : {files.caKey(), files.serverKey()})
+        QVERIFY2(ownerOnly(key), qPrintable(key));
+    QVERIFY(sharing::listens(m_address, m_port));
+    QString out;
+    QCOMPARE(cli({"teilen", "status", "--ordner", folder("a")}, &out), 0);
+    QVERIFY(out.contains(m_address));
+
+    // root, who needs no password on the socket, is no one over the network,
+    // not even from this machine.
+    QCOMPARE(adminValue("SELECT count(*) FROM mysql.user WHERE User = 'root' AND Host <> 'localhost'"), "0");
+    const ClientResult root = client({"-h", m_address, "-P", QString::number(m_port), "-u", "root",
+                                      "--ssl-ca=" + files.ca(), "--ssl-verify-server-cert"},
+                                     QString(), "SELECT 1");
+    QVERIFY2(root.status != 0 && (root.output.contains("denied") || root.output.contains("not allowed")),
+             qPrintable(root.output));
+    // Sharing again on the same address keeps the server and its port.
+    QCOMPARE(cli(shareArgs("a"), &out), 0);
+    QVERIFY(sharing::listens(m_address, m_port));
+}
+
+void TestTeilen::helperAtEachLevel_data()
+{
+    QTest::addColumn<QString>("level");
+    QTest::addColumn<int>("rank");
+    QTest::newRow("LESEN") << "LESEN" << 0;
+    QTest::newRow("SCHREIBEN") << "SCHREIBEN" << 1;
+    QTest::newRow("ERWEITERT") << "ERWEITERT" << 2;
+}
+
+void TestTeilen::helperAtEachLevel()
+{
+    QFETCH(QString, level);
+    QFETCH(int, rank);
+    const QString name = "helfer_" + level.toLower();
+    helfer::Invitation invitation;
+    DbSettings settings;
+    QVERIFY(inviteAndAccept(name, level, &invitation, &settings));
+    QCOMPARE(settings.server, m_address);
+    QCOMPARE(settings.port, m_port);
+    QCOMPARE(settings.pwd, invitation.pwd);
+    QVERIFY(invitation.pwd.size() >= 20);
+    QCOMPARE(adminValue(QString("SELECT recht FROM fest.rolle WHERE name = '%1'").arg(name.toUpper())), level);
+    QCOMPARE(adminValue(QString("SELECT ssl_type FROM mysql.user WHERE User = '%1'").arg(name)), "ANY");
+
+    // What each level may do; every statement is valid (ERWEITERT runs all).
+    struct Step
+    {
+        const char *what;
+        const char *sql;
+        int rank;
+    };
+    const Step steps[] = {
+        {"reads guests", "SELECT count(*) FROM person", 0},
+        {"hands a list to seating", "CALL in_gastlist(1, 'Muster', 'Max', 1)", 0},
+        {"changes a guest", "UPDATE person SET vorname = vorname WHERE person_pk = 1", 1},
+        {"deletes from a list", "DELETE FROM gast WHERE gast_pk < 0", 1},
+        {"adds a place", "INSERT INTO ort (plz, ortname) VALUES (3000, 'Bern')", 1},
+        {"adds an event", "INSERT INTO stimme (art_stimme) VALUES ('Taufe')", 2},
+        {"changes rights", "UPDATE rolle SET recht = recht WHERE name = 'NIEMAND'", 2},
+    };
+
+    Tdm_main dm;
+    db_pipe pipe;
+    QCOMPARE(pipe.open_plus(settings.user, settings.pwd, settings.name, settings.server), 0);
+    const QString cipher = [&] {
+        QSqlQuery q(dm.db_connection());
+        q.exec("SHOW SESSION STATUS LIKE 'Ssl_cipher'");
+        return q.next() ? q.value(1).toString() : QString();
+    }();
+    QVERIFY2(!cipher.isEmpty(), "the program's connection is not encrypted");
+    const QStringList mariadb{"-h",
+                              settings.server,
+                              "-P",
+                              QString::number(settings.port),
+                              "-u",
+                              settings.user,
+                              "--ssl-ca=" + settings.ca,
+                              "--ssl-verify-server-cert",
+                              settings.name};
+    for (const Step &step : steps) {
+        const bool allowed = rank >= step.rank;
+        QSqlQuery query(dm.db_connection());
+        const bool ran = query.exec(step.sql);
+        QVERIFY2(ran == allowed,
+                 qPrintable(QString("program: %1 at %2: %3").arg(step.what, level, query.lastError().text())));
+        if (!ran)
+            QVERIFY2(query.lastError().text().contains("denied"), qPrintable(query.lastError().text()));
+        const ClientResult other = client(mariadb, settings.pwd, step.sql);
+        QVERIFY2((other.status == 0) == allowed,
+                 qPrintable(QString("mariadb: %1 at %2: %3").arg(step.what, level, other.output)));
+        if (!allowed)
+            QVERIFY2(other.output.contains("denied"), qPrintable(other.output));
+    }
+    QCOMPARE(adminValue("SELECT vorname FROM fest.person WHERE person_pk = 1"), "Max");
+    pipe.close_db();
+
+    QString out;
+    QCOMPARE(cli({"helfer", "liste", "--ordner", folder("a"), "--db", schema}, &out), 0);
+    QVERIFY2(out.contains(name + '\t' + level), qPrintable(out));
+    QCOMPARE(cli({"helfer", "entfernen", name, "--ordner", folder("a"), "--db", schema}, &out), 0);
+    QCOMPARE(adminValue(QString("SELECT count(*) FROM mysql.user WHERE User = '%1'").arg(name)), "0");
+    QCOMPARE(adminValue(QString("SELECT count(*) FROM fest.rolle WHERE name = '%1'").arg(name)), "0");
+    QCOMPARE(adminValue(QString("SELECT count(*) FROM mysql.tables_priv WHERE User = '%1'").arg(name)), "0");
+    QCOMPARE(cli({"helfer", "liste", "--ordner", folder("a"), "--db", schema}, &out), 0);
+    QVERIFY(!out.contains(name));
+    QCOMPARE(client(mariadb, settings.pwd, "SELECT 1").status == 0, false);
+    sharing::forgetServers();
+}
+
+void TestTeilen::invitationsAreRefused_data()
+{
+    // FILE: the invitation's path; DB: the guests' database.
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unknown level") << QStringList{"einladen", "x1", "--recht", "schreiben", "-o", "FILE", "--db", "DB"}
+                                   << "gibt es nicht";
+    QTest::newRow("name with a blank") << QStringList{"einladen", "Tante Erna", "--recht", "LESEN",
+                                                      "-o",       "FILE",       "--db",    "DB"}
+                                       << "geht nicht";
+    QTest::newRow("root") << QStringList{"einladen", "root", "--recht", "LESEN", "-o", "FILE", "--db", "DB"}
+                          << "vorbehalten";
+    // Refused half-way: the account made first goes again.
+    QTest::newRow("no such database") << QStringList{"einladen", "x2",   "--recht", "LESEN",
+                                                     "-o",       "FILE", "--db",    "fehlt"}
+                                      << "kann nicht angelegt werden";
+    QTest::newRow("file cannot be written")
+        << QStringList{"einladen", "x3", "--recht", "SCHREIBEN", "-o", "/nonexistent/x.gastwerk", "--db", "DB"}
+        << "kann nicht geschrieben werden";
+    QTest::newRow("unknown helper") << QStringList{"helfer", "entfernen", "niemand", "--db", "DB"} << "keinen Helfer";
+}
+
+void TestTeilen::invitationsAreRefused()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    const QString file = m_base->filePath("refused.gastwerk");
+    args.replaceInStrings(QRegularExpression("^FILE$"), file);
+    args.replaceInStrings(QRegularExpression("^DB$"), schema);
+    QString out, err;
+    QCOMPARE(cli(args << "--ordner" << folder("a"), &out, &err), 1);
+    QVERIFY2(err.contains(message), qPrintable(err));
+    QVERIFY(!QFile::exists(file));
+    QCOMPARE(adminValue("SELECT count(*) FROM mysql.user WHERE Host = '%'"), "0");
+    QCOMPARE(adminValue("SELECT count(*) FROM fest.rolle WHERE name LIKE 'X%'"), "0");
+}
+
+void TestTeilen::anotherServerOnTheSameAddressIsRefused()
+{
+    helfer::Invitation invitation;
+    DbSettings settings;
+    QVERIFY(inviteAndAccept("trauzeuge", "SCHREIBEN", &invitation, &settings));
+
+    // Without TLS the server refuses, whoever asks.
+    const ClientResult plain =
+        client({"-h", m_address, "-P", QString::number(m_port), "-u", invitation.user, "--skip-ssl", schema},
+               invitation.pwd, "SELECT 1");
+    QVERIFY2(plain.status != 0 && plain.output.contains("denied"), qPrintable(plain.output));
+    {
+        // A plain DB.ini (no authority) to that server: no TLS, refused.
+        sharing::forgetServers();
+        sharing::rememberServer(m_address, m_port, QString());
+        Tdm_main dm;
+        QSqlDatabase db = dm.db_connection();
+        db.setHostName(m_address);
+        db.setPort(m_port);
+        db.setUserName(invitation.user);
+        db.setPassword(invitation.pwd);
+        QVERIFY(!db.open());
+        QVERIFY2(db.lastError().text().contains("denied"), qPrintable(db.lastError().text()));
+    }
+
+    // A second server cannot take the address while the first holds it.
+    QString err;
+    QCOMPARE(cli(shareArgs("b"), nullptr, &err), 1);
+    QVERIFY2(err.contains("schon belegt"), qPrintable(err));
+    QVERIFY(!sharing::current(folder("b")));
+
+    // teilen aus: the port is closed, the socket still answers.
+    QString out;
+    QCOMPARE(cli({"teilen", "aus", "--ordner", folder("a"), "--schnell"}), 0);
+    QVERIFY(!sharing::listens(m_address, m_port));
+    QCOMPARE(cli({"teilen", "status", "--ordner", folder("a")}, &out), 3);
+    QVERIFY(private_server::answers(private_server::Place{folder("a")}.socket()));
+
+    // Another server with a certificate of its own takes the same address.
+    QCOMPARE(cli(shareArgs("b")), 0);
+    QVERIFY(sharing::listens(m_address, m_port));
+    sharing::rememberServer(settings.server, settings.port, settings.ca);
+    m_messages->clear();
+    Tdm_main dm;
+    db_pipe pipe;
+    QCOMPARE(pipe.open_plus(settings.user, settings.pwd, settings.name, settings.server), -1);
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY2(m_messages->errors().first().contains("nicht mit dem Zertifikat aus Ihrer Einladung"),
+             qPrintable(m_messages->errors().first()));
+    QVERIFY(!m_messages->errors().first().contains("Passwort ist falsch"));
+    const ClientResult other = client({"-h", m_address, "-P", QString::number(m_port), "-u", invitation.user,
+                                       "--ssl-ca=" + settings.ca, "--ssl-verify-server-cert", schema},
+                                      invitation.pwd, "SELECT 1");
+    QVERIFY2(other.status != 0, qPrintable(other.output));
+    QCOMPARE(cli({"teilen", "aus", "--ordner", folder("b"), "--schnell"}), 0);
+}
+
+void TestTeilen::dbIniWithAndWithoutAuthority()
+{
+    const QString file = m_base->filePath("DB.ini");
+    DbSettings invited;
+    invited.user = "gast";
+    invited.server = "192.0.2.7";
+    invited.port = 3307;
+    invited.ca = m_base->filePath("DB-ca.pem");
+    db_ini::write(file, invited);
+    sharing::forgetServers();
+    DbSettings read;
+    QCOMPARE(db_ini::get_db(file, read), 0);
+    QCOMPARE(read.port, 3307);
+    QCOMPARE(read.ca, invited.ca);
+    QCOMPARE(sharing::tlsOptions("192.0.2.7"), "SSL_CA=" + invited.ca);
+    QCOMPARE(sharing::portFor("192.0.2.7"), 3307);
+
+    // Back to a plain server: no port, no authority, no TLS left behind.
+    DbSettings plain;
+    plain.server = "192.0.2.7";
+    db_ini::write(file, plain);
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    QVERIFY2(!text.contains("ca=") && !text.contains("port="), text.constData());
+    QCOMPARE(db_ini::get_db(file, read), 0);
+    QCOMPARE(read.ca, QString());
+    QCOMPARE(sharing::tlsOptions("192.0.2.7"), QString());
+    QCOMPARE(sharing::portFor("192.0.2.7"), 0);
+}
+
+void TestTeilen::sharingOutlivesAStop()
+{
+    QCOMPARE(cli(shareArgs("a")), 0);
+    QCOMPARE(cli({"server", "stopp", "--ordner", folder("a")}), 0);
+    QVERIFY(!sharing::listens(m_address, m_port));
+    // Inviting starts the stopped server, shared as it was left.
+    const QString file = m_base->filePath("spaet.gastwerk");
+    QCOMPARE(cli({"einladen", "spaet", "--recht", "LESEN", "-o", file, "--ordner", folder("a"), "--db", schema}), 0);
+    QVERIFY(sharing::listens(m_address, m_port));
+    QString out;
+    QCOMPARE(cli({"helfer", "liste", "--ordner", folder("a"), "--db", schema}, &out), 0);
+    QVERIFY2(out.startsWith(QStringLiteral("spaet\tLESEN\n")), qPrintable(out));
+    QCOMPARE(cli({"helfer", "entfernen", "spaet", "--ordner", folder("a"), "--db", schema}), 0);
+}
+
+QTEST_GUILESS_MAIN(TestTeilen)
+#include "tst_teilen.moc"
