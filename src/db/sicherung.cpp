@@ -706,9 +706,12 @@ bool pruefen(const QString &file, Inhalt *inhalt, QString *error)
         return false;
     }
     // A statement that picks a database of its own would write there and not
-    // into the target; the client's own commands could do the same.
+    // into the target; the client's own commands could do the same. Only the
+    // character set lines of mariadb-dump may name one: they are played into
+    // the scratch database without it.
     static const QRegularExpression eigeneDatenbank(
-        QStringLiteral("^\\s*(/\\*!\\d*\\s*)?(USE\\b|CONNECT\\b|\\\\[ur]|(CREATE|DROP)\\s+(DATABASE|SCHEMA)\\b)"),
+        QStringLiteral("^\\s*(/\\*!\\d*\\s*)?(USE\\b|CONNECT\\b|\\\\[ur]|(CREATE|DROP)\\s+(DATABASE|SCHEMA)\\b|"
+                       "ALTER\\s+(DATABASE|SCHEMA)\\b(?!\\s`(?:[^`]|``)+`\\sCHARACTER SET ))"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression tabelle(QStringLiteral("^CREATE TABLE `((?:[^`]|``)+)`"));
     static const QRegularExpression sicht(QStringLiteral("^/\\*!50001 (?:CREATE .*)?VIEW `((?:[^`]|``)+)`"));

@@ -449,6 +449,7 @@ void TestSicherung::restoreFailureLeavesTarget_data()
     QTest::newRow("client missing") << "path" << "mariadb ist nicht installiert";
     QTest::newRow("cut file") << "cut" << "unvollständig";
     QTest::newRow("dump names its database (USE)") << "databases" << "wählt in Zeile";
+    QTest::newRow("dump alters a database by name") << "alter" << "wählt in Zeile";
     QTest::newRow("procedure the user may not create") << "rights" << "mariadb meldet:";
     QTest::newRow("procedures allowed in the scratch database only") << "target-rights" << "dürfen keine";
     QTest::newRow("target table in use, the swap times out") << "locked" << "können nicht ausgetauscht werden";
@@ -488,6 +489,8 @@ void TestSicherung::restoreFailureLeavesTarget()
         QVERIFY(tool.waitForFinished(60000));
         dump = tool.readAllStandardOutput();
         QVERIFY(dump.contains("\nUSE `"));
+    } else if (how == "alter") {
+        dump.insert(end, "ALTER DATABASE " + Tdm_main::quoteIdentifier(source.name()).toUtf8() + " COMMENT 'x';\n");
     } else if (how == "rights") {
         user = TestServer::uniqueName("gwlim").left(30);
         QVERIFY(TestServer::adminExec(QStringLiteral("CREATE USER '%1'@'localhost'").arg(user)));
