@@ -157,6 +157,19 @@ public:
         QSqlDatabase::removeDatabase(m_name);
     }
     bool offen() const { return m_offen; }
+    // After the server dropped the connection (killed, timed out) a clean-up
+    // must still reach it: a new one under the same name.
+    bool sicherOffen()
+    {
+        if (run(QStringLiteral("DO 1")))
+            return true;
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        db.close();
+        m_offen = db.open();
+        if (!m_offen)
+            m_fehler = db.lastError().text();
+        return m_offen;
+    }
     QString fehler() const { return m_fehler; }
 
     bool run(const QString &sql, QString *error = nullptr)
@@ -296,6 +309,40 @@ QString zufall()
     return QString::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, QLatin1Char('0'));
 }
 
+// mariadb-dump sets a routine's database to the character set the routine
+// was made under, and back, naming the database the dump came from. Played as
+// written, that changes another database (or fails when it is gone) and, cut
+// off between the two lines, leaves it changed. Without its name the line
+// changes the scratch database the file is played into. Only whole lines of
+// that form are touched, so a routine's body keeps what it says.
+QByteArray ohneFremdeDatenbank(QByteArray chunk)
+{
+    static const QByteArray befehl = "ALTER DATABASE `";
+    static const QByteArray zeile = '\n' + befehl;
+    qsizetype start = chunk.startsWith(befehl) ? 0 : chunk.indexOf(zeile);
+    while (start >= 0) {
+        if (chunk.at(start) == '\n')
+            ++start;
+        qsizetype pos = start + befehl.size();
+        while (pos < chunk.size() && chunk.at(pos) != '\n') {
+            if (chunk.at(pos) == '`') {
+                if (pos + 1 < chunk.size() && chunk.at(pos + 1) == '`') {
+                    pos += 2;
+                    continue;
+                }
+                break;
+            }
+            ++pos;
+        }
+        const qsizetype nameStart = start + befehl.size() - 1;
+        if (pos < chunk.size() && chunk.at(pos) == '`' &&
+            QByteArrayView(chunk).sliced(pos + 1).startsWith(" CHARACTER SET "))
+            chunk.remove(nameStart, pos + 1 - nameStart);
+        start = chunk.indexOf(zeile, start);
+    }
+    return chunk;
+}
+
 bool spielen(const QString &program, const DbSettings &settings, const QString &schema, const QString &file,
              const Fortschritt &fortschritt, QString *error)
 {
@@ -321,18 +368,23 @@ bool spielen(const QString &program, const DbSettings &settings, const QString &
     const qint64 total = in.size();
     qint64 done = 0;
     while (!in.atEnd()) {
-        const QByteArray chunk = in.read(1 << 20);
+        // Whole lines only, so a statement is never split between two chunks.
+        QByteArray chunk = in.read(1 << 20);
+        if (!chunk.isEmpty() && !chunk.endsWith('\n') && !in.atEnd())
+            chunk += in.readLine();
         if (chunk.isEmpty() && in.error() != QFile::NoError) {
             stoppen(restore);
             *error = QStringLiteral("%1 kann nicht gelesen werden: %2.").arg(file, in.errorString());
             return false;
         }
+        const qsizetype gelesen = chunk.size();
+        chunk = ohneFremdeDatenbank(std::move(chunk));
         restore.write(chunk);
         while (restore.bytesToWrite() > 0 && restore.state() == QProcess::Running)
             restore.waitForBytesWritten(100);
         if (restore.state() != QProcess::Running)
             break;
-        done += chunk.size();
+        done += gelesen;
         if (fortschritt && !fortschritt(done, total)) {
             stoppen(restore);
             *error = abgebrochen();
@@ -396,7 +448,11 @@ bool wiederherstellenIntern(const DbSettings &settings, const QString &schema, c
     {
         Verbindung &con;
         QString neu;
-        ~Wegraeumen() { con.run(QStringLiteral("DROP DATABASE IF EXISTS ") + q(neu)); }
+        ~Wegraeumen()
+        {
+            if (con.sicherOffen())
+                con.run(QStringLiteral("DROP DATABASE IF EXISTS ") + q(neu));
+        }
     } wegraeumen{con, neu};
 
     if (!spielen(program, settings, neu, file, fortschritt, error))
@@ -420,10 +476,39 @@ bool wiederherstellenIntern(const DbSettings &settings, const QString &schema, c
         return false;
     }
 
+    const auto vorher = con.rows(QStringLiteral("select count(*) from information_schema.schemata where schema_name = ?"),
+                                 {schema});
+    if (!vorher || vorher->isEmpty()) {
+        *error = con.fehler();
+        return false;
+    }
     if (!con.run(QStringLiteral("CREATE DATABASE IF NOT EXISTS %1 CHARACTER SET utf8mb4").arg(q(schema)), &sqlError)) {
         *error = QStringLiteral("Die Datenbank %1 kann nicht angelegt werden: %2.").arg(schema, sqlError);
         return false;
     }
+    // A target made here for the restore goes again when the restore fails
+    // with the target unchanged, so a refusal leaves no empty database
+    // behind; only while it is still empty, in case someone else began to
+    // use it meanwhile.
+    struct NeuesZiel
+    {
+        Verbindung &con;
+        QString schema;
+        bool angelegt;
+        bool *unveraendert;
+        bool fertig = false;
+        ~NeuesZiel()
+        {
+            if (fertig || !angelegt || !*unveraendert || !con.sicherOffen())
+                return;
+            const auto objekte = con.rows(QStringLiteral("select (select count(*) from information_schema.tables "
+                                                         "where table_schema = ?) + (select count(*) from "
+                                                         "information_schema.routines where routine_schema = ?)"),
+                                          {schema, schema});
+            if (objekte && !objekte->isEmpty() && objekte->first().at(0) == QLatin1String("0"))
+                con.run(QStringLiteral("DROP DATABASE IF EXISTS ") + q(schema));
+        }
+    } neuesZiel{con, schema, vorher->first().at(0) == QLatin1String("0"), unveraendert};
     // The views and routines are made in the target after the swap; whether
     // the user may do that there is tried first, with a stand-in of each.
     const QString probe = q(schema) + QStringLiteral(".") + q(QStringLiteral("gw_probe_") + zufall());
@@ -469,6 +554,7 @@ bool wiederherstellenIntern(const DbSettings &settings, const QString &schema, c
         // Put the old database back as it was.
         QString rueckError;
         const bool zurueckOk =
+            (con.sicherOffen() || (rueckError = con.fehler(), false)) &&
             (zurueck.isEmpty() ||
              con.run(QStringLiteral("RENAME TABLE ") + zurueck.join(QStringLiteral(", ")), &rueckError)) &&
             ersetzen(con, schema, *neueDefinitionen, *alteDefinitionen, sqlMode, &rueckError);
@@ -486,6 +572,7 @@ bool wiederherstellenIntern(const DbSettings &settings, const QString &schema, c
     }
     if (!alteTabellen->isEmpty())
         con.run(QStringLiteral("DROP DATABASE IF EXISTS ") + q(alt));
+    neuesZiel.fertig = true;
     return true;
 }
 
@@ -625,9 +712,12 @@ bool pruefen(const QString &file, Inhalt *inhalt, QString *error)
         return false;
     }
     // A statement that picks a database of its own would write there and not
-    // into the target; the client's own commands could do the same.
+    // into the target; the client's own commands could do the same. Only the
+    // character set lines of mariadb-dump may name one: they are played into
+    // the scratch database without it.
     static const QRegularExpression eigeneDatenbank(
-        QStringLiteral("^\\s*(/\\*!\\d*\\s*)?(USE\\b|CONNECT\\b|\\\\[ur]|(CREATE|DROP)\\s+(DATABASE|SCHEMA)\\b)"),
+        QStringLiteral("^\\s*(/\\*!\\d*\\s*)?(USE\\b|CONNECT\\b|\\\\[ur]|(CREATE|DROP)\\s+(DATABASE|SCHEMA)\\b|"
+                       "ALTER\\s+(DATABASE|SCHEMA)\\b(?!\\s`(?:[^`]|``)+`\\sCHARACTER SET ))"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression tabelle(QStringLiteral("^CREATE TABLE `((?:[^`]|``)+)`"));
     static const QRegularExpression sicht(QStringLiteral("^/\\*!50001 (?:CREATE .*)?VIEW `((?:[^`]|``)+)`"));

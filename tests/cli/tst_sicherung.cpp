@@ -32,6 +32,10 @@ private slots:
     void backupFailureKeepsEarlierFile();
     void restoreFailureLeavesTarget_data();
     void restoreFailureLeavesTarget();
+    void restoreKeepsToItsDatabase_data();
+    void restoreKeepsToItsDatabase();
+    void refusedRestoreMakesNoDatabase();
+    void connectionKilledAfterSwapPutsTargetBack();
 
 private:
     int run(const QStringList &args, QString *err = nullptr);
@@ -445,6 +449,7 @@ void TestSicherung::restoreFailureLeavesTarget_data()
     QTest::newRow("client missing") << "path" << "mariadb ist nicht installiert";
     QTest::newRow("cut file") << "cut" << "unvollständig";
     QTest::newRow("dump names its database (USE)") << "databases" << "wählt in Zeile";
+    QTest::newRow("dump alters a database by name") << "alter" << "wählt in Zeile";
     QTest::newRow("procedure the user may not create") << "rights" << "mariadb meldet:";
     QTest::newRow("procedures allowed in the scratch database only") << "target-rights" << "dürfen keine";
     QTest::newRow("target table in use, the swap times out") << "locked" << "können nicht ausgetauscht werden";
@@ -484,6 +489,8 @@ void TestSicherung::restoreFailureLeavesTarget()
         QVERIFY(tool.waitForFinished(60000));
         dump = tool.readAllStandardOutput();
         QVERIFY(dump.contains("\nUSE `"));
+    } else if (how == "alter") {
+        dump.insert(end, "ALTER DATABASE " + Tdm_main::quoteIdentifier(source.name()).toUtf8() + " COMMENT 'x';\n");
     } else if (how == "rights") {
         user = TestServer::uniqueName("gwlim").left(30);
         QVERIFY(TestServer::adminExec(QStringLiteral("CREATE USER '%1'@'localhost'").arg(user)));
@@ -554,6 +561,158 @@ void TestSicherung::restoreFailureLeavesTarget()
     QCOMPARE(contents(target.name()), before);
     for (const QString &scratch : scratchDatabases(target.name()))
         m_dropLater << scratch;
+}
+
+void TestSicherung::restoreKeepsToItsDatabase_data()
+{
+    QTest::addColumn<bool>("sourceGone");
+    QTest::addColumn<bool>("routinesRefused");
+    QTest::newRow("saved database dropped since") << true << false;
+    QTest::newRow("routines refused, saved database still there") << false << true;
+}
+
+// Routines made while their database had another character set: the dump
+// switches the saved database's character set around each. A restore into
+// another database must neither need the saved one nor change it.
+void TestSicherung::restoreKeepsToItsDatabase()
+{
+    QFETCH(bool, sourceGone);
+    QFETCH(bool, routinesRefused);
+    QString sourceName;
+    QString file = m_dir->filePath("gaeste.sql");
+    QStringList saved;
+    auto charset = [](const QString &db) {
+        return TestServer::adminValue(QStringLiteral("select default_character_set_name from "
+                                                     "information_schema.schemata where schema_name = '%1'")
+                                          .arg(db));
+    };
+    {
+        TestDatabase source(QStringLiteral("latin1"));
+        REQUIRE_DB(source);
+        QVERIFY(fill(source));
+        sourceName = source.name();
+        QVERIFY(TestServer::adminExec(QStringLiteral("ALTER DATABASE %1 CHARACTER SET utf8mb4")
+                                          .arg(Tdm_main::quoteIdentifier(sourceName))));
+        saved = contents(sourceName);
+        QString err;
+        QCOMPARE(run({"sichern", file, "--db", sourceName}, &err), 0);
+        QVERIFY2(readAll(file).contains(QByteArray("\nALTER DATABASE `" + sourceName.toUtf8() + "` CHARACTER SET latin1")),
+                 "the fixture no longer makes the dump switch character sets");
+        if (!sourceGone) {
+            TestDatabase target;
+            REQUIRE_DB(target);
+            const QStringList before = contents(target.name());
+            QString user;
+            QStringList extra;
+            if (routinesRefused) {
+                user = TestServer::uniqueName("gwlim").left(30);
+                QVERIFY(TestServer::adminExec(QStringLiteral("CREATE USER '%1'@'localhost'").arg(user)));
+                QVERIFY(TestServer::adminExec(
+                    QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE, CREATE, DROP, ALTER, INDEX, CREATE VIEW, "
+                                   "SHOW VIEW, LOCK TABLES, REFERENCES, ALTER ROUTINE ON `gwt\\_%`.* TO "
+                                   "'%1'@'localhost'")
+                        .arg(user)));
+                extra << "--user" << user;
+            }
+            const int status = run(QStringList{"wiederherstellen", file, "--db", target.name(), "--force"} + extra,
+                                   &err);
+            if (!user.isEmpty())
+                QVERIFY(TestServer::adminExec(QStringLiteral("DROP USER '%1'@'localhost'").arg(user)));
+            QCOMPARE(charset(sourceName), QStringLiteral("utf8mb4"));
+            QCOMPARE(contents(sourceName), saved);
+            QCOMPARE(status, 1);
+            QVERIFY2(err.contains("Datenbank " + target.name() + " ist unverändert"), qPrintable(err));
+            QCOMPARE(contents(target.name()), before);
+            QCOMPARE(scratchDatabases(target.name()), QStringList());
+            return;
+        }
+    }
+    QCOMPARE(charset(sourceName), QString());
+    const QString target = TestServer::uniqueName("gwback");
+    m_dropLater << target;
+    QString err;
+    QCOMPARE(run({"wiederherstellen", file, "--db", target}, &err), 0);
+    QVERIFY2(err.isEmpty(), qPrintable(err));
+    QCOMPARE(contents(target), saved);
+    QCOMPARE(charset(sourceName), QString());
+}
+
+// A database that did not exist before a refused restore does not exist after it.
+void TestSicherung::refusedRestoreMakesNoDatabase()
+{
+    TestDatabase source;
+    REQUIRE_DB(source);
+    const QString file = m_dir->filePath("gaeste.sql");
+    QString err;
+    QCOMPARE(run({"sichern", file, "--db", source.name()}, &err), 0);
+    const QString target = TestServer::uniqueName("gwback");
+    m_dropLater << target;
+    // Everything in the helper databases, all but CREATE ROUTINE in the target.
+    const QString user = TestServer::uniqueName("gwlim").left(30);
+    const QString pattern = QString(target).replace("_", "\\_");
+    QVERIFY(TestServer::adminExec(QStringLiteral("CREATE USER '%1'@'localhost'").arg(user)));
+    QVERIFY(TestServer::adminExec(QStringLiteral("GRANT SET USER ON *.* TO '%1'@'localhost'").arg(user)));
+    for (const QString &helper : {pattern + "\\_neu\\_%", pattern + "\\_alt\\_%"})
+        QVERIFY(TestServer::adminExec(
+            QStringLiteral("GRANT ALL PRIVILEGES ON `%1`.* TO '%2'@'localhost'").arg(helper, user)));
+    QVERIFY(TestServer::adminExec(
+        QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE, CREATE, DROP, ALTER, INDEX, CREATE VIEW, SHOW VIEW, "
+                       "LOCK TABLES, REFERENCES, ALTER ROUTINE ON `%1`.* TO '%2'@'localhost'")
+            .arg(pattern, user)));
+    const int status = run({"wiederherstellen", file, "--db", target, "--user", user}, &err);
+    QVERIFY(TestServer::adminExec(QStringLiteral("DROP USER '%1'@'localhost'").arg(user)));
+    QCOMPARE(status, 1);
+    QVERIFY2(err.contains("dürfen keine"), qPrintable(err));
+    QCOMPARE(TestServer::adminValue(
+                 QStringLiteral("select count(*) from information_schema.schemata where schema_name = '%1'").arg(target)),
+             QStringLiteral("0"));
+    QCOMPARE(scratchDatabases(target), QStringList());
+}
+
+// The restore's connection is killed after the tables were swapped, while it
+// replaces the target's views: the old tables and views come back.
+void TestSicherung::connectionKilledAfterSwapPutsTargetBack()
+{
+    TestDatabase source;
+    REQUIRE_DB(source);
+    QVERIFY(fill(source));
+    TestDatabase target;
+    REQUIRE_DB(target);
+    QVERIFY(target.exec("insert into person (ort_fk, anrede_fk, name) values (1, 1, 'Nur im Ziel')"));
+    const QString id = Tdm_main::quoteIdentifier(target.name());
+    // A view on no table: a transaction that read it keeps it from being
+    // dropped, not the tables from being swapped.
+    QVERIFY(TestServer::adminExec(QStringLiteral("CREATE VIEW %1.eins AS SELECT 1 AS x").arg(id)));
+    const QStringList before = contents(target.name());
+    const QString file = m_dir->filePath("gaeste.sql");
+    QString err;
+    QCOMPARE(run({"sichern", file, "--db", source.name()}, &err), 0);
+
+    QProcess reader;
+    reader.start("mariadb", {"--user=root", "--socket=" + qEnvironmentVariable("MYSQL_UNIX_PORT"), "--batch"});
+    QVERIFY(reader.waitForStarted());
+    reader.write(QStringLiteral("BEGIN; SELECT * FROM %1.eins; SELECT 'gelesen';\n").arg(id).toUtf8());
+    for (int i = 0; i < 100 && !reader.readAllStandardOutput().contains("gelesen"); ++i)
+        reader.waitForReadyRead(100);
+    QProcess cli;
+    startCli(cli, {"wiederherstellen", file, "--db", target.name(), "--force"});
+    QVERIFY2(waitForState(target.name(), "Waiting for table metadata lock"),
+             "the restore never waited for the view in use");
+    const QString waiting = TestServer::adminValue("select id from information_schema.processlist where state = "
+                                                   "'Waiting for table metadata lock' limit 1");
+    QVERIFY(TestServer::adminExec("KILL CONNECTION " + waiting));
+    reader.write("COMMIT;\n");
+    reader.closeWriteChannel();
+    QVERIFY(reader.waitForFinished(60000));
+    QVERIFY(cli.waitForFinished(60000));
+    err = QString::fromUtf8(cli.readAllStandardError());
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 1);
+    QVERIFY2(err.contains("Datenbank " + target.name() + " ist unverändert"), qPrintable(err));
+    QCOMPARE(contents(target.name()), before);
+    const QStringList left = scratchDatabases(target.name());
+    m_dropLater << left;
+    QCOMPARE(left, QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestSicherung)
