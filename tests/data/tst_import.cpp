@@ -48,6 +48,7 @@ private slots:
     void masterDataChangedSincePlanning_data();
     void masterDataChangedSincePlanning();
     void remarkLongerThanItsColumnIsListed();
+    void completedGuestDeletedMeanwhile();
     void exportImportExportGivesTheSameBytes();
     void cliProbeAndRefusals();
 
@@ -543,6 +544,29 @@ void TestImport::remarkLongerThanItsColumnIsListed()
     const Ergebnis ohne = schreiben(plan, true, true);
     QVERIFY2(ohne.ok, qPrintable(ohne.fehler));
     QCOMPARE(db.value("select group_concat(name) from person"), "Kurz");
+}
+
+// The guest a duplicate row should complete is deleted by a second user
+// after planning: the import stops, names the guest in German and leaves
+// every row as it was.
+void TestImport::completedGuestDeletedMeanwhile()
+{
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(seedExportData(db));
+    QVERIFY(db.exec("delete from person where person_pk not in (1, 4)"));
+    Plan plan = planFuer(QStringLiteral("duplikate.csv"));
+    QCOMPARE(plan.eintraege.at(0).duplikat.person, 1);
+    alle_duplikate(plan, Aktion::Ergaenzen);
+    for (const char *sql : {"delete from `%1`.geschenk where person_fk = 1", "delete from `%1`.person where person_pk = 1"})
+        QVERIFY(TestServer::adminExec(QString::fromLatin1(sql).arg(db.name())));
+    const QString vorher = stand(db);
+    const Ergebnis erg = schreiben(plan, true, false);
+    QVERIFY(!erg.ok);
+    QVERIFY2(erg.fehler.startsWith("Der Gast \"Müller Jürg"), qPrintable(erg.fehler));
+    QVERIFY2(erg.fehler.contains("ist inzwischen nicht mehr in der Datenbank vorhanden"), qPrintable(erg.fehler));
+    QVERIFY2(erg.fehler.contains("unverändert"), qPrintable(erg.fehler));
+    QCOMPARE(stand(db), vorher);
 }
 
 void TestImport::exportImportExportGivesTheSameBytes()

@@ -715,6 +715,19 @@ Ergebnis schreiben(const Plan &plan, bool neu_anlegen, bool fehlerhafte_auslasse
             QStringList ids;
             for (const int p : ergaenzte)
                 ids << QString::number(p);
+            // Held until the commit, so no second user deletes them meanwhile;
+            // one deleted since planning stops the import with its name.
+            QSet<int> da;
+            QSqlQuery vorhanden = db_access::run(QStringLiteral("select person_pk from person where person_pk in (") +
+                                                 ids.join(QLatin1Char(',')) + QStringLiteral(") lock in share mode"));
+            while (vorhanden.next())
+                da.insert(vorhanden.value(0).toInt());
+            for (const Eintrag &e : plan.eintraege)
+                if (!e.fehlerhaft && e.ist_duplikat && e.aktion == Aktion::Ergaenzen && e.duplikat.person &&
+                    !da.contains(e.duplikat.person))
+                    throw DbError(QStringLiteral("Der Gast \"%1\" ist inzwischen nicht mehr in der Datenbank "
+                                                 "vorhanden (an anderer Stelle gelöscht). Bitte die Datei neu prüfen.")
+                                      .arg(e.duplikat.beschreibung));
             QSqlQuery q = db_access::run(QStringLiteral("select person_fk, nummer_fk, nummer from telefon where person_fk in (") +
                                          ids.join(QLatin1Char(',')) + QLatin1Char(')'));
             while (q.next())
