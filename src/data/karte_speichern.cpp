@@ -334,6 +334,12 @@ QString fehlertext(const DbError &error)
         text = QStringLiteral("Der Eintrag im Feld \"%1\" ist doppelt vorhanden")
                    .arg(feld.isEmpty() ? QStringLiteral("?") : feld);
         break;
+    case 1205:
+    case 1213:
+        // Lock wait timeout, deadlock: another user holds the rows; the page was rolled back and can be saved again.
+        text = QStringLiteral("Die Daten werden gerade an anderer Stelle bearbeitet. Bitte in einem Moment nochmals "
+                              "speichern");
+        break;
     default:
         return error.message();
     }

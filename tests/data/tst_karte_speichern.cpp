@@ -25,6 +25,7 @@ private slots:
     void eventsByKey();
     void giftsByKey();
     void killedConnectionLosesNothing();
+    void lockWaitTimeoutLosesNothing();
     void rowDeletedMeanwhile_data();
     void rowDeletedMeanwhile();
     void valuesAtTheLimit_data();
@@ -279,6 +280,36 @@ void TestKarteSpeichern::killedConnectionLosesNothing()
     QCOMPARE(m_db->value("select strasse from person"), QStringLiteral("Neue Strasse"));
 }
 
+// Another user holds a number longer than we wait: the statement alone is
+// undone by the server, the card undoes the rest of the page, says so in
+// German, and saving again writes the page once.
+void TestKarteSpeichern::lockWaitTimeoutLosesNothing()
+{
+    karte::Person p = seed();
+    const QString before = state();
+    p.strasse = QStringLiteral("Neue Strasse");
+    p.nummern.append({0, 1, QStringLiteral("neu")});
+    p.nummern[0].text = QStringLiteral("031 neu");
+    p.nummern[1].text = QStringLiteral("079 neu");
+    QVERIFY(m_db->exec(QStringLiteral("set session innodb_lock_wait_timeout = 1")));
+    const QString ours = m_db->value(QStringLiteral("select connection_id()"));
+    karte::Ergebnis e;
+    const QString failure = TestServer::whileAnotherUserWaits(
+        m_db->name(), ours, QStringLiteral("select * from telefon where telefon_pk = 2 for update"),
+        QStringLiteral("do sleep(2)"), [&] { e = karte::speichere_person(p, true); });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(!e.ok);
+    QCOMPARE(m_messages->errors(),
+             QStringList(QStringLiteral("Die Daten werden gerade an anderer Stelle bearbeitet. Bitte in einem Moment "
+                                        "nochmals speichern. Die Nummer kann nicht korrigiert werden.")));
+    QCOMPARE(state(), before);
+
+    m_messages->clear();
+    QVERIFY(karte::speichere_person(p, true).ok);
+    QCOMPARE(m_db->value("select group_concat(concat(nummer_fk, nummer) order by telefon_pk) from telefon"),
+             QStringLiteral("1031 neu,1079 neu,1neu"));
+}
+
 void TestKarteSpeichern::rowDeletedMeanwhile_data()
 {
     QTest::addColumn<QString>("otherUser");
@@ -406,6 +437,9 @@ void TestKarteSpeichern::refusalTexts_data()
                           << "Der Text im Feld \"Hausnummer\" ist zu lang";
     QTest::newRow("1062") << 1062 << "Duplicate entry '1-1' for key 'ordnung_unique'"
                           << "Der Eintrag im Feld \"Fest\" ist doppelt vorhanden";
+    QTest::newRow("1205") << 1205 << "Lock wait timeout exceeded; try restarting transaction"
+                          << "Die Daten werden gerade an anderer Stelle bearbeitet. Bitte in einem Moment nochmals "
+                             "speichern";
     QTest::newRow("other errors keep the server's text") << 1146 << "Table 'x.person' doesn't exist"
                                                          << "Table 'x.person' doesn't exist";
 }
