@@ -55,21 +55,58 @@ void binde(QSqlQuery &query, const char *name, const QVariant &value)
     query.bindValue(QLatin1String(name), isText ? db_rows::textParam(value.toString()) : value);
 }
 
+// An update that changed no row: either the values were already stored or a
+// second user deleted the row meanwhile. The latter must not count as saved,
+// or the typed values would be lost without a word.
+void noch_da(const QSqlQuery &update, const char *tabelle, const char *schluessel, int pk, const QString &weg)
+{
+    if (update.numRowsAffected() > 0)
+        return;
+    QSqlQuery q = vorbereitet(QStringLiteral("select count(*) as n from %1 where %2 = :pk")
+                                  .arg(QLatin1String(tabelle), QLatin1String(schluessel)));
+    q.bindValue(QStringLiteral(":pk"), pk);
+    exec(q);
+    if (!db_rows::next(q) || integer(q, QStringLiteral("n")) < 1)
+        throw DbError(weg);
+}
+
 // A new row without kind and text is no number (a guest without numbers shows one such row).
 bool leer(const Nummer &n)
 {
     return n.telefon_pk <= 0 && n.art_id <= 0 && n.text.trimmed().isEmpty();
 }
 
+// Characters as the server counts them: an emoji is one, not two UTF-16 units.
+qsizetype zeichen(const QString &text)
+{
+    qsizetype n = 0;
+    for (const QChar c : text)
+        if (!c.isLowSurrogate())
+            ++n;
+    return n;
+}
+
 std::optional<Abweisung> laenge(const QString &text, int maximal, const QString &feld, Feld f)
 {
-    if (text.size() <= maximal)
+    if (zeichen(text) <= maximal)
         return std::nullopt;
     return Abweisung{QStringLiteral("Das Feld \"%1\" darf höchstens %2 Zeichen lang sein, es hat %3.")
                          .arg(feld)
                          .arg(maximal)
-                         .arg(text.size()),
+                         .arg(zeichen(text)),
                      f};
+}
+
+// The remark as stored: every line break as CR LF.
+QString gespeichert_als(const QString &bemerkung)
+{
+    return QString(bemerkung).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+}
+
+// A text column holds 65535 bytes of the stored form, the added CRs included.
+bool zu_lang(const QString &bemerkung)
+{
+    return gespeichert_als(bemerkung).toUtf8().size() > 65535;
 }
 
 std::optional<Abweisung> pruefe_person(const Person &p, bool mit_nummern)
@@ -113,7 +150,7 @@ std::optional<Abweisung> pruefe_person(const Person &p, bool mit_nummern)
             }
         }
     }
-    if (p.person_nr < 1 && p.bemerkung.toUtf8().size() > 65535)
+    if (p.person_nr < 1 && zu_lang(p.bemerkung))
         return Abweisung{QStringLiteral("Die Bemerkungen sind zu lang."), Feld::bemerkung};
     return std::nullopt;
 }
@@ -141,6 +178,8 @@ void schreibe_nummern(const QList<Nummer> &nummern, int person_nr)
                 binde(q, ":nummer", n.text);
                 binde(q, ":id", n.telefon_pk);
                 exec(q);
+                noch_da(q, "telefon", "telefon_pk", n.telefon_pk,
+                        QStringLiteral("Die Nummer \"%1\" wurde inzwischen an anderer Stelle gelöscht").arg(n.text));
             });
         } else {
             schritt(QStringLiteral(". Die Nummer kann nicht abgelegt werden."), [&] {
@@ -295,6 +334,12 @@ QString fehlertext(const DbError &error)
         text = QStringLiteral("Der Eintrag im Feld \"%1\" ist doppelt vorhanden")
                    .arg(feld.isEmpty() ? QStringLiteral("?") : feld);
         break;
+    case 1205:
+    case 1213:
+        // Lock wait timeout, deadlock: another user holds the rows; the page was rolled back and can be saved again.
+        text = QStringLiteral("Die Daten werden gerade an anderer Stelle bearbeitet. Bitte in einem Moment nochmals "
+                              "speichern");
+        break;
     default:
         return error.message();
     }
@@ -341,7 +386,7 @@ Ergebnis speichere_person(const Person &p, bool mit_nummern)
             if (!p.bemerkung.isEmpty()) {
                 schritt(QStringLiteral(" Bemerkungen können nicht gespeichert werden"), [&] {
                     QSqlQuery q = vorbereitet(Tdm_main::qry_up_bemerkung);
-                    binde(q, ":text", QString(p.bemerkung).replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
+                    binde(q, ":text", gespeichert_als(p.bemerkung));
                     binde(q, ":prn", person_nr);
                     exec(q);
                 });
@@ -365,6 +410,8 @@ Ergebnis speichere_person(const Person &p, bool mit_nummern)
                 binde(q, ":danke", p.danke ? 1 : 0);
                 binde(q, ":antwort", p.antwort ? 1 : 0);
                 exec(q);
+                noch_da(q, "person", "person_pk", p.person_nr,
+                        QStringLiteral("Die Person wurde inzwischen an anderer Stelle gelöscht"));
             });
         }
         if (neu || p.feste != p.feste_gelesen)
@@ -401,7 +448,7 @@ Ergebnis speichere_geschenke(int person_nr, const QList<int> &gespeichert, const
         // A row without any text is no gift: a stored one emptied is deleted.
         if (g.datum.trimmed().isEmpty() && g.was.trimmed().isEmpty() && g.danke.trimmed().isEmpty())
             continue;
-        if (g.was.size() > 250) {
+        if (zeichen(g.was) > 250) {
             msg::error(QStringLiteral("Die Geschenkbeschreibung ist zulange. Er darf maximal 250 Zeichen lang sein."));
             return Ergebnis{false, person_nr, Feld::geschenk_was, i};
         }
@@ -438,6 +485,9 @@ Ergebnis speichere_geschenke(int person_nr, const QList<int> &gespeichert, const
                     binde(q, ":danke", z.danke);
                     binde(q, ":pk", z.pk);
                     exec(q);
+                    noch_da(q, "geschenk", "geschenk_pk", z.pk,
+                            QStringLiteral("Das Geschenk \"%1\" wurde inzwischen an anderer Stelle gelöscht")
+                                .arg(z.was));
                 });
             } else {
                 schritt(QStringLiteral(". Datensatz Geschenk kann nicht in DB geschrieben werden."), [&] {
@@ -461,12 +511,12 @@ Ergebnis speichere_bemerkung(int person_nr, const QString &text)
                                     "\"Name/Adresse\" speichern. Die Bemerkungen bleiben auf der Karteikarte."));
         return Ergebnis{false, person_nr};
     }
-    if (text.toUtf8().size() > 65535)
+    if (zu_lang(text))
         return abgewiesen(Abweisung{QStringLiteral("Die Bemerkungen sind zu lang."), Feld::bemerkung}, person_nr);
     const bool ok = als_einheit([&] {
         schritt(QStringLiteral(" Bemerkungen können nicht gespeichert werden"), [&] {
             QSqlQuery q = vorbereitet(Tdm_main::qry_up_bemerkung);
-            binde(q, ":text", QString(text).replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
+            binde(q, ":text", gespeichert_als(text));
             binde(q, ":prn", person_nr);
             exec(q);
         });

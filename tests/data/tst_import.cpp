@@ -45,6 +45,10 @@ private slots:
     void missingMasterDataStopsUntilCreated();
     void failureHalfWayLeavesTheDatabaseAsItWas_data();
     void failureHalfWayLeavesTheDatabaseAsItWas();
+    void masterDataChangedSincePlanning_data();
+    void masterDataChangedSincePlanning();
+    void remarkLongerThanItsColumnIsListed();
+    void completedGuestDeletedMeanwhile();
     void exportImportExportGivesTheSameBytes();
     void cliProbeAndRefusals();
 
@@ -461,6 +465,108 @@ void TestImport::failureHalfWayLeavesTheDatabaseAsItWas()
         counts << TestServer::adminValue(QStringLiteral("select count(*) from %1.%2")
                                              .arg(Tdm_main::quoteIdentifier(db.name()), QString::fromLatin1(table)));
     QCOMPARE(counts.join('/'), vorher);
+}
+
+void TestImport::masterDataChangedSincePlanning_data()
+{
+    QTest::addColumn<QString>("otherUser");
+    QTest::addColumn<bool>("neuAnlegen");
+    QTest::addColumn<QString>("meldung");
+    QTest::newRow("place renamed") << "update `%1`.ort set ortname = 'Bern-Stadt' where ort_pk = 1" << false
+                                   << "Der Ort \"3000 Bern\" ist inzwischen nicht mehr in der Datenbank vorhanden";
+    QTest::newRow("salutation renamed, creation allowed")
+        << "update `%1`.anrede set anrede_name = 'Hr.' where anrede_pk = 1" << true
+        << "Die Anrede \"Herr\" ist inzwischen nicht mehr in der Datenbank vorhanden";
+    QTest::newRow("number kind renamed") << "update `%1`.nummer set art_nummer = 'Festnetz' where nummer_pk = 1"
+                                         << false
+                                         << "Die Nummernart \"Tel.\" ist inzwischen nicht mehr in der Datenbank "
+                                            "vorhanden";
+    QTest::newRow("event renamed") << "update `%1`.stimme set art_stimme = 'Heirat' where stimme_pk = 1" << false
+                                   << "Das Fest \"Hochzeit\" ist inzwischen nicht mehr in der Datenbank vorhanden";
+}
+
+// A second user renames master data between the plan and the write: the
+// import creates only what the plan listed and the user allowed, so it
+// stops instead of making the entry again behind the user's back.
+void TestImport::masterDataChangedSincePlanning()
+{
+    QFETCH(QString, otherUser);
+    QFETCH(bool, neuAnlegen);
+    QFETCH(QString, meldung);
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QTemporaryDir dir;
+    QFile f(dir.filePath("gaeste.csv"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("Anrede;Name;Vorname;Strasse;PLZ;Ort;Telefon\nHerr;Neu;Nina;Weg 1;3000;Bern;031 1\n");
+    f.close();
+    import_dateien::Tabelle tabelle;
+    QString fehler;
+    QVERIFY(import_dateien::lies_datei(dir.filePath("gaeste.csv"), tabelle, &fehler));
+    const Plan plan = planen(tabelle, import_zuordnung::erkenne(tabelle.kopf), {"Hochzeit"});
+    QVERIFY(plan.fehler.isEmpty());
+    QVERIFY(!plan.stammdaten_fehlen());
+    QVERIFY(TestServer::adminExec(otherUser.arg(db.name())));
+    const QString vorher = stand(db);
+    const Ergebnis erg = schreiben(plan, neuAnlegen, false);
+    QVERIFY(!erg.ok);
+    QVERIFY2(erg.fehler.contains(meldung), qPrintable(erg.fehler));
+    QVERIFY2(erg.fehler.contains("unverändert"), qPrintable(erg.fehler));
+    QCOMPARE(stand(db), vorher);
+}
+
+// A remark is limited by bytes: a row holding a longer one is listed before
+// anything is written, like every other value that cannot be stored.
+void TestImport::remarkLongerThanItsColumnIsListed()
+{
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QTemporaryDir dir;
+    QFile f(dir.filePath("lang.csv"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("Name;Vorname;PLZ;Ort;Bemerkung\n");
+    f.write("Kurz;Kai;3000;Bern;ok\n");
+    // 33000 characters, 66000 bytes.
+    f.write("Lang;Lea;3000;Bern;" + QStringLiteral("ü").repeated(33000).toUtf8() + "\n");
+    f.close();
+    import_dateien::Tabelle tabelle;
+    QString fehler;
+    QVERIFY(import_dateien::lies_datei(dir.filePath("lang.csv"), tabelle, &fehler));
+    const Plan plan = planen(tabelle, import_zuordnung::erkenne(tabelle.kopf), {"Hochzeit"});
+    QCOMPARE(plan.fehler.size(), 1);
+    QCOMPARE(plan.fehler.first().zeile, 3);
+    QVERIFY2(plan.fehler.first().grund.contains("Bemerkung"), qPrintable(plan.fehler.first().grund));
+    const QString vorher = stand(db);
+    const Ergebnis erg = schreiben(plan, true, false);
+    QVERIFY(!erg.ok);
+    QVERIFY2(erg.fehler.contains("Zeile 3: Bemerkung"), qPrintable(erg.fehler));
+    QCOMPARE(stand(db), vorher);
+    const Ergebnis ohne = schreiben(plan, true, true);
+    QVERIFY2(ohne.ok, qPrintable(ohne.fehler));
+    QCOMPARE(db.value("select group_concat(name) from person"), "Kurz");
+}
+
+// The guest a duplicate row should complete is deleted by a second user
+// after planning: the import stops, names the guest in German and leaves
+// every row as it was.
+void TestImport::completedGuestDeletedMeanwhile()
+{
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(seedExportData(db));
+    QVERIFY(db.exec("delete from person where person_pk not in (1, 4)"));
+    Plan plan = planFuer(QStringLiteral("duplikate.csv"));
+    QCOMPARE(plan.eintraege.at(0).duplikat.person, 1);
+    alle_duplikate(plan, Aktion::Ergaenzen);
+    for (const char *sql : {"delete from `%1`.geschenk where person_fk = 1", "delete from `%1`.person where person_pk = 1"})
+        QVERIFY(TestServer::adminExec(QString::fromLatin1(sql).arg(db.name())));
+    const QString vorher = stand(db);
+    const Ergebnis erg = schreiben(plan, true, false);
+    QVERIFY(!erg.ok);
+    QVERIFY2(erg.fehler.startsWith("Der Gast \"Müller Jürg"), qPrintable(erg.fehler));
+    QVERIFY2(erg.fehler.contains("ist inzwischen nicht mehr in der Datenbank vorhanden"), qPrintable(erg.fehler));
+    QVERIFY2(erg.fehler.contains("unverändert"), qPrintable(erg.fehler));
+    QCOMPARE(stand(db), vorher);
 }
 
 void TestImport::exportImportExportGivesTheSameBytes()

@@ -25,6 +25,11 @@ private slots:
     void eventsByKey();
     void giftsByKey();
     void killedConnectionLosesNothing();
+    void lockWaitTimeoutLosesNothing();
+    void rowDeletedMeanwhile_data();
+    void rowDeletedMeanwhile();
+    void valuesAtTheLimit_data();
+    void valuesAtTheLimit();
     void refusalTexts_data();
     void refusalTexts();
 
@@ -275,6 +280,144 @@ void TestKarteSpeichern::killedConnectionLosesNothing()
     QCOMPARE(m_db->value("select strasse from person"), QStringLiteral("Neue Strasse"));
 }
 
+// Another user holds a number longer than we wait: the statement alone is
+// undone by the server, the card undoes the rest of the page, says so in
+// German, and saving again writes the page once.
+void TestKarteSpeichern::lockWaitTimeoutLosesNothing()
+{
+    karte::Person p = seed();
+    const QString before = state();
+    p.strasse = QStringLiteral("Neue Strasse");
+    p.nummern.append({0, 1, QStringLiteral("neu")});
+    p.nummern[0].text = QStringLiteral("031 neu");
+    p.nummern[1].text = QStringLiteral("079 neu");
+    QVERIFY(m_db->exec(QStringLiteral("set session innodb_lock_wait_timeout = 1")));
+    const QString ours = m_db->value(QStringLiteral("select connection_id()"));
+    karte::Ergebnis e;
+    const QString failure = TestServer::whileAnotherUserWaits(
+        m_db->name(), ours, QStringLiteral("select * from telefon where telefon_pk = 2 for update"),
+        QStringLiteral("do sleep(2)"), [&] { e = karte::speichere_person(p, true); });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(!e.ok);
+    QCOMPARE(m_messages->errors(),
+             QStringList(QStringLiteral("Die Daten werden gerade an anderer Stelle bearbeitet. Bitte in einem Moment "
+                                        "nochmals speichern. Die Nummer kann nicht korrigiert werden.")));
+    QCOMPARE(state(), before);
+
+    m_messages->clear();
+    QVERIFY(karte::speichere_person(p, true).ok);
+    QCOMPARE(m_db->value("select group_concat(concat(nummer_fk, nummer) order by telefon_pk) from telefon"),
+             QStringLiteral("1031 neu,1079 neu,1neu"));
+}
+
+void TestKarteSpeichern::rowDeletedMeanwhile_data()
+{
+    QTest::addColumn<QString>("otherUser");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("nothing deleted, nothing changed") << "" << "person gifts" << "";
+    QTest::newRow("number deleted meanwhile")
+        << "delete from `%1`.telefon where telefon_pk = 1" << "person"
+        << "Die Nummer \"031 neu\" wurde inzwischen an anderer Stelle gelöscht. Die Nummer kann nicht korrigiert "
+           "werden.";
+    QTest::newRow("guest deleted meanwhile")
+        << "delete from `%1`.geschenk where person_fk = 1;delete from `%1`.person where person_pk = 1" << "extra"
+        << "Die Person wurde inzwischen an anderer Stelle gelöscht. Personendaten können nicht korrigiert werden.";
+    QTest::newRow("gift deleted meanwhile")
+        << "delete from `%1`.geschenk where geschenk_pk = 1" << "gifts"
+        << "Das Geschenk \"Vase gross\" wurde inzwischen an anderer Stelle gelöscht. Datensatz der Geschenke kann "
+           "nicht korrigiert werden.";
+}
+
+// A second user deletes a row the card still shows: the update finds nothing
+// to change, which must not count as saved (the typed values would be gone
+// without a word); the page is rolled back and the user told.
+void TestKarteSpeichern::rowDeletedMeanwhile()
+{
+    QFETCH(QString, otherUser);
+    QFETCH(QString, page);
+    QFETCH(QString, message);
+    karte::Person p = seed();
+    for (const QString &sql : otherUser.split(';', Qt::SkipEmptyParts))
+        QVERIFY(TestServer::adminExec(sql.arg(m_db->name())));
+    const QString before = state();
+    const bool changed = !message.isEmpty();
+    if (changed) {
+        p.strasse = QStringLiteral("Neue Strasse");
+        p.nummern[0].text = QStringLiteral("031 neu");
+        p.nummern[1].text = QStringLiteral("079 neu");
+    }
+    bool ok = true;
+    if (page.contains("person"))
+        ok = karte::speichere_person(p, true).ok && ok;
+    if (page.contains("extra"))
+        ok = karte::speichere_person(p, false).ok && ok;
+    if (page.contains("gifts")) {
+        const QList<karte::Geschenk> zeilen{{1, "24.12.2016", changed ? "Vase gross" : "Vase", "ja"},
+                                            {2, "1.3.2015", changed ? "Buch neu" : "Buch", ""}};
+        ok = karte::speichere_geschenke(p.person_nr, {1, 2}, zeilen).ok && ok;
+    }
+    QCOMPARE(ok, !changed);
+    QCOMPARE(m_messages->errors(), changed ? QStringList(message) : QStringList());
+    QCOMPARE(state(), before);
+}
+
+void TestKarteSpeichern::valuesAtTheLimit_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("message");
+
+    const QString emoji = QString::fromUcs4(U"\U0001F600");
+    QTest::newRow("name of 50 emoji") << "name" << emoji.repeated(50) << "";
+    QTest::newRow("name of 51 emoji") << "name" << emoji.repeated(51)
+                                      << "Die Daten wurden nicht gespeichert. Das Feld \"Name\" darf höchstens 50 "
+                                         "Zeichen lang sein, es hat 51.";
+    QTest::newRow("number of 50 umlauts and emoji") << "nummer" << QStringLiteral("ä").repeated(25) + emoji.repeated(25)
+                                                    << "";
+    QTest::newRow("gift of 250 emoji") << "was" << emoji.repeated(250) << "";
+    // 65500 bytes as typed, 66000 as stored with CR LF.
+    QTest::newRow("remark over the limit by its line breaks")
+        << "bemerkung" << QString(QLatin1Char('a')).repeated(65000) + QString(QLatin1Char('\n')).repeated(500)
+        << "Die Daten wurden nicht gespeichert. Die Bemerkungen sind zu lang.";
+}
+
+// Lengths are the server's: characters, not UTF-16 units; bytes of the text
+// as stored. What fits is stored unchanged, what does not is refused before
+// writing.
+void TestKarteSpeichern::valuesAtTheLimit()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, message);
+    karte::Person p = seed();
+    const QString before = state();
+    bool ok = false;
+    QString stored;
+    if (field == "name") {
+        p.name = value;
+        ok = karte::speichere_person(p, false).ok;
+        stored = m_db->value("select name from person");
+    } else if (field == "nummer") {
+        p.nummern[0].text = value;
+        ok = karte::speichere_person(p, true).ok;
+        stored = m_db->value("select nummer from telefon where telefon_pk = 1");
+    } else if (field == "was") {
+        ok = karte::speichere_geschenke(p.person_nr, {1, 2}, {{1, "24.12.2016", value, "ja"}, {2, "1.3.2015", "Buch", ""}})
+                 .ok;
+        stored = m_db->value("select was from geschenk where geschenk_pk = 1");
+    } else {
+        ok = karte::speichere_bemerkung(p.person_nr, value).ok;
+    }
+    QCOMPARE(m_messages->errors(), message.isEmpty() ? QStringList() : QStringList(message));
+    QCOMPARE(ok, message.isEmpty());
+    if (ok)
+        QCOMPARE(stored, value);
+    else
+        QCOMPARE(state(), before);
+}
+
 void TestKarteSpeichern::refusalTexts_data()
 {
     QTest::addColumn<int>("code");
@@ -294,6 +437,9 @@ void TestKarteSpeichern::refusalTexts_data()
                           << "Der Text im Feld \"Hausnummer\" ist zu lang";
     QTest::newRow("1062") << 1062 << "Duplicate entry '1-1' for key 'ordnung_unique'"
                           << "Der Eintrag im Feld \"Fest\" ist doppelt vorhanden";
+    QTest::newRow("1205") << 1205 << "Lock wait timeout exceeded; try restarting transaction"
+                          << "Die Daten werden gerade an anderer Stelle bearbeitet. Bitte in einem Moment nochmals "
+                             "speichern";
     QTest::newRow("other errors keep the server's text") << 1146 << "Table 'x.person' doesn't exist"
                                                          << "Table 'x.person' doesn't exist";
 }

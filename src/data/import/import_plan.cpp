@@ -254,6 +254,9 @@ QList<Eintrag> gaeste(const import_dateien::Tabelle &tabelle, const Zuordnung &z
         laenge(g.geworben, laengen.geworben, QStringLiteral("Bekannt durch"));
         laenge(g.ort, laengen.ortname, QStringLiteral("Ort"));
         laenge(g.anrede, laengen.anrede, QStringLiteral("Anrede"));
+        // A text column holds 65535 bytes, not characters.
+        if (g.bemerkung.toUtf8().size() > 65535)
+            gruende << QStringLiteral("Bemerkung ist länger als 65535 Bytes");
         if (laengen.plz_zahl && !g.plz.isEmpty()) {
             static const QRegularExpression ziffern(QStringLiteral("^\\d{1,9}$"));
             if (!ziffern.match(g.plz).hasMatch())
@@ -576,9 +579,31 @@ Ergebnis schreiben(const Plan &plan, bool neu_anlegen, bool fehlerhafte_auslasse
                 throw Abbruch();
         };
 
+        // Only master data the plan listed and the user allowed is created:
+        // an entry a second user renamed or deleted since planning is not
+        // silently made again.
+        const auto erlaubt = [&](const QStringList &liste, const QString &text, const QString &art) {
+            const QString key = falte(text.trimmed());
+            if (neu_anlegen && std::any_of(liste.cbegin(), liste.cend(),
+                                           [&key](const QString &l) { return falte(l.trimmed()) == key; }))
+                return;
+            throw DbError(QStringLiteral("%1 \"%2\" ist inzwischen nicht mehr in der Datenbank vorhanden "
+                                         "(an anderer Stelle geändert oder gelöscht). Bitte die Datei neu prüfen.")
+                              .arg(art, text.trimmed()));
+        };
+
+        // The places by key: the plan lists each by the text of its first row.
+        QSet<QString> neue_orte;
+        if (neu_anlegen)
+            for (const Eintrag &e : plan.eintraege)
+                if (!e.fehlerhaft && plan.neue_orte.contains(ort_text(e.gast.plz, e.gast.ort)))
+                    neue_orte.insert(ort_schluessel(e.gast.plz, e.gast.ort, laengen.plz_zahl));
+
         // Master data first, so every key below exists.
         const auto stimme = [&](const QString &name) {
             const QString key = falte(name.trimmed());
+            if (!stamm.feste.contains(key))
+                erlaubt(plan.neue_feste, name, QStringLiteral("Das Fest"));
             if (!stamm.feste.contains(key))
                 stamm.feste.insert(key, einfuegen(QStringLiteral("insert into stimme (art_stimme) values (?)"),
                                                   {name.trimmed()}));
@@ -605,6 +630,8 @@ Ergebnis schreiben(const Plan &plan, bool neu_anlegen, bool fehlerhafte_auslasse
             for (const Nummer &n : g.nummern) {
                 const QString key = falte(n.art);
                 if (!stamm.arten.contains(key))
+                    erlaubt(plan.neue_arten, n.art, QStringLiteral("Die Nummernart"));
+                if (!stamm.arten.contains(key))
                     stamm.arten.insert(
                         key, einfuegen(QStringLiteral("insert into nummer (art_nummer) values (?)"), {n.art}));
             }
@@ -612,12 +639,16 @@ Ergebnis schreiben(const Plan &plan, bool neu_anlegen, bool fehlerhafte_auslasse
                 continue;
             const QString okey = ort_schluessel(g.plz, g.ort, laengen.plz_zahl);
             if (!stamm.orte.contains(okey)) {
+                if (!neue_orte.contains(okey))
+                    erlaubt({}, ort_text(g.plz, g.ort), QStringLiteral("Der Ort"));
                 QVariant plz = g.plz.trimmed().isEmpty() ? QVariant() : QVariant(g.plz.trimmed());
                 stamm.orte.insert(okey, einfuegen(QStringLiteral("insert into ort (plz, ortname) values (?, ?)"),
                                                   {plz, text_param(g.ort.trimmed())}));
             }
             ort_fk[i] = stamm.orte.value(okey);
             const QString akey = falte(g.anrede);
+            if (!stamm.anreden.contains(akey))
+                erlaubt(plan.neue_anreden, anrede_text(g.anrede), QStringLiteral("Die Anrede"));
             if (!stamm.anreden.contains(akey))
                 stamm.anreden.insert(akey, einfuegen(QStringLiteral("insert into anrede (anrede_name) values (?)"),
                                                      {text_param(g.anrede.trimmed())}));
@@ -684,6 +715,19 @@ Ergebnis schreiben(const Plan &plan, bool neu_anlegen, bool fehlerhafte_auslasse
             QStringList ids;
             for (const int p : ergaenzte)
                 ids << QString::number(p);
+            // Held until the commit, so no second user deletes them meanwhile;
+            // one deleted since planning stops the import with its name.
+            QSet<int> da;
+            QSqlQuery vorhanden = db_access::run(QStringLiteral("select person_pk from person where person_pk in (") +
+                                                 ids.join(QLatin1Char(',')) + QStringLiteral(") lock in share mode"));
+            while (vorhanden.next())
+                da.insert(vorhanden.value(0).toInt());
+            for (const Eintrag &e : plan.eintraege)
+                if (!e.fehlerhaft && e.ist_duplikat && e.aktion == Aktion::Ergaenzen && e.duplikat.person &&
+                    !da.contains(e.duplikat.person))
+                    throw DbError(QStringLiteral("Der Gast \"%1\" ist inzwischen nicht mehr in der Datenbank "
+                                                 "vorhanden (an anderer Stelle gelöscht). Bitte die Datei neu prüfen.")
+                                      .arg(e.duplikat.beschreibung));
             QSqlQuery q = db_access::run(QStringLiteral("select person_fk, nummer_fk, nummer from telefon where person_fk in (") +
                                          ids.join(QLatin1Char(',')) + QLatin1Char(')'));
             while (q.next())
