@@ -16,6 +16,7 @@
 #include "platform/private_server.h"
 #include "server_befehl.h"
 #include "import_befehl.h"
+#include "data/import/import_dateien.h"
 #include "teilen_befehl.h"
 
 #include <QCommandLineParser>
@@ -269,7 +270,7 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
                        "                   der eigene Datenbankserver (server --help)\n"
                        "  sitzplan auto|pdf ...\n"
                        "                   der Sitzplan eines Festes (sitzplan --help)\n"
-                       "  import DATEI --fest NAME[,NAME] [--zuordnung DATEI]\n"
+                       "  import DATEI --fest NAME[,NAME] [--zuordnung DATEI] [--trenner ZEICHEN]\n"
                        "         [--duplikate ueberspringen|importieren|ergaenzen] [--neu-anlegen] [--probe]\n"
                        "                   liest Gäste aus CSV, vCard oder dem Adressexport in einem\n"
                        "                   Schritt ein: alle Zeilen oder keine.\n"
@@ -318,6 +319,10 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
     const QCommandLineOption duplikateOption(QStringLiteral("duplikate"),
                                              QStringLiteral("import: ueberspringen (Vorgabe), importieren oder ergaenzen"),
                                              QStringLiteral("wie"));
+    const QCommandLineOption trennerOption(
+        QStringLiteral("trenner"),
+        QStringLiteral("import: Trennzeichen der CSV-Datei (; , | oder tab) statt des erkannten"),
+        QStringLiteral("zeichen"));
     const QCommandLineOption neuOption(QStringLiteral("neu-anlegen"),
                                        QStringLiteral("import: legt fehlende Orte, Anreden, Nummernarten und Feste an"));
     const QCommandLineOption probeOption(QStringLiteral("probe"),
@@ -327,7 +332,7 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
                                               QStringLiteral("datei"));
     parser.addOptions({userOption, passwordOption, serverOption, forceOption, yesOption, dbOption, festOption,
                        nummerOption, geladenOption, outputOption, zuordnungOption, duplikateOption, neuOption,
-                       probeOption, invitationOption});
+                       probeOption, invitationOption, trennerOption});
     parser.addPositionalArgument(QStringLiteral("befehl"),
                                  QStringLiteral("create-db, check, upgrade, export, sichern oder wiederherstellen"));
 
@@ -431,6 +436,14 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
                                                                  : QStringLiteral("ueberspringen");
         importOptionen.neu_anlegen = parser.isSet(neuOption);
         importOptionen.probe = parser.isSet(probeOption);
+        if (parser.isSet(trennerOption)) {
+            QChar trenner;
+            if (!import_dateien::trenner_aus_text(parser.value(trennerOption), trenner)) {
+                err << QStringLiteral("--trenner erwartet ; , | oder tab.") << Qt::endl;
+                return 2;
+            }
+            importOptionen.trenner = trenner;
+        }
         if (!QStringList{QStringLiteral("ueberspringen"), QStringLiteral("importieren"), QStringLiteral("ergaenzen")}
                  .contains(importOptionen.duplikate)) {
             err << QStringLiteral("--duplikate erwartet ueberspringen, importieren oder ergaenzen.") << Qt::endl;
@@ -441,8 +454,8 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
             return 2;
         }
     } else if (parser.isSet(zuordnungOption) || parser.isSet(duplikateOption) || parser.isSet(neuOption) ||
-               parser.isSet(probeOption)) {
-        err << QStringLiteral("--zuordnung, --duplikate, --neu-anlegen und --probe gelten nur für import.")
+               parser.isSet(probeOption) || parser.isSet(trennerOption)) {
+        err << QStringLiteral("--zuordnung, --trenner, --duplikate, --neu-anlegen und --probe gelten nur für import.")
             << Qt::endl;
         return 2;
     } else if (isExport) {

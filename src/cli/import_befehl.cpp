@@ -14,7 +14,8 @@ int ausfuehren(const Optionen &optionen, QTextStream &out, QTextStream &err)
     using namespace import_plan;
     import_dateien::Tabelle tabelle;
     QString fehler;
-    if (!import_dateien::lies_datei(optionen.datei, tabelle, &fehler)) {
+    if (!import_dateien::lies_datei(optionen.datei, tabelle, &fehler, nullptr,
+                                    optionen.trenner.isNull() ? nullptr : &optionen.trenner)) {
         err << fehler << Qt::endl;
         return 1;
     }

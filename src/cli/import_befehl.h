@@ -14,6 +14,7 @@ struct Optionen
     QStringList feste;   // event names every guest gets
     QString zuordnung;   // mapping file; empty: recognised from the headings
     QString duplikate;   // ueberspringen (default), importieren, ergaenzen
+    QChar trenner;       // a CSV file's separator; null: detected
     bool neu_anlegen = false;
     bool probe = false;
 };

@@ -10,11 +10,14 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 using namespace import_plan;
 using import_zuordnung::Feld;
@@ -45,12 +48,14 @@ private slots:
     void missingMasterDataStopsUntilCreated();
     void failureHalfWayLeavesTheDatabaseAsItWas_data();
     void failureHalfWayLeavesTheDatabaseAsItWas();
+    void cliKilledHalfWayWritesNothing();
     void masterDataChangedSincePlanning_data();
     void masterDataChangedSincePlanning();
     void remarkLongerThanItsColumnIsListed();
     void completedGuestDeletedMeanwhile();
     void exportImportExportGivesTheSameBytes();
     void cliProbeAndRefusals();
+    void cliTakesTheSeparatorGiven();
 
 private:
     std::unique_ptr<TempHome> m_home;
@@ -399,6 +404,7 @@ void TestImport::failureHalfWayLeavesTheDatabaseAsItWas_data()
     QTest::newRow("server refuses a number") << "trigger" << "Telefon gesperrt";
     QTest::newRow("connection killed") << "kill" << "zurückgenommen";
     QTest::newRow("cancelled") << "cancel" << "abgebrochen";
+    QTest::newRow("cancelled while numbers are written") << "cancel-nummern" << "abgebrochen";
 }
 
 void TestImport::failureHalfWayLeavesTheDatabaseAsItWas()
@@ -447,19 +453,86 @@ void TestImport::failureHalfWayLeavesTheDatabaseAsItWas()
             return true;
         };
     } else {
-        fortschritt = [&aufrufe](int erledigt, int) {
+        // Progress: the 1201 guests, then the 1201 entries whose numbers
+        // and events follow (500 a step).
+        const int bis = wie == "cancel" ? 1000 : 1600;
+        fortschritt = [&aufrufe, bis](int erledigt, int gesamt) {
             ++aufrufe;
-            return erledigt < 1000;
+            if (gesamt != 2402)
+                qWarning() << "progress total" << gesamt;
+            return gesamt == 2402 && erledigt < bis;
         };
     }
     const Ergebnis erg = schreiben(plan, true, false, fortschritt);
     QVERIFY(!erg.ok);
-    QCOMPARE(erg.abgebrochen, wie == "cancel");
+    QCOMPARE(erg.abgebrochen, wie.startsWith("cancel"));
+    if (wie == "cancel-nummern")
+        QCOMPARE(aufrufe, 5); // 0, 500, 1000, 1201, 1701
     QVERIFY2(erg.fehler.contains(meldung), qPrintable(erg.fehler));
     QVERIFY2(erg.fehler.contains("unverändert"), qPrintable(erg.fehler));
     if (wie != "trigger")
         QVERIFY(aufrufe >= 2);
     // Read on a fresh connection: nothing of the import stayed.
+    QStringList counts;
+    for (const char *table : {"person", "telefon", "ordnung", "ort", "anrede", "nummer", "stimme"})
+        counts << TestServer::adminValue(QStringLiteral("select count(*) from %1.%2")
+                                             .arg(Tdm_main::quoteIdentifier(db.name()), QString::fromLatin1(table)));
+    QCOMPARE(counts.join('/'), vorher);
+}
+
+// The command-line import killed (SIGKILL) after its guests went to the
+// server: the server rolls the open transaction back, nothing of the file
+// stays. A trigger holds one number block a few seconds, so the kill falls
+// while every guest block is in the open transaction.
+void TestImport::cliKilledHalfWayWritesNothing()
+{
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(seedExportData(db));
+    const QString vorher = stand(db);
+    QTemporaryDir dir;
+    QFile f(dir.filePath("gross.csv"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("Name;Vorname;Strasse;PLZ;Ort;Handy\n");
+    for (int i = 0; i < 2000; ++i)
+        f.write(QStringLiteral("Gast%1;Vera;Weg %1;4000;Basel;079 %1\n").arg(i).toUtf8());
+    f.close();
+
+    QVERIFY(db.exec("create trigger langsam before insert on telefon for each row "
+                    "if new.nummer = '079 1500' then do sleep(4); end if"));
+
+    QProcess cli;
+    cli.start(QStringLiteral(GASTWERK_CLI), {"--user", "root", "import", f.fileName(), "--fest", "Hochzeit",
+                                            "--neu-anlegen", "--db", db.name()});
+    QVERIFY(cli.waitForStarted());
+    const QString wartet = QStringLiteral("select p.id from information_schema.processlist p where p.db = '%1'"
+                                          " and p.state = 'User sleep'")
+                               .arg(db.name());
+    QString id;
+    for (int i = 0; i < 600 && id.isEmpty(); ++i) {
+        id = TestServer::adminValue(wartet);
+        if (id.isEmpty())
+            QTest::qWait(100);
+    }
+    QVERIFY2(!id.isEmpty(), "the import never reached the held number");
+    QCOMPARE(TestServer::adminValue(
+                 QStringLiteral("select trx_rows_modified >= 2000 from information_schema.innodb_trx"
+                                " where trx_mysql_thread_id = %1")
+                     .arg(id)),
+             "1");
+    ::kill(pid_t(cli.processId()), SIGKILL);
+    QVERIFY(cli.waitForFinished(30000));
+    QCOMPARE(cli.exitStatus(), QProcess::CrashExit);
+    // The server ends the dead connection once the held statement is done.
+    for (int i = 0; i < 300; ++i) {
+        if (TestServer::adminValue(QStringLiteral("select count(*) from information_schema.processlist where id = %1")
+                                       .arg(id)) == QLatin1String("0"))
+            break;
+        QTest::qWait(100);
+    }
+    QCOMPARE(TestServer::adminValue(
+                 QStringLiteral("select count(*) from information_schema.processlist where id = %1").arg(id)),
+             "0");
     QStringList counts;
     for (const char *table : {"person", "telefon", "ordnung", "ort", "anrede", "nummer", "stimme"})
         counts << TestServer::adminValue(QStringLiteral("select count(*) from %1.%2")
@@ -650,6 +723,35 @@ void TestImport::cliProbeAndRefusals()
                       " where p.person_pk > 8 and n.art_nummer = 'Natel'"),
              "jürg:079 999 99 99,NORA:078 777 77 77");
     QCOMPARE(db.value("select count(*) from telefon t where t.person_fk > 8"), "2");
+}
+
+// "|" is never detected: given with --trenner the file reads as columns;
+// without it nothing is mapped and nothing written.
+void TestImport::cliTakesTheSeparatorGiven()
+{
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(seedExportData(db));
+    const QString vorher = stand(db);
+    QTemporaryDir dir;
+    QFile f(dir.filePath("strich.txt"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("Nachname|Vorname|Strasse|PLZ|Ort\nZ\xfcrcher|Hanspeter|Weg 3a|3000|Bern\n");
+    f.close();
+    QString out, err;
+    QCOMPARE(cli({"import", f.fileName(), "--fest", "Hochzeit", "--db", db.name()}, &out, &err), 1);
+    QVERIFY2(err.contains("Keine Spalte der Datei ist Name oder Vorname zugeordnet"), qPrintable(err));
+    QCOMPARE(cli({"import", f.fileName(), "--fest", "Hochzeit", "--trenner", "x", "--db", db.name()}, &out, &err), 2);
+    QVERIFY2(err.contains("--trenner erwartet ; , | oder tab."), qPrintable(err));
+    QCOMPARE(cli({"export", "adressen", "--trenner", "|", "--db", db.name()}, &out, &err), 2);
+    QCOMPARE(stand(db), vorher);
+    QCOMPARE(cli({"import", f.fileName(), "--fest", "Hochzeit", "--trenner", "|", "--neu-anlegen", "--db", db.name()},
+                 &out, &err),
+             0);
+    QVERIFY2(out.contains("  Nachname -> Name\n"), qPrintable(out));
+    QCOMPARE(db.value("select concat_ws('|', p.name, p.vorname, p.strasse, p.haus_nr, o.plz, o.ortname) from person p"
+                      " join ort o on o.ort_pk = p.ort_fk where p.vorname = 'Hanspeter'"),
+             "Zürcher|Hanspeter|Weg|3a|3000|Bern");
 }
 
 QTEST_GUILESS_MAIN(TestImport)

@@ -473,7 +473,7 @@ Tabelle lies_adressexport(QStringView text)
     return t;
 }
 
-Tabelle lies_bytes(const QByteArray &bytes, const QString &name, const Kodierung *kodierung)
+Tabelle lies_bytes(const QByteArray &bytes, const QString &name, const Kodierung *kodierung, const QChar *trenner)
 {
     const Kodierung k = kodierung ? *kodierung : erkenne_kodierung(bytes);
     const QString text = dekodiere(bytes, k);
@@ -486,7 +486,7 @@ Tabelle lies_bytes(const QByteArray &bytes, const QString &name, const Kodierung
         t = lies_adressexport(text);
     } else {
         t.format = Format::Csv;
-        t.trenner = erkenne_trenner(text);
+        t.trenner = trenner ? *trenner : erkenne_trenner(text);
         QList<QStringList> rows;
         QList<int> zeilen;
         lies_csv(text, t.trenner, rows, zeilen);
@@ -507,7 +507,8 @@ Tabelle lies_bytes(const QByteArray &bytes, const QString &name, const Kodierung
     return t;
 }
 
-bool lies_datei(const QString &path, Tabelle &tabelle, QString *fehler, const Kodierung *kodierung)
+bool lies_datei(const QString &path, Tabelle &tabelle, QString *fehler, const Kodierung *kodierung,
+                const QChar *trenner)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -521,8 +522,44 @@ bool lies_datei(const QString &path, Tabelle &tabelle, QString *fehler, const Ko
             *fehler = QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2").arg(path, file.errorString());
         return false;
     }
-    tabelle = lies_bytes(bytes, QFileInfo(path).fileName(), kodierung);
+    tabelle = lies_bytes(bytes, QFileInfo(path).fileName(), kodierung, trenner);
     return true;
+}
+
+QList<QChar> trenner()
+{
+    return {QLatin1Char(';'), QLatin1Char(','), QLatin1Char('\t'), QLatin1Char('|')};
+}
+
+QString trenner_name(QChar trenner)
+{
+    switch (trenner.unicode()) {
+    case ';':
+        return QStringLiteral("Semikolon (;)");
+    case ',':
+        return QStringLiteral("Komma (,)");
+    case '\t':
+        return QStringLiteral("Tabulator");
+    case '|':
+        return QStringLiteral("Senkrechter Strich (|)");
+    }
+    return QStringLiteral("\"%1\"").arg(trenner);
+}
+
+bool trenner_aus_text(const QString &text, QChar &trenner)
+{
+    const QString t = text.trimmed();
+    if (t.compare(QLatin1String("tab"), Qt::CaseInsensitive) == 0 || t == QLatin1String("\\t") ||
+        t == QLatin1String("\t")) {
+        trenner = QLatin1Char('\t');
+        return true;
+    }
+    for (const QChar c : import_dateien::trenner())
+        if (t == QString(c) || t.compare(trenner_name(c), Qt::CaseInsensitive) == 0) {
+            trenner = c;
+            return true;
+        }
+    return false;
 }
 
 } // namespace import_dateien

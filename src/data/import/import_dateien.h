@@ -51,10 +51,21 @@ bool ist_adressexport(QStringView text);
 // The export's rows with the event as the last column "Fest".
 Tabelle lies_adressexport(QStringView text);
 
-// Reads a file of any of the kinds; kodierung forces the decoding when
-// given. Returns false with a German reason when the file cannot be read.
-bool lies_datei(const QString &path, Tabelle &tabelle, QString *fehler, const Kodierung *kodierung = nullptr);
+// Reads a file of any of the kinds; kodierung forces the decoding and
+// trenner the separator of a CSV file when given. Returns false with a
+// German reason when the file cannot be read.
+bool lies_datei(const QString &path, Tabelle &tabelle, QString *fehler, const Kodierung *kodierung = nullptr,
+                const QChar *trenner = nullptr);
 // The same for bytes in memory; name only tells a vCard by its extension.
-Tabelle lies_bytes(const QByteArray &bytes, const QString &name, const Kodierung *kodierung = nullptr);
+Tabelle lies_bytes(const QByteArray &bytes, const QString &name, const Kodierung *kodierung = nullptr,
+                   const QChar *trenner = nullptr);
+
+// The separators a user can choose for a CSV file, and their German names
+// ("Semikolon (;)", "Tabulator").
+QList<QChar> trenner();
+QString trenner_name(QChar trenner);
+// A separator from the command line: ";", ",", "|", "tab" / "\t" or a name as
+// trenner_name gives it; false for anything else.
+bool trenner_aus_text(const QString &text, QChar &trenner);
 
 } // namespace import_dateien

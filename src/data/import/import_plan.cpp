@@ -664,8 +664,12 @@ Ergebnis schreiben(const Plan &plan, bool neu_anlegen, bool fehlerhafte_auslasse
         const int zeilen_je_block = modus.value(0).toInt() == 2 ? 1 : block;
         const int schritt = std::max(1, modus.value(1).toInt());
 
+        // Progress counts the new guests, then every entry whose numbers and
+        // events are written: the second half takes as long as the first, and
+        // the user can cancel there too.
         const int gesamt = int(neue.size());
-        fertig(0, gesamt);
+        const int schritte = gesamt + int(plan.eintraege.size());
+        fertig(0, schritte);
         for (qsizetype start = 0; start < neue.size(); start += zeilen_je_block) {
             const int n = int(std::min<qsizetype>(zeilen_je_block, neue.size() - start));
             QVariantList werte;
@@ -687,7 +691,7 @@ Ergebnis schreiben(const Plan &plan, bool neu_anlegen, bool fehlerhafte_auslasse
                 werte, 15);
             for (int k = 0; k < n; ++k)
                 ziel[neue.at(start + k)] = erster + k * schritt;
-            fertig(int(start + n), gesamt);
+            fertig(int(start + n), schritte);
         }
         erg.neu = gesamt;
 
@@ -783,9 +787,11 @@ Ergebnis schreiben(const Plan &plan, bool neu_anlegen, bool fehlerhafte_auslasse
                 ++ordnung_zeilen;
             }
             telefon_schreiben(false);
+            if ((i + 1) % block == 0)
+                fertig(gesamt + int(i + 1), schritte);
         }
         telefon_schreiben(true);
-        fertig(gesamt, gesamt);
+        fertig(schritte, schritte);
         transaction.commit();
         erg.ok = true;
     } catch (const Abbruch &) {

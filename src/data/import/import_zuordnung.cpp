@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSaveFile>
+#include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -302,6 +304,25 @@ QString als_text(const QStringList &kopf, const Zuordnung &zuordnung)
     return out;
 }
 
+bool schreibe_zuordnungsdatei(const QString &path, const QStringList &kopf, const Zuordnung &zuordnung,
+                              QString *fehler)
+{
+    QSaveFile file(path);
+    const QByteArray text = als_text(kopf, zuordnung).toUtf8();
+    // Unbuffered: a buffered write that the full disk cuts short still
+    // lets QSaveFile commit the shortened file; written directly, the short
+    // count shows and the file is never committed.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(text) != text.size() ||
+        !file.commit()) {
+        if (fehler)
+            *fehler = QStringLiteral("Die Zuordnung kann nicht nach %1 geschrieben werden: %2. Eine frühere Datei "
+                                     "dieses Namens ist unverändert.")
+                          .arg(QDir::toNativeSeparators(path), file.errorString());
+        return false;
+    }
+    return true;
+}
+
 Zuordnung gemerkt(const QStringList &kopf)
 {
     QSettings settings(ablage(), QSettings::IniFormat);
@@ -318,13 +339,21 @@ Zuordnung gemerkt(const QStringList &kopf)
     return z;
 }
 
-void merken(const QStringList &kopf, const Zuordnung &zuordnung)
+bool merken(const QStringList &kopf, const Zuordnung &zuordnung, QString *fehler)
 {
     QSettings settings(ablage(), QSettings::IniFormat);
     QStringList texte;
     for (const Spalte &s : zuordnung)
         texte.append(name(s));
     settings.setValue(QStringLiteral("zuordnung/") + layout_schluessel(kopf), texte);
+    settings.sync();
+    if (settings.status() == QSettings::NoError)
+        return true;
+    if (fehler)
+        *fehler = QStringLiteral("Die Zuordnung der Spalten kann nicht gemerkt werden: %1 kann nicht geschrieben "
+                                 "werden (Datenträger voll oder schreibgeschützt?).")
+                      .arg(QDir::toNativeSeparators(ablage()));
+    return false;
 }
 
 } // namespace import_zuordnung

@@ -64,10 +64,16 @@ Zuordnung adressexport();
 // file does not name are left out. False with the German reason.
 bool lies_zuordnungsdatei(const QString &path, const QStringList &kopf, Zuordnung &zuordnung, QString *fehler);
 QString als_text(const QStringList &kopf, const Zuordnung &zuordnung);
+// Writes als_text to path (UTF-8). An earlier file of that name is replaced
+// only when the new one is written whole; false with the German reason.
+bool schreibe_zuordnungsdatei(const QString &path, const QStringList &kopf, const Zuordnung &zuordnung,
+                              QString *fehler);
 
 // The mapping last used for files with these headings, remembered in the
 // user's settings; an empty list when none.
 Zuordnung gemerkt(const QStringList &kopf);
-void merken(const QStringList &kopf, const Zuordnung &zuordnung);
+// The settings file is replaced only when written whole, so a full disk
+// keeps the mappings remembered before; false with the German reason then.
+bool merken(const QStringList &kopf, const Zuordnung &zuordnung, QString *fehler = nullptr);
 
 } // namespace import_zuordnung
