@@ -1,5 +1,6 @@
 #include "import_dlg.h"
 
+#include "app/app_help.h"
 #include "app/f_main.h"
 #include "app/gastwerk_app.h"
 #include "app/wait_cursor.h"
@@ -11,6 +12,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -86,6 +88,7 @@ Tdlg_import::Tdlg_import(const QString &path, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("dlg_import"));
     setWindowTitle(QStringLiteral("Gäste importieren"));
+    setProperty("help_context", help_context);
     resize(980, 720);
 
     auto *layout = new QVBoxLayout(this);
@@ -99,6 +102,12 @@ Tdlg_import::Tdlg_import(const QString &path, QWidget *parent) : QDialog(parent)
     cmb_kodierung->addItem(QStringLiteral("UTF-8"), int(import_dateien::Kodierung::Utf8));
     cmb_kodierung->addItem(QStringLiteral("Windows-1252"), int(import_dateien::Kodierung::Windows1252));
     kopf->addWidget(cmb_kodierung);
+    kopf->addWidget(new QLabel(QStringLiteral("Trennzeichen:"), this));
+    cmb_trenner = new QComboBox(this);
+    cmb_trenner->setObjectName(QStringLiteral("cmb_trenner"));
+    for (const QChar t : import_dateien::trenner())
+        cmb_trenner->addItem(import_dateien::trenner_name(t), QString(t));
+    kopf->addWidget(cmb_trenner);
     layout->addLayout(kopf);
 
     auto *vorschau = new QGroupBox(QStringLiteral("Vorschau und Zuordnung der Spalten"), this);
@@ -165,12 +174,21 @@ Tdlg_import::Tdlg_import(const QString &path, QWidget *parent) : QDialog(parent)
     btn_importieren->setObjectName(QStringLiteral("btn_importieren"));
     btn_abbrechen = buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
     btn_abbrechen->setObjectName(QStringLiteral("btn_abbrechen"));
+    btn_zuordnung = buttons->addButton(QStringLiteral("Zuordnung speichern..."), QDialogButtonBox::ActionRole);
+    btn_zuordnung->setObjectName(QStringLiteral("btn_zuordnung"));
+    btn_hilfe = buttons->addButton(QStringLiteral("Hilfe"), QDialogButtonBox::HelpRole);
+    btn_hilfe->setObjectName(QStringLiteral("btn_hilfe"));
     layout->addWidget(buttons);
 
     connect(btn_importieren, &QPushButton::clicked, this, [this] { guarded([this] { importieren(); }); });
     connect(btn_abbrechen, &QPushButton::clicked, this, &Tdlg_import::reject);
+    connect(btn_zuordnung, &QPushButton::clicked, this, [this] { zuordnungSpeichern(); });
+    connect(btn_hilfe, &QPushButton::clicked, this, [] { AppHelp(help_context); });
     connect(cmb_kodierung, &QComboBox::activated, this, [this] {
         guarded([this] { setKodierung(import_dateien::Kodierung(cmb_kodierung->currentData().toInt())); });
+    });
+    connect(cmb_trenner, &QComboBox::activated, this, [this] {
+        guarded([this] { setTrenner(cmb_trenner->currentData().toString().at(0)); });
     });
     connect(cmb_alle_duplikate, &QComboBox::activated, this, [this] {
         const Aktion a = Aktion(cmb_alle_duplikate->currentData().toInt());
@@ -204,18 +222,23 @@ Tdlg_import::Tdlg_import(const QString &path, QWidget *parent) : QDialog(parent)
         if (!m_arten.contains(QString::fromUtf8(art)))
             m_arten.append(QString::fromUtf8(art));
 
-    lesen(nullptr);
+    lesen();
 }
 
-void Tdlg_import::lesen(const import_dateien::Kodierung *kodierung)
+void Tdlg_import::lesen()
 {
     QString fehler;
-    m_gelesen = import_dateien::lies_datei(m_path, m_tabelle, &fehler, kodierung);
+    m_gelesen = import_dateien::lies_datei(m_path, m_tabelle, &fehler, m_kodierung ? &*m_kodierung : nullptr,
+                                           m_trenner ? &*m_trenner : nullptr);
     if (!m_gelesen) {
         msg::error(fehler);
         return;
     }
     cmb_kodierung->setCurrentIndex(cmb_kodierung->findData(int(m_tabelle.kodierung)));
+    const bool csv = m_tabelle.format == import_dateien::Format::Csv;
+    cmb_trenner->setEnabled(csv);
+    btn_zuordnung->setEnabled(m_tabelle.format != import_dateien::Format::Adressexport);
+    cmb_trenner->setCurrentIndex(csv ? cmb_trenner->findData(QString(m_tabelle.trenner)) : -1);
     if (m_tabelle.format == import_dateien::Format::Adressexport) {
         m_zuordnung = import_zuordnung::adressexport();
     } else {
@@ -239,7 +262,14 @@ void Tdlg_import::lesen(const import_dateien::Kodierung *kodierung)
 
 void Tdlg_import::setKodierung(import_dateien::Kodierung kodierung)
 {
-    lesen(&kodierung);
+    m_kodierung = kodierung;
+    lesen();
+}
+
+void Tdlg_import::setTrenner(QChar trenner)
+{
+    m_trenner = trenner;
+    lesen();
 }
 
 void Tdlg_import::zeigeVorschau()
@@ -381,6 +411,25 @@ void Tdlg_import::zeigePlan()
     chk_auslassen->setVisible(!m_plan.fehler.isEmpty());
 }
 
+bool Tdlg_import::zuordnungSpeichern()
+{
+    if (!m_gelesen || m_tabelle.format == import_dateien::Format::Adressexport)
+        return false;
+    const QFileInfo datei(m_path);
+    const QString path = import_commands::zuordnungsziel(
+        this, datei.dir().filePath(datei.completeBaseName() + QStringLiteral("_zuordnung.txt")));
+    if (path.isEmpty())
+        return false;
+    QString fehler;
+    if (!import_zuordnung::schreibe_zuordnungsdatei(path, m_tabelle.kopf, m_zuordnung, &fehler)) {
+        msg::error(fehler);
+        return false;
+    }
+    msg::information(QStringLiteral("Die Zuordnung ist in %1 gespeichert. gastwerk-cli import --zuordnung liest sie.")
+                         .arg(QDir::toNativeSeparators(path)));
+    return true;
+}
+
 void Tdlg_import::setAktion(int zeile, Aktion aktion)
 {
     if (QTableWidgetItem *item = tbl_duplikate->item(zeile, 3))
@@ -437,12 +486,15 @@ void Tdlg_import::importieren()
         pgb_import->setValue(0);
         return;
     }
-    if (m_tabelle.format != import_dateien::Format::Adressexport)
-        import_zuordnung::merken(m_tabelle.kopf, m_zuordnung);
     msg::information(QStringLiteral("%1 Gäste importiert, %2 ergänzt, %3 übersprungen.")
                          .arg(m_ergebnis.neu)
                          .arg(m_ergebnis.ergaenzt)
                          .arg(m_ergebnis.uebersprungen));
+    // The guests are in whatever happens to the memory of the mapping.
+    QString fehler;
+    if (m_tabelle.format != import_dateien::Format::Adressexport &&
+        !import_zuordnung::merken(m_tabelle.kopf, m_zuordnung, &fehler))
+        msg::warning(fehler + QStringLiteral(" Die Gäste sind trotzdem vollständig importiert."));
     accept();
 }
 
@@ -465,11 +517,30 @@ Auswahl &auswahl()
     return a;
 }
 
+Ziel &ziel()
+{
+    static Ziel z;
+    return z;
+}
+
 } // namespace
 
 void setAuswahl(Auswahl a)
 {
     auswahl() = std::move(a);
+}
+
+void setZuordnungsziel(Ziel z)
+{
+    ziel() = std::move(z);
+}
+
+QString zuordnungsziel(QWidget *parent, const QString &vorschlag)
+{
+    if (ziel())
+        return ziel()(parent, vorschlag);
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("Zuordnung speichern"), vorschlag,
+                                        QStringLiteral("Textdateien (*.txt);;Alle Dateien (*)"));
 }
 
 void install(TMain_Form &form)

@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -33,18 +34,24 @@ public:
 
     // Rows of the file shown in the preview.
     static constexpr int vorschau_zeilen = 20;
+    static constexpr int help_context = 140;
 
     bool gelesen() const { return m_gelesen; }
     const import_plan::Plan &plan() const { return m_plan; }
     const import_plan::Ergebnis &ergebnis() const { return m_ergebnis; }
 
-    // Reads the file again in the encoding, as the user switches it.
+    // Reads the file again in the encoding or with the separator (CSV
+    // files), as the user switches them; the other choice stays.
     void setKodierung(import_dateien::Kodierung kodierung);
+    void setTrenner(QChar trenner);
     void setZuordnung(int spalte, const import_zuordnung::Spalte &ziel);
     // The action of the duplicate in row zeile of the duplicate list.
     void setAktion(int zeile, import_plan::Aktion aktion);
     // Plans again with the current mapping and events.
     void pruefen();
+    // Writes the mapping as a file gastwerk-cli import --zuordnung reads, to
+    // a path the user chooses; false when cancelled or not written (told).
+    bool zuordnungSpeichern();
     // Asks once for new master data, then writes; the dialog closes after
     // success.
     void importieren();
@@ -53,7 +60,7 @@ public:
     void reject() override;
 
 private:
-    void lesen(const import_dateien::Kodierung *kodierung);
+    void lesen();
     void zeigeVorschau();
     void zeigePlan();
     import_zuordnung::Zuordnung zuordnung() const;
@@ -61,6 +68,8 @@ private:
 
     QString m_path;
     bool m_gelesen = false;
+    std::optional<import_dateien::Kodierung> m_kodierung; // chosen by the user
+    std::optional<QChar> m_trenner;                      // chosen by the user
     bool m_laeuft = false;
     bool m_abbrechen = false;
     import_dateien::Tabelle m_tabelle;
@@ -71,6 +80,7 @@ private:
 
     QLabel *lbl_datei;
     QComboBox *cmb_kodierung;
+    QComboBox *cmb_trenner;
     QTableWidget *tbl_vorschau;
     QListWidget *lst_feste;
     QLabel *lbl_zusammenfassung;
@@ -81,6 +91,8 @@ private:
     QCheckBox *chk_auslassen;
     QProgressBar *pgb_import;
     QPushButton *btn_importieren;
+    QPushButton *btn_zuordnung;
+    QPushButton *btn_hilfe;
     QPushButton *btn_abbrechen;
 };
 
@@ -90,6 +102,11 @@ namespace import_commands {
 // its place (an empty text: the user cancelled).
 using Auswahl = std::function<QString(QWidget *parent)>;
 void setAuswahl(Auswahl auswahl);
+// Where the mapping file goes: the platform's save dialog unless a test
+// answers (an empty text: the user cancelled).
+using Ziel = std::function<QString(QWidget *parent, const QString &vorschlag)>;
+void setZuordnungsziel(Ziel ziel);
+QString zuordnungsziel(QWidget *parent, const QString &vorschlag);
 
 void install(TMain_Form &form);
 void act_importExecute(TMain_Form &form);

@@ -7,14 +7,21 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using import_plan::Aktion;
 
@@ -39,7 +46,11 @@ private slots:
     void importWritesTheChoicesAfterOneConfirmation();
     void refusesWithoutEventAndWithBadRows();
     void encodingCanBeSwitched();
+    void separatorCanBeSwitched();
     void previewOfALargeFileShowsItsFirstRows();
+    void connectionLostWhileWritingKeepsTheDatabase();
+    void fullDiskKeepsTheRememberedMappings();
+    void mappingIsSavedAsAFileTheCliReads();
 
 private:
     std::unique_ptr<TempHome> m_home;
@@ -55,6 +66,8 @@ QString fixture(const QString &name)
 
 QComboBox *spalte(Tdlg_import &dlg, int c)
 {
+    // The choosers of a preview read before are gone only then.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return dlg.findChild<QComboBox *>(QStringLiteral("cmb_spalte_%1").arg(c));
 }
 
@@ -64,6 +77,26 @@ void festWaehlen(Tdlg_import &dlg, const QString &name)
     const auto items = liste->findItems(name, Qt::MatchExactly);
     QVERIFY(!items.isEmpty());
     items.first()->setCheckState(Qt::Checked);
+}
+
+// Row counts of every table an import writes, read on a fresh connection.
+QString stand(const QString &db)
+{
+    QStringList out;
+    for (const char *t : {"person", "telefon", "ordnung", "ort", "anrede", "nummer", "stimme"})
+        out << TestServer::adminValue(QStringLiteral("select count(*) from `%1`.%2").arg(db, QString::fromLatin1(t)));
+    return out.join(QLatin1Char('/'));
+}
+
+QString gastDatei(const QTemporaryDir &dir, int zeilen)
+{
+    QFile f(dir.filePath("gaeste.csv"));
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    f.write("Name;Vorname;Strasse;PLZ;Ort;Handy\n");
+    for (int i = 0; i < zeilen; ++i)
+        f.write(QStringLiteral("Gast%1;Vera;Weg %1;4000;Basel;079 %1\n").arg(i).toUtf8());
+    return f.fileName();
 }
 
 } // namespace
@@ -182,6 +215,54 @@ void TestImportDlg::encodingCanBeSwitched()
     QVERIFY(vorschau->item(1, 1)->text() != "Müller");
 }
 
+// A file of a program that separates by "|": not among the separators
+// detected, so the user picks it and the preview, the mapping and the plan
+// follow; the encoding chosen before stays.
+void TestImportDlg::separatorCanBeSwitched()
+{
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QTemporaryDir dir;
+    QFile f(dir.filePath("strich.txt"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("Nachname|Vorname|Notiz\nM\xfcller|Hans|Onkel, Basel\nMeier|Anna|Cousine, Bern\n");
+    f.close();
+    Tdlg_import dlg(f.fileName());
+    auto *trenner = dlg.findChild<QComboBox *>("cmb_trenner");
+    auto *kodierung = dlg.findChild<QComboBox *>("cmb_kodierung");
+    auto *vorschau = dlg.findChild<QTableWidget *>("tbl_vorschau");
+    QVERIFY(trenner->isEnabled());
+    QCOMPARE(trenner->currentText(), "Komma (,)"); // the data's commas mislead the detection
+    QCOMPARE(vorschau->columnCount(), 1);
+    QStringList angebot;
+    for (int i = 0; i < trenner->count(); ++i)
+        angebot << trenner->itemText(i);
+    QCOMPARE(angebot, (QStringList{"Semikolon (;)", "Komma (,)", "Tabulator", "Senkrechter Strich (|)"}));
+    QCOMPARE(kodierung->currentText(), "Windows-1252");
+    dlg.setKodierung(import_dateien::Kodierung::Utf8);
+
+    // Chosen as the user does: the box, then the activation.
+    trenner->setCurrentIndex(3);
+    emit trenner->activated(3);
+    QCOMPARE(trenner->currentText(), "Senkrechter Strich (|)");
+    QCOMPARE(kodierung->currentText(), "UTF-8");
+    QCOMPARE(vorschau->columnCount(), 3);
+    QCOMPARE(vorschau->rowCount(), 3);
+    QCOMPARE(vorschau->item(2, 2)->text(), "Cousine, Bern");
+    QCOMPARE(spalte(dlg, 0)->currentText(), "Name");
+    QCOMPARE(spalte(dlg, 1)->currentText(), "Vorname");
+    QVERIFY(dlg.findChild<QLabel *>("lbl_datei")->text().contains("Trennzeichen \"|\""));
+    QCOMPARE(dlg.plan().eintraege.size(), 2);
+    QCOMPARE(dlg.plan().eintraege.at(1).gast.vorname, "Anna");
+    dlg.setKodierung(import_dateien::Kodierung::Windows1252);
+    QCOMPARE(trenner->currentText(), "Senkrechter Strich (|)");
+    QCOMPARE(dlg.plan().eintraege.at(0).gast.name, "Müller");
+
+    // A vCard has no separator to choose.
+    Tdlg_import karte(fixture("telefon_30.vcf"));
+    QVERIFY(!karte.findChild<QComboBox *>("cmb_trenner")->isEnabled());
+}
+
 void TestImportDlg::previewOfALargeFileShowsItsFirstRows()
 {
     TestDatabase db;
@@ -216,6 +297,165 @@ void TestImportDlg::previewOfALargeFileShowsItsFirstRows()
                                         QString::number(db.count("anrede"))}
                                 .join('/');
     QCOMPARE(nachher, vorher);
+}
+
+// The connection dies (as when the server restarts) after the first block of
+// guests went in: the user is told in German, nothing of the file stays, and
+// the same dialog imports the file once the server answers again, once.
+void TestImportDlg::connectionLostWhileWritingKeepsTheDatabase()
+{
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(seedExportData(db));
+    const QString vorher = stand(db.name());
+    QTemporaryDir dir;
+    Tdlg_import dlg(gastDatei(dir, 1200));
+    QVERIFY(dlg.gelesen());
+    festWaehlen(dlg, "Hochzeit");
+    QSqlQuery q(db.dm().db_connection());
+    QVERIFY(q.exec("select connection_id()") && q.next());
+    const QString id = q.value(0).toString();
+    bool getoetet = false;
+    auto *balken = dlg.findChild<QProgressBar *>("pgb_import");
+    const auto verbindung = connect(balken, &QProgressBar::valueChanged, this, [&](int wert) {
+        if (wert >= 500 && !getoetet)
+            getoetet = TestServer::adminExec("KILL CONNECTION " + id);
+    });
+    QVERIFY(dlg.plan().stammdaten_fehlen()); // Basel and the kind Handy
+    m_messages->answerYes();
+    dlg.findChild<QPushButton *>("btn_importieren")->click();
+    QVERIFY(getoetet);
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY2(m_messages->errors().first().contains("Der Import wurde zurückgenommen, die Datenbank ist unverändert."),
+             qPrintable(m_messages->errors().first()));
+    QCOMPARE(dlg.result(), 0);
+    QCOMPARE(balken->value(), 0);
+    QCOMPARE(stand(db.name()), vorher);
+
+    disconnect(verbindung);
+    m_messages->answerYes();
+    dlg.findChild<QPushButton *>("btn_importieren")->click();
+    QCOMPARE(m_messages->boxes().last().text, "1200 Gäste importiert, 0 ergänzt, 0 übersprungen.");
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(TestServer::adminValue(QStringLiteral("select count(*) from `%1`.person where vorname = 'Vera'")
+                                        .arg(db.name())),
+             "1200");
+    QCOMPARE(TestServer::adminValue(QStringLiteral("select count(*) from `%1`.telefon t join `%1`.person p"
+                                                   " on p.person_pk = t.person_fk where p.vorname = 'Vera'")
+                                        .arg(db.name())),
+             "1200");
+}
+
+// The disk is full when the mapping of the file's layout is remembered
+// (file size limit, SIGXFSZ ignored so the write fails short): the guests
+// are in, the user is told, and the mappings remembered before stay whole.
+void TestImportDlg::fullDiskKeepsTheRememberedMappings()
+{
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(seedExportData(db));
+    const QStringList frueher{"Nachname", "Vorname"};
+    QVERIFY(import_zuordnung::merken(frueher, import_zuordnung::erkenne(frueher)));
+    const QString ablage = m_home->path() + "/config/Quenbrik/gastwerk_import.conf";
+    QFile conf(ablage);
+    QVERIFY2(conf.open(QIODevice::ReadOnly), qPrintable(ablage));
+    const QByteArray alt = conf.readAll();
+    conf.close();
+    QTemporaryDir dir;
+    Tdlg_import dlg(gastDatei(dir, 3));
+    festWaehlen(dlg, "Hochzeit");
+
+    rlimit grenze{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &grenze), 0);
+    const rlimit vorher = grenze;
+    grenze.rlim_cur = rlim_t(alt.size() + 16);
+    const auto xfsz = std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &grenze), 0);
+    m_messages->answerYes();
+    dlg.findChild<QPushButton *>("btn_importieren")->click();
+    setrlimit(RLIMIT_FSIZE, &vorher);
+    std::signal(SIGXFSZ, xfsz);
+
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QVERIFY(m_messages->texts().contains("3 Gäste importiert, 0 ergänzt, 0 übersprungen."));
+    QCOMPARE(m_messages->boxes().last().text,
+             "Die Zuordnung der Spalten kann nicht gemerkt werden: " + ablage +
+                 " kann nicht geschrieben werden (Datenträger voll oder schreibgeschützt?). Die Gäste sind "
+                 "trotzdem vollständig importiert.");
+    QCOMPARE(db.value("select count(*) from person where vorname = 'Vera'"), "3");
+    QVERIFY(conf.open(QIODevice::ReadOnly));
+    QCOMPARE(conf.readAll(), alt);
+    QCOMPARE(QFileInfo(ablage).dir().entryList(QDir::Files | QDir::Hidden), QStringList{"gastwerk_import.conf"});
+}
+
+// The mapping chosen in the window, saved as a file: read back by the reader
+// of gastwerk-cli import --zuordnung it gives the same mapping. A full disk
+// keeps an earlier file of that name; a cancelled choice writes nothing.
+void TestImportDlg::mappingIsSavedAsAFileTheCliReads()
+{
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(seedExportData(db));
+    QTemporaryDir dir;
+    QString vorschlag, ziel = dir.filePath("natel.txt");
+    import_commands::setZuordnungsziel([&](QWidget *, const QString &v) {
+        vorschlag = v;
+        return ziel;
+    });
+    const auto zurueck = qScopeGuard([] { import_commands::setZuordnungsziel({}); });
+    Tdlg_import dlg(fixture("duplikate.csv"));
+    dlg.setZuordnung(7, {});
+    dlg.setZuordnung(8, {import_zuordnung::Feld::Nummer, "Natel"});
+    auto *knopf = dlg.findChild<QPushButton *>("btn_zuordnung");
+    QVERIFY(knopf->isEnabled());
+    knopf->click();
+    QCOMPARE(vorschlag, fixture("duplikate_zuordnung.txt"));
+    QCOMPARE(m_messages->boxes().last().text,
+             "Die Zuordnung ist in " + ziel + " gespeichert. gastwerk-cli import --zuordnung liest sie.");
+    import_dateien::Tabelle t;
+    QString fehler;
+    QVERIFY(import_dateien::lies_datei(fixture("duplikate.csv"), t, &fehler));
+    import_zuordnung::Zuordnung gelesen;
+    QVERIFY2(import_zuordnung::lies_zuordnungsdatei(ziel, t.kopf, gelesen, &fehler), qPrintable(fehler));
+    QCOMPARE(gelesen.size(), 9);
+    QCOMPARE(import_zuordnung::name(gelesen.at(0)), "Name");
+    QCOMPARE(gelesen.at(7), import_zuordnung::Spalte{});
+    QCOMPARE(import_zuordnung::name(gelesen.at(8)), "Nummer:Natel");
+    import_zuordnung::Zuordnung erwartet = import_zuordnung::erkenne(t.kopf);
+    erwartet[7] = {};
+    erwartet[8] = {import_zuordnung::Feld::Nummer, "Natel"};
+    QCOMPARE(gelesen, erwartet);
+
+    // The disk full half-way: the earlier file stays byte for byte.
+    ziel = dir.filePath("alt.txt");
+    const QByteArray alt = "Name=Name\nVorname=Vorname\n";
+    QFile f(ziel);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(alt);
+    f.close();
+    rlimit grenze{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &grenze), 0);
+    const rlimit vorher = grenze;
+    grenze.rlim_cur = rlim_t(alt.size() + 10);
+    const auto xfsz = std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &grenze), 0);
+    knopf->click();
+    setrlimit(RLIMIT_FSIZE, &vorher);
+    std::signal(SIGXFSZ, xfsz);
+    QVERIFY2(m_messages->errors().size() == 1, qPrintable(m_messages->texts().join('\n')));
+    QVERIFY2(m_messages->errors().first().startsWith("Die Zuordnung kann nicht nach " + ziel + " geschrieben werden: "),
+             qPrintable(m_messages->errors().first()));
+    QVERIFY(m_messages->errors().first().endsWith("Eine frühere Datei dieses Namens ist unverändert."));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), alt);
+    f.close();
+
+    // Cancelled: nothing written, nothing said.
+    const int kaesten = int(m_messages->boxes().size());
+    ziel.clear();
+    knopf->click();
+    QCOMPARE(m_messages->boxes().size(), kaesten);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"alt.txt", "natel.txt"}));
 }
 
 QTEST_MAIN(TestImportDlg)
