@@ -53,6 +53,7 @@ const QHash<int, QString> &contextPages()
         {131, QStringLiteral("wiederherstellen.html")},
         {132, QStringLiteral("sitzplan.html")},
         {122, QStringLiteral("teilen.html")},
+        {140, QStringLiteral("importieren.html")},
     };
     return table;
 }
@@ -94,6 +95,7 @@ const QList<app_help::Page> &app_help::pages()
         {QStringLiteral("auswahl.html"), QStringLiteral("Feste und Nummernarten auswählen")},
         {QStringLiteral("export_text.html"), QStringLiteral("Adressen als Textdatei")},
         {QStringLiteral("xml_export.html"), QStringLiteral("Adressen als XML-Datei")},
+        {QStringLiteral("importieren.html"), QStringLiteral("Gäste importieren")},
         {QStringLiteral("geburtstagsliste.html"), QStringLiteral("Die Geburtstagsliste")},
         {QStringLiteral("drucken.html"), QStringLiteral("Gästeliste und Etiketten drucken")},
         {QStringLiteral("pdf.html"), QStringLiteral("Listen als PDF-Datei")},

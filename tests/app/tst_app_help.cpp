@@ -8,6 +8,7 @@
 #include "card/f_karteikarte.h"
 #include "card/kat_zuordnen.h"
 #include "fake_messages.h"
+#include "masterdata/import_dlg.h"
 #include "output/auswahl_dlg.h"
 #include "output/export_commands.h"
 #include "platform/help_launch.h"
@@ -26,6 +27,7 @@
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
@@ -185,6 +187,8 @@ void TestAppHelp::helpButtonsReachTheViewer_data()
     QTest::newRow("connection dialog Hilfe") << "db" << 107;
     QTest::newRow("About F1") << "info" << 116;
     QTest::newRow("text export selection F1") << "export" << 108;
+    QTest::newRow("import dialog F1") << "import" << Tdlg_import::help_context;
+    QTest::newRow("import dialog Hilfe") << "import-button" << Tdlg_import::help_context;
 }
 
 void TestAppHelp::helpButtonsReachTheViewer()
@@ -253,6 +257,24 @@ void TestAppHelp::helpButtonsReachTheViewer()
             dialog->reject();
         });
         m_form->action(QStringLiteral("acm_export"))->trigger();
+    } else if (how.startsWith(QLatin1String("import"))) {
+        QTemporaryDir dir;
+        QFile datei(dir.filePath(QStringLiteral("gaeste.csv")));
+        QVERIFY(datei.open(QIODevice::WriteOnly));
+        datei.write("Name;Vorname\nMeier;Anna\n");
+        datei.close();
+        import_commands::setAuswahl([&datei](QWidget *) { return datei.fileName(); });
+        QTimer::singleShot(0, m_form.get(), [&] {
+            auto *dialog = qobject_cast<Tdlg_import *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            if (how == QLatin1String("import"))
+                pressF1(*dialog);
+            else
+                clickHelp(*dialog);
+            dialog->reject();
+        });
+        m_form->action(QStringLiteral("acm_import"))->trigger();
+        import_commands::setAuswahl({});
     }
     QCOMPARE(seen, context);
     QVERIFY(ownedByDialog);
@@ -288,6 +310,7 @@ void TestAppHelp::everyContextOfAWindowHasAPage_data()
     QTest::newRow("search result") << 105;
     QTest::newRow("delete dialog") << 106;
     QTest::newRow("delete confirmation") << 18;
+    QTest::newRow("import dialog") << Tdlg_import::help_context;
 }
 
 void TestAppHelp::everyContextOfAWindowHasAPage()
