@@ -12,6 +12,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTableWidget>
@@ -104,6 +107,64 @@ bool client(const QString &program, const QString &schema, const QByteArray &sql
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
+// Answers every question Yes (the new place of the file) and keeps the texts.
+class JaMessages : public msg::MessageService
+{
+public:
+    QStringList texte;
+    msg::Answer show(msg::Kind, const QString &text) override
+    {
+        texte << text;
+        return msg::Answer::Yes;
+    }
+};
+
+struct DialogLauf
+{
+    QList<int> werte; // the progress bar's values, in order
+    int maximum = 0;
+    double ms = 0;         // from the click on Importieren until it returned
+    double abbruch_ms = -1; // from the cancel until the click returned
+    QString meldung;
+};
+
+// The dialog's import of datei with the event Hochzeit ticked; with
+// abbrechen, Abbrechen is clicked once the bar is half-way.
+DialogLauf dialogImport(const QString &datei, bool abbrechen)
+{
+    DialogLauf lauf;
+    JaMessages antworten;
+    msg::MessageService *vorher = &msg::service();
+    msg::setService(&antworten);
+    {
+        Tdlg_import dlg(datei);
+        dlg.show();
+        const auto feste = dlg.findChild<QListWidget *>(QStringLiteral("lst_feste"))
+                               ->findItems(QStringLiteral("Hochzeit"), Qt::MatchExactly);
+        if (!feste.isEmpty())
+            feste.first()->setCheckState(Qt::Checked);
+        auto *balken = dlg.findChild<QProgressBar *>(QStringLiteral("pgb_import"));
+        QElapsedTimer t;
+        qint64 abbruch = -1;
+        QObject::connect(balken, &QProgressBar::valueChanged, &dlg, [&](int wert) {
+            lauf.werte << wert;
+            lauf.maximum = balken->maximum();
+            if (abbrechen && abbruch < 0 && wert * 2 >= balken->maximum() && wert > 0) {
+                abbruch = t.nsecsElapsed();
+                dlg.findChild<QPushButton *>(QStringLiteral("btn_abbrechen"))->click();
+            }
+        });
+        t.start();
+        dlg.findChild<QPushButton *>(QStringLiteral("btn_importieren"))->click();
+        lauf.ms = double(t.nsecsElapsed()) / 1e6;
+        if (abbruch >= 0)
+            lauf.abbruch_ms = double(t.nsecsElapsed() - abbruch) / 1e6;
+    }
+    lauf.meldung = antworten.texte.value(antworten.texte.size() - 1);
+    msg::setService(vorher);
+    return lauf;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -184,6 +245,30 @@ int main(int argc, char *argv[])
         vorschau.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     std::printf("preview of %d rows on the screen: median %.1f ms (goal under 1000)\n", n, bench::median(vorschau));
+
+    // The dialog's progress bar and cancel on the same file, into an empty
+    // database: once through, once cancelled half-way.
+    const auto personen = [&] {
+        QSqlQuery q(dm.db_connection());
+        return q.exec(QStringLiteral("select (select count(*) from person), (select count(*) from telefon)")) &&
+                       q.next()
+                   ? q.value(0).toString() + QLatin1Char('/') + q.value(1).toString()
+                   : QStringLiteral("?");
+    };
+    if (!frisch())
+        return 1;
+    const DialogLauf ganz = dialogImport(datei, false);
+    std::printf("dialog import of %d rows: %.1f ms, progress bar %lld steps up to %d, last box \"%s\", rows %s\n", n,
+                ganz.ms, qlonglong(ganz.werte.size()), ganz.maximum, qPrintable(ganz.meldung),
+                qPrintable(personen()));
+    if (!frisch())
+        return 1;
+    const QString leer = personen();
+    const DialogLauf halb = dialogImport(datei, true);
+    std::printf("dialog import cancelled at %d of %d: back %.1f ms after the click, last box \"%s\", rows %s "
+                "(before %s)\n",
+                halb.werte.isEmpty() ? -1 : halb.werte.value(halb.werte.size() - 2), halb.maximum, halb.abbruch_ms,
+                qPrintable(halb.meldung), qPrintable(personen()), qPrintable(leer));
     bench::exec(dm.db_connection(), QStringLiteral("DROP DATABASE ") + Tdm_main::quoteIdentifier(schema));
     return messages.boxes == 0 ? 0 : 1;
 }
