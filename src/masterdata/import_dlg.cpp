@@ -348,9 +348,11 @@ void Tdlg_import::pruefen()
     WaitCursor wait;
     try {
         m_plan = planen(m_tabelle, m_zuordnung, feste());
+        m_geprueft = true;
     } catch (const DbError &e) {
         msg::error(e.message() + QStringLiteral(" Der Import kann nicht geprüft werden."));
         m_plan = {};
+        m_geprueft = false;
     }
     alle_duplikate(m_plan, Aktion(cmb_alle_duplikate->currentData().toInt()));
     zeigePlan();
@@ -440,6 +442,12 @@ void Tdlg_import::importieren()
 {
     if (!m_gelesen || m_laeuft)
         return;
+    // A check that failed (the connection lost) left an empty plan: writing
+    // it would report "0 Gäste importiert". Check again and show the plan.
+    if (!m_geprueft) {
+        pruefen();
+        return;
+    }
     if (m_plan.feste.isEmpty() && std::any_of(m_plan.eintraege.cbegin(), m_plan.eintraege.cend(),
                                               [](const Eintrag &e) { return !e.fehlerhaft && e.gast.feste.isEmpty(); })) {
         msg::error(QStringLiteral("Bitte mindestens ein Fest wählen: jede Karteikarte braucht eines."));

@@ -68,6 +68,7 @@ private:
 
     QString m_path;
     bool m_gelesen = false;
+    bool m_geprueft = false; // m_plan is the file's, not the empty one of a failed check
     std::optional<import_dateien::Kodierung> m_kodierung; // chosen by the user
     std::optional<QChar> m_trenner;                      // chosen by the user
     bool m_laeuft = false;

@@ -49,6 +49,7 @@ private slots:
     void separatorCanBeSwitched();
     void previewOfALargeFileShowsItsFirstRows();
     void connectionLostWhileWritingKeepsTheDatabase();
+    void connectionLostWhileCheckingWritesNothing();
     void fullDiskKeepsTheRememberedMappings();
     void mappingIsSavedAsAFileTheCliReads();
 
@@ -344,6 +345,40 @@ void TestImportDlg::connectionLostWhileWritingKeepsTheDatabase()
                                                    " on p.person_pk = t.person_fk where p.vorname = 'Vera'")
                                         .arg(db.name())),
              "1200");
+}
+
+// The connection dies before a check: the check fails (told), and Importieren
+// then checks again instead of writing the empty plan of the failed check as
+// "0 Gäste importiert".
+void TestImportDlg::connectionLostWhileCheckingWritesNothing()
+{
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(seedExportData(db));
+    const QString vorher = stand(db.name());
+    QTemporaryDir dir;
+    Tdlg_import dlg(gastDatei(dir, 3));
+    QSqlQuery q(db.dm().db_connection());
+    QVERIFY(q.exec("select connection_id()") && q.next());
+    QVERIFY(TestServer::adminExec("KILL CONNECTION " + q.value(0).toString()));
+    q.finish();
+    festWaehlen(dlg, "Hochzeit");
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY2(m_messages->errors().first().endsWith(" Der Import kann nicht geprüft werden."),
+             qPrintable(m_messages->errors().first()));
+    QCOMPARE(dlg.plan().eintraege.size(), 0);
+
+    dlg.findChild<QPushButton *>("btn_importieren")->click();
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY(!m_messages->texts().join('\n').contains("importiert"));
+    QCOMPARE(dlg.result(), 0);
+    QCOMPARE(dlg.plan().eintraege.size(), 3);
+    QCOMPARE(dlg.findChild<QLabel *>("lbl_zusammenfassung")->text(), "3 Gäste aus 3 Zeilen, 0 Duplikate, 0 fehlerhafte Zeilen");
+    QCOMPARE(stand(db.name()), vorher);
+
+    m_messages->answerYes();
+    dlg.findChild<QPushButton *>("btn_importieren")->click();
+    QCOMPARE(m_messages->boxes().last().text, "3 Gäste importiert, 0 ergänzt, 0 übersprungen.");
 }
 
 // The disk is full when the mapping of the file's layout is remembered
