@@ -11,12 +11,15 @@
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 #include <sys/resource.h>
 
 using namespace sitzplan;
@@ -48,6 +51,7 @@ private slots:
     void cliPdfOnAFullDiskKeepsTheEarlierFile();
     void levelsThroughTheCli_data();
     void levelsThroughTheCli();
+    void handOverOfOneGuestTwiceAtOnceListsHimOnce();
 
 private:
     // Everything of the plan the save writes, read on the admin connection
@@ -493,6 +497,72 @@ void TestSitzplanAngriff::levelsThroughTheCli()
              autoStatus);
     QCOMPARE(fehler, autoFehler);
     QCOMPARE(stand() == vorher, autoStatus != 0);
+}
+
+void TestSitzplanAngriff::handOverOfOneGuestTwiceAtOnceListsHimOnce()
+{
+    // Two main programs hand over the same event at once: the first is held
+    // inside its insert, after it found Emil missing from the list; then the
+    // second one starts.
+    const int emil = insertGuest(*m_db, QStringLiteral("Emmental"), QStringLiteral("Emil"));
+    QVERIFY(execBound(*m_db, QStringLiteral("insert into ordnung (person_fk, stimme_fk) values (?, 4)"), {emil}));
+    QVERIFY(m_db->exec(QStringLiteral("create trigger atk_halt before insert on gast for each row "
+                                      "update atk_sperre set x = x + 1")));
+    const QString db = m_db->name();
+    std::atomic<int> fertig{0};
+    QString fehler[2];
+    auto uebergabe = [&](int nr) {
+        const QString name = QStringLiteral("uebergabe_%1").arg(nr);
+        {
+            QSqlDatabase con = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
+            con.setHostName(TestServer::host());
+            con.setUserName(TestServer::user());
+            con.setDatabaseName(db);
+            QSqlQuery q(con);
+            if (!con.open() || !q.exec(QStringLiteral("call in_gastlist(%1, 'Emmental', 'Emil', 4)").arg(emil)))
+                fehler[nr] = q.lastError().text() + con.lastError().text();
+            con.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        ++fertig;
+    };
+    auto wert = [](const QString &sql) { return TestServer::adminValue(sql).toInt(); };
+    const QString sperreName = QStringLiteral("sperre");
+    {
+        QSqlDatabase sperre = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), sperreName);
+        sperre.setHostName(TestServer::host());
+        sperre.setUserName(TestServer::user());
+        sperre.setDatabaseName(db);
+        QVERIFY(sperre.open());
+        QSqlQuery q(sperre);
+        QVERIFY(q.exec(QStringLiteral("start transaction")));
+        QVERIFY(q.exec(QStringLiteral("update atk_sperre set x = x + 1")));
+        const QString warten = QStringLiteral("select count(*) from information_schema.innodb_trx "
+                                              "where trx_state = 'LOCK WAIT'");
+        std::thread erste(uebergabe, 0);
+        for (int i = 0; i < 100 && wert(warten) < 1; ++i)
+            QThread::msleep(150);
+        const bool ersteWartet = wert(warten) == 1;
+        std::thread zweite(uebergabe, 1);
+        // The second waits too: for the first one's hand-over, or (the
+        // fault) in its own insert.
+        for (int i = 0; i < 30 && wert(warten) < 2 &&
+                        wert(QStringLiteral("select count(*) from information_schema.processlist "
+                                            "where state = 'User lock'")) < 1;
+             ++i)
+            QThread::msleep(150);
+        q.exec(QStringLiteral("rollback"));
+        erste.join();
+        zweite.join();
+        sperre.close();
+        QVERIFY(ersteWartet);
+    }
+    QSqlDatabase::removeDatabase(sperreName);
+    QCOMPARE(fertig.load(), 2);
+    QCOMPARE(fehler[0], QString());
+    QCOMPARE(fehler[1], QString());
+    QCOMPARE(m_db->value(QStringLiteral("select count(*) from gast where fest_fk = 4 and person_fk = %1").arg(emil)),
+             QStringLiteral("1"));
 }
 
 QTEST_MAIN(TestSitzplanAngriff)
