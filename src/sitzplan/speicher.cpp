@@ -187,6 +187,7 @@ bool Speicher::tabellenAnlegen(QString *fehler)
                               "AND table_name IN ('sp_plan', 'sp_tisch', 'sp_gast', 'sp_wunsch')")))
         while (q.next())
             vorhanden << q.value(0).toString().toLower();
+    QStringList neu;
     for (int i = 0; i < int(std::size(tabellen)); ++i) {
         if (vorhanden.contains(QLatin1String(tabellenNamen[i])))
             continue;
@@ -198,7 +199,21 @@ bool Speicher::tabellenAnlegen(QString *fehler)
                               .arg(q.lastError().text());
             return false;
         }
+        neu << QLatin1String(tabellenNamen[i]);
     }
+    // Helpers with SCHREIBEN change the plan too; those invited before these
+    // tables existed got no grant on them. Only the administrator may grant:
+    // for anyone else this finds nobody or is refused, and changes nothing.
+    QStringList schreiber;
+    if (!neu.isEmpty() &&
+        q.exec(QStringLiteral("SELECT u.User FROM mysql.user u JOIN rolle r ON r.name = UPPER(u.User) "
+                              "WHERE u.Host = '%' AND r.recht = 'SCHREIBEN'")))
+        while (q.next())
+            if (QRegularExpression(QStringLiteral("^[A-Za-z0-9_]+$")).match(q.value(0).toString()).hasMatch())
+                schreiber << q.value(0).toString();
+    for (const QString &tabelle : neu)
+        for (const QString &wer : schreiber)
+            q.exec(QStringLiteral("GRANT INSERT, UPDATE, DELETE ON `%1` TO '%2'@'%'").arg(tabelle, wer));
     return true;
 }
 

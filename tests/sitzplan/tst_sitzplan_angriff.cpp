@@ -455,8 +455,11 @@ void TestSitzplanAngriff::levelsThroughTheCli_data()
     QTest::addColumn<QString>("recht");
     QTest::addColumn<int>("autoStatus");
     QTest::addColumn<QString>("autoFehler");
-    QTest::newRow("LESEN") << "LESEN" << 1 << "Mit dem Recht LESEN kann der Sitzplan nicht geändert werden.\n";
-    QTest::newRow("SCHREIBEN") << "SCHREIBEN" << 0 << "";
+    QTest::addColumn<bool>("vorDemPlan"); // invited before the seating tables existed
+    QTest::newRow("LESEN") << "LESEN" << 1 << "Mit dem Recht LESEN kann der Sitzplan nicht geändert werden.\n"
+                           << false;
+    QTest::newRow("SCHREIBEN") << "SCHREIBEN" << 0 << "" << false;
+    QTest::newRow("SCHREIBEN before the plan") << "SCHREIBEN" << 0 << "" << true;
 }
 
 void TestSitzplanAngriff::levelsThroughTheCli()
@@ -464,15 +467,25 @@ void TestSitzplanAngriff::levelsThroughTheCli()
     QFETCH(QString, recht);
     QFETCH(int, autoStatus);
     QFETCH(QString, autoFehler);
+    QFETCH(bool, vorDemPlan);
+    QString fehler;
+    if (vorDemPlan)
+        QVERIFY(m_db->exec(QStringLiteral("drop table sp_wunsch, sp_gast, sp_tisch, sp_plan"), &fehler));
     // A helper of that level, as the main program invites one; here without
     // TLS and with a known password, on the local server.
     m_helfer = QStringLiteral("ATK_") + recht;
     TestServer::adminExec(QStringLiteral("drop user if exists '%1'@'%'").arg(m_helfer));
     m_db->exec(QStringLiteral("delete from rolle where name = '%1'").arg(m_helfer));
     helfer::Invitation inv;
-    QString fehler;
     QVERIFY2(helfer::einladen(m_db->dm().db_connection(), m_db->name(), m_helfer, recht, &inv, &fehler),
              qPrintable(fehler));
+    if (vorDemPlan) {
+        // The administrator opens the seating plan afterwards.
+        QVERIFY2(m_speicher->tabellenAnlegen(&fehler), qPrintable(fehler));
+        QCOMPARE(cli({QStringLiteral("auto"), QStringLiteral("Hochzeit Müller"), QStringLiteral("--sekunden"),
+                      QStringLiteral("0.1")}),
+                 0);
+    }
     QVERIFY(TestServer::adminExec(QStringLiteral("alter user '%1'@'%' identified by 'geheim' require none").arg(m_helfer),
                                   &fehler));
     db_ini::write(db_ini::fileName(), DbSettings{m_helfer, "geheim", m_db->name(), "localhost"});
@@ -488,9 +501,6 @@ void TestSitzplanAngriff::levelsThroughTheCli()
     QVERIFY2(QFileInfo(datei).size() > 0, qPrintable(fehler));
     QCOMPARE(stand(), vorher);
 
-    // The grants of SCHREIBEN name the guests' tables only, not the seating
-    // tables (and a grant on a table needs the table to exist already).
-    QEXPECT_FAIL("SCHREIBEN", "helpers with SCHREIBEN have no grant on the seating tables yet", Abort);
     QCOMPARE(cli({QStringLiteral("auto"), QStringLiteral("Hochzeit Müller"), QStringLiteral("--sekunden"),
                   QStringLiteral("0.1")},
                  &fehler),
