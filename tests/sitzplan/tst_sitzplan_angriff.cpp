@@ -385,7 +385,8 @@ void TestSitzplanAngriff::cliKilledWhileItSavesLeavesThePlan()
             p.waitForFinished();
             sperre.close();
         }
-        QVERIFY2(wartet, qPrintable(QString::fromLocal8Bit(p.readAllStandardError()) + QString::fromLocal8Bit(p.readAllStandardOutput()) +
+        // Otherwise: what the command said, and what the server was doing.
+        QVERIFY2(wartet, qPrintable(QString::fromLocal8Bit(p.readAllStandardError() + p.readAllStandardOutput()) +
                                     TestServer::adminValue(QStringLiteral(
                                         "select group_concat(concat_ws(':', command, state, left(info, 70)) "
                                         "separator ' ; ') from information_schema.processlist"))));
