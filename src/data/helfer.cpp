@@ -122,6 +122,25 @@ bool einladen(QSqlDatabase db, const QString &schema, const QString &user, const
             &failure);
     for (const QString &statement : grants(level, schema, name))
         ok = ok && run(db, statement, &failure);
+    // SCHREIBEN changes the seating plan too. A grant needs its table, so
+    // only the seating tables that exist by now can be named.
+    if (ok && level == QLatin1String("SCHREIBEN")) {
+        QSqlQuery sitzplan(db);
+        sitzplan.prepare(QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = ? "
+                                        "AND table_name IN ('sp_plan', 'sp_tisch', 'sp_gast', 'sp_wunsch')"));
+        sitzplan.addBindValue(schema);
+        ok = sitzplan.exec();
+        if (!ok)
+            failure = sitzplan.lastError().text();
+        QStringList tabellen;
+        while (ok && sitzplan.next())
+            tabellen << sitzplan.value(0).toString();
+        for (const QString &tabelle : tabellen)
+            ok = ok && run(db,
+                           QStringLiteral("GRANT INSERT, UPDATE, DELETE ON ") + quoted(schema) + QLatin1Char('.') +
+                               quoted(tabelle) + QStringLiteral(" TO ") + account(name),
+                           &failure);
+    }
     if (ok) {
         QSqlQuery row(db);
         row.prepare(QStringLiteral("INSERT INTO %1.rolle (name, recht) VALUES (?, ?)").arg(quoted(schema)));

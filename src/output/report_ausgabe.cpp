@@ -58,8 +58,13 @@ bool pdf_main(const bericht::Report &report, const PdfOptionen &optionen,
         throw AppError(kannNicht + QLatin1Char(' ') + teil.errorString());
     const QString datei = teil.fileName();
     teil.close();
+    // Written through a file of our own: the writer does not tell when the
+    // disk is full, the file does.
+    QFile ausgabe(datei);
+    if (!ausgabe.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw AppError(kannNicht + QLatin1Char(' ') + ausgabe.errorString());
     {
-        QPdfWriter writer(datei);
+        QPdfWriter writer(&ausgabe);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
                                          QPageLayout::Millimeter));
         writer.setResolution(600);
@@ -72,11 +77,20 @@ bool pdf_main(const bericht::Report &report, const PdfOptionen &optionen,
         if (!report.render(writer, from, to, step))
             throw AppError(kannNicht);
     }
+    const bool geschrieben = ausgabe.flush() && ausgabe.error() == QFileDevice::NoError;
+    const QString grund = ausgabe.errorString();
+    ausgabe.close();
     if (stopped)
         return false;
+    if (!geschrieben)
+        throw AppError(kannNicht + QLatin1Char(' ') + grund);
     if (QFileInfo(datei).size() <= 0)
         throw AppError(kannNicht);
-    setInfo(datei, report.name());
+    try {
+        setInfo(datei, report.name());
+    } catch (const AppError &e) {
+        throw AppError(kannNicht + QLatin1Char(' ') + e.message());
+    }
     // rename() replaces an existing target in one step; the permissions are
     // those a new file gets, not the temporary file's private ones.
     QFile::setPermissions(datei, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);

@@ -438,7 +438,9 @@ bool PersonFenster::anwenden(const PlanDaten &d)
         msg::error(fehler);
     // Snapshots of the old plan must not be played over the new one.
     m_undo->clear();
-    neuLaden();
+    // When even the reload fails, the drawing goes back to the plan held.
+    if (!neuLaden())
+        zeichnen();
     return false;
 }
 

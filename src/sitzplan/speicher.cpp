@@ -14,6 +14,7 @@ namespace {
 // The seating program's own tables. Seats and wishes hang on the guest's
 // row of the event in gast, which goes with the guest and with the event;
 // tables and settings hang on the event.
+const char *const tabellenNamen[] = {"sp_plan", "sp_tisch", "sp_gast", "sp_wunsch"};
 const char *const tabellen[] = {
     R"(CREATE TABLE IF NOT EXISTS `sp_plan` (
   `fest_fk` mediumint(9) NOT NULL,
@@ -178,14 +179,41 @@ void PlanDaten::uebernehme(const std::vector<int> &gastVonIndex, const Plan &pla
 
 bool Speicher::tabellenAnlegen(QString *fehler)
 {
+    // Only the missing ones: readers and writers of the guest list have no
+    // right to create tables, not even when the table exists already.
     QSqlQuery q(m_db);
-    for (const char *sql : tabellen)
-        if (!q.exec(QString::fromUtf8(sql))) {
+    QStringList vorhanden;
+    if (q.exec(QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = DATABASE() "
+                              "AND table_name IN ('sp_plan', 'sp_tisch', 'sp_gast', 'sp_wunsch')")))
+        while (q.next())
+            vorhanden << q.value(0).toString().toLower();
+    QStringList neu;
+    for (int i = 0; i < int(std::size(tabellen)); ++i) {
+        if (vorhanden.contains(QLatin1String(tabellenNamen[i])))
+            continue;
+        if (!q.exec(QString::fromUtf8(tabellen[i]))) {
             if (fehler)
-                *fehler = QStringLiteral("Die Tabellen des Sitzplans können nicht angelegt werden: %1")
+                *fehler = QStringLiteral("Die Tabellen des Sitzplans fehlen in der Datenbank und können nicht "
+                                         "angelegt werden; bitte den Sitzplan einmal mit dem Recht ERWEITERT "
+                                         "öffnen. (%1)")
                               .arg(q.lastError().text());
             return false;
         }
+        neu << QLatin1String(tabellenNamen[i]);
+    }
+    // Helpers with SCHREIBEN change the plan too; those invited before these
+    // tables existed got no grant on them. Only the administrator may grant:
+    // for anyone else this finds nobody or is refused, and changes nothing.
+    QStringList schreiber;
+    if (!neu.isEmpty() &&
+        q.exec(QStringLiteral("SELECT u.User FROM mysql.user u JOIN rolle r ON r.name = UPPER(u.User) "
+                              "WHERE u.Host = '%' AND r.recht = 'SCHREIBEN'")))
+        while (q.next())
+            if (QRegularExpression(QStringLiteral("^[A-Za-z0-9_]+$")).match(q.value(0).toString()).hasMatch())
+                schreiber << q.value(0).toString();
+    for (const QString &tabelle : neu)
+        for (const QString &wer : schreiber)
+            q.exec(QStringLiteral("GRANT INSERT, UPDATE, DELETE ON `%1` TO '%2'@'%'").arg(tabelle, wer));
     return true;
 }
 
@@ -212,7 +240,7 @@ int Speicher::festSuchen(const QString &name, QString *fehler)
     return q.next() ? q.value(0).toInt() : 0;
 }
 
-bool Speicher::laden(int festPk, PlanDaten &d, QString *fehler)
+bool Speicher::laden(int festPk, PlanDaten &ziel, QString *fehler)
 {
     QString text;
     auto scheitern = [&](const QString &was) {
@@ -221,18 +249,16 @@ bool Speicher::laden(int festPk, PlanDaten &d, QString *fehler)
             *fehler = QStringLiteral("Der Sitzplan kann nicht gelesen werden (%1): %2").arg(was, text);
         return false;
     };
-    d = PlanDaten{};
+    // Read into a copy: a failed read leaves the plan shown as it was.
+    PlanDaten d;
     d.festPk = festPk;
     QSqlQuery q(m_db);
     // The plan's row first, outside the snapshot, so that it exists for the
-    // version check of a later save.
-    if (!ausfuehren(q, QStringLiteral("INSERT IGNORE INTO sp_plan (fest_fk) SELECT stimme_pk FROM stimme "
-                                      "WHERE stimme_pk = ?"),
-                    {festPk}, &text)) {
-        if (fehler)
-            *fehler = QStringLiteral("Der Sitzplan kann nicht gelesen werden (Plan): %1").arg(text);
-        return false;
-    }
+    // version check of a later save. A reader may not write it; the save
+    // makes it then, and a missing row reads as version 0.
+    ausfuehren(q, QStringLiteral("INSERT IGNORE INTO sp_plan (fest_fk) SELECT stimme_pk FROM stimme "
+                                 "WHERE stimme_pk = ?"),
+               {festPk}, &text);
     if (!q.exec(QStringLiteral("START TRANSACTION WITH CONSISTENT SNAPSHOT"))) {
         text = q.lastError().text();
         return scheitern(QStringLiteral("Transaktion"));
@@ -241,7 +267,7 @@ bool Speicher::laden(int festPk, PlanDaten &d, QString *fehler)
                                       "p.wert1_name, p.wert1_gewicht, p.wert2_name, p.wert2_gewicht, "
                                       "p.wert3_name, p.wert3_gewicht, p.wert4_name, p.wert4_gewicht, "
                                       "p.wert5_name, p.wert5_gewicht, p.wert6_name, p.wert6_gewicht "
-                                      "FROM stimme s JOIN sp_plan p ON p.fest_fk = s.stimme_pk WHERE s.stimme_pk = ?"),
+                                      "FROM stimme s LEFT JOIN sp_plan p ON p.fest_fk = s.stimme_pk WHERE s.stimme_pk = ?"),
                     {festPk}, &text))
         return scheitern(QStringLiteral("Plan"));
     if (!q.next()) {
@@ -325,6 +351,7 @@ bool Speicher::laden(int festPk, PlanDaten &d, QString *fehler)
         d.wuensche.push_back({q.value(0).toInt(), q.value(1).toInt(), Art(std::clamp(q.value(2).toInt(), 0, 4)),
                               q.value(3).toInt()});
     m_db.commit();
+    ziel = std::move(d);
     return true;
 }
 
@@ -345,10 +372,45 @@ Speicher::Ergebnis Speicher::speichern(PlanDaten &d, QString *fehler)
                           .arg(was, text);
         return Ergebnis::Fehler;
     };
+    // Values the columns cannot hold are refused here, in words the user
+    // knows, before anything is written.
+    auto zuLang = [&](const QString &was, const QString &wert, int hoechstens) {
+        if (fehler)
+            *fehler = QStringLiteral("Der Sitzplan kann nicht gespeichert werden; nichts wurde geändert: %1 „%2“ ist "
+                                     "zu lang (höchstens %3 Zeichen).")
+                          .arg(was, wert)
+                          .arg(hoechstens);
+        return Ergebnis::Fehler;
+    };
+    for (const TischZeile &t : d.tische) {
+        if (t.tisch.name.size() > 50)
+            return zuLang(QStringLiteral("Der Tischname"), t.tisch.name, 50);
+        if (t.tisch.plaetze < 0 || t.tisch.plaetze > 999) {
+            if (fehler)
+                *fehler = QStringLiteral("Der Sitzplan kann nicht gespeichert werden; nichts wurde geändert: Der "
+                                         "Tisch „%1“ kann nicht %2 Plätze haben (0 bis 999).")
+                              .arg(t.tisch.name)
+                              .arg(t.tisch.plaetze);
+            return Ergebnis::Fehler;
+        }
+    }
+    for (const QString &name : d.wertNamen)
+        if (name.size() > 40)
+            return zuLang(QStringLiteral("Der Name der Bewertung"), name, 40);
+    for (const GastZeile &g : d.gaeste)
+        if (g.initialen.size() > 10)
+            return zuLang(QStringLiteral("Das Kürzel von %1").arg(g.anzeigename()), g.initialen, 10);
+
     if (!m_db.transaction()) {
         text = m_db.lastError().text();
         return scheitern(QStringLiteral("Transaktion"));
     }
+    // The plan's row, when a reader opened the plan first (version 0).
+    if (d.version == 0 &&
+        !ausfuehren(q, QStringLiteral("INSERT IGNORE INTO sp_plan (fest_fk) SELECT stimme_pk FROM stimme "
+                                      "WHERE stimme_pk = ?"),
+                    {d.festPk}, &text))
+        return scheitern(QStringLiteral("Plan"));
     QVariantList planWerte{d.einstellungen.wechselGewicht, d.einstellungen.alleinGewicht};
     for (int k = 0; k < 6; ++k)
         planWerte << (d.wertNamen[k].isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(d.wertNamen[k]))
@@ -362,11 +424,29 @@ Speicher::Ergebnis Speicher::speichern(PlanDaten &d, QString *fehler)
                     planWerte, &text))
         return scheitern(QStringLiteral("Plan"));
     if (q.numRowsAffected() != 1) {
+        // No row at all: the event was deleted in the main program.
+        const bool festDa = ausfuehren(q, QStringLiteral("SELECT 1 FROM stimme WHERE stimme_pk = ?"), {d.festPk},
+                                       &text) &&
+                            q.next();
         m_db.rollback();
         if (fehler)
-            *fehler = konfliktText();
-        return Ergebnis::Konflikt;
+            *fehler = festDa ? konfliktText()
+                             : QStringLiteral("Das Fest „%1“ gibt es nicht mehr; der Sitzplan wurde nicht "
+                                              "gespeichert.")
+                                   .arg(d.festName);
+        return festDa ? Ergebnis::Konflikt : Ergebnis::Fehler;
     }
+    // The event's guests as they are now, held until the end, so that no
+    // deletion slips in between; those gone since the plan was read drop out,
+    // those handed over meanwhile are read with the plan afterwards.
+    if (!ausfuehren(q, QStringLiteral("SELECT gast_pk FROM gast WHERE fest_fk = ? FOR UPDATE"), {d.festPk}, &text))
+        return scheitern(QStringLiteral("Gäste"));
+    std::vector<int> gaesteJetzt;
+    while (q.next())
+        gaesteJetzt.push_back(q.value(0).toInt());
+    bool andereGaeste = gaesteJetzt.size() != d.gaeste.size();
+    for (const GastZeile &g : d.gaeste)
+        andereGaeste = andereGaeste || std::find(gaesteJetzt.begin(), gaesteJetzt.end(), g.gastPk) == gaesteJetzt.end();
     if (!ausfuehren(q, QStringLiteral("DELETE s FROM sp_gast s JOIN gast g ON g.gast_pk = s.gast_fk "
                                       "WHERE g.fest_fk = ?"),
                     {d.festPk}, &text) ||
@@ -416,6 +496,10 @@ Speicher::Ergebnis Speicher::speichern(PlanDaten &d, QString *fehler)
         return scheitern(QStringLiteral("Abschluss"));
     }
     ++d.version;
+    // The stored plan as the others will read it; if this read fails, the
+    // plan was written all the same.
+    if (andereGaeste)
+        laden(d.festPk, d, nullptr);
     return Ergebnis::Gespeichert;
 }
 

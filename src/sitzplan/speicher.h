@@ -89,12 +89,14 @@ public:
     QStringList feste(QString *fehler = nullptr);
     int festSuchen(const QString &name, QString *fehler = nullptr);
 
+    // On failure daten stay as they were.
     bool laden(int festPk, PlanDaten &daten, QString *fehler);
 
     enum class Ergebnis { Gespeichert, Konflikt, Fehler };
     // Writes the whole plan in one transaction when nobody has changed it
     // since daten.version was read; then daten.version is the new one. A
-    // guest deleted meanwhile loses seat and wishes with the plan written.
+    // guest deleted meanwhile loses seat and wishes with the plan written;
+    // when the event's guests changed meanwhile, daten is read anew.
     Ergebnis speichern(PlanDaten &daten, QString *fehler);
 
     static QString konfliktText();

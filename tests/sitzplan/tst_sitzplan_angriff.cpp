@@ -1,0 +1,580 @@
+#include "../data/guest_fixture.h"
+#include "cli/cli_commands.h"
+#include "data/helfer.h"
+#include "db/db_ini.h"
+#include "fake_messages.h"
+#include "sitzplan/speicher.h"
+#include "test_env.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <csignal>
+#include <thread>
+#include <sys/resource.h>
+
+using namespace sitzplan;
+
+// The seating plan's writes broken off half-way: the connection killed at
+// each statement of a save, the server refusing a value there, two planners
+// at once, the event or a guest deleted while the plan is open, the command
+// line killed while it saves, a full disk under its PDFs, a reader trying to
+// change the plan. After each the stored plan is whole: the old one or the
+// new one, never a mixture.
+class TestSitzplanAngriff : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void saveBrokenOffAtEachStatementLeavesThePlan_data();
+    void saveBrokenOffAtEachStatementLeavesThePlan();
+    void twoPlannersAtOnce_data();
+    void twoPlannersAtOnce();
+    void valuesTheColumnsCannotHoldAreRefusedInGerman_data();
+    void valuesTheColumnsCannotHoldAreRefusedInGerman();
+    void eventDeletedWhileThePlanIsOpen();
+    void guestsChangedWhileThePlanIsOpenAreReadWithIt();
+    void cliKilledWhileItSavesLeavesThePlan();
+    void cliPdfOnAFullDiskKeepsTheEarlierFile_data();
+    void cliPdfOnAFullDiskKeepsTheEarlierFile();
+    void levelsThroughTheCli_data();
+    void levelsThroughTheCli();
+    void handOverOfOneGuestTwiceAtOnceListsHimOnce();
+
+private:
+    // Everything of the plan the save writes, read on the admin connection
+    // (ours may be dead).
+    QString stand();
+    // The second save's changes: seats moved, a table gone and one new, a
+    // wish, initials, ratings and points changed.
+    void aendere(PlanDaten &d);
+    int cli(const QStringList &args, QString *errText = nullptr);
+
+    std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<FakeMessages> m_messages;
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<Speicher> m_speicher;
+    QString m_helfer;
+    int m_hans = 0, m_anna = 0, m_zoe = 0;
+};
+
+void TestSitzplanAngriff::init()
+{
+    m_home = std::make_unique<TempHome>();
+    m_messages = std::make_unique<FakeMessages>();
+    m_db = std::make_unique<TestDatabase>();
+    REQUIRE_DB(*m_db);
+    db_ini::write(db_ini::fileName(), DbSettings{"root", "", m_db->name(), "localhost"});
+    QVERIFY(m_db->exec(QStringLiteral("insert into stimme (stimme_pk, art_stimme) values (4, 'Hochzeit Müller'), (5, 'Brunch')")));
+    m_hans = insertGuest(*m_db, QStringLiteral("Müller"), QStringLiteral("Hans"));
+    m_anna = insertGuest(*m_db, QStringLiteral("Bärtschi"), QStringLiteral("Anna"), 1, 2);
+    m_zoe = insertGuest(*m_db, QStringLiteral("Meier"), QStringLiteral("Zoë"), 1, 2);
+    QVERIFY(execBound(*m_db, QStringLiteral("update person set eingeladen = 1")));
+    for (int p : {m_hans, m_anna, m_zoe}) {
+        QVERIFY(execBound(*m_db, QStringLiteral("insert into ordnung (person_fk, stimme_fk) values (?, 4)"), {p}));
+        QVERIFY(execBound(*m_db, QStringLiteral("call in_gastlist(?, 'x', 'x', 4)"), {p}));
+    }
+    m_speicher = std::make_unique<Speicher>(m_db->dm().db_connection());
+    QString fehler;
+    QVERIFY2(m_speicher->tabellenAnlegen(&fehler), qPrintable(fehler));
+    PlanDaten d;
+    QVERIFY2(m_speicher->laden(4, d, &fehler), qPrintable(fehler));
+    d.tische = {{{QStringLiteral("Brauttisch"), Form::Ehrentafel, 4, true}, 100, 50, 0, 1},
+                {{QStringLiteral("Tisch 1"), Form::Rund, 8, false}, 300, 250, 45, 1.5}};
+    d.gaeste[0].tisch = 1;
+    d.gaeste[0].platz = 3;
+    d.gaeste[1].tisch = 1;
+    d.gaeste[1].platz = 4;
+    d.gaeste[2].tisch = 0;
+    d.gaeste[2].platz = 0;
+    d.gaeste[2].ehrengast = true;
+    d.wuensche = {{d.gaeste[0].gastPk, d.gaeste[1].gastPk, Art::Nebeneinander, 5}};
+    QCOMPARE(m_speicher->speichern(d, &fehler), Speicher::Ergebnis::Gespeichert);
+    QVERIFY(m_db->exec(QStringLiteral("create table atk_sperre (x int) engine=InnoDB")));
+    QVERIFY(m_db->exec(QStringLiteral("insert into atk_sperre values (0)")));
+}
+
+void TestSitzplanAngriff::cleanup()
+{
+    if (!m_helfer.isEmpty())
+        TestServer::adminExec(QStringLiteral("drop user if exists '%1'@'%'").arg(m_helfer));
+    m_helfer.clear();
+    m_speicher.reset();
+    m_db.reset();
+    m_messages.reset();
+    m_home.reset();
+}
+
+QString TestSitzplanAngriff::stand()
+{
+    return TestServer::adminValue(
+        QStringLiteral(
+            "select concat_ws(' | ', (select group_concat(concat(fest_fk, ':', version)) from `%1`.sp_plan), "
+            "(select group_concat(concat(nr, ':', name, ':', plaetze, ':', x) order by nr) from `%1`.sp_tisch), "
+            "(select group_concat(concat(s.gast_fk, '@', t.name, '/', s.platz, ':', s.fest, s.ehrengast) "
+            "order by s.gast_fk) from `%1`.sp_gast s left join `%1`.sp_tisch t on t.tisch_pk = s.tisch_fk), "
+            "(select group_concat(concat(gast_a, '-', gast_b, ':', art, ':', gewicht) order by wunsch_pk) "
+            "from `%1`.sp_wunsch), "
+            "(select group_concat(concat_ws(':', gast_pk, initialen, wert1, wert6, punkte) order by gast_pk) "
+            "from `%1`.gast))")
+            .arg(m_db->name()));
+}
+
+void TestSitzplanAngriff::aendere(PlanDaten &d)
+{
+    d.tische.erase(d.tische.begin());
+    d.tische.push_back({{QStringLiteral("Tisch 2"), Form::Eckig, 6, false}, 600, 0, 0, 1});
+    d.gaeste[0].tisch = 1;
+    d.gaeste[0].platz = 0;
+    d.gaeste[1].tisch = 0;
+    d.gaeste[1].platz = 1;
+    d.gaeste[2].tisch = 0;
+    d.gaeste[2].platz = 2;
+    d.gaeste[2].initialen = QStringLiteral("ZöM");
+    d.gaeste[1].wert[0] = 3;
+    d.gaeste[0].punkte = 17;
+    d.wuensche = {{d.gaeste[1].gastPk, d.gaeste[2].gastPk, Art::GleicherTisch, 1},
+                  {d.gaeste[0].gastPk, d.gaeste[2].gastPk, Art::NichtNebeneinander, 4}};
+}
+
+int TestSitzplanAngriff::cli(const QStringList &args, QString *errText)
+{
+    QString o, e;
+    QTextStream out(&o), err(&e);
+    const int rc = runCli(QStringList{QStringLiteral("gastwerk-cli"), QStringLiteral("sitzplan")} + args, out, err);
+    if (errText)
+        *errText = e;
+    return rc;
+}
+
+void TestSitzplanAngriff::saveBrokenOffAtEachStatementLeavesThePlan_data()
+{
+    QTest::addColumn<QString>("stelle"); // where the save is held: a trigger's time and table
+    QTest::addColumn<bool>("abbrechen"); // true: connection killed there, false: the server refuses
+    const QStringList stellen{QStringLiteral("BEFORE UPDATE ON sp_plan"), QStringLiteral("BEFORE DELETE ON sp_gast"),
+                              QStringLiteral("BEFORE DELETE ON sp_wunsch"), QStringLiteral("BEFORE DELETE ON sp_tisch"),
+                              QStringLiteral("BEFORE INSERT ON sp_tisch"),  QStringLiteral("BEFORE INSERT ON sp_gast"),
+                              QStringLiteral("BEFORE UPDATE ON gast"),      QStringLiteral("AFTER INSERT ON sp_wunsch")};
+    for (const QString &s : stellen) {
+        QTest::newRow(qPrintable(QStringLiteral("killed ") + s)) << s << true;
+        QTest::newRow(qPrintable(QStringLiteral("refused ") + s)) << s << false;
+    }
+}
+
+void TestSitzplanAngriff::saveBrokenOffAtEachStatementLeavesThePlan()
+{
+    QFETCH(QString, stelle);
+    QFETCH(bool, abbrechen);
+    QString fehler;
+    PlanDaten d;
+    QVERIFY(m_speicher->laden(4, d, &fehler));
+    const QString vorher = stand();
+    aendere(d);
+    QVERIFY2(m_db->exec(QStringLiteral("create trigger atk_halt %1 for each row %2")
+                           .arg(stelle, abbrechen ? QStringLiteral("update atk_sperre set x = x + 1")
+                                                  : QStringLiteral("signal sqlstate '45000' set message_text = "
+                                                                   "'Wert abgelehnt'")),
+                       &fehler),
+             qPrintable(fehler));
+    Speicher::Ergebnis ergebnis = Speicher::Ergebnis::Gespeichert;
+    if (abbrechen) {
+        const QString ours = m_db->value(QStringLiteral("select connection_id()"));
+        const QString anderer = TestServer::whileAnotherUserWaits(
+            m_db->name(), ours, QStringLiteral("update atk_sperre set x = x + 1"),
+            QStringLiteral("kill connection ") + ours, [&] { ergebnis = m_speicher->speichern(d, &fehler); });
+        QVERIFY2(anderer.isEmpty(), qPrintable(anderer));
+    } else {
+        ergebnis = m_speicher->speichern(d, &fehler);
+    }
+    QCOMPARE(ergebnis, Speicher::Ergebnis::Fehler);
+    QVERIFY2(fehler.startsWith(QStringLiteral("Der Sitzplan kann nicht gespeichert werden")), qPrintable(fehler));
+    QVERIFY2(fehler.contains(QStringLiteral("nichts wurde geändert")), qPrintable(fehler));
+    QCOMPARE(d.version, qint64(1));
+    QCOMPARE(stand(), vorher);
+    if (!abbrechen) {
+        // The connection lives on: the plan read back is the old one.
+        QVERIFY(m_db->exec(QStringLiteral("drop trigger atk_halt")));
+        PlanDaten e;
+        QVERIFY(m_speicher->laden(4, e, &fehler));
+        QCOMPARE(e.version, qint64(1));
+        QCOMPARE(e.tische.size(), size_t(2));
+        // and the same change goes through now.
+        QCOMPARE(m_speicher->speichern(d, &fehler), Speicher::Ergebnis::Gespeichert);
+        QVERIFY(stand() != vorher);
+    }
+}
+
+void TestSitzplanAngriff::twoPlannersAtOnce_data()
+{
+    QTest::addColumn<QString>("andererSchluss"); // how the other planner's save, under way, ends
+    QTest::addColumn<bool>("konflikt");
+    QTest::newRow("other saves first") << QStringLiteral("update sp_tisch set name = 'Fremd' where nr = 0") << true;
+    QTest::newRow("other breaks off") << QStringLiteral("rollback") << false;
+}
+
+void TestSitzplanAngriff::twoPlannersAtOnce()
+{
+    QFETCH(QString, andererSchluss);
+    QFETCH(bool, konflikt);
+    QString fehler;
+    PlanDaten d;
+    QVERIFY(m_speicher->laden(4, d, &fehler));
+    aendere(d);
+    const QString vorher = stand();
+    // The other planner's save has bumped the version and waits to finish
+    // while ours starts.
+    Speicher::Ergebnis ergebnis = Speicher::Ergebnis::Fehler;
+    const QString ours = m_db->value(QStringLiteral("select connection_id()"));
+    const QString anderer = TestServer::whileAnotherUserWaits(
+        m_db->name(), ours, QStringLiteral("update sp_plan set version = version + 1 where fest_fk = 4"),
+        andererSchluss, [&] { ergebnis = m_speicher->speichern(d, &fehler); });
+    QVERIFY2(anderer.isEmpty(), qPrintable(anderer));
+    if (konflikt) {
+        QCOMPARE(ergebnis, Speicher::Ergebnis::Konflikt);
+        QCOMPARE(fehler, Speicher::konfliktText());
+        QCOMPARE(d.version, qint64(1));
+        QString erwartet = vorher;
+        erwartet.replace(QStringLiteral("4:1 | 0:Brauttisch"), QStringLiteral("4:2 | 0:Fremd"));
+        erwartet.replace(QStringLiteral("@Brauttisch/"), QStringLiteral("@Fremd/"));
+        QCOMPARE(stand(), erwartet);
+    } else {
+        QCOMPARE(ergebnis, Speicher::Ergebnis::Gespeichert);
+        QCOMPARE(d.version, qint64(2));
+        PlanDaten e;
+        QVERIFY(m_speicher->laden(4, e, &fehler));
+        QCOMPARE(e.version, qint64(2));
+        QCOMPARE(e.tische.at(1).tisch.name, QStringLiteral("Tisch 2"));
+        QCOMPARE(e.gaeste.at(2).initialen, QStringLiteral("ZöM"));
+    }
+}
+
+void TestSitzplanAngriff::valuesTheColumnsCannotHoldAreRefusedInGerman_data()
+{
+    QTest::addColumn<QString>("feld");
+    QTest::addColumn<QString>("wert");
+    QTest::addColumn<QString>("meldung"); // empty: stored
+    QTest::newRow("table name 51") << "tisch" << QString(51, QChar(u'ä')) << "Der Tischname „";
+    QTest::newRow("table name 50 umlauts fit") << "tisch" << QString(50, QChar(u'ä')) << "";
+    QTest::newRow("rating name 41") << "wert" << QString(41, QChar(u'x')) << "Der Name der Bewertung „";
+    QTest::newRow("initials 11") << "kuerzel" << QStringLiteral("ABCDEFGHIJK") << "Das Kürzel von Anna Bärtschi „";
+    QTest::newRow("40000 seats") << "plaetze" << "40000" << "kann nicht 40000 Plätze haben";
+}
+
+void TestSitzplanAngriff::valuesTheColumnsCannotHoldAreRefusedInGerman()
+{
+    QFETCH(QString, feld);
+    QFETCH(QString, wert);
+    QFETCH(QString, meldung);
+    QString fehler;
+    PlanDaten d;
+    QVERIFY(m_speicher->laden(4, d, &fehler));
+    const QString vorher = stand();
+    aendere(d);
+    if (feld == QLatin1String("tisch"))
+        d.tische[0].tisch.name = wert;
+    else if (feld == QLatin1String("wert"))
+        d.wertNamen[5] = wert;
+    else if (feld == QLatin1String("kuerzel"))
+        d.gaeste[1].initialen = wert;
+    else
+        d.tische[1].tisch.plaetze = wert.toInt();
+    const auto ergebnis = m_speicher->speichern(d, &fehler);
+    if (meldung.isEmpty()) {
+        QCOMPARE(ergebnis, Speicher::Ergebnis::Gespeichert);
+        PlanDaten e;
+        QVERIFY(m_speicher->laden(4, e, &fehler));
+        QCOMPARE(e.tische[0].tisch.name, wert);
+        return;
+    }
+    QCOMPARE(ergebnis, Speicher::Ergebnis::Fehler);
+    QVERIFY2(fehler.startsWith(QStringLiteral("Der Sitzplan kann nicht gespeichert werden; nichts wurde geändert: ")),
+             qPrintable(fehler));
+    QVERIFY2(fehler.contains(meldung), qPrintable(fehler));
+    QCOMPARE(d.version, qint64(1));
+    QCOMPARE(stand(), vorher);
+}
+
+void TestSitzplanAngriff::eventDeletedWhileThePlanIsOpen()
+{
+    QString fehler;
+    PlanDaten d;
+    QVERIFY(m_speicher->laden(4, d, &fehler));
+    aendere(d);
+    // As the main program deletes an event.
+    QVERIFY(m_db->exec(QStringLiteral("delete from ordnung where stimme_fk = 4")));
+    QVERIFY(m_db->exec(QStringLiteral("delete from stimme where stimme_pk = 4")));
+    QCOMPARE(m_speicher->speichern(d, &fehler), Speicher::Ergebnis::Fehler);
+    QCOMPARE(fehler, QStringLiteral("Das Fest „Hochzeit Müller“ gibt es nicht mehr; der Sitzplan wurde nicht gespeichert."));
+    QCOMPARE(stand(), QStringLiteral(""));
+    QCOMPARE(m_db->value(QStringLiteral("select concat_ws(',', (select count(*) from sp_plan), "
+                                        "(select count(*) from sp_tisch), (select count(*) from gast))")),
+             QStringLiteral("0,0,0"));
+}
+
+void TestSitzplanAngriff::guestsChangedWhileThePlanIsOpenAreReadWithIt()
+{
+    QString fehler;
+    PlanDaten d;
+    QVERIFY(m_speicher->laden(4, d, &fehler));
+    aendere(d);
+    // Meanwhile Hans is deleted in the main program and Emil handed over.
+    QVERIFY(execBound(*m_db, QStringLiteral("delete from person where person_pk = ?"), {m_hans}));
+    const int emil = insertGuest(*m_db, QStringLiteral("Emmental"), QStringLiteral("Emil"));
+    QVERIFY(execBound(*m_db, QStringLiteral("update person set eingeladen = 1 where person_pk = ?"), {emil}));
+    QVERIFY(execBound(*m_db, QStringLiteral("insert into ordnung (person_fk, stimme_fk) values (?, 4)"), {emil}));
+    QVERIFY(execBound(*m_db, QStringLiteral("call in_gastlist(?, 'x', 'x', 4)"), {emil}));
+    QCOMPARE(m_speicher->speichern(d, &fehler), Speicher::Ergebnis::Gespeichert);
+    // What the caller holds now is what is stored.
+    QStringList namen;
+    for (const GastZeile &g : d.gaeste)
+        namen << g.anzeigename();
+    QCOMPARE(namen, (QStringList{QStringLiteral("Anna Bärtschi"), QStringLiteral("Zoë Meier"),
+                                 QStringLiteral("Emil Emmental")}));
+    PlanDaten e;
+    QVERIFY(m_speicher->laden(4, e, &fehler));
+    QCOMPARE(d.version, e.version);
+    QCOMPARE(int(d.wuensche.size()), 1);
+    QCOMPARE(d.gaeste[1].tisch, e.gaeste[1].tisch);
+    QCOMPARE(d.gaeste[1].platz, 2);
+    QCOMPARE(d.gaeste[2].tisch, -1);
+}
+
+void TestSitzplanAngriff::cliKilledWhileItSavesLeavesThePlan()
+{
+    QString fehler;
+    const QString vorher = stand();
+    // Another user holds the wishes: the command line's save waits there,
+    // after it has bumped the version and dropped the old seats.
+    const QString name = QStringLiteral("sperre");
+    {
+        QSqlDatabase sperre = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
+        sperre.setHostName(TestServer::host());
+        sperre.setUserName(TestServer::user());
+        sperre.setDatabaseName(m_db->name());
+        QVERIFY(sperre.open());
+        QSqlQuery q(sperre);
+        QVERIFY(q.exec(QStringLiteral("start transaction")));
+        QVERIFY(q.exec(QStringLiteral("select * from sp_wunsch for update")));
+        QProcess p;
+        p.start(QStringLiteral(GASTWERK_CLI), {QStringLiteral("sitzplan"), QStringLiteral("auto"),
+                                               QStringLiteral("Hochzeit Müller"), QStringLiteral("--sekunden"),
+                                               QStringLiteral("0.1")});
+        QVERIFY(p.waitForStarted());
+        bool wartet = false;
+        for (int i = 0; i < 60 && !wartet; ++i) {
+            QVERIFY(q.exec(QStringLiteral("select count(*) from information_schema.innodb_trx "
+                                          "where trx_state = 'LOCK WAIT'")) && q.next());
+            wartet = q.value(0).toInt() > 0;
+            if (!wartet)
+                QThread::msleep(150);
+        }
+        if (!wartet) {
+            p.kill();
+            p.waitForFinished();
+            sperre.close();
+        }
+        // Otherwise: what the command said, and what the server was doing.
+        QVERIFY2(wartet, qPrintable(QString::fromLocal8Bit(p.readAllStandardError() + p.readAllStandardOutput()) +
+                                    TestServer::adminValue(QStringLiteral(
+                                        "select group_concat(concat_ws(':', command, state, left(info, 70)) "
+                                        "separator ' ; ') from information_schema.processlist"))));
+        p.kill(); // SIGKILL
+        QVERIFY(p.waitForFinished());
+        QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+        QVERIFY(q.exec(QStringLiteral("rollback")));
+        // The server ends the dead client's transaction when it notices.
+        QElapsedTimer t;
+        t.start();
+        while (TestServer::adminValue(QStringLiteral("select count(*) from information_schema.innodb_trx")) != "0" &&
+               t.elapsed() < 20000)
+            QThread::msleep(100);
+        sperre.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    QCOMPARE(stand(), vorher);
+    // And the next run stores a whole plan.
+    QCOMPARE(cli({QStringLiteral("auto"), QStringLiteral("Hochzeit Müller"), QStringLiteral("--sekunden"),
+                  QStringLiteral("0.1")},
+                 &fehler),
+             0);
+    QCOMPARE(m_db->value(QStringLiteral("select version from sp_plan where fest_fk = 4")), QStringLiteral("2"));
+    QCOMPARE(m_db->value(QStringLiteral("select count(*) from sp_plan")), QStringLiteral("1"));
+}
+
+void TestSitzplanAngriff::cliPdfOnAFullDiskKeepsTheEarlierFile_data()
+{
+    QTest::addColumn<QString>("art");
+    QTest::newRow("tische") << "tische";
+    QTest::newRow("wer-sitzt-wo") << "wer-sitzt-wo";
+    QTest::newRow("tischkarten") << "tischkarten";
+}
+
+void TestSitzplanAngriff::cliPdfOnAFullDiskKeepsTheEarlierFile()
+{
+    QFETCH(QString, art);
+    QTemporaryDir dir;
+    const QString datei = dir.filePath(QStringLiteral("plan.pdf"));
+    {
+        QFile f(datei);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-earlier\n");
+    }
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 3000;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString fehler;
+    const int rc = cli({QStringLiteral("pdf"), art, QStringLiteral("Hochzeit Müller"), QStringLiteral("-o"), datei}, &fehler);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    QCOMPARE(rc, 1);
+    QVERIFY2(fehler.contains(QStringLiteral("kann nicht geschrieben werden")), qPrintable(fehler));
+    QFile f(datei);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("%PDF-earlier\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("plan.pdf")});
+    // With room on the disk the same command replaces it.
+    QCOMPARE(cli({QStringLiteral("pdf"), art, QStringLiteral("Hochzeit Müller"), QStringLiteral("-o"), datei}, &fehler), 0);
+    QVERIFY(QFileInfo(datei).size() > 3000);
+}
+
+void TestSitzplanAngriff::levelsThroughTheCli_data()
+{
+    QTest::addColumn<QString>("recht");
+    QTest::addColumn<int>("autoStatus");
+    QTest::addColumn<QString>("autoFehler");
+    QTest::addColumn<bool>("vorDemPlan"); // invited before the seating tables existed
+    QTest::newRow("LESEN") << "LESEN" << 1 << "Mit dem Recht LESEN kann der Sitzplan nicht geändert werden.\n"
+                           << false;
+    QTest::newRow("SCHREIBEN") << "SCHREIBEN" << 0 << "" << false;
+    QTest::newRow("SCHREIBEN before the plan") << "SCHREIBEN" << 0 << "" << true;
+}
+
+void TestSitzplanAngriff::levelsThroughTheCli()
+{
+    QFETCH(QString, recht);
+    QFETCH(int, autoStatus);
+    QFETCH(QString, autoFehler);
+    QFETCH(bool, vorDemPlan);
+    QString fehler;
+    if (vorDemPlan)
+        QVERIFY(m_db->exec(QStringLiteral("drop table sp_wunsch, sp_gast, sp_tisch, sp_plan"), &fehler));
+    // A helper of that level, as the main program invites one; here without
+    // TLS and with a known password, on the local server.
+    m_helfer = QStringLiteral("ATK_") + recht;
+    TestServer::adminExec(QStringLiteral("drop user if exists '%1'@'%'").arg(m_helfer));
+    m_db->exec(QStringLiteral("delete from rolle where name = '%1'").arg(m_helfer));
+    helfer::Invitation inv;
+    QVERIFY2(helfer::einladen(m_db->dm().db_connection(), m_db->name(), m_helfer, recht, &inv, &fehler),
+             qPrintable(fehler));
+    if (vorDemPlan) {
+        // The administrator opens the seating plan afterwards.
+        QVERIFY2(m_speicher->tabellenAnlegen(&fehler), qPrintable(fehler));
+        QCOMPARE(cli({QStringLiteral("auto"), QStringLiteral("Hochzeit Müller"), QStringLiteral("--sekunden"),
+                      QStringLiteral("0.1")}),
+                 0);
+    }
+    QVERIFY(TestServer::adminExec(QStringLiteral("alter user '%1'@'%' identified by 'geheim' require none").arg(m_helfer),
+                                  &fehler));
+    db_ini::write(db_ini::fileName(), DbSettings{m_helfer, "geheim", m_db->name(), "localhost"});
+    const QString vorher = stand();
+
+    // Every level reads and prints the plan.
+    QTemporaryDir dir;
+    const QString datei = dir.filePath(QStringLiteral("wer.pdf"));
+    QCOMPARE(cli({QStringLiteral("pdf"), QStringLiteral("wer-sitzt-wo"), QStringLiteral("Hochzeit Müller"),
+                  QStringLiteral("-o"), datei},
+                 &fehler),
+             0);
+    QVERIFY2(QFileInfo(datei).size() > 0, qPrintable(fehler));
+    QCOMPARE(stand(), vorher);
+
+    QCOMPARE(cli({QStringLiteral("auto"), QStringLiteral("Hochzeit Müller"), QStringLiteral("--sekunden"),
+                  QStringLiteral("0.1")},
+                 &fehler),
+             autoStatus);
+    QCOMPARE(fehler, autoFehler);
+    QCOMPARE(stand() == vorher, autoStatus != 0);
+}
+
+void TestSitzplanAngriff::handOverOfOneGuestTwiceAtOnceListsHimOnce()
+{
+    // Two main programs hand over the same event at once: the first is held
+    // inside its insert, after it found Emil missing from the list; then the
+    // second one starts.
+    const int emil = insertGuest(*m_db, QStringLiteral("Emmental"), QStringLiteral("Emil"));
+    QVERIFY(execBound(*m_db, QStringLiteral("insert into ordnung (person_fk, stimme_fk) values (?, 4)"), {emil}));
+    QVERIFY(m_db->exec(QStringLiteral("create trigger atk_halt before insert on gast for each row "
+                                      "update atk_sperre set x = x + 1")));
+    const QString db = m_db->name();
+    std::atomic<int> fertig{0};
+    QString fehler[2];
+    auto uebergabe = [&](int nr) {
+        const QString name = QStringLiteral("uebergabe_%1").arg(nr);
+        {
+            QSqlDatabase con = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
+            con.setHostName(TestServer::host());
+            con.setUserName(TestServer::user());
+            con.setDatabaseName(db);
+            QSqlQuery q(con);
+            if (!con.open() || !q.exec(QStringLiteral("call in_gastlist(%1, 'Emmental', 'Emil', 4)").arg(emil)))
+                fehler[nr] = q.lastError().text() + con.lastError().text();
+            con.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        ++fertig;
+    };
+    auto wert = [](const QString &sql) { return TestServer::adminValue(sql).toInt(); };
+    const QString sperreName = QStringLiteral("sperre");
+    {
+        QSqlDatabase sperre = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), sperreName);
+        sperre.setHostName(TestServer::host());
+        sperre.setUserName(TestServer::user());
+        sperre.setDatabaseName(db);
+        QVERIFY(sperre.open());
+        QSqlQuery q(sperre);
+        QVERIFY(q.exec(QStringLiteral("start transaction")));
+        QVERIFY(q.exec(QStringLiteral("update atk_sperre set x = x + 1")));
+        const QString warten = QStringLiteral("select count(*) from information_schema.innodb_trx "
+                                              "where trx_state = 'LOCK WAIT'");
+        std::thread erste(uebergabe, 0);
+        for (int i = 0; i < 100 && wert(warten) < 1; ++i)
+            QThread::msleep(150);
+        const bool ersteWartet = wert(warten) == 1;
+        std::thread zweite(uebergabe, 1);
+        // The second waits too: for the first one's hand-over, or (the
+        // fault) in its own insert.
+        for (int i = 0; i < 30 && wert(warten) < 2 &&
+                        wert(QStringLiteral("select count(*) from information_schema.processlist "
+                                            "where state = 'User lock'")) < 1;
+             ++i)
+            QThread::msleep(150);
+        q.exec(QStringLiteral("rollback"));
+        erste.join();
+        zweite.join();
+        sperre.close();
+        QVERIFY(ersteWartet);
+    }
+    QSqlDatabase::removeDatabase(sperreName);
+    QCOMPARE(fertig.load(), 2);
+    QCOMPARE(fehler[0], QString());
+    QCOMPARE(fehler[1], QString());
+    QCOMPARE(m_db->value(QStringLiteral("select count(*) from gast where fest_fk = 4 and person_fk = %1").arg(emil)),
+             QStringLiteral("1"));
+}
+
+QTEST_MAIN(TestSitzplanAngriff)
+#include "tst_sitzplan_angriff.moc"
