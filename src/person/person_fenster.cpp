@@ -425,6 +425,7 @@ bool PersonFenster::anwenden(const PlanDaten &d)
 {
     PlanDaten neu = d;
     neu.version = m_daten.version;
+    neu.kennung = m_daten.kennung;
     QString fehler;
     const auto ergebnis = m_speicher.speichern(neu, &fehler);
     if (ergebnis == Speicher::Ergebnis::Gespeichert) {

@@ -1,5 +1,6 @@
 #include "sitzplan/speicher.h"
 
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -18,6 +19,7 @@ const char *const tabellen[] = {
     R"(CREATE TABLE IF NOT EXISTS `sp_plan` (
   `fest_fk` mediumint(9) NOT NULL,
   `version` bigint NOT NULL DEFAULT 0,
+  `kennung` bigint NOT NULL DEFAULT 0,
   `wechsel_gewicht` int NOT NULL DEFAULT 0,
   `allein_gewicht` int NOT NULL DEFAULT 0,
   `wert1_name` varchar(40) DEFAULT NULL, `wert1_gewicht` int NOT NULL DEFAULT 0,
@@ -179,8 +181,14 @@ void PlanDaten::uebernehme(const std::vector<int> &gastVonIndex, const Plan &pla
 bool Speicher::tabellenAnlegen(QString *fehler)
 {
     QSqlQuery q(m_db);
-    for (const char *sql : tabellen)
-        if (!q.exec(QString::fromUtf8(sql))) {
+    QStringList sql;
+    for (const char *t : tabellen)
+        sql << QString::fromUtf8(t);
+    // Plans stored before the plan's row had its mark.
+    sql << QStringLiteral("ALTER TABLE `sp_plan` ADD COLUMN IF NOT EXISTS `kennung` bigint NOT NULL DEFAULT 0 "
+                          "AFTER `version`");
+    for (const QString &s : std::as_const(sql))
+        if (!q.exec(s)) {
             if (fehler)
                 *fehler = QStringLiteral("Die Tabellen des Sitzplans können nicht angelegt werden: %1")
                               .arg(q.lastError().text());
@@ -226,9 +234,13 @@ bool Speicher::laden(int festPk, PlanDaten &d, QString *fehler)
     QSqlQuery q(m_db);
     // The plan's row first, outside the snapshot, so that it exists for the
     // version check of a later save.
-    if (!ausfuehren(q, QStringLiteral("INSERT IGNORE INTO sp_plan (fest_fk) SELECT stimme_pk FROM stimme "
+    // The row's mark is drawn at random: a plan made again after the
+    // database was renewed or restored counts its versions from the start
+    // again, and a copy read before must not pass for it.
+    const qint64 kennung = qint64(QRandomGenerator::global()->generate64() >> 2) + 1;
+    if (!ausfuehren(q, QStringLiteral("INSERT IGNORE INTO sp_plan (fest_fk, kennung) SELECT stimme_pk, ? FROM stimme "
                                       "WHERE stimme_pk = ?"),
-                    {festPk}, &text)) {
+                    {kennung, festPk}, &text)) {
         if (fehler)
             *fehler = QStringLiteral("Der Sitzplan kann nicht gelesen werden (Plan): %1").arg(text);
         return false;
@@ -240,7 +252,7 @@ bool Speicher::laden(int festPk, PlanDaten &d, QString *fehler)
     if (!ausfuehren(q, QStringLiteral("SELECT s.art_stimme, p.version, p.wechsel_gewicht, p.allein_gewicht, "
                                       "p.wert1_name, p.wert1_gewicht, p.wert2_name, p.wert2_gewicht, "
                                       "p.wert3_name, p.wert3_gewicht, p.wert4_name, p.wert4_gewicht, "
-                                      "p.wert5_name, p.wert5_gewicht, p.wert6_name, p.wert6_gewicht "
+                                      "p.wert5_name, p.wert5_gewicht, p.wert6_name, p.wert6_gewicht, p.kennung "
                                       "FROM stimme s JOIN sp_plan p ON p.fest_fk = s.stimme_pk WHERE s.stimme_pk = ?"),
                     {festPk}, &text))
         return scheitern(QStringLiteral("Plan"));
@@ -256,6 +268,7 @@ bool Speicher::laden(int festPk, PlanDaten &d, QString *fehler)
         d.wertNamen[k] = q.value(4 + 2 * k).toString();
         d.einstellungen.wertGewicht[k] = q.value(5 + 2 * k).toInt();
     }
+    d.kennung = q.value(16).toLongLong();
 
     std::vector<int> tischPks;
     if (!ausfuehren(q, QStringLiteral("SELECT tisch_pk, name, form, plaetze, ehrentisch, x, y, drehung, groesse "
@@ -353,12 +366,12 @@ Speicher::Ergebnis Speicher::speichern(PlanDaten &d, QString *fehler)
     for (int k = 0; k < 6; ++k)
         planWerte << (d.wertNamen[k].isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(d.wertNamen[k]))
                   << d.einstellungen.wertGewicht[k];
-    planWerte << d.festPk << d.version;
+    planWerte << d.festPk << d.version << d.kennung;
     if (!ausfuehren(q, QStringLiteral("UPDATE sp_plan SET version = version + 1, wechsel_gewicht = ?, "
                                       "allein_gewicht = ?, wert1_name = ?, wert1_gewicht = ?, wert2_name = ?, "
                                       "wert2_gewicht = ?, wert3_name = ?, wert3_gewicht = ?, wert4_name = ?, "
                                       "wert4_gewicht = ?, wert5_name = ?, wert5_gewicht = ?, wert6_name = ?, "
-                                      "wert6_gewicht = ? WHERE fest_fk = ? AND version = ?"),
+                                      "wert6_gewicht = ? WHERE fest_fk = ? AND version = ? AND kennung = ?"),
                     planWerte, &text))
         return scheitern(QStringLiteral("Plan"));
     if (q.numRowsAffected() != 1) {
@@ -385,32 +398,43 @@ Speicher::Ergebnis Speicher::speichern(PlanDaten &d, QString *fehler)
         tischPks.push_back(q.lastInsertId());
     }
     // Rows go in through a select on the guest's row, so that a guest
-    // deleted meanwhile simply drops out.
+    // deleted meanwhile simply drops out, and only while the row still
+    // belongs to the same person: a key handed out again (a database renewed
+    // or restored meanwhile) never takes another guest's seat or wish.
     for (const GastZeile &g : d.gaeste) {
         const bool sitzt = g.platzierbar() && g.tisch >= 0 && g.tisch < int(tischPks.size());
         if (sitzt || g.ehrengast || g.fest) {
             if (!ausfuehren(q, QStringLiteral("INSERT INTO sp_gast (gast_fk, tisch_fk, platz, fest, ehrengast) "
-                                              "SELECT gast_pk, ?, ?, ?, ? FROM gast WHERE gast_pk = ? AND fest_fk = ?"),
+                                              "SELECT gast_pk, ?, ?, ?, ? FROM gast WHERE gast_pk = ? AND fest_fk = ? "
+                                              "AND person_fk = ?"),
                             {sitzt ? tischPks[g.tisch] : QVariant(QMetaType(QMetaType::UInt)),
                              sitzt ? QVariant(g.platz) : QVariant(QMetaType(QMetaType::Int)), g.fest ? 1 : 0,
-                             g.ehrengast ? 1 : 0, g.gastPk, d.festPk},
+                             g.ehrengast ? 1 : 0, g.gastPk, d.festPk, g.personPk},
                             &text))
                 return scheitern(QStringLiteral("Platz von %1").arg(g.anzeigename()));
         }
         if (!ausfuehren(q, QStringLiteral("UPDATE gast SET initialen = ?, wert1 = ?, wert2 = ?, wert3 = ?, "
-                                          "wert4 = ?, wert5 = ?, wert6 = ?, punkte = ? WHERE gast_pk = ?"),
+                                          "wert4 = ?, wert5 = ?, wert6 = ?, punkte = ? WHERE gast_pk = ? AND fest_fk = ? "
+                                          "AND person_fk = ?"),
                         {g.initialen.left(10), wertOderNull(g.wert[0]), wertOderNull(g.wert[1]),
                          wertOderNull(g.wert[2]), wertOderNull(g.wert[3]), wertOderNull(g.wert[4]),
-                         wertOderNull(g.wert[5]), g.punkte, g.gastPk},
+                         wertOderNull(g.wert[5]), g.punkte, g.gastPk, d.festPk, g.personPk},
                         &text))
             return scheitern(QStringLiteral("Gast %1").arg(g.anzeigename()));
     }
-    for (const WunschZeile &w : d.wuensche)
+    for (const WunschZeile &w : d.wuensche) {
+        const int a = d.gastIndex(w.gastA), b = d.gastIndex(w.gastB);
+        if (a < 0 || b < 0)
+            continue;
         if (!ausfuehren(q, QStringLiteral("INSERT INTO sp_wunsch (fest_fk, gast_a, gast_b, art, gewicht) "
                                           "SELECT ?, a.gast_pk, b.gast_pk, ?, ? FROM gast a JOIN gast b "
-                                          "ON b.gast_pk = ? WHERE a.gast_pk = ?"),
-                        {d.festPk, int(w.art), w.gewicht, w.gastB, w.gastA}, &text))
+                                          "ON b.gast_pk = ? AND b.fest_fk = ? AND b.person_fk = ? "
+                                          "WHERE a.gast_pk = ? AND a.fest_fk = ? AND a.person_fk = ?"),
+                        {d.festPk, int(w.art), w.gewicht, w.gastB, d.festPk, d.gaeste[b].personPk, w.gastA, d.festPk,
+                         d.gaeste[a].personPk},
+                        &text))
             return scheitern(QStringLiteral("Wunsch"));
+    }
     if (!m_db.commit()) {
         text = m_db.lastError().text();
         return scheitern(QStringLiteral("Abschluss"));

@@ -59,6 +59,7 @@ struct PlanDaten
     int festPk = 0;
     QString festName;
     qint64 version = 0;
+    qint64 kennung = 0; // the plan row's random mark, drawn when it was made
     Einstellungen einstellungen;
     std::array<QString, 6> wertNamen;
     std::vector<GastZeile> gaeste;
