@@ -53,8 +53,11 @@ public:
     void automatisch(bool nurUnplatzierte);
     void wuenscheBearbeiten();
 
-    // Writes one of the plan's PDFs to a file the user picks.
+    // Writes one of the plan's PDFs (sitzplan::Bericht) to a file the user
+    // picks, after asking before an existing file is replaced.
     void pdf(int bericht);
+    // Prints one of them through the print dialog of report_commands.
+    void drucken(int bericht);
     // The file dialog for the PDFs; tests answer in its place. Empty: cancelled.
     using DateiWahl = std::function<QString(QWidget *parent, const QString &vorschlag)>;
     static void setDateiWahl(DateiWahl wahl);

@@ -1,5 +1,6 @@
 #include "../data/guest_fixture.h"
 #include "app/app_help.h"
+#include "output/report_commands.h"
 #include "card/card_dialogs.h"
 #include "db/db_ini.h"
 #include "fake_messages.h"
@@ -9,7 +10,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,6 +38,9 @@ private slots:
     void readOnlyLevelChangesNothing();
     void shrinkingOrRemovingATableSendsItsGuestsBack();
     void placeCardsPdfHasOneCardPerSeatedGuest();
+    void everyOutputPrintsThroughThePrintDialog_data();
+    void everyOutputPrintsThroughThePrintDialog();
+    void pdfAsksBeforeReplacingAFile();
     void programOpensTheEventNamedInItsArgument();
 
 private:
@@ -232,6 +238,88 @@ void TestPersonFenster::placeCardsPdfHasOneCardPerSeatedGuest()
     QCOMPARE(text.count(QStringLiteral("Zoë Meier")), 1);
     QCOMPARE(text.count(QStringLiteral("Anna")), 0);
     QCOMPARE(m_messages->texts(), QStringList());
+}
+
+void TestPersonFenster::everyOutputPrintsThroughThePrintDialog_data()
+{
+    QTest::addColumn<QString>("aktion");
+    QTest::addColumn<bool>("quer"); // the sheet lies across
+    QTest::newRow("Tischplan") << QStringLiteral("act_drucken_plan") << true;
+    QTest::newRow("Liste je Tisch") << QStringLiteral("act_drucken_tische") << false;
+    QTest::newRow("Wer sitzt wo?") << QStringLiteral("act_drucken_wer") << false;
+    QTest::newRow("Tischkarten A4") << QStringLiteral("act_drucken_karten") << false;
+    QTest::newRow("Tischkarten A6") << QStringLiteral("act_drucken_karten_a6") << true;
+}
+
+// The print dialog of the main program answers; the printer then writes a
+// file, which must hold the seated guests.
+void TestPersonFenster::everyOutputPrintsThroughThePrintDialog()
+{
+    QFETCH(QString, aktion);
+    QFETCH(bool, quer);
+    m_f->tischHinzufuegen(Form::Eckig, 4);
+    m_f->setzeGast(m_f->daten().gaeste[0].gastPk, 0, -1);
+    m_f->setzeGast(m_f->daten().gaeste[2].gastPk, 0, -1);
+    QTemporaryDir dir;
+    const QString datei = dir.filePath(QStringLiteral("gedruckt.pdf"));
+    int gefragt = 0;
+    QPageLayout::Orientation lage = QPageLayout::Portrait;
+    const auto vorher = report_commands::dialoge().drucken;
+    report_commands::dialoge().drucken = [&](QWidget *, QPrinter &printer, int, bool) {
+        ++gefragt;
+        lage = printer.pageLayout().orientation();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(datei);
+        return true;
+    };
+    m_f->findChild<QAction *>(aktion)->trigger();
+    report_commands::dialoge().drucken = vorher;
+    QCOMPARE(gefragt, 1);
+    QCOMPARE(lage, quer ? QPageLayout::Landscape : QPageLayout::Portrait);
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {datei, QStringLiteral("-")});
+    QVERIFY(p.waitForFinished());
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    for (const QString &name : {QStringLiteral("Müller"), QStringLiteral("Meier")})
+        QVERIFY2(text.contains(name), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("Bärtschi")), qPrintable(text));
+    QCOMPARE(m_messages->texts(), QStringList());
+}
+
+void TestPersonFenster::pdfAsksBeforeReplacingAFile()
+{
+    m_f->tischHinzufuegen(Form::Rund, 4);
+    m_f->setzeGast(m_f->daten().gaeste[0].gastPk, 0, -1);
+    QTemporaryDir dir;
+    const QString datei = dir.filePath(QStringLiteral("Tischplan Hochzeit.pdf"));
+    QFile alt(datei);
+    QVERIFY(alt.open(QIODevice::WriteOnly));
+    alt.write("die alte Datei");
+    alt.close();
+    QString vorschlag;
+    person::PersonFenster::setDateiWahl([&](QWidget *, const QString &v) {
+        vorschlag = v;
+        return dir.filePath(QStringLiteral("Tischplan Hochzeit")); // without ending, as typed
+    });
+    // No: the file stays as it was.
+    m_messages->answerNo();
+    m_f->findChild<QAction *>(QStringLiteral("act_pdf_plan"))->trigger();
+    QCOMPARE(vorschlag, QStringLiteral("Tischplan Hochzeit.pdf"));
+    QCOMPARE(m_messages->texts().size(), 1);
+    QVERIFY2(m_messages->texts().constFirst().contains(QStringLiteral("gibt es schon")),
+             qPrintable(m_messages->texts().constFirst()));
+    QVERIFY(alt.open(QIODevice::ReadOnly));
+    QCOMPARE(alt.readAll(), QByteArray("die alte Datei"));
+    alt.close();
+    // Yes: replaced by the floor plan.
+    m_messages->answerYes();
+    m_f->findChild<QAction *>(QStringLiteral("act_pdf_plan"))->trigger();
+    person::PersonFenster::setDateiWahl({});
+    QCOMPARE(m_messages->texts().size(), 2);
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {datei, QStringLiteral("-")});
+    QVERIFY(p.waitForFinished());
+    QVERIFY(QString::fromUtf8(p.readAllStandardOutput()).contains(QStringLiteral("Hans Müller")));
 }
 
 void TestPersonFenster::programOpensTheEventNamedInItsArgument()

@@ -140,20 +140,28 @@ void TestSitzplanCli::autoSeatsEveryInvitedGuestAndHoldsHardWishes()
 void TestSitzplanCli::pdfsNameEachGuestAtTheirTable_data()
 {
     QTest::addColumn<QString>("art");
-    QTest::newRow("tische") << QStringLiteral("tische");
-    QTest::newRow("wer-sitzt-wo") << QStringLiteral("wer-sitzt-wo");
-    QTest::newRow("tischkarten") << QStringLiteral("tischkarten");
+    QTest::addColumn<bool>("a6");
+    QTest::newRow("tische") << QStringLiteral("tische") << false;
+    QTest::newRow("wer-sitzt-wo") << QStringLiteral("wer-sitzt-wo") << false;
+    QTest::newRow("tischkarten") << QStringLiteral("tischkarten") << false;
+    QTest::newRow("tischkarten --a6") << QStringLiteral("tischkarten") << true;
+    QTest::newRow("plan") << QStringLiteral("plan") << false;
 }
 
 void TestSitzplanCli::pdfsNameEachGuestAtTheirTable()
 {
     QFETCH(QString, art);
+    QFETCH(bool, a6);
     QCOMPARE(cli({QStringLiteral("auto"), QStringLiteral("Gartenfest"), QStringLiteral("--sekunden"), QStringLiteral("0.1")}), 0);
     const QString datei = m_dir.filePath(art + QStringLiteral(".pdf"));
     QString e;
-    QCOMPARE(cli({QStringLiteral("pdf"), art, QStringLiteral("Gartenfest"), QStringLiteral("-o"), datei}, &e), 0);
+    QStringList args{QStringLiteral("pdf"), art, QStringLiteral("Gartenfest"), QStringLiteral("-o"), datei};
+    if (a6)
+        args << QStringLiteral("--a6");
+    QCOMPARE(cli(args, &e), 0);
     QCOMPARE(e, QString());
     const QString text = toolOutput(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), datei, QStringLiteral("-")});
+    const QString info = toolOutput(QStringLiteral("pdfinfo"), {datei});
     // Where each seated guest sits, from the database.
     QMap<QString, QString> sitzt;
     {
@@ -182,6 +190,35 @@ void TestSitzplanCli::pdfsNameEachGuestAtTheirTable()
             QVERIFY(text.indexOf(it.key()) > vorher);
             vorher = text.indexOf(it.key());
         }
+    } else if (art == QLatin1String("plan")) {
+        // One sheet across; every seated guest's name on it, once.
+        QVERIFY2(info.contains(QStringLiteral("Pages:           1")), qPrintable(info));
+        QVERIFY2(info.contains(QStringLiteral("841.89 x 595.276 pts")) || info.contains(QStringLiteral("842 x 595 pts")),
+                 qPrintable(info));
+        QVERIFY(text.contains(QStringLiteral("Tischplan – Gartenfest")));
+        for (const QString &tisch : {QStringLiteral("Rosen"), QStringLiteral("Tulpen")})
+            QVERIFY2(text.contains(tisch), qPrintable(text));
+        for (auto it = sitzt.begin(); it != sitzt.end(); ++it)
+            QVERIFY2(text.count(it.key()) == 1, qPrintable(it.key() + QLatin1Char('\n') + text));
+    } else if (a6) {
+        // One A6 sheet across per seated guest, with that guest's name only
+        // (on both halves of the folded card).
+        QVERIFY2(info.contains(QStringLiteral("Pages:           6")), qPrintable(info));
+        QVERIFY2(info.contains(QStringLiteral("420 x 297 pts")) || info.contains(QStringLiteral("419.528 x 297.638 pts")),
+                 qPrintable(info));
+        const QStringList seiten = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        QSet<QString> gesehen;
+        for (const QString &seite : seiten) {
+            QStringList hier;
+            for (auto it = sitzt.begin(); it != sitzt.end(); ++it)
+                if (seite.contains(it.key()))
+                    hier << it.key();
+            QVERIFY2(hier.size() == 1, qPrintable(seite));
+            QCOMPARE(seite.count(hier.first()), 2);
+            QVERIFY(seite.contains(sitzt.value(hier.first())));
+            gesehen << hier.first();
+        }
+        QCOMPARE(gesehen.size(), 6);
     } else {
         // One card per seated guest.
         for (auto it = sitzt.begin(); it != sitzt.end(); ++it)
