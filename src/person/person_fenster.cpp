@@ -1,6 +1,7 @@
 #include "person/person_fenster.h"
 
 #include "card/card_dialogs.h"
+#include "person/dlg_tisch_gast.h"
 #include "person/dlg_wuensche.h"
 #include "app/app_help.h"
 #include "platform/messages.h"
@@ -37,6 +38,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -211,6 +213,7 @@ protected:
         QAction *groesser = menu.addAction(QStringLiteral("Größer"));
         QAction *kleiner = menu.addAction(QStringLiteral("Kleiner"));
         menu.addSeparator();
+        QAction *name = menu.addAction(QStringLiteral("Name und Plätze …"));
         QAction *weg = menu.addAction(QStringLiteral("Tisch entfernen"));
         QAction *a = menu.exec(e->screenPos());
         if (a == mehr)
@@ -225,6 +228,8 @@ protected:
             m_f->tischAendern(m_tisch, z.tisch.plaetze, z.drehung, std::max(0.5, z.groesse - 0.1));
         else if (a == weg)
             m_f->tischEntfernen(m_tisch);
+        else if (a == name)
+            m_f->tischBearbeiten(m_tisch);
     }
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *e) override
     {
@@ -317,6 +322,8 @@ PersonFenster::PersonFenster(QSqlDatabase db, int festPk, bool schreiben, QWidge
 
     connect(m_suche, &QLineEdit::textChanged, this, [this] { listeFuellen(); });
     connect(m_filter, &QComboBox::currentIndexChanged, this, [this] { listeFuellen(); });
+    connect(m_liste, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem *item) { gastBearbeiten(item->data(0, Qt::UserRole).toInt()); });
     connect(m_liste, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         QTreeWidgetItem *item = m_liste->itemAt(pos);
         if (!item || !m_schreiben)
@@ -330,7 +337,10 @@ PersonFenster::PersonFenster(QSqlDatabase db, int festPk, bool schreiben, QWidge
         fest->setCheckable(true);
         fest->setChecked(m_daten.gaeste[i].fest);
         QAction *weg = menu.addAction(QStringLiteral("Zurück in die Liste"));
+        QAction *werte = menu.addAction(QStringLiteral("Initialen und Werte …"));
         QAction *gewaehlt = menu.exec(m_liste->viewport()->mapToGlobal(pos));
+        if (gewaehlt == werte)
+            return gastBearbeiten(m_daten.gaeste[i].gastPk);
         PlanDaten neu = m_daten;
         if (gewaehlt == ehre)
             neu.gaeste[i].ehrengast = !neu.gaeste[i].ehrengast;
@@ -610,6 +620,35 @@ void PersonFenster::automatisch(bool nurUnplatzierte)
                             : QStringLiteral("\nNicht erfüllte Wünsche:\n") + offen.join(QLatin1Char('\n'));
     m_status->setText(QStringLiteral("%1 Punkte").arg(b.punkte));
     msg::information(text);
+}
+
+void PersonFenster::tischBearbeiten(int tisch)
+{
+    if (!m_schreiben || tisch < 0 || tisch >= int(m_daten.tische.size()))
+        return;
+    Tdlg_tisch dlg(m_daten.tische[tisch], this);
+    if (card::runDialog(dlg) != QDialog::Accepted)
+        return;
+    PlanDaten neu = m_daten;
+    const QString alt = neu.tische[tisch].tisch.name;
+    if (const QString fehler = neu.tischAendern(tisch, dlg.edtName->text(), dlg.spnPlaetze->value());
+        !fehler.isEmpty())
+        return msg::warning(fehler);
+    aendern(neu, QStringLiteral("%1 geändert").arg(alt));
+}
+
+void PersonFenster::gastBearbeiten(int gastPk)
+{
+    const int i = m_daten.gastIndex(gastPk);
+    if (!m_schreiben || i < 0)
+        return;
+    Tdlg_gast dlg(m_daten, m_daten.gaeste[i], this);
+    if (card::runDialog(dlg) != QDialog::Accepted)
+        return;
+    PlanDaten neu = m_daten;
+    if (const QString fehler = neu.gastAendern(gastPk, dlg.edtInitialen->text(), dlg.werte()); !fehler.isEmpty())
+        return msg::warning(fehler);
+    aendern(neu, QStringLiteral("%1 geändert").arg(m_daten.gaeste[i].anzeigename()));
 }
 
 void PersonFenster::wuenscheBearbeiten()

@@ -50,6 +50,10 @@ public:
     void tischAendern(int tisch, int plaetze, double drehung, double groesse);
     // The table goes, its guests return to the list.
     void tischEntfernen(int tisch);
+    // Name and seat count of a table, initials and rating values of a
+    // guest: through their dialogs, then stored like every other change.
+    void tischBearbeiten(int tisch);
+    void gastBearbeiten(int gastPk);
     void automatisch(bool nurUnplatzierte);
     void wuenscheBearbeiten();
 

@@ -178,6 +178,50 @@ void PlanDaten::uebernehme(const std::vector<int> &gastVonIndex, const Plan &pla
     }
 }
 
+QString PlanDaten::tischAendern(int tisch, const QString &name, int plaetze)
+{
+    if (tisch < 0 || tisch >= int(tische.size()))
+        return QStringLiteral("Diesen Tisch gibt es nicht mehr.");
+    const QString neu = name.simplified();
+    if (neu.isEmpty())
+        return QStringLiteral("Der Tisch braucht einen Namen oder eine Nummer.");
+    if (neu.size() > 50)
+        return QStringLiteral("Der Name des Tisches ist länger als 50 Zeichen.");
+    for (int t = 0; t < int(tische.size()); ++t)
+        if (t != tisch && tische[t].tisch.name.compare(neu, Qt::CaseInsensitive) == 0)
+            return QStringLiteral("Einen Tisch „%1“ gibt es schon.").arg(neu);
+    if (plaetze < 1 || plaetze > 60)
+        return QStringLiteral("Ein Tisch hat 1 bis 60 Plätze.");
+    tische[tisch].tisch.name = neu;
+    tische[tisch].tisch.plaetze = plaetze;
+    for (GastZeile &g : gaeste)
+        if (g.tisch == tisch && g.platz >= plaetze) {
+            g.tisch = g.platz = -1;
+            g.fest = false;
+        }
+    return {};
+}
+
+QString PlanDaten::gastAendern(int gastPk, const QString &initialen, const std::array<std::optional<int>, 6> &wert)
+{
+    const int i = gastIndex(gastPk);
+    if (i < 0)
+        return QStringLiteral("Diesen Gast gibt es im Plan nicht mehr.");
+    GastZeile &g = gaeste[i];
+    const QString kurz = initialen.simplified();
+    if (kurz.size() > 10)
+        return QStringLiteral("Initialen haben höchstens 10 Zeichen.");
+    g.initialen = kurz.isEmpty() ? initialenAus(g.vorname, g.name) : kurz;
+    g.wert = wert;
+    return {};
+}
+
+QString PlanDaten::wertName(int k) const
+{
+    const QString name = k >= 0 && k < 6 ? wertNamen[k].trimmed() : QString();
+    return name.isEmpty() ? QStringLiteral("Wert %1").arg(k + 1) : name;
+}
+
 bool Speicher::tabellenAnlegen(QString *fehler)
 {
     QSqlQuery q(m_db);

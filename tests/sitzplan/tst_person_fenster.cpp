@@ -5,7 +5,9 @@
 #include "db/db_ini.h"
 #include "fake_messages.h"
 #include "person/dlg_wuensche.h"
+#include "person/dlg_tisch_gast.h"
 #include "person/person_fenster.h"
+#include "person/start.h"
 #include "test_env.h"
 
 #include <QAction>
@@ -13,6 +15,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPrinter>
+#include <QSpinBox>
+#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,6 +46,9 @@ private slots:
     void everyOutputPrintsThroughThePrintDialog();
     void pdfAsksBeforeReplacingAFile();
     void programOpensTheEventNamedInItsArgument();
+    void tableAndGuestAreEditedUndoneAndRedone();
+    void editOnAPlanChangedMeanwhileIsRefused();
+    void eventPickerWithoutArgumentAsksTheUser();
 
 private:
     QString sitze()
@@ -339,6 +346,132 @@ void TestPersonFenster::programOpensTheEventNamedInItsArgument()
     QCOMPARE(person.state(), QProcess::Running);
     person.kill();
     person.waitForFinished();
+}
+
+void TestPersonFenster::tableAndGuestAreEditedUndoneAndRedone()
+{
+    m_f->tischHinzufuegen(Form::Eckig, 4);
+    m_f->tischHinzufuegen(Form::Rund, 4);
+    for (const GastZeile &g : std::vector<GastZeile>(m_f->daten().gaeste))
+        m_f->setzeGast(g.gastPk, 0, -1);
+    PlanDaten benannt = m_f->daten();
+    benannt.wertNamen[0] = QStringLiteral("Altersgruppe");
+    QVERIFY(m_f->aendern(benannt, QStringLiteral("Namen")));
+    const auto tisch = [&] {
+        return m_db->value(QStringLiteral("select group_concat(name, ':', plaetze order by nr) from sp_tisch"));
+    };
+    const auto gast = [&] {
+        return m_db->value(QStringLiteral("select concat_ws('/', initialen, ifnull(wert1, '-'), ifnull(wert2, '-'), "
+                                          "ifnull(wert6, '-')) from gast where person_fk = %1").arg(m_hans));
+    };
+    QCOMPARE(tisch(), QStringLiteral("Tisch 1:4,Tisch 2:4"));
+    QCOMPARE(gast(), QStringLiteral("HM/-/-/-"));
+    const QString vorher = sitze();
+    QCOMPARE(vorher.count(QLatin1Char('@')), 3);
+
+    // Table 1 becomes "7" with two seats: the guest on seat 3 goes back.
+    QString wertLabel;
+    card::setDialogRunner([&](QDialog &d) {
+        if (auto *t = qobject_cast<person::Tdlg_tisch *>(&d)) {
+            t->edtName->setText(QStringLiteral(" 7 "));
+            t->spnPlaetze->setValue(2);
+        } else if (auto *g = qobject_cast<person::Tdlg_gast *>(&d)) {
+            wertLabel = g->findChild<QLabel *>(QStringLiteral("lbl_wert1"))->text();
+            g->edtInitialen->setText(QStringLiteral("HaMü"));
+            g->edtWert[0]->setText(QStringLiteral("3"));
+            g->edtWert[5]->setText(QStringLiteral("-12"));
+        }
+        return int(QDialog::Accepted);
+    });
+    m_f->tischBearbeiten(0);
+    QCOMPARE(tisch(), QStringLiteral("7:2,Tisch 2:4"));
+    QCOMPARE(sitze().count(QLatin1Char('@')), 2);
+    m_f->gastBearbeiten(m_f->daten().gaeste[m_f->daten().gastIndex(m_f->daten().gaeste[0].gastPk)].gastPk);
+    QCOMPARE(wertLabel, QStringLiteral("Altersgruppe:"));
+    QCOMPARE(gast(), QStringLiteral("HaMü/3/-/-12"));
+
+    // A name the other table has is refused, nothing stored.
+    card::setDialogRunner([&](QDialog &d) {
+        if (auto *t = qobject_cast<person::Tdlg_tisch *>(&d))
+            t->edtName->setText(QStringLiteral("tisch 2"));
+        return int(QDialog::Accepted);
+    });
+    const int version = int(m_f->daten().version);
+    m_f->tischBearbeiten(0);
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("Einen Tisch „tisch 2“ gibt es schon.")});
+    QCOMPARE(int(m_f->daten().version), version);
+    QCOMPARE(tisch(), QStringLiteral("7:2,Tisch 2:4"));
+
+    QUndoStack *undo = m_f->undoStack();
+    undo->undo();
+    QCOMPARE(gast(), QStringLiteral("HM/-/-/-"));
+    undo->undo();
+    QCOMPARE(tisch(), QStringLiteral("Tisch 1:4,Tisch 2:4"));
+    QCOMPARE(sitze(), vorher);
+    undo->redo();
+    undo->redo();
+    QCOMPARE(tisch(), QStringLiteral("7:2,Tisch 2:4"));
+    QCOMPARE(gast(), QStringLiteral("HaMü/3/-/-12"));
+}
+
+void TestPersonFenster::editOnAPlanChangedMeanwhileIsRefused()
+{
+    m_f->tischHinzufuegen(Form::Rund, 4);
+    // Another planner renames the table meanwhile.
+    QSqlDatabase zweite = QSqlDatabase::cloneDatabase(m_db->dm().db_connection(), QStringLiteral("anderer"));
+    QVERIFY(zweite.open());
+    {
+        Speicher anderer(zweite);
+        PlanDaten seins;
+        QString fehler;
+        QVERIFY(anderer.laden(4, seins, &fehler));
+        QVERIFY(seins.tischAendern(0, QStringLiteral("Rosen"), 6).isEmpty());
+        QCOMPARE(anderer.speichern(seins, &fehler), Speicher::Ergebnis::Gespeichert);
+    }
+    zweite.close();
+    zweite = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("anderer"));
+    card::setDialogRunner([&](QDialog &d) {
+        if (auto *t = qobject_cast<person::Tdlg_tisch *>(&d))
+            t->edtName->setText(QStringLiteral("Tulpen"));
+        if (auto *g = qobject_cast<person::Tdlg_gast *>(&d))
+            g->edtInitialen->setText(QStringLiteral("XY"));
+        return int(QDialog::Accepted);
+    });
+    m_f->tischBearbeiten(0);
+    QCOMPARE(m_messages->texts(), QStringList{Speicher::konfliktText()});
+    QCOMPARE(m_db->value(QStringLiteral("select concat(name, ':', plaetze) from sp_tisch")), QStringLiteral("Rosen:6"));
+    // Reloaded: the window shows the other planner's table, and a guest's
+    // edit now goes onto that plan.
+    QCOMPARE(m_f->daten().tische.at(0).tisch.name, QStringLiteral("Rosen"));
+    m_f->gastBearbeiten(m_f->daten().gaeste[0].gastPk);
+    QCOMPARE(m_messages->texts().size(), 1);
+    QCOMPARE(m_db->value(QStringLiteral("select initialen from gast where gast_pk = %1")
+                             .arg(m_f->daten().gaeste[0].gastPk)),
+             QStringLiteral("XY"));
+    QCOMPARE(m_db->value(QStringLiteral("select concat(name, ':', plaetze) from sp_tisch")), QStringLiteral("Rosen:6"));
+}
+
+void TestPersonFenster::eventPickerWithoutArgumentAsksTheUser()
+{
+    QStringList angeboten;
+    int gefragt = 0;
+    person::setFestWahl([&](const QStringList &feste) {
+        ++gefragt;
+        angeboten = feste;
+        return QStringLiteral("Hochzeit");
+    });
+    Speicher s(m_db->dm().db_connection());
+    QVERIFY(m_db->exec(QStringLiteral("insert into stimme (stimme_pk, art_stimme) values (5, 'Apéro')")));
+    QCOMPARE(person::festFuerStart({}, s.feste()), QStringLiteral("Hochzeit"));
+    QVERIFY(angeboten.contains(QStringLiteral("Apéro")) && angeboten.contains(QStringLiteral("Hochzeit")));
+    // The main program's argument needs no question.
+    QCOMPARE(person::festFuerStart({QStringLiteral("Polterabend#DB")}, s.feste()), QStringLiteral("Polterabend"));
+    QCOMPARE(gefragt, 1);
+    // Cancelled: no event.
+    person::setFestWahl([](const QStringList &) { return QString(); });
+    QCOMPARE(person::festFuerStart({}, s.feste()), QString());
+    person::setFestWahl({});
 }
 
 QTEST_MAIN(TestPersonFenster)
