@@ -48,12 +48,13 @@ NamensLage namensLage(const Tisch &t, int s)
         // starts at the seat, left of it the name ends there.
         const double laenge = std::hypot(sitz.x(), sitz.y());
         const QPointF richtung = laenge > 0 ? sitz / laenge : QPointF(0, -1);
-        l.anker = sitz + richtung * 22;
         if (std::abs(richtung.x()) < 0.35) {
             l.mittig = true;
-            l.anker += QPointF(0, richtung.y() > 0 ? 6 : -4);
+            l.anker = sitz + QPointF(0, richtung.y() > 0 ? 27 : -27);
         } else {
+            // Beside the seat, clear of its circle, a little outwards.
             l.rechtsbuendig = richtung.x() < 0;
+            l.anker = sitz + QPointF(richtung.x() < 0 ? -22 : 22, richtung.y() * 8);
         }
         return l;
     }

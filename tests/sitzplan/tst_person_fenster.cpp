@@ -11,6 +11,9 @@
 #include "test_env.h"
 
 #include <QAction>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <cmath>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -49,6 +52,8 @@ private slots:
     void tableAndGuestAreEditedUndoneAndRedone();
     void editOnAPlanChangedMeanwhileIsRefused();
     void eventPickerWithoutArgumentAsksTheUser();
+    void seatNamesNeverCoverEachOther_data();
+    void seatNamesNeverCoverEachOther();
 
 private:
     QString sitze()
@@ -472,6 +477,62 @@ void TestPersonFenster::eventPickerWithoutArgumentAsksTheUser()
     person::setFestWahl([](const QStringList &) { return QString(); });
     QCOMPARE(person::festFuerStart({}, s.feste()), QString());
     person::setFestWahl({});
+}
+
+void TestPersonFenster::seatNamesNeverCoverEachOther_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<int>("plaetze");
+    QTest::newRow("rund 8") << int(Form::Rund) << 8;
+    QTest::newRow("rund 12") << int(Form::Rund) << 12;
+    QTest::newRow("eckig 10") << int(Form::Eckig) << 10;
+    QTest::newRow("Brauttisch 6") << int(Form::Ehrentafel) << 6;
+}
+
+// Long names on every seat of a table: no two labels overlap, none covers
+// a seat, and the head table has its seats on one side only.
+void TestPersonFenster::seatNamesNeverCoverEachOther()
+{
+    QFETCH(int, form);
+    QFETCH(int, plaetze);
+    QVERIFY(m_db->exec(QStringLiteral("update person set name = concat('Hofstetter-', name), "
+                                      "vorname = concat('Annemarie ', vorname)")));
+    for (int i = 3; i < plaetze; ++i) {
+        const int p = insertGuest(*m_db, QStringLiteral("Zimmermann-Schwarzenbach %1").arg(i),
+                                  QStringLiteral("Maximiliane"));
+        QVERIFY(execBound(*m_db, QStringLiteral("update person set eingeladen = 1 where person_pk = ?"), {p}));
+        QVERIFY(execBound(*m_db, QStringLiteral("insert into ordnung (person_fk, stimme_fk) values (?, 4)"), {p}));
+        QVERIFY(execBound(*m_db, QStringLiteral("call in_gastlist(?, 'x', 'x', 4)"), {p}));
+    }
+    QVERIFY(m_f->neuLaden());
+    m_f->tischHinzufuegen(Form(form), plaetze);
+    PlanDaten d = m_f->daten();
+    QCOMPARE(int(d.gaeste.size()), plaetze);
+    for (int i = 0; i < plaetze; ++i) {
+        d.gaeste[i].tisch = 0;
+        d.gaeste[i].platz = i;
+    }
+    QVERIFY(m_f->aendern(d, QStringLiteral("alle")));
+    QList<QRectF> namen, sitze;
+    QSet<qreal> reihen;
+    for (QGraphicsItem *item : m_f->szene()->items()) {
+        if (item->data(0).toString() == QLatin1String("name"))
+            namen << item->sceneBoundingRect();
+        else if (item->data(0).toString() == QLatin1String("sitz")) {
+            sitze << item->sceneBoundingRect();
+            reihen << std::round(item->sceneBoundingRect().center().y());
+        }
+    }
+    QCOMPARE(namen.size(), plaetze);
+    QCOMPARE(sitze.size(), plaetze);
+    for (int a = 0; a < namen.size(); ++a) {
+        for (int b = a + 1; b < namen.size(); ++b)
+            QVERIFY2(!namen[a].intersects(namen[b]), qPrintable(QStringLiteral("%1 / %2").arg(a).arg(b)));
+        for (const QRectF &s : std::as_const(sitze))
+            QVERIFY2(!namen[a].intersects(s.adjusted(2, 2, -2, -2)), qPrintable(QStringLiteral("%1,%2 %3x%4 / %5,%6").arg(namen[a].x()).arg(namen[a].y()).arg(namen[a].width()).arg(namen[a].height()).arg(s.x()).arg(s.y())));
+    }
+    if (Form(form) == Form::Ehrentafel)
+        QCOMPARE(reihen.size(), 1);
 }
 
 QTEST_MAIN(TestPersonFenster)
