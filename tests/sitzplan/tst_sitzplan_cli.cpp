@@ -25,6 +25,7 @@ private slots:
     void pdfsNameEachGuestAtTheirTable_data();
     void pdfsNameEachGuestAtTheirTable();
     void unknownEventIsAnError();
+    void headTableSeatsTheCoupleAndGuestsOfHonour();
     void renewedOrRestoredDatabaseHoldsNoSeatOfAnotherGuest_data();
     void renewedOrRestoredDatabaseHoldsNoSeatOfAnotherGuest();
 
@@ -232,6 +233,39 @@ void TestSitzplanCli::unknownEventIsAnError()
     QCOMPARE(cli({QStringLiteral("auto"), QStringLiteral("Taufe")}, &e), 1);
     QVERIFY2(e.contains(QStringLiteral("„Taufe“ gibt es nicht")), qPrintable(e));
     QCOMPARE(wert(QStringLiteral("select count(*) from sp_gast where tisch_fk is not null")), QStringLiteral("0"));
+}
+
+// The bridal pair and a guest of honour at the head table, side by side,
+// the others at the round tables while they have room.
+void TestSitzplanCli::headTableSeatsTheCoupleAndGuestsOfHonour()
+{
+    Speicher s(m_db->dm().db_connection());
+    QString fehler;
+    PlanDaten d;
+    QVERIFY(s.laden(4, d, &fehler));
+    d.tische.insert(d.tische.begin(), TischZeile{{QStringLiteral("Brauttisch"), Form::Ehrentafel, 4, true}, 0, 0, 0, 1});
+    d.wuensche.clear();
+    for (GastZeile &g : d.gaeste)
+        g.ehrengast = g.name == QLatin1String("Egli") || g.name == QLatin1String("Frei") ||
+                      g.name == QLatin1String("Cavelti");
+    const auto pk = [&](const QString &name) {
+        for (const GastZeile &g : d.gaeste)
+            if (g.name == name)
+                return g.gastPk;
+        return 0;
+    };
+    d.wuensche.push_back({pk(QStringLiteral("Egli")), pk(QStringLiteral("Frei")), Art::Nebeneinander, 50});
+    QCOMPARE(s.speichern(d, &fehler), Speicher::Ergebnis::Gespeichert);
+    QCOMPARE(cli({QStringLiteral("auto"), QStringLiteral("Gartenfest"), QStringLiteral("--sekunden"), QStringLiteral("0.3")}), 0);
+    QCOMPARE(wert(QStringLiteral("select group_concat(p.name order by p.name) from sp_gast s join gast g on "
+                                 "g.gast_pk = s.gast_fk join person p on p.person_pk = g.person_fk join sp_tisch t "
+                                 "on t.tisch_pk = s.tisch_fk where t.ehrentisch")),
+             QStringLiteral("Cavelti,Egli,Frei"));
+    QCOMPARE(wert(QStringLiteral("select abs(a.platz - b.platz) from sp_gast a join gast ga on ga.gast_pk = a.gast_fk "
+                                 "join person pa on pa.person_pk = ga.person_fk join sp_gast b join gast gb on "
+                                 "gb.gast_pk = b.gast_fk join person pb on pb.person_pk = gb.person_fk "
+                                 "where pa.name = 'Egli' and pb.name = 'Frei'")),
+             QStringLiteral("1"));
 }
 
 int TestSitzplanCli::gastwerkCli(const QStringList &args, QString *errText)
