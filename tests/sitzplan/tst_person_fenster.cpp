@@ -16,6 +16,7 @@
 #include <cmath>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QSpinBox>
@@ -51,6 +52,7 @@ private slots:
     void programOpensTheEventNamedInItsArgument();
     void tableAndGuestAreEditedUndoneAndRedone();
     void editOnAPlanChangedMeanwhileIsRefused();
+    void guestEditOnAKilledConnectionChangesNothing();
     void eventPickerWithoutArgumentAsksTheUser();
     void seatNamesNeverCoverEachOther_data();
     void seatNamesNeverCoverEachOther();
@@ -332,6 +334,16 @@ void TestPersonFenster::pdfAsksBeforeReplacingAFile()
     p.start(QStringLiteral("pdftotext"), {datei, QStringLiteral("-")});
     QVERIFY(p.waitForFinished());
     QVERIFY(QString::fromUtf8(p.readAllStandardOutput()).contains(QStringLiteral("Hans Müller")));
+
+    // A folder that is not there: the user is told, no file appears.
+    const QString fehlt = dir.filePath(QStringLiteral("fehlt/Tischplan.pdf"));
+    person::PersonFenster::setDateiWahl([&](QWidget *, const QString &) { return fehlt; });
+    m_f->findChild<QAction *>(QStringLiteral("act_pdf_plan"))->trigger();
+    person::PersonFenster::setDateiWahl({});
+    QCOMPARE(m_messages->texts().size(), 3);
+    QVERIFY2(m_messages->texts().last().contains(QStringLiteral("kann nicht geschrieben werden")),
+             qPrintable(m_messages->texts().last()));
+    QVERIFY(!QFileInfo::exists(fehlt));
 }
 
 void TestPersonFenster::programOpensTheEventNamedInItsArgument()
@@ -455,6 +467,48 @@ void TestPersonFenster::editOnAPlanChangedMeanwhileIsRefused()
                              .arg(m_f->daten().gaeste[0].gastPk)),
              QStringLiteral("XY"));
     QCOMPARE(m_db->value(QStringLiteral("select concat(name, ':', plaetze) from sp_tisch")), QStringLiteral("Rosen:6"));
+}
+
+// The save of a guest's initials and values has written the guest rows and
+// waits for the wishes when its connection is killed: nothing of it stays,
+// and the user is told in German.
+void TestPersonFenster::guestEditOnAKilledConnectionChangesNothing()
+{
+    m_f->tischHinzufuegen(Form::Rund, 4);
+    m_f->setzeGast(m_f->daten().gaeste[0].gastPk, 0, -1);
+    const int gastPk = m_f->daten().gaeste[0].gastPk;
+    PlanDaten mitWunsch = m_f->daten();
+    mitWunsch.wuensche.push_back({gastPk, mitWunsch.gaeste[1].gastPk, Art::Nebeneinander, 3});
+    QVERIFY(m_f->aendern(mitWunsch, QStringLiteral("Wunsch")));
+    m_f->undoStack()->clear();
+    const QString db = m_db->name();
+    const auto stand = [&] {
+        return TestServer::adminValue(
+            QStringLiteral("select concat_ws(',', (select version from `%1`.sp_plan), "
+                           "(select concat(initialen, '/', ifnull(wert1, '-')) from `%1`.gast where gast_pk = %2), "
+                           "(select count(*) from `%1`.sp_gast where tisch_fk is not null))")
+                .arg(db)
+                .arg(gastPk));
+    };
+    const QString vorher = stand();
+    QVERIFY2(vorher.endsWith(QStringLiteral(",1")), qPrintable(vorher));
+    card::setDialogRunner([&](QDialog &d) {
+        if (auto *g = qobject_cast<person::Tdlg_gast *>(&d)) {
+            g->edtInitialen->setText(QStringLiteral("ZZ"));
+            g->edtWert[0]->setText(QStringLiteral("9"));
+        }
+        return int(QDialog::Accepted);
+    });
+    const QString ours = m_db->value(QStringLiteral("select connection_id()"));
+    const QString anderer = TestServer::whileAnotherUserWaits(
+        db, ours, QStringLiteral("select * from sp_wunsch for update"), QStringLiteral("kill connection ") + ours,
+        [&] { m_f->gastBearbeiten(gastPk); });
+    QVERIFY2(anderer.isEmpty(), qPrintable(anderer));
+    QVERIFY(!m_messages->texts().isEmpty());
+    QVERIFY2(m_messages->texts().constFirst().startsWith(QStringLiteral("Der Sitzplan kann nicht gespeichert werden")),
+             qPrintable(m_messages->texts().constFirst()));
+    QCOMPARE(stand(), vorher);
+    QCOMPARE(m_f->undoStack()->count(), 0);
 }
 
 void TestPersonFenster::eventPickerWithoutArgumentAsksTheUser()
