@@ -35,7 +35,10 @@ int runSitzplanCli(const QStringList &arguments, QTextStream &out, QTextStream &
     parser.setApplicationDescription(
         QStringLiteral("gastwerk-cli sitzplan auto FEST [--nur-unplatzierte] [--sekunden S]\n"
                        "                   setzt die Gäste des Festes automatisch und speichert den Plan\n"
-                       "gastwerk-cli sitzplan pdf tische|wer-sitzt-wo|tischkarten FEST -o DATEI.pdf"));
+                       "gastwerk-cli sitzplan pdf plan|tische|wer-sitzt-wo|tischkarten [--a6] FEST -o DATEI.pdf\n"
+                       "                   schreibt den Tischplan, die Liste je Tisch, die Liste für den\n"
+                       "                   Eingang oder die Tischkarten (zehn je A4 mit Schnittlinien,\n"
+                       "                   mit --a6 eine gefaltete Karte je A6-Blatt)"));
     parser.addHelpOption();
     const QCommandLineOption dbOption(QStringLiteral("db"), QStringLiteral("Datenbank statt der aus DB.ini"),
                                       QStringLiteral("name"));
@@ -45,16 +48,19 @@ int runSitzplanCli(const QStringList &arguments, QTextStream &out, QTextStream &
                                         QStringLiteral("setzt nur Gäste ohne Platz, die anderen bleiben sitzen"));
     const QCommandLineOption zeitOption(QStringLiteral("sekunden"), QStringLiteral("Rechenzeit"),
                                         QStringLiteral("s"));
-    parser.addOptions({dbOption, outputOption, restOption, zeitOption});
+    const QCommandLineOption a6Option(QStringLiteral("a6"),
+                                      QStringLiteral("Tischkarten: eine gefaltete Karte je A6-Blatt"));
+    parser.addOptions({dbOption, outputOption, restOption, zeitOption, a6Option});
     if (!parser.parse(QStringList{QStringLiteral("gastwerk-cli sitzplan")} + arguments)) {
         err << parser.errorText() << Qt::endl;
         return 2;
     }
     const QStringList pos = parser.positionalArguments();
     const bool isAuto = pos.value(0) == QLatin1String("auto") && pos.size() == 2;
-    const QStringList arten{QStringLiteral("tische"), QStringLiteral("wer-sitzt-wo"), QStringLiteral("tischkarten")};
+    const QStringList arten{QStringLiteral("tische"), QStringLiteral("wer-sitzt-wo"), QStringLiteral("tischkarten"),
+                            QStringLiteral("plan")};
     const bool isPdf = pos.value(0) == QLatin1String("pdf") && pos.size() == 3 && arten.contains(pos.at(1)) &&
-                       parser.isSet(outputOption);
+                       parser.isSet(outputOption) && (!parser.isSet(a6Option) || pos.at(1) == arten.at(2));
     if (!isAuto && !isPdf) {
         err << parser.helpText();
         return 2;
@@ -95,6 +101,8 @@ int runSitzplanCli(const QStringList &arguments, QTextStream &out, QTextStream &
     if (isPdf) {
         const sitzplan::Bericht art = pos.at(1) == arten.at(0)   ? sitzplan::Bericht::Tische
                                       : pos.at(1) == arten.at(1) ? sitzplan::Bericht::WerSitztWo
+                                      : pos.at(1) == arten.at(3) ? sitzplan::Bericht::Plan
+                                      : parser.isSet(a6Option)   ? sitzplan::Bericht::TischkartenA6
                                                                  : sitzplan::Bericht::Tischkarten;
         if (!sitzplan::schreibePdf(d, art, parser.value(outputOption), &fehler)) {
             err << fehler << Qt::endl;

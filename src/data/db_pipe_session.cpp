@@ -119,6 +119,11 @@ void db_pipe::create_db(const QString &schema)
     raised(QStringLiteral(". DB kann nicht angelegt werden."), [&] {
         QSqlDatabase db = connection();
         script_runner::run(db, Tdm_main::scr_create_schema(schema));
+        // The seating program's tables hang on gast and stimme. The script
+        // renews those with foreign-key checks off, so seats and wishes left
+        // behind would point at guest keys the new guests take again; they
+        // go with the database they belong to.
+        script_runner::run(db, QStringLiteral("DROP TABLE IF EXISTS `sp_wunsch`, `sp_gast`, `sp_tisch`, `sp_plan`;\n"));
         try {
             script_runner::run(db, Tdm_main::scr_create_db);
         } catch (const DbError &) {

@@ -476,6 +476,18 @@ bool wiederherstellenIntern(const DbSettings &settings, const QString &schema, c
         return false;
     }
 
+    // A seating window still open on the old database holds a plan version
+    // that the restored plan may have too; its next save would then pass the
+    // version check and write the old plan's guest keys over the restored
+    // rows. The restored plans' counters move on, so that save is refused.
+    if (neueTabellen->contains(QStringLiteral("sp_plan")) &&
+        !con.run(QStringLiteral("UPDATE %1.`sp_plan` SET `version` = `version` + 1 + FLOOR(RAND() * 1000000000000)")
+                     .arg(q(neu)),
+                 &sqlError)) {
+        *error = QStringLiteral("Der Sitzplan der Sicherung kann nicht übernommen werden: %1.").arg(sqlError);
+        return false;
+    }
+
     const auto vorher = con.rows(QStringLiteral("select count(*) from information_schema.schemata where schema_name = ?"),
                                  {schema});
     if (!vorher || vorher->isEmpty()) {

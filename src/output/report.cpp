@@ -19,7 +19,6 @@ namespace bericht {
 
 namespace {
 
-constexpr double sheetHeightMm = 297;
 constexpr double epsilon = 1e-6;
 const QString datasetPrefix = QStringLiteral("frxDBDataset");
 
@@ -260,6 +259,13 @@ void Report::place(Sheet &sheet, const Object &object, QPointF origin, const Con
         if (item.text.isEmpty())
             return;
         item.font = fontIndex(object.font);
+        item.drehung = object.drehung;
+        item.zentriert = object.zentriert;
+        break;
+    case ObjectKind::Bild:
+        if (!object.zeichnen)
+            return;
+        item.zeichnen = object.zeichnen;
         break;
     case ObjectKind::Rule:
         break;
@@ -318,7 +324,7 @@ void Report::startSheet() const
 void Report::layoutPage(const Page &page) const
 {
     const double top = page.margins.top();
-    const double bottom = sheetHeightMm - page.margins.bottom();
+    const double bottom = m_layout.blattMm.height() - page.margins.bottom();
     const double left = page.margins.left();
     const int firstSheet = m_sheetCount;
     Context context;
@@ -617,7 +623,33 @@ void Report::paintSheet(QPainter &painter, const Sheet &sheet, double ppm) const
             current = -1;
         switch (item.kind) {
         case ObjectKind::Text:
-            drawText(painter, item, fonts.at(item.font), ppm, current);
+            if (item.drehung == 0 && !item.zentriert) {
+                drawText(painter, item, fonts.at(item.font), ppm, current);
+                break;
+            }
+            {
+                // Drawn about the box's centre; the box is moved there.
+                const PaintFont &font = fonts.at(item.font);
+                Item mitte = item;
+                const double breite = std::min(item.mm.width(), font.metrics->horizontalAdvance(item.text) / ppm);
+                mitte.mm = QRectF(-breite / 2, -item.mm.height() / 2, breite + 0.01, item.mm.height());
+                painter.save();
+                painter.translate(item.mm.center() * ppm);
+                painter.rotate(item.drehung);
+                current = -1;
+                drawText(painter, mitte, font, ppm, current);
+                painter.restore();
+                current = -1;
+            }
+            break;
+        case ObjectKind::Bild:
+            painter.save();
+            item.zeichnen(painter,
+                          QRectF(item.mm.left() * ppm, item.mm.top() * ppm, item.mm.width() * ppm,
+                                 item.mm.height() * ppm),
+                          ppm);
+            painter.restore();
+            current = -1;
             break;
         case ObjectKind::Rule:
             painter.setPen(rule);

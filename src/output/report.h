@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMarginsF>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -69,7 +70,10 @@ struct Font
     QColor color = Qt::black;
 };
 
-enum class ObjectKind { Text, Rule, TickBox, Barcode, List };
+enum class ObjectKind { Text, Rule, TickBox, Barcode, List, Bild };
+
+// A Bild object paints itself into its box (in device pixels).
+using Zeichnung = std::function<void(QPainter &painter, const QRectF &box, double pixelsPerMm)>;
 
 // One object of a band or a page. Text holds fixed text with fields in
 // brackets ("[Mitglied.NAME] [Mitglied.VORNAME]", "[Date]"); a tick box and a
@@ -83,6 +87,10 @@ struct Object
     QString format;
     // List: the name of the template page that is the body of each row.
     QString listPage;
+    // Text: turned about the box's centre (degrees), centred in the box.
+    double drehung = 0;
+    bool zentriert = false;
+    Zeichnung zeichnen;
 };
 
 enum class BandKind { ReportTitle, Header, MasterData, DetailData, Footer };
@@ -115,6 +123,8 @@ struct Template
 {
     QString name;
     QList<Page> pages;
+    // The sheet in millimetres; wider than high is landscape.
+    QSizeF blattMm{210, 297};
     const Page *page(const QString &pageName) const;
 };
 
@@ -126,6 +136,9 @@ struct Item
     QString text;
     int font = 0;
     bool checked = false;
+    double drehung = 0;
+    bool zentriert = false;
+    Zeichnung zeichnen;
 };
 
 struct Sheet
@@ -160,7 +173,7 @@ public:
     bool duplexShortEdge() const;
 
     // Paints sheets from..to (0-based, inclusive) on device, which must be
-    // set up for A4 with no margins. progress is called after each sheet;
+    // set up for the template's sheet (A4 unless it says) with no margins. progress is called after each sheet;
     // returning false stops. False when painting could not start.
     bool render(QPagedPaintDevice &device, int from, int to,
                 const std::function<bool(int done, int total)> &progress = {}) const;

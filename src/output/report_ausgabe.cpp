@@ -42,6 +42,15 @@ void setInfo(const QString &path, const QString &title)
 
 } // namespace
 
+QPageLayout blattLayout(const bericht::Report &report)
+{
+    const QSizeF mm = report.layout().blattMm;
+    const bool quer = mm.width() > mm.height();
+    return QPageLayout(QPageSize(quer ? mm.transposed() : mm, QPageSize::Millimeter),
+                       quer ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
+}
+
 bool pdf_main(const bericht::Report &report, const PdfOptionen &optionen,
               const std::function<bool(int done, int total)> &progress)
 {
@@ -65,8 +74,7 @@ bool pdf_main(const bericht::Report &report, const PdfOptionen &optionen,
         throw AppError(kannNicht + QLatin1Char(' ') + ausgabe.errorString());
     {
         QPdfWriter writer(&ausgabe);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                                         QPageLayout::Millimeter));
+        writer.setPageLayout(blattLayout(report));
         writer.setResolution(600);
         writer.setTitle(report.name());
         writer.setCreator(pdf_creator);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPageLayout>
 #include <QString>
 
 #include <functional>
@@ -20,6 +21,10 @@ inline const QString pdf_subject = QStringLiteral("FastReport PDF export");
 inline const QString pdf_creator = QStringLiteral("Quenbrik");
 // The program has no web address of its own to name here.
 inline const QString pdf_producer = QStringLiteral("Gastwerk");
+
+// The sheet of the report's template, without margins: A4 portrait unless
+// the template says otherwise.
+QPageLayout blattLayout(const bericht::Report &report);
 
 struct PdfOptionen
 {

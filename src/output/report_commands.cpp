@@ -156,8 +156,7 @@ void drucken(const bericht::Report &report, QWidget *parent)
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(report.name());
     printer.setFullPage(true);
-    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                                      QPageLayout::Millimeter));
+    printer.setPageLayout(report_ausgabe::blattLayout(report));
     printer.setDuplex(report.duplexShortEdge() ? QPrinter::DuplexShortSide : QPrinter::DuplexNone);
     if (report.pageCount() == 0 || !dialoge().drucken(parent, printer, report.pageCount(), report.duplexShortEdge()))
         return;

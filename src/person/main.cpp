@@ -6,12 +6,12 @@
 #include "db/db_ini.h"
 #include "db/main_dm.h"
 #include "person/person_fenster.h"
+#include "person/start.h"
 #include "platform/messagebox_widgets.h"
 #include "platform/messages.h"
 #include "sitzplan/speicher.h"
 
 #include <QApplication>
-#include <QInputDialog>
 
 int main(int argc, char *argv[])
 {
@@ -31,19 +31,10 @@ int main(int argc, char *argv[])
         msg::error(fehler);
         return 1;
     }
-    QString fest;
-    const QStringList args = app.arguments();
-    if (args.size() > 1) {
-        fest = args.at(1);
-        if (fest.endsWith(QStringLiteral("#DB")))
-            fest.chop(3);
-    } else {
-        bool ok = false;
-        fest = QInputDialog::getItem(nullptr, person::PersonFenster::titel, QStringLiteral("Fest:"),
-                                     speicher.feste(), 0, false, &ok);
-        if (!ok)
-            return 0;
-    }
+    const QStringList args = app.arguments().mid(1);
+    const QString fest = person::festFuerStart(args, args.isEmpty() ? speicher.feste() : QStringList());
+    if (fest.isEmpty())
+        return 0;
     const int festPk = speicher.festSuchen(fest, &fehler);
     if (festPk <= 0) {
         msg::error(fehler.isEmpty() ? QStringLiteral("Das Fest „%1“ gibt es in der Datenbank %2 nicht.")

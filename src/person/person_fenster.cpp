@@ -1,12 +1,19 @@
 #include "person/person_fenster.h"
 
 #include "card/card_dialogs.h"
+#include "person/dlg_tisch_gast.h"
 #include "person/dlg_wuensche.h"
 #include "app/app_help.h"
 #include "platform/messages.h"
+#include "db/app_error.h"
+#include "output/report.h"
+#include "output/report_commands.h"
 #include "sitzplan/berichte.h"
+#include "sitzplan/grundriss.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QToolButton>
 
 #include <QAction>
 #include <QApplication>
@@ -31,6 +38,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -60,17 +68,33 @@ void PersonFenster::setDateiWahl(DateiWahl wahl)
 
 void PersonFenster::pdf(int bericht)
 {
-    static const QStringList namen{QStringLiteral("Tischliste"), QStringLiteral("Wer sitzt wo"),
-                                   QStringLiteral("Tischkarten")};
-    const QString vorschlag = QStringLiteral("%1 %2.pdf").arg(namen.value(bericht), m_daten.festName);
-    const QString datei = dateiWahl() ? dateiWahl()(this, vorschlag)
-                                      : QFileDialog::getSaveFileName(this, QStringLiteral("PDF speichern"), vorschlag,
-                                                                     QStringLiteral("PDF (*.pdf)"));
+    const QString vorschlag = dateiVorschlag(m_daten, Bericht(bericht));
+    // The platform dialog is told not to ask about an existing file: the
+    // question is ours, so that it is the same wherever the name came from.
+    QString datei = dateiWahl() ? dateiWahl()(this, vorschlag)
+                                : QFileDialog::getSaveFileName(this, QStringLiteral("PDF speichern"), vorschlag,
+                                                               QStringLiteral("PDF (*.pdf)"), nullptr,
+                                                               QFileDialog::DontConfirmOverwrite);
     if (datei.isEmpty())
+        return;
+    if (!datei.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        datei += QStringLiteral(".pdf");
+    if (QFileInfo::exists(datei) &&
+        !msg::confirm(QStringLiteral("Die Datei %1 gibt es schon. Soll sie ersetzt werden?").arg(datei)))
         return;
     QString fehler;
     if (!schreibePdf(m_daten, Bericht(bericht), datei, &fehler))
         msg::error(fehler);
+}
+
+void PersonFenster::drucken(int bericht)
+{
+    try {
+        const SitzplanBericht b = erstelleBericht(m_daten, Bericht(bericht));
+        report_commands::drucken(*b.report, this);
+    } catch (const AppError &e) {
+        msg::error(e.message());
+    }
 }
 
 namespace {
@@ -87,33 +111,6 @@ QMimeData *gastDaten(int gastPk)
 int gastAus(const QMimeData *mime)
 {
     return mime && mime->hasFormat(gastMime) ? mime->data(gastMime).toInt() : 0;
-}
-
-// Where seat s of a table sits relative to the table's centre, in the
-// order that makes side-by-side seats neighbours in the plan's sense.
-QPointF sitzLage(const Tisch &t, int s, QSizeF &tischGroesse)
-{
-    const int n = std::max(1, t.plaetze);
-    switch (t.form) {
-    case Form::Rund: {
-        const double r = 30 + 6 * n;
-        tischGroesse = QSizeF(2 * r, 2 * r);
-        const double w = 2 * M_PI * s / n - M_PI / 2;
-        return {(r + 24) * std::cos(w), (r + 24) * std::sin(w)};
-    }
-    case Form::Eckig: {
-        const int oben = (n + 1) / 2;
-        tischGroesse = QSizeF(46 * oben, 70);
-        if (s < oben)
-            return {-tischGroesse.width() / 2 + 23 + 46 * s, -59};
-        const int k = s - oben;
-        return {tischGroesse.width() / 2 - 23 - 46 * k, 59};
-    }
-    case Form::Ehrentafel:
-        tischGroesse = QSizeF(80 * n, 50);
-        return {-tischGroesse.width() / 2 + 40 + 80 * s, -49};
-    }
-    return {};
 }
 
 class Undo : public QUndoCommand
@@ -216,6 +213,7 @@ protected:
         QAction *groesser = menu.addAction(QStringLiteral("Größer"));
         QAction *kleiner = menu.addAction(QStringLiteral("Kleiner"));
         menu.addSeparator();
+        QAction *name = menu.addAction(QStringLiteral("Name und Plätze …"));
         QAction *weg = menu.addAction(QStringLiteral("Tisch entfernen"));
         QAction *a = menu.exec(e->screenPos());
         if (a == mehr)
@@ -230,6 +228,8 @@ protected:
             m_f->tischAendern(m_tisch, z.tisch.plaetze, z.drehung, std::max(0.5, z.groesse - 0.1));
         else if (a == weg)
             m_f->tischEntfernen(m_tisch);
+        else if (a == name)
+            m_f->tischBearbeiten(m_tisch);
     }
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *e) override
     {
@@ -322,6 +322,8 @@ PersonFenster::PersonFenster(QSqlDatabase db, int festPk, bool schreiben, QWidge
 
     connect(m_suche, &QLineEdit::textChanged, this, [this] { listeFuellen(); });
     connect(m_filter, &QComboBox::currentIndexChanged, this, [this] { listeFuellen(); });
+    connect(m_liste, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem *item) { gastBearbeiten(item->data(0, Qt::UserRole).toInt()); });
     connect(m_liste, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         QTreeWidgetItem *item = m_liste->itemAt(pos);
         if (!item || !m_schreiben)
@@ -335,7 +337,10 @@ PersonFenster::PersonFenster(QSqlDatabase db, int festPk, bool schreiben, QWidge
         fest->setCheckable(true);
         fest->setChecked(m_daten.gaeste[i].fest);
         QAction *weg = menu.addAction(QStringLiteral("Zurück in die Liste"));
+        QAction *werte = menu.addAction(QStringLiteral("Initialen und Werte …"));
         QAction *gewaehlt = menu.exec(m_liste->viewport()->mapToGlobal(pos));
+        if (gewaehlt == werte)
+            return gastBearbeiten(m_daten.gaeste[i].gastPk);
         PlanDaten neu = m_daten;
         if (gewaehlt == ehre)
             neu.gaeste[i].ehrengast = !neu.gaeste[i].ehrengast;
@@ -393,9 +398,40 @@ void PersonFenster::erstelleAktionen()
     neu(QStringLiteral("act_auto_rest"), QStringLiteral("Nur Unplatzierte setzen"), {}, true,
         [this] { automatisch(true); });
     bar->addSeparator();
-    neu(QStringLiteral("act_pdf_tische"), QStringLiteral("PDF Tischliste"), {}, false, [this] { pdf(0); });
-    neu(QStringLiteral("act_pdf_wer"), QStringLiteral("PDF Wer sitzt wo?"), {}, false, [this] { pdf(1); });
-    neu(QStringLiteral("act_pdf_karten"), QStringLiteral("PDF Tischkarten"), {}, false, [this] { pdf(2); });
+    // Printing and PDF: one button each, with every output in its menu.
+    struct Ausgabe
+    {
+        const char *name;
+        QString text;
+        Bericht art;
+    };
+    const Ausgabe ausgaben[] = {
+        {"plan", QStringLiteral("Tischplan"), Bericht::Plan},
+        {"tische", QStringLiteral("Liste je Tisch"), Bericht::Tische},
+        {"wer", QStringLiteral("Wer sitzt wo?"), Bericht::WerSitztWo},
+        {"karten", QStringLiteral("Tischkarten (10 je A4)"), Bericht::Tischkarten},
+        {"karten_a6", QStringLiteral("Tischkarten (gefaltet, A6)"), Bericht::TischkartenA6},
+    };
+    for (const bool alsPdf : {false, true}) {
+        auto *menu = new QMenu(this);
+        menu->setObjectName(alsPdf ? QStringLiteral("mnu_pdf") : QStringLiteral("mnu_drucken"));
+        for (const Ausgabe &a : ausgaben) {
+            auto *act = menu->addAction(a.text);
+            act->setObjectName(QStringLiteral("act_%1_%2")
+                                   .arg(alsPdf ? QStringLiteral("pdf") : QStringLiteral("drucken"),
+                                        QLatin1String(a.name)));
+            const Bericht art = a.art;
+            connect(act, &QAction::triggered, this,
+                    [this, art, alsPdf] { alsPdf ? pdf(int(art)) : drucken(int(art)); });
+            addAction(act);
+        }
+        auto *knopf = new QToolButton(bar);
+        knopf->setObjectName(alsPdf ? QStringLiteral("btn_pdf") : QStringLiteral("btn_drucken"));
+        knopf->setText(alsPdf ? QStringLiteral("PDF") : QStringLiteral("Drucken"));
+        knopf->setMenu(menu);
+        knopf->setPopupMode(QToolButton::InstantPopup);
+        bar->addWidget(knopf);
+    }
     bar->addSeparator();
     neu(QStringLiteral("act_zoom_plus"), QStringLiteral("Vergrößern"), QKeySequence::ZoomIn, false,
         [this] { m_view->scale(1.25, 1.25); });
@@ -425,6 +461,7 @@ bool PersonFenster::anwenden(const PlanDaten &d)
 {
     PlanDaten neu = d;
     neu.version = m_daten.version;
+    neu.kennung = m_daten.kennung;
     QString fehler;
     const auto ergebnis = m_speicher.speichern(neu, &fehler);
     if (ergebnis == Speicher::Ergebnis::Gespeichert) {
@@ -587,6 +624,35 @@ void PersonFenster::automatisch(bool nurUnplatzierte)
     msg::information(text);
 }
 
+void PersonFenster::tischBearbeiten(int tisch)
+{
+    if (!m_schreiben || tisch < 0 || tisch >= int(m_daten.tische.size()))
+        return;
+    Tdlg_tisch dlg(m_daten.tische[tisch], this);
+    if (card::runDialog(dlg) != QDialog::Accepted)
+        return;
+    PlanDaten neu = m_daten;
+    const QString alt = neu.tische[tisch].tisch.name;
+    if (const QString fehler = neu.tischAendern(tisch, dlg.edtName->text(), dlg.spnPlaetze->value());
+        !fehler.isEmpty())
+        return msg::warning(fehler);
+    aendern(neu, QStringLiteral("%1 geändert").arg(alt));
+}
+
+void PersonFenster::gastBearbeiten(int gastPk)
+{
+    const int i = m_daten.gastIndex(gastPk);
+    if (!m_schreiben || i < 0)
+        return;
+    Tdlg_gast dlg(m_daten, m_daten.gaeste[i], this);
+    if (card::runDialog(dlg) != QDialog::Accepted)
+        return;
+    PlanDaten neu = m_daten;
+    if (const QString fehler = neu.gastAendern(gastPk, dlg.edtInitialen->text(), dlg.werte()); !fehler.isEmpty())
+        return msg::warning(fehler);
+    aendern(neu, QStringLiteral("%1 geändert").arg(m_daten.gaeste[i].anzeigename()));
+}
+
 void PersonFenster::wuenscheBearbeiten()
 {
     Tdlg_wuensche dlg(m_daten, this);
@@ -646,7 +712,7 @@ void PersonFenster::zeichnen()
         if (g.tisch >= 0 && g.platz >= 0 && g.platz < int(belegt[g.tisch].size()))
             belegt[g.tisch][g.platz] = g.gastPk;
     QFont klein;
-    klein.setPointSizeF(7);
+    klein.setPixelSize(int(namenSchrift));
     for (int t = 0; t < int(m_daten.tische.size()); ++t) {
         const TischZeile &z = m_daten.tische[t];
         QSizeF groesse;
@@ -676,9 +742,20 @@ void PersonFenster::zeichnen()
                 const GastZeile &g = m_daten.gaeste[m_daten.gastIndex(gast)];
                 auto *ini = new QGraphicsSimpleTextItem(g.initialen, sitz);
                 ini->setPos(-ini->boundingRect().width() / 2, -ini->boundingRect().height() / 2);
-                auto *voll = new QGraphicsSimpleTextItem(g.anzeigename(), sitz);
+                // Away from the table, so that the names of neighbours never
+                // cover each other; a long one shortened, whole in the tooltip.
+                const NamensLage l = namensLage(z.tisch, s);
+                auto *voll = new QGraphicsSimpleTextItem(
+                    QFontMetricsF(klein).elidedText(g.anzeigename(), Qt::ElideRight, namenBreite), item);
                 voll->setFont(klein);
-                voll->setPos(-voll->boundingRect().width() / 2, 18);
+                voll->setToolTip(g.anzeigename());
+                voll->setData(0, QStringLiteral("name"));
+                const QRectF r = voll->boundingRect();
+                voll->setTransform(QTransform()
+                                       .translate(l.anker.x(), l.anker.y())
+                                       .rotate(l.drehung)
+                                       .translate(l.mittig ? -r.width() / 2 : l.rechtsbuendig ? -r.width() : 0,
+                                                  -r.height() / 2));
                 sitz->setToolTip(g.anzeigename());
             }
         }

@@ -50,11 +50,18 @@ public:
     void tischAendern(int tisch, int plaetze, double drehung, double groesse);
     // The table goes, its guests return to the list.
     void tischEntfernen(int tisch);
+    // Name and seat count of a table, initials and rating values of a
+    // guest: through their dialogs, then stored like every other change.
+    void tischBearbeiten(int tisch);
+    void gastBearbeiten(int gastPk);
     void automatisch(bool nurUnplatzierte);
     void wuenscheBearbeiten();
 
-    // Writes one of the plan's PDFs to a file the user picks.
+    // Writes one of the plan's PDFs (sitzplan::Bericht) to a file the user
+    // picks, after asking before an existing file is replaced.
     void pdf(int bericht);
+    // Prints one of them through the print dialog of report_commands.
+    void drucken(int bericht);
     // The file dialog for the PDFs; tests answer in its place. Empty: cancelled.
     using DateiWahl = std::function<QString(QWidget *parent, const QString &vorschlag)>;
     static void setDateiWahl(DateiWahl wahl);

@@ -2,6 +2,7 @@
 
 #include "db/app_error.h"
 #include "output/report_ausgabe.h"
+#include "sitzplan/grundriss.h"
 
 #include <algorithm>
 
@@ -78,6 +79,8 @@ SitzplanBericht erstelleBericht(const PlanDaten &d, Bericht art)
                       gastZeilen);
 
     const QString fest = woertlich(d.festName);
+    // The floor plan paints itself from a copy of the plan, as it is now.
+    const auto plan = std::make_shared<const PlanDaten>(d);
     Page page;
     page.name = QStringLiteral("Page1");
     Template layout;
@@ -118,17 +121,77 @@ SitzplanBericht erstelleBericht(const PlanDaten &d, Bericht art)
                             text(5, 40, 85, 6, QStringLiteral("[Gast.tisch]"), arial(10)), linie(0, 55, 95)}}};
         layout.name = QStringLiteral("sitzplan_tischkarten");
         break;
+    case Bericht::TischkartenA6: {
+        // One card per A6 sheet across, folded along the middle into a
+        // tent: the name on the half that faces the guest, and turned on
+        // the other half for the table's far side.
+        page.margins = QMarginsF(0, 0, 0, 0);
+        Object falz = linie(8, 52.5, 132);
+        Object gedreht = text(10, 14, 128, 14, QStringLiteral("[Gast.karte]"), arial(22, true));
+        gedreht.drehung = 180;
+        gedreht.zentriert = true;
+        Object name = text(10, 67, 128, 14, QStringLiteral("[Gast.karte]"), arial(22, true));
+        name.zentriert = true;
+        Object tisch = text(10, 86, 128, 6, QStringLiteral("[Gast.tisch]"), arial(10));
+        tisch.zentriert = true;
+        Object hinweis = text(112, 48.5, 34, 4, QStringLiteral("falzen"), arial(6));
+        page.bands = {Band{BandKind::MasterData, 105, QStringLiteral("frxDBDatasetGast"),
+                           {falz, gedreht, name, tisch, hinweis}}};
+        layout.blattMm = QSizeF(148, 105);
+        layout.name = QStringLiteral("sitzplan_tischkarten_a6");
+        break;
+    }
+    case Bericht::Plan: {
+        // The floor plan on one A4 sheet across.
+        Object bild;
+        bild.kind = ObjectKind::Bild;
+        bild.mm = QRectF(0, 14, 277, 176);
+        bild.zeichnen = [plan](QPainter &p, const QRectF &box, double) { zeichneGrundriss(p, *plan, box); };
+        page.bands = {Band{BandKind::ReportTitle, 190, {},
+                           {text(0, 1, 200, 9, QStringLiteral("Tischplan – %1").arg(fest), arial(16, true)),
+                            text(227, 2, 50, 5, QStringLiteral("[Date]")), bild}}};
+        layout.blattMm = QSizeF(297, 210);
+        layout.name = QStringLiteral("sitzplan_plan");
+        break;
+    }
     }
     layout.pages = {page};
     b.report = std::make_unique<Report>(layout);
-    b.report->setName(art == Bericht::Tische       ? QStringLiteral("Sitzplan %1").arg(d.festName)
-                      : art == Bericht::WerSitztWo ? QStringLiteral("Wer sitzt wo? %1").arg(d.festName)
-                                                   : QStringLiteral("Tischkarten %1").arg(d.festName));
+    b.report->setName(art == Bericht::WerSitztWo ? QStringLiteral("Wer sitzt wo? %1").arg(d.festName)
+                                                 : dateiVorschlag(d, art).chopped(4));
     b.report->addDataset(b.tische.get());
     b.report->addDataset(b.plaetze.get());
     b.report->addDataset(b.gaeste.get());
     b.report->prepare();
     return b;
+}
+
+QString dateiVorschlag(const PlanDaten &d, Bericht art)
+{
+    QString name;
+    switch (art) {
+    case Bericht::Tische:
+        name = QStringLiteral("Sitzplan %1");
+        break;
+    case Bericht::WerSitztWo:
+        name = QStringLiteral("Wer sitzt wo %1");
+        break;
+    case Bericht::Tischkarten:
+        name = QStringLiteral("Tischkarten %1");
+        break;
+    case Bericht::TischkartenA6:
+        name = QStringLiteral("Tischkarten A6 %1");
+        break;
+    case Bericht::Plan:
+        name = QStringLiteral("Tischplan %1");
+        break;
+    }
+    // Characters a file name cannot hold everywhere become spaces.
+    QString fest = d.festName;
+    for (QChar &c : fest)
+        if (QStringLiteral("/\\:*?\"<>|").contains(c))
+            c = QLatin1Char(' ');
+    return name.arg(fest.simplified()) + QStringLiteral(".pdf");
 }
 
 bool schreibePdf(const PlanDaten &daten, Bericht art, const QString &datei, QString *fehler)

@@ -1,8 +1,8 @@
 #pragma once
 
-// The seating plan on paper, through the report renderer: a list per
-// table, the alphabetical "Wer sitzt wo?" list for the entrance and place
-// cards, several per A4 sheet with cut marks.
+// The seating plan on paper, through the report renderer: the floor plan,
+// a list per table, the alphabetical "Wer sitzt wo?" list for the entrance
+// and place cards, several per A4 sheet with cut marks or one folded A6 each.
 
 #include "output/report.h"
 #include "sitzplan/speicher.h"
@@ -11,7 +11,7 @@
 
 namespace sitzplan {
 
-enum class Bericht { Tische, WerSitztWo, Tischkarten };
+enum class Bericht { Tische, WerSitztWo, Tischkarten, Plan, TischkartenA6 };
 
 // Holds the report and the datasets it reads.
 struct SitzplanBericht
@@ -19,6 +19,9 @@ struct SitzplanBericht
     std::unique_ptr<bericht::Dataset> tische, plaetze, gaeste;
     std::unique_ptr<bericht::Report> report;
 };
+
+// The file name a dialog suggests, e.g. "Tischkarten Hochzeit.pdf".
+QString dateiVorschlag(const PlanDaten &daten, Bericht art);
 
 // Prepared, ready to print or to write as PDF.
 SitzplanBericht erstelleBericht(const PlanDaten &daten, Bericht art);

@@ -1,5 +1,6 @@
 #include "sitzplan/speicher.h"
 
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -19,6 +20,7 @@ const char *const tabellen[] = {
     R"(CREATE TABLE IF NOT EXISTS `sp_plan` (
   `fest_fk` mediumint(9) NOT NULL,
   `version` bigint NOT NULL DEFAULT 0,
+  `kennung` bigint NOT NULL DEFAULT 0,
   `wechsel_gewicht` int NOT NULL DEFAULT 0,
   `allein_gewicht` int NOT NULL DEFAULT 0,
   `wert1_name` varchar(40) DEFAULT NULL, `wert1_gewicht` int NOT NULL DEFAULT 0,
@@ -92,6 +94,12 @@ bool ausfuehren(QSqlQuery &q, const QString &sql, const QVariantList &werte, QSt
         return false;
     }
     return true;
+}
+
+// The mark of a plan's row, drawn at random and never 0 (0 is "no row").
+qint64 neueKennung()
+{
+    return qint64(QRandomGenerator::global()->generate64() >> 2) + 1;
 }
 
 QVariant wertOderNull(const std::optional<int> &w)
@@ -177,6 +185,50 @@ void PlanDaten::uebernehme(const std::vector<int> &gastVonIndex, const Plan &pla
     }
 }
 
+QString PlanDaten::tischAendern(int tisch, const QString &name, int plaetze)
+{
+    if (tisch < 0 || tisch >= int(tische.size()))
+        return QStringLiteral("Diesen Tisch gibt es nicht mehr.");
+    const QString neu = name.simplified();
+    if (neu.isEmpty())
+        return QStringLiteral("Der Tisch braucht einen Namen oder eine Nummer.");
+    if (neu.size() > 50)
+        return QStringLiteral("Der Name des Tisches ist länger als 50 Zeichen.");
+    for (int t = 0; t < int(tische.size()); ++t)
+        if (t != tisch && tische[t].tisch.name.compare(neu, Qt::CaseInsensitive) == 0)
+            return QStringLiteral("Einen Tisch „%1“ gibt es schon.").arg(neu);
+    if (plaetze < 1 || plaetze > 60)
+        return QStringLiteral("Ein Tisch hat 1 bis 60 Plätze.");
+    tische[tisch].tisch.name = neu;
+    tische[tisch].tisch.plaetze = plaetze;
+    for (GastZeile &g : gaeste)
+        if (g.tisch == tisch && g.platz >= plaetze) {
+            g.tisch = g.platz = -1;
+            g.fest = false;
+        }
+    return {};
+}
+
+QString PlanDaten::gastAendern(int gastPk, const QString &initialen, const std::array<std::optional<int>, 6> &wert)
+{
+    const int i = gastIndex(gastPk);
+    if (i < 0)
+        return QStringLiteral("Diesen Gast gibt es im Plan nicht mehr.");
+    GastZeile &g = gaeste[i];
+    const QString kurz = initialen.simplified();
+    if (kurz.size() > 10)
+        return QStringLiteral("Initialen haben höchstens 10 Zeichen.");
+    g.initialen = kurz.isEmpty() ? initialenAus(g.vorname, g.name) : kurz;
+    g.wert = wert;
+    return {};
+}
+
+QString PlanDaten::wertName(int k) const
+{
+    const QString name = k >= 0 && k < 6 ? wertNamen[k].trimmed() : QString();
+    return name.isEmpty() ? QStringLiteral("Wert %1").arg(k + 1) : name;
+}
+
 bool Speicher::tabellenAnlegen(QString *fehler)
 {
     // Only the missing ones: readers and writers of the guest list have no
@@ -200,6 +252,20 @@ bool Speicher::tabellenAnlegen(QString *fehler)
             return false;
         }
         neu << QLatin1String(tabellenNamen[i]);
+    }
+    // Plans stored before the plan's row had its mark.
+    if (vorhanden.contains(QLatin1String("sp_plan")) &&
+        q.exec(QStringLiteral("SELECT 1 FROM information_schema.columns WHERE table_schema = DATABASE() "
+                              "AND table_name = 'sp_plan' AND column_name = 'kennung'")) &&
+        !q.next() &&
+        !q.exec(QStringLiteral("ALTER TABLE `sp_plan` ADD COLUMN IF NOT EXISTS `kennung` bigint NOT NULL DEFAULT 0 "
+                               "AFTER `version`"))) {
+        if (fehler)
+            *fehler = QStringLiteral("Die Tabellen des Sitzplans sind älter als dieses Programm und können nicht "
+                                     "angepasst werden; bitte den Sitzplan einmal mit dem Recht ERWEITERT "
+                                     "öffnen. (%1)")
+                          .arg(q.lastError().text());
+        return false;
     }
     // Helpers with SCHREIBEN change the plan too; those invited before these
     // tables existed got no grant on them. Only the administrator may grant:
@@ -256,9 +322,12 @@ bool Speicher::laden(int festPk, PlanDaten &ziel, QString *fehler)
     // The plan's row first, outside the snapshot, so that it exists for the
     // version check of a later save. A reader may not write it; the save
     // makes it then, and a missing row reads as version 0.
-    ausfuehren(q, QStringLiteral("INSERT IGNORE INTO sp_plan (fest_fk) SELECT stimme_pk FROM stimme "
+    // The row's mark is drawn at random: a plan made again after the
+    // database was renewed or restored counts its versions from the start
+    // again, and a copy read before must not pass for it.
+    ausfuehren(q, QStringLiteral("INSERT IGNORE INTO sp_plan (fest_fk, kennung) SELECT stimme_pk, ? FROM stimme "
                                  "WHERE stimme_pk = ?"),
-               {festPk}, &text);
+               {neueKennung(), festPk}, &text);
     if (!q.exec(QStringLiteral("START TRANSACTION WITH CONSISTENT SNAPSHOT"))) {
         text = q.lastError().text();
         return scheitern(QStringLiteral("Transaktion"));
@@ -266,7 +335,7 @@ bool Speicher::laden(int festPk, PlanDaten &ziel, QString *fehler)
     if (!ausfuehren(q, QStringLiteral("SELECT s.art_stimme, p.version, p.wechsel_gewicht, p.allein_gewicht, "
                                       "p.wert1_name, p.wert1_gewicht, p.wert2_name, p.wert2_gewicht, "
                                       "p.wert3_name, p.wert3_gewicht, p.wert4_name, p.wert4_gewicht, "
-                                      "p.wert5_name, p.wert5_gewicht, p.wert6_name, p.wert6_gewicht "
+                                      "p.wert5_name, p.wert5_gewicht, p.wert6_name, p.wert6_gewicht, p.kennung "
                                       "FROM stimme s LEFT JOIN sp_plan p ON p.fest_fk = s.stimme_pk WHERE s.stimme_pk = ?"),
                     {festPk}, &text))
         return scheitern(QStringLiteral("Plan"));
@@ -282,6 +351,7 @@ bool Speicher::laden(int festPk, PlanDaten &ziel, QString *fehler)
         d.wertNamen[k] = q.value(4 + 2 * k).toString();
         d.einstellungen.wertGewicht[k] = q.value(5 + 2 * k).toInt();
     }
+    d.kennung = q.value(16).toLongLong();
 
     std::vector<int> tischPks;
     if (!ausfuehren(q, QStringLiteral("SELECT tisch_pk, name, form, plaetze, ehrentisch, x, y, drehung, groesse "
@@ -406,21 +476,22 @@ Speicher::Ergebnis Speicher::speichern(PlanDaten &d, QString *fehler)
         return scheitern(QStringLiteral("Transaktion"));
     }
     // The plan's row, when a reader opened the plan first (version 0).
+    const qint64 kennung = d.kennung != 0 ? d.kennung : neueKennung();
     if (d.version == 0 &&
-        !ausfuehren(q, QStringLiteral("INSERT IGNORE INTO sp_plan (fest_fk) SELECT stimme_pk FROM stimme "
+        !ausfuehren(q, QStringLiteral("INSERT IGNORE INTO sp_plan (fest_fk, kennung) SELECT stimme_pk, ? FROM stimme "
                                       "WHERE stimme_pk = ?"),
-                    {d.festPk}, &text))
+                    {kennung, d.festPk}, &text))
         return scheitern(QStringLiteral("Plan"));
     QVariantList planWerte{d.einstellungen.wechselGewicht, d.einstellungen.alleinGewicht};
     for (int k = 0; k < 6; ++k)
         planWerte << (d.wertNamen[k].isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(d.wertNamen[k]))
                   << d.einstellungen.wertGewicht[k];
-    planWerte << d.festPk << d.version;
+    planWerte << d.festPk << d.version << kennung;
     if (!ausfuehren(q, QStringLiteral("UPDATE sp_plan SET version = version + 1, wechsel_gewicht = ?, "
                                       "allein_gewicht = ?, wert1_name = ?, wert1_gewicht = ?, wert2_name = ?, "
                                       "wert2_gewicht = ?, wert3_name = ?, wert3_gewicht = ?, wert4_name = ?, "
                                       "wert4_gewicht = ?, wert5_name = ?, wert5_gewicht = ?, wert6_name = ?, "
-                                      "wert6_gewicht = ? WHERE fest_fk = ? AND version = ?"),
+                                      "wert6_gewicht = ? WHERE fest_fk = ? AND version = ? AND kennung = ?"),
                     planWerte, &text))
         return scheitern(QStringLiteral("Plan"));
     if (q.numRowsAffected() != 1) {
@@ -465,37 +536,49 @@ Speicher::Ergebnis Speicher::speichern(PlanDaten &d, QString *fehler)
         tischPks.push_back(q.lastInsertId());
     }
     // Rows go in through a select on the guest's row, so that a guest
-    // deleted meanwhile simply drops out.
+    // deleted meanwhile simply drops out, and only while the row still
+    // belongs to the same person: a key handed out again (a database renewed
+    // or restored meanwhile) never takes another guest's seat or wish.
     for (const GastZeile &g : d.gaeste) {
         const bool sitzt = g.platzierbar() && g.tisch >= 0 && g.tisch < int(tischPks.size());
         if (sitzt || g.ehrengast || g.fest) {
             if (!ausfuehren(q, QStringLiteral("INSERT INTO sp_gast (gast_fk, tisch_fk, platz, fest, ehrengast) "
-                                              "SELECT gast_pk, ?, ?, ?, ? FROM gast WHERE gast_pk = ? AND fest_fk = ?"),
+                                              "SELECT gast_pk, ?, ?, ?, ? FROM gast WHERE gast_pk = ? AND fest_fk = ? "
+                                              "AND person_fk = ?"),
                             {sitzt ? tischPks[g.tisch] : QVariant(QMetaType(QMetaType::UInt)),
                              sitzt ? QVariant(g.platz) : QVariant(QMetaType(QMetaType::Int)), g.fest ? 1 : 0,
-                             g.ehrengast ? 1 : 0, g.gastPk, d.festPk},
+                             g.ehrengast ? 1 : 0, g.gastPk, d.festPk, g.personPk},
                             &text))
                 return scheitern(QStringLiteral("Platz von %1").arg(g.anzeigename()));
         }
         if (!ausfuehren(q, QStringLiteral("UPDATE gast SET initialen = ?, wert1 = ?, wert2 = ?, wert3 = ?, "
-                                          "wert4 = ?, wert5 = ?, wert6 = ?, punkte = ? WHERE gast_pk = ?"),
+                                          "wert4 = ?, wert5 = ?, wert6 = ?, punkte = ? WHERE gast_pk = ? AND fest_fk = ? "
+                                          "AND person_fk = ?"),
                         {g.initialen.left(10), wertOderNull(g.wert[0]), wertOderNull(g.wert[1]),
                          wertOderNull(g.wert[2]), wertOderNull(g.wert[3]), wertOderNull(g.wert[4]),
-                         wertOderNull(g.wert[5]), g.punkte, g.gastPk},
+                         wertOderNull(g.wert[5]), g.punkte, g.gastPk, d.festPk, g.personPk},
                         &text))
             return scheitern(QStringLiteral("Gast %1").arg(g.anzeigename()));
     }
-    for (const WunschZeile &w : d.wuensche)
+    for (const WunschZeile &w : d.wuensche) {
+        const int a = d.gastIndex(w.gastA), b = d.gastIndex(w.gastB);
+        if (a < 0 || b < 0)
+            continue;
         if (!ausfuehren(q, QStringLiteral("INSERT INTO sp_wunsch (fest_fk, gast_a, gast_b, art, gewicht) "
                                           "SELECT ?, a.gast_pk, b.gast_pk, ?, ? FROM gast a JOIN gast b "
-                                          "ON b.gast_pk = ? WHERE a.gast_pk = ?"),
-                        {d.festPk, int(w.art), w.gewicht, w.gastB, w.gastA}, &text))
+                                          "ON b.gast_pk = ? AND b.fest_fk = ? AND b.person_fk = ? "
+                                          "WHERE a.gast_pk = ? AND a.fest_fk = ? AND a.person_fk = ?"),
+                        {d.festPk, int(w.art), w.gewicht, w.gastB, d.festPk, d.gaeste[b].personPk, w.gastA, d.festPk,
+                         d.gaeste[a].personPk},
+                        &text))
             return scheitern(QStringLiteral("Wunsch"));
+    }
     if (!m_db.commit()) {
         text = m_db.lastError().text();
         return scheitern(QStringLiteral("Abschluss"));
     }
     ++d.version;
+    d.kennung = kennung;
     // The stored plan as the others will read it; if this read fails, the
     // plan was written all the same.
     if (andereGaeste)

@@ -59,6 +59,7 @@ struct PlanDaten
     int festPk = 0;
     QString festName;
     qint64 version = 0;
+    qint64 kennung = 0; // the plan row's random mark, drawn when it was made
     Einstellungen einstellungen;
     std::array<QString, 6> wertNamen;
     std::vector<GastZeile> gaeste;
@@ -72,6 +73,14 @@ struct PlanDaten
     Problem problem(bool nurUnplatzierte, std::vector<int> &gastVonIndex, Plan &start) const;
     // Takes a plan of problem() back into the rows, with each guest's points.
     void uebernehme(const std::vector<int> &gastVonIndex, const Plan &plan, const Problem &problem);
+
+    // A table's name and seat count; guests on seats that go return to the
+    // list. Empty, or a German text why nothing was changed.
+    QString tischAendern(int tisch, const QString &name, int plaetze);
+    // A guest's initials (empty: filled from the names) and rating values.
+    QString gastAendern(int gastPk, const QString &initialen, const std::array<std::optional<int>, 6> &wert);
+    // The user's name of rating value k (0..5), or "Wert k+1".
+    QString wertName(int k) const;
 };
 
 QString initialenAus(const QString &vorname, const QString &name);

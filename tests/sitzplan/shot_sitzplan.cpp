@@ -1,12 +1,13 @@
 // Pictures of the seating program (scripts/screenshots): the plan of a demo
 // wedding of 60 guests at 8 tables after the automatic plan, the wishes
-// dialog, and the three PDFs of that plan.
+// dialog, a guest's dialog and the five PDFs of that plan.
 //
 //   gastwerk-shots-sitzplan OUTDIR PDFDIR
 
 #include "card/card_dialogs.h"
 #include "db/main_dm.h"
 #include "fake_messages.h"
+#include "person/dlg_tisch_gast.h"
 #include "person/dlg_wuensche.h"
 #include "person/person_fenster.h"
 #include "sitzplan/berichte.h"
@@ -60,11 +61,15 @@ int main(int argc, char *argv[])
         qWarning("%s %d", qPrintable(fehler), int(d.gaeste.size()));
         return 1;
     }
-    d.tische.push_back({{QStringLiteral("Brauttisch"), Form::Ehrentafel, 6, true}, 420, -40, 0, 1});
+    // The names stand outside the tables: the tables keep room between them.
+    d.tische.push_back({{QStringLiteral("Brauttisch"), Form::Ehrentafel, 6, true}, 600, -40, 0, 1});
+    const QStringList tischNamen{"Rosen", "Lilien", "Tulpen", "Nelken", "Dahlien", "Astern", "Veilchen"};
     for (int t = 0; t < 7; ++t)
-        d.tische.push_back({{QStringLiteral("Tisch %1").arg(t + 1), t == 3 ? Form::Eckig : Form::Rund, 8, false},
-                            double(120 + 300 * (t % 4)), double(260 + 300 * (t / 4)), 0, 1});
-    d.gaeste[0].ehrengast = d.gaeste[1].ehrengast = true;
+        d.tische.push_back({{tischNamen.at(t), t == 3 ? Form::Eckig : Form::Rund, 8, false},
+                            double(120 + 420 * (t % 4)), double(330 + 420 * (t / 4)), 0, 1});
+    // The bridal pair side by side, with their two witnesses at the head table.
+    for (int i = 0; i < 4; ++i)
+        d.gaeste[i].ehrengast = true;
     auto pk = [&](int i) { return d.gaeste[i].gastPk; };
     for (int i = 2; i + 1 < 60; i += 4)
         d.wuensche.push_back({pk(i), pk(i + 1), Art::GleicherTisch, 1}); // couples
@@ -75,9 +80,12 @@ int main(int argc, char *argv[])
     }
     d.wuensche.push_back({pk(10), pk(30), Art::NichtGleicherTisch, 1});
     d.wuensche.push_back({pk(0), pk(4), Art::Nebeneinander, 10});
+    d.wuensche.push_back({pk(0), pk(1), Art::Nebeneinander, 30});
     d.einstellungen.wechselGewicht = 2;
     d.einstellungen.alleinGewicht = 5;
     d.wertNamen[0] = QStringLiteral("Altersgruppe");
+    d.wertNamen[1] = QStringLiteral("Seite (Braut/Bräutigam)");
+    d.wertNamen[2] = QStringLiteral("Sprache");
     s.speichern(d, &fehler);
 
     person::PersonFenster f(db.dm().db_connection(), 9, true);
@@ -85,6 +93,7 @@ int main(int argc, char *argv[])
     f.show();
     f.automatisch(false);
     std::unique_ptr<person::Tdlg_wuensche> dlg;
+    std::unique_ptr<person::Tdlg_gast> gast;
     QTimer::singleShot(300, [&] {
         f.findChild<QGraphicsView *>(QStringLiteral("view_plan"))
             ->fitInView(f.szene()->itemsBoundingRect().adjusted(-20, -20, 20, 20), Qt::KeepAspectRatio);
@@ -94,10 +103,25 @@ int main(int argc, char *argv[])
             dlg->show();
             QTimer::singleShot(300, [&] {
                 dlg->grab().save(out + QStringLiteral("/sitzplan_wuensche.png"));
-                schreibePdf(f.daten(), Bericht::Tische, pdfs + QStringLiteral("/sitzplan_tische.pdf"), &fehler);
-                schreibePdf(f.daten(), Bericht::WerSitztWo, pdfs + QStringLiteral("/sitzplan_wer_sitzt_wo.pdf"), &fehler);
-                schreibePdf(f.daten(), Bericht::Tischkarten, pdfs + QStringLiteral("/sitzplan_tischkarten.pdf"), &fehler);
-                app.quit();
+                dlg->hide();
+                GastZeile g = f.daten().gaeste[4];
+                g.wert[0] = 2;
+                g.wert[1] = 1;
+                g.wert[2] = 1;
+                gast = std::make_unique<person::Tdlg_gast>(f.daten(), g, &f);
+                gast->show();
+                QTimer::singleShot(300, [&] {
+                    gast->grab().save(out + QStringLiteral("/sitzplan_gast.png"));
+                    schreibePdf(f.daten(), Bericht::Tische, pdfs + QStringLiteral("/sitzplan_tische.pdf"), &fehler);
+                    schreibePdf(f.daten(), Bericht::WerSitztWo, pdfs + QStringLiteral("/sitzplan_wer_sitzt_wo.pdf"),
+                                &fehler);
+                    schreibePdf(f.daten(), Bericht::Tischkarten, pdfs + QStringLiteral("/sitzplan_tischkarten.pdf"),
+                                &fehler);
+                    schreibePdf(f.daten(), Bericht::TischkartenA6,
+                                pdfs + QStringLiteral("/sitzplan_tischkarten_a6.pdf"), &fehler);
+                    schreibePdf(f.daten(), Bericht::Plan, pdfs + QStringLiteral("/sitzplan_plan.pdf"), &fehler);
+                    app.quit();
+                });
             });
         });
     });

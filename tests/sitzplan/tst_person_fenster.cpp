@@ -1,15 +1,26 @@
 #include "../data/guest_fixture.h"
 #include "app/app_help.h"
+#include "output/report_commands.h"
 #include "card/card_dialogs.h"
 #include "db/db_ini.h"
 #include "fake_messages.h"
 #include "person/dlg_wuensche.h"
+#include "person/dlg_tisch_gast.h"
 #include "person/person_fenster.h"
+#include "person/start.h"
 #include "test_env.h"
 
 #include <QAction>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <cmath>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QPrinter>
+#include <QSpinBox>
+#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,7 +46,16 @@ private slots:
     void readOnlyLevelChangesNothing();
     void shrinkingOrRemovingATableSendsItsGuestsBack();
     void placeCardsPdfHasOneCardPerSeatedGuest();
+    void everyOutputPrintsThroughThePrintDialog_data();
+    void everyOutputPrintsThroughThePrintDialog();
+    void pdfAsksBeforeReplacingAFile();
     void programOpensTheEventNamedInItsArgument();
+    void tableAndGuestAreEditedUndoneAndRedone();
+    void editOnAPlanChangedMeanwhileIsRefused();
+    void guestEditOnAKilledConnectionChangesNothing();
+    void eventPickerWithoutArgumentAsksTheUser();
+    void seatNamesNeverCoverEachOther_data();
+    void seatNamesNeverCoverEachOther();
 
 private:
     QString sitze()
@@ -234,6 +254,98 @@ void TestPersonFenster::placeCardsPdfHasOneCardPerSeatedGuest()
     QCOMPARE(m_messages->texts(), QStringList());
 }
 
+void TestPersonFenster::everyOutputPrintsThroughThePrintDialog_data()
+{
+    QTest::addColumn<QString>("aktion");
+    QTest::addColumn<bool>("quer"); // the sheet lies across
+    QTest::newRow("Tischplan") << QStringLiteral("act_drucken_plan") << true;
+    QTest::newRow("Liste je Tisch") << QStringLiteral("act_drucken_tische") << false;
+    QTest::newRow("Wer sitzt wo?") << QStringLiteral("act_drucken_wer") << false;
+    QTest::newRow("Tischkarten A4") << QStringLiteral("act_drucken_karten") << false;
+    QTest::newRow("Tischkarten A6") << QStringLiteral("act_drucken_karten_a6") << true;
+}
+
+// The print dialog of the main program answers; the printer then writes a
+// file, which must hold the seated guests.
+void TestPersonFenster::everyOutputPrintsThroughThePrintDialog()
+{
+    QFETCH(QString, aktion);
+    QFETCH(bool, quer);
+    m_f->tischHinzufuegen(Form::Eckig, 4);
+    m_f->setzeGast(m_f->daten().gaeste[0].gastPk, 0, -1);
+    m_f->setzeGast(m_f->daten().gaeste[2].gastPk, 0, -1);
+    QTemporaryDir dir;
+    const QString datei = dir.filePath(QStringLiteral("gedruckt.pdf"));
+    int gefragt = 0;
+    QPageLayout::Orientation lage = QPageLayout::Portrait;
+    const auto vorher = report_commands::dialoge().drucken;
+    report_commands::dialoge().drucken = [&](QWidget *, QPrinter &printer, int, bool) {
+        ++gefragt;
+        lage = printer.pageLayout().orientation();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(datei);
+        return true;
+    };
+    m_f->findChild<QAction *>(aktion)->trigger();
+    report_commands::dialoge().drucken = vorher;
+    QCOMPARE(gefragt, 1);
+    QCOMPARE(lage, quer ? QPageLayout::Landscape : QPageLayout::Portrait);
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {datei, QStringLiteral("-")});
+    QVERIFY(p.waitForFinished());
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    for (const QString &name : {QStringLiteral("Müller"), QStringLiteral("Meier")})
+        QVERIFY2(text.contains(name), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("Bärtschi")), qPrintable(text));
+    QCOMPARE(m_messages->texts(), QStringList());
+}
+
+void TestPersonFenster::pdfAsksBeforeReplacingAFile()
+{
+    m_f->tischHinzufuegen(Form::Rund, 4);
+    m_f->setzeGast(m_f->daten().gaeste[0].gastPk, 0, -1);
+    QTemporaryDir dir;
+    const QString datei = dir.filePath(QStringLiteral("Tischplan Hochzeit.pdf"));
+    QFile alt(datei);
+    QVERIFY(alt.open(QIODevice::WriteOnly));
+    alt.write("die alte Datei");
+    alt.close();
+    QString vorschlag;
+    person::PersonFenster::setDateiWahl([&](QWidget *, const QString &v) {
+        vorschlag = v;
+        return dir.filePath(QStringLiteral("Tischplan Hochzeit")); // without ending, as typed
+    });
+    // No: the file stays as it was.
+    m_messages->answerNo();
+    m_f->findChild<QAction *>(QStringLiteral("act_pdf_plan"))->trigger();
+    QCOMPARE(vorschlag, QStringLiteral("Tischplan Hochzeit.pdf"));
+    QCOMPARE(m_messages->texts().size(), 1);
+    QVERIFY2(m_messages->texts().constFirst().contains(QStringLiteral("gibt es schon")),
+             qPrintable(m_messages->texts().constFirst()));
+    QVERIFY(alt.open(QIODevice::ReadOnly));
+    QCOMPARE(alt.readAll(), QByteArray("die alte Datei"));
+    alt.close();
+    // Yes: replaced by the floor plan.
+    m_messages->answerYes();
+    m_f->findChild<QAction *>(QStringLiteral("act_pdf_plan"))->trigger();
+    person::PersonFenster::setDateiWahl({});
+    QCOMPARE(m_messages->texts().size(), 2);
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {datei, QStringLiteral("-")});
+    QVERIFY(p.waitForFinished());
+    QVERIFY(QString::fromUtf8(p.readAllStandardOutput()).contains(QStringLiteral("Hans Müller")));
+
+    // A folder that is not there: the user is told, no file appears.
+    const QString fehlt = dir.filePath(QStringLiteral("fehlt/Tischplan.pdf"));
+    person::PersonFenster::setDateiWahl([&](QWidget *, const QString &) { return fehlt; });
+    m_f->findChild<QAction *>(QStringLiteral("act_pdf_plan"))->trigger();
+    person::PersonFenster::setDateiWahl({});
+    QCOMPARE(m_messages->texts().size(), 3);
+    QVERIFY2(m_messages->texts().last().contains(QStringLiteral("kann nicht geschrieben werden")),
+             qPrintable(m_messages->texts().last()));
+    QVERIFY(!QFileInfo::exists(fehlt));
+}
+
 void TestPersonFenster::programOpensTheEventNamedInItsArgument()
 {
     // The real program, as the main window's command starts it: the login
@@ -251,6 +363,230 @@ void TestPersonFenster::programOpensTheEventNamedInItsArgument()
     QCOMPARE(person.state(), QProcess::Running);
     person.kill();
     person.waitForFinished();
+}
+
+void TestPersonFenster::tableAndGuestAreEditedUndoneAndRedone()
+{
+    m_f->tischHinzufuegen(Form::Eckig, 4);
+    m_f->tischHinzufuegen(Form::Rund, 4);
+    for (const GastZeile &g : std::vector<GastZeile>(m_f->daten().gaeste))
+        m_f->setzeGast(g.gastPk, 0, -1);
+    PlanDaten benannt = m_f->daten();
+    benannt.wertNamen[0] = QStringLiteral("Altersgruppe");
+    QVERIFY(m_f->aendern(benannt, QStringLiteral("Namen")));
+    const auto tisch = [&] {
+        return m_db->value(QStringLiteral("select group_concat(name, ':', plaetze order by nr) from sp_tisch"));
+    };
+    const auto gast = [&] {
+        return m_db->value(QStringLiteral("select concat_ws('/', initialen, ifnull(wert1, '-'), ifnull(wert2, '-'), "
+                                          "ifnull(wert6, '-')) from gast where person_fk = %1").arg(m_hans));
+    };
+    QCOMPARE(tisch(), QStringLiteral("Tisch 1:4,Tisch 2:4"));
+    QCOMPARE(gast(), QStringLiteral("HM/-/-/-"));
+    const QString vorher = sitze();
+    QCOMPARE(vorher.count(QLatin1Char('@')), 3);
+
+    // Table 1 becomes "7" with two seats: the guest on seat 3 goes back.
+    QString wertLabel;
+    card::setDialogRunner([&](QDialog &d) {
+        if (auto *t = qobject_cast<person::Tdlg_tisch *>(&d)) {
+            t->edtName->setText(QStringLiteral(" 7 "));
+            t->spnPlaetze->setValue(2);
+        } else if (auto *g = qobject_cast<person::Tdlg_gast *>(&d)) {
+            wertLabel = g->findChild<QLabel *>(QStringLiteral("lbl_wert1"))->text();
+            g->edtInitialen->setText(QStringLiteral("HaMü"));
+            g->edtWert[0]->setText(QStringLiteral("3"));
+            g->edtWert[5]->setText(QStringLiteral("-12"));
+        }
+        return int(QDialog::Accepted);
+    });
+    m_f->tischBearbeiten(0);
+    QCOMPARE(tisch(), QStringLiteral("7:2,Tisch 2:4"));
+    QCOMPARE(sitze().count(QLatin1Char('@')), 2);
+    m_f->gastBearbeiten(m_f->daten().gaeste[m_f->daten().gastIndex(m_f->daten().gaeste[0].gastPk)].gastPk);
+    QCOMPARE(wertLabel, QStringLiteral("Altersgruppe:"));
+    QCOMPARE(gast(), QStringLiteral("HaMü/3/-/-12"));
+
+    // A name the other table has is refused, nothing stored.
+    card::setDialogRunner([&](QDialog &d) {
+        if (auto *t = qobject_cast<person::Tdlg_tisch *>(&d))
+            t->edtName->setText(QStringLiteral("tisch 2"));
+        return int(QDialog::Accepted);
+    });
+    const int version = int(m_f->daten().version);
+    m_f->tischBearbeiten(0);
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("Einen Tisch „tisch 2“ gibt es schon.")});
+    QCOMPARE(int(m_f->daten().version), version);
+    QCOMPARE(tisch(), QStringLiteral("7:2,Tisch 2:4"));
+
+    QUndoStack *undo = m_f->undoStack();
+    undo->undo();
+    QCOMPARE(gast(), QStringLiteral("HM/-/-/-"));
+    undo->undo();
+    QCOMPARE(tisch(), QStringLiteral("Tisch 1:4,Tisch 2:4"));
+    QCOMPARE(sitze(), vorher);
+    undo->redo();
+    undo->redo();
+    QCOMPARE(tisch(), QStringLiteral("7:2,Tisch 2:4"));
+    QCOMPARE(gast(), QStringLiteral("HaMü/3/-/-12"));
+}
+
+void TestPersonFenster::editOnAPlanChangedMeanwhileIsRefused()
+{
+    m_f->tischHinzufuegen(Form::Rund, 4);
+    // Another planner renames the table meanwhile.
+    QSqlDatabase zweite = QSqlDatabase::cloneDatabase(m_db->dm().db_connection(), QStringLiteral("anderer"));
+    QVERIFY(zweite.open());
+    {
+        Speicher anderer(zweite);
+        PlanDaten seins;
+        QString fehler;
+        QVERIFY(anderer.laden(4, seins, &fehler));
+        QVERIFY(seins.tischAendern(0, QStringLiteral("Rosen"), 6).isEmpty());
+        QCOMPARE(anderer.speichern(seins, &fehler), Speicher::Ergebnis::Gespeichert);
+    }
+    zweite.close();
+    zweite = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("anderer"));
+    card::setDialogRunner([&](QDialog &d) {
+        if (auto *t = qobject_cast<person::Tdlg_tisch *>(&d))
+            t->edtName->setText(QStringLiteral("Tulpen"));
+        if (auto *g = qobject_cast<person::Tdlg_gast *>(&d))
+            g->edtInitialen->setText(QStringLiteral("XY"));
+        return int(QDialog::Accepted);
+    });
+    m_f->tischBearbeiten(0);
+    QCOMPARE(m_messages->texts(), QStringList{Speicher::konfliktText()});
+    QCOMPARE(m_db->value(QStringLiteral("select concat(name, ':', plaetze) from sp_tisch")), QStringLiteral("Rosen:6"));
+    // Reloaded: the window shows the other planner's table, and a guest's
+    // edit now goes onto that plan.
+    QCOMPARE(m_f->daten().tische.at(0).tisch.name, QStringLiteral("Rosen"));
+    m_f->gastBearbeiten(m_f->daten().gaeste[0].gastPk);
+    QCOMPARE(m_messages->texts().size(), 1);
+    QCOMPARE(m_db->value(QStringLiteral("select initialen from gast where gast_pk = %1")
+                             .arg(m_f->daten().gaeste[0].gastPk)),
+             QStringLiteral("XY"));
+    QCOMPARE(m_db->value(QStringLiteral("select concat(name, ':', plaetze) from sp_tisch")), QStringLiteral("Rosen:6"));
+}
+
+// The save of a guest's initials and values has written the guest rows and
+// waits for the wishes when its connection is killed: nothing of it stays,
+// and the user is told in German.
+void TestPersonFenster::guestEditOnAKilledConnectionChangesNothing()
+{
+    m_f->tischHinzufuegen(Form::Rund, 4);
+    m_f->setzeGast(m_f->daten().gaeste[0].gastPk, 0, -1);
+    const int gastPk = m_f->daten().gaeste[0].gastPk;
+    PlanDaten mitWunsch = m_f->daten();
+    mitWunsch.wuensche.push_back({gastPk, mitWunsch.gaeste[1].gastPk, Art::Nebeneinander, 3});
+    QVERIFY(m_f->aendern(mitWunsch, QStringLiteral("Wunsch")));
+    m_f->undoStack()->clear();
+    const QString db = m_db->name();
+    const auto stand = [&] {
+        return TestServer::adminValue(
+            QStringLiteral("select concat_ws(',', (select version from `%1`.sp_plan), "
+                           "(select concat(initialen, '/', ifnull(wert1, '-')) from `%1`.gast where gast_pk = %2), "
+                           "(select count(*) from `%1`.sp_gast where tisch_fk is not null))")
+                .arg(db)
+                .arg(gastPk));
+    };
+    const QString vorher = stand();
+    QVERIFY2(vorher.endsWith(QStringLiteral(",1")), qPrintable(vorher));
+    card::setDialogRunner([&](QDialog &d) {
+        if (auto *g = qobject_cast<person::Tdlg_gast *>(&d)) {
+            g->edtInitialen->setText(QStringLiteral("ZZ"));
+            g->edtWert[0]->setText(QStringLiteral("9"));
+        }
+        return int(QDialog::Accepted);
+    });
+    const QString ours = m_db->value(QStringLiteral("select connection_id()"));
+    const QString anderer = TestServer::whileAnotherUserWaits(
+        db, ours, QStringLiteral("select * from sp_wunsch for update"), QStringLiteral("kill connection ") + ours,
+        [&] { m_f->gastBearbeiten(gastPk); });
+    QVERIFY2(anderer.isEmpty(), qPrintable(anderer));
+    QVERIFY(!m_messages->texts().isEmpty());
+    QVERIFY2(m_messages->texts().constFirst().startsWith(QStringLiteral("Der Sitzplan kann nicht gespeichert werden")),
+             qPrintable(m_messages->texts().constFirst()));
+    QCOMPARE(stand(), vorher);
+    QCOMPARE(m_f->undoStack()->count(), 0);
+}
+
+void TestPersonFenster::eventPickerWithoutArgumentAsksTheUser()
+{
+    QStringList angeboten;
+    int gefragt = 0;
+    person::setFestWahl([&](const QStringList &feste) {
+        ++gefragt;
+        angeboten = feste;
+        return QStringLiteral("Hochzeit");
+    });
+    Speicher s(m_db->dm().db_connection());
+    QVERIFY(m_db->exec(QStringLiteral("insert into stimme (stimme_pk, art_stimme) values (5, 'Apéro')")));
+    QCOMPARE(person::festFuerStart({}, s.feste()), QStringLiteral("Hochzeit"));
+    QVERIFY(angeboten.contains(QStringLiteral("Apéro")) && angeboten.contains(QStringLiteral("Hochzeit")));
+    // The main program's argument needs no question.
+    QCOMPARE(person::festFuerStart({QStringLiteral("Polterabend#DB")}, s.feste()), QStringLiteral("Polterabend"));
+    QCOMPARE(gefragt, 1);
+    // Cancelled: no event.
+    person::setFestWahl([](const QStringList &) { return QString(); });
+    QCOMPARE(person::festFuerStart({}, s.feste()), QString());
+    person::setFestWahl({});
+}
+
+void TestPersonFenster::seatNamesNeverCoverEachOther_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<int>("plaetze");
+    QTest::newRow("rund 8") << int(Form::Rund) << 8;
+    QTest::newRow("rund 12") << int(Form::Rund) << 12;
+    QTest::newRow("eckig 10") << int(Form::Eckig) << 10;
+    QTest::newRow("Brauttisch 6") << int(Form::Ehrentafel) << 6;
+}
+
+// Long names on every seat of a table: no two labels overlap, none covers
+// a seat, and the head table has its seats on one side only.
+void TestPersonFenster::seatNamesNeverCoverEachOther()
+{
+    QFETCH(int, form);
+    QFETCH(int, plaetze);
+    QVERIFY(m_db->exec(QStringLiteral("update person set name = concat('Hofstetter-', name), "
+                                      "vorname = concat('Annemarie ', vorname)")));
+    for (int i = 3; i < plaetze; ++i) {
+        const int p = insertGuest(*m_db, QStringLiteral("Zimmermann-Schwarzenbach %1").arg(i),
+                                  QStringLiteral("Maximiliane"));
+        QVERIFY(execBound(*m_db, QStringLiteral("update person set eingeladen = 1 where person_pk = ?"), {p}));
+        QVERIFY(execBound(*m_db, QStringLiteral("insert into ordnung (person_fk, stimme_fk) values (?, 4)"), {p}));
+        QVERIFY(execBound(*m_db, QStringLiteral("call in_gastlist(?, 'x', 'x', 4)"), {p}));
+    }
+    QVERIFY(m_f->neuLaden());
+    m_f->tischHinzufuegen(Form(form), plaetze);
+    PlanDaten d = m_f->daten();
+    QCOMPARE(int(d.gaeste.size()), plaetze);
+    for (int i = 0; i < plaetze; ++i) {
+        d.gaeste[i].tisch = 0;
+        d.gaeste[i].platz = i;
+    }
+    QVERIFY(m_f->aendern(d, QStringLiteral("alle")));
+    QList<QRectF> namen, sitze;
+    QSet<qreal> reihen;
+    for (QGraphicsItem *item : m_f->szene()->items()) {
+        if (item->data(0).toString() == QLatin1String("name"))
+            namen << item->sceneBoundingRect();
+        else if (item->data(0).toString() == QLatin1String("sitz")) {
+            sitze << item->sceneBoundingRect();
+            reihen << std::round(item->sceneBoundingRect().center().y());
+        }
+    }
+    QCOMPARE(namen.size(), plaetze);
+    QCOMPARE(sitze.size(), plaetze);
+    for (int a = 0; a < namen.size(); ++a) {
+        for (int b = a + 1; b < namen.size(); ++b)
+            QVERIFY2(!namen[a].intersects(namen[b]), qPrintable(QStringLiteral("%1 / %2").arg(a).arg(b)));
+        for (const QRectF &s : std::as_const(sitze))
+            QVERIFY2(!namen[a].intersects(s.adjusted(2, 2, -2, -2)), qPrintable(QStringLiteral("%1,%2 %3x%4 / %5,%6").arg(namen[a].x()).arg(namen[a].y()).arg(namen[a].width()).arg(namen[a].height()).arg(s.x()).arg(s.y())));
+    }
+    if (Form(form) == Form::Ehrentafel)
+        QCOMPARE(reihen.size(), 1);
 }
 
 QTEST_MAIN(TestPersonFenster)

@@ -25,6 +25,9 @@ private slots:
     void pdfsNameEachGuestAtTheirTable_data();
     void pdfsNameEachGuestAtTheirTable();
     void unknownEventIsAnError();
+    void headTableSeatsTheCoupleAndGuestsOfHonour();
+    void renewedOrRestoredDatabaseHoldsNoSeatOfAnotherGuest_data();
+    void renewedOrRestoredDatabaseHoldsNoSeatOfAnotherGuest();
 
 private:
     // Reads on a connection of its own: the command line's data module
@@ -35,6 +38,25 @@ private:
         return q.exec(sql) && q.next() ? q.value(0).toString() : QString();
     }
     int cli(const QStringList &args, QString *errText = nullptr);
+    int gastwerkCli(const QStringList &args, QString *errText = nullptr);
+    // Who sits where, by name, and every seating row that points past its
+    // guest or its event (must be 0).
+    QString sitzordnung()
+    {
+        return wert(QStringLiteral("select group_concat(p.name, '@', t.name order by p.name) from sp_gast s "
+                                   "join gast g on g.gast_pk = s.gast_fk join person p on p.person_pk = g.person_fk "
+                                   "join sp_tisch t on t.tisch_pk = s.tisch_fk"));
+    }
+    QString verwaist()
+    {
+        return wert(QStringLiteral(
+            "select (select count(*) from sp_gast s left join gast g on g.gast_pk = s.gast_fk "
+            "left join sp_tisch t on t.tisch_pk = s.tisch_fk "
+            "where g.gast_pk is null or (s.tisch_fk is not null and t.fest_fk <> g.fest_fk)) + "
+            "(select count(*) from sp_wunsch w left join gast a on a.gast_pk = w.gast_a "
+            "left join gast b on b.gast_pk = w.gast_b where a.gast_pk is null or b.gast_pk is null "
+            "or a.fest_fk <> w.fest_fk or b.fest_fk <> w.fest_fk)"));
+    }
     std::unique_ptr<TempHome> m_home;
     std::unique_ptr<FakeMessages> m_messages;
     std::unique_ptr<TestDatabase> m_db;
@@ -119,20 +141,28 @@ void TestSitzplanCli::autoSeatsEveryInvitedGuestAndHoldsHardWishes()
 void TestSitzplanCli::pdfsNameEachGuestAtTheirTable_data()
 {
     QTest::addColumn<QString>("art");
-    QTest::newRow("tische") << QStringLiteral("tische");
-    QTest::newRow("wer-sitzt-wo") << QStringLiteral("wer-sitzt-wo");
-    QTest::newRow("tischkarten") << QStringLiteral("tischkarten");
+    QTest::addColumn<bool>("a6");
+    QTest::newRow("tische") << QStringLiteral("tische") << false;
+    QTest::newRow("wer-sitzt-wo") << QStringLiteral("wer-sitzt-wo") << false;
+    QTest::newRow("tischkarten") << QStringLiteral("tischkarten") << false;
+    QTest::newRow("tischkarten --a6") << QStringLiteral("tischkarten") << true;
+    QTest::newRow("plan") << QStringLiteral("plan") << false;
 }
 
 void TestSitzplanCli::pdfsNameEachGuestAtTheirTable()
 {
     QFETCH(QString, art);
+    QFETCH(bool, a6);
     QCOMPARE(cli({QStringLiteral("auto"), QStringLiteral("Gartenfest"), QStringLiteral("--sekunden"), QStringLiteral("0.1")}), 0);
     const QString datei = m_dir.filePath(art + QStringLiteral(".pdf"));
     QString e;
-    QCOMPARE(cli({QStringLiteral("pdf"), art, QStringLiteral("Gartenfest"), QStringLiteral("-o"), datei}, &e), 0);
+    QStringList args{QStringLiteral("pdf"), art, QStringLiteral("Gartenfest"), QStringLiteral("-o"), datei};
+    if (a6)
+        args << QStringLiteral("--a6");
+    QCOMPARE(cli(args, &e), 0);
     QCOMPARE(e, QString());
     const QString text = toolOutput(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), datei, QStringLiteral("-")});
+    const QString info = toolOutput(QStringLiteral("pdfinfo"), {datei});
     // Where each seated guest sits, from the database.
     QMap<QString, QString> sitzt;
     {
@@ -161,6 +191,35 @@ void TestSitzplanCli::pdfsNameEachGuestAtTheirTable()
             QVERIFY(text.indexOf(it.key()) > vorher);
             vorher = text.indexOf(it.key());
         }
+    } else if (art == QLatin1String("plan")) {
+        // One sheet across; every seated guest's name on it, once.
+        QVERIFY2(info.contains(QStringLiteral("Pages:           1")), qPrintable(info));
+        QVERIFY2(info.contains(QStringLiteral("841.89 x 595.276 pts")) || info.contains(QStringLiteral("842 x 595 pts")),
+                 qPrintable(info));
+        QVERIFY(text.contains(QStringLiteral("Tischplan – Gartenfest")));
+        for (const QString &tisch : {QStringLiteral("Rosen"), QStringLiteral("Tulpen")})
+            QVERIFY2(text.contains(tisch), qPrintable(text));
+        for (auto it = sitzt.begin(); it != sitzt.end(); ++it)
+            QVERIFY2(text.count(it.key()) == 1, qPrintable(it.key() + QLatin1Char('\n') + text));
+    } else if (a6) {
+        // One A6 sheet across per seated guest, with that guest's name only
+        // (on both halves of the folded card).
+        QVERIFY2(info.contains(QStringLiteral("Pages:           6")), qPrintable(info));
+        QVERIFY2(info.contains(QStringLiteral("420 x 297 pts")) || info.contains(QStringLiteral("419.528 x 297.638 pts")),
+                 qPrintable(info));
+        const QStringList seiten = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        QSet<QString> gesehen;
+        for (const QString &seite : seiten) {
+            QStringList hier;
+            for (auto it = sitzt.begin(); it != sitzt.end(); ++it)
+                if (seite.contains(it.key()))
+                    hier << it.key();
+            QVERIFY2(hier.size() == 1, qPrintable(seite));
+            QCOMPARE(seite.count(hier.first()), 2);
+            QVERIFY(seite.contains(sitzt.value(hier.first())));
+            gesehen << hier.first();
+        }
+        QCOMPARE(gesehen.size(), 6);
     } else {
         // One card per seated guest.
         for (auto it = sitzt.begin(); it != sitzt.end(); ++it)
@@ -174,6 +233,127 @@ void TestSitzplanCli::unknownEventIsAnError()
     QCOMPARE(cli({QStringLiteral("auto"), QStringLiteral("Taufe")}, &e), 1);
     QVERIFY2(e.contains(QStringLiteral("„Taufe“ gibt es nicht")), qPrintable(e));
     QCOMPARE(wert(QStringLiteral("select count(*) from sp_gast where tisch_fk is not null")), QStringLiteral("0"));
+}
+
+// The bridal pair and a guest of honour at the head table, side by side,
+// the others at the round tables while they have room.
+void TestSitzplanCli::headTableSeatsTheCoupleAndGuestsOfHonour()
+{
+    Speicher s(m_db->dm().db_connection());
+    QString fehler;
+    PlanDaten d;
+    QVERIFY(s.laden(4, d, &fehler));
+    d.tische.insert(d.tische.begin(), TischZeile{{QStringLiteral("Brauttisch"), Form::Ehrentafel, 4, true}, 0, 0, 0, 1});
+    d.wuensche.clear();
+    for (GastZeile &g : d.gaeste)
+        g.ehrengast = g.name == QLatin1String("Egli") || g.name == QLatin1String("Frei") ||
+                      g.name == QLatin1String("Cavelti");
+    const auto pk = [&](const QString &name) {
+        for (const GastZeile &g : d.gaeste)
+            if (g.name == name)
+                return g.gastPk;
+        return 0;
+    };
+    d.wuensche.push_back({pk(QStringLiteral("Egli")), pk(QStringLiteral("Frei")), Art::Nebeneinander, 50});
+    QCOMPARE(s.speichern(d, &fehler), Speicher::Ergebnis::Gespeichert);
+    QCOMPARE(cli({QStringLiteral("auto"), QStringLiteral("Gartenfest"), QStringLiteral("--sekunden"), QStringLiteral("0.3")}), 0);
+    QCOMPARE(wert(QStringLiteral("select group_concat(p.name order by p.name) from sp_gast s join gast g on "
+                                 "g.gast_pk = s.gast_fk join person p on p.person_pk = g.person_fk join sp_tisch t "
+                                 "on t.tisch_pk = s.tisch_fk where t.ehrentisch")),
+             QStringLiteral("Cavelti,Egli,Frei"));
+    QCOMPARE(wert(QStringLiteral("select abs(a.platz - b.platz) from sp_gast a join gast ga on ga.gast_pk = a.gast_fk "
+                                 "join person pa on pa.person_pk = ga.person_fk join sp_gast b join gast gb on "
+                                 "gb.gast_pk = b.gast_fk join person pb on pb.person_pk = gb.person_fk "
+                                 "where pa.name = 'Egli' and pb.name = 'Frei'")),
+             QStringLiteral("1"));
+}
+
+int TestSitzplanCli::gastwerkCli(const QStringList &args, QString *errText)
+{
+    QString o, e;
+    QTextStream out(&o), err(&e);
+    const int rc = runCli(QStringList{QStringLiteral("gastwerk-cli")} + args, out, err);
+    if (errText)
+        *errText = e;
+    return rc;
+}
+
+void TestSitzplanCli::renewedOrRestoredDatabaseHoldsNoSeatOfAnotherGuest_data()
+{
+    QTest::addColumn<bool>("wiederherstellen");
+    QTest::newRow("create-db --force") << false;
+    QTest::newRow("wiederherstellen") << true;
+}
+
+// The database is renewed or replaced while a planner still holds the plan
+// read before; new guests take the old keys. No seat or wish may land on
+// them, neither from rows left behind nor from the stale plan saved later.
+void TestSitzplanCli::renewedOrRestoredDatabaseHoldsNoSeatOfAnotherGuest()
+{
+    QFETCH(bool, wiederherstellen);
+    QCOMPARE(cli({QStringLiteral("auto"), QStringLiteral("Gartenfest"), QStringLiteral("--sekunden"), QStringLiteral("0.1")}), 0);
+    const QString gesichert = sitzordnung();
+    QCOMPARE(gesichert.count(QLatin1Char('@')), 6);
+    const QString sicherung = m_dir.filePath(QStringLiteral("fest.sql"));
+    QString e;
+    if (wiederherstellen)
+        QCOMPARE(gastwerkCli({QStringLiteral("sichern"), sicherung}, &e), 0);
+
+    Speicher speicher(m_db->dm().db_connection());
+    QString fehler;
+    PlanDaten alt;
+    QVERIFY(speicher.laden(4, alt, &fehler));
+    const auto keys = wert(QStringLiteral("select group_concat(gast_pk order by gast_pk) from gast"));
+
+    if (wiederherstellen) {
+        // Meanwhile the guests were removed and others handed over, with
+        // the same keys once the counters are set back.
+        QVERIFY(m_db->exec(QStringLiteral("delete from person")));
+        QCOMPARE(gastwerkCli({QStringLiteral("wiederherstellen"), sicherung, QStringLiteral("--force"),
+                              QStringLiteral("--yes")}, &e), 0);
+        QCOMPARE(sitzordnung(), gesichert);
+        QCOMPARE(verwaist(), QStringLiteral("0"));
+        // The guests come back as they were; then all are removed and new
+        // ones take the keys the plan read before holds.
+        QVERIFY(m_db->exec(QStringLiteral("delete from person")));
+        QVERIFY(m_db->exec(QStringLiteral("alter table person auto_increment = 1")));
+        QVERIFY(m_db->exec(QStringLiteral("alter table gast auto_increment = 1")));
+    } else {
+        QCOMPARE(gastwerkCli({QStringLiteral("create-db"), m_db->name(), QStringLiteral("--force"), QStringLiteral("--yes")}, &e), 0);
+        QCOMPARE(wert(QStringLiteral("select count(*) from information_schema.tables where table_schema = database() "
+                                     "and table_name like 'sp\\_%'")),
+                 QStringLiteral("0"));
+        QVERIFY(m_db->exec(QStringLiteral("insert into stimme (stimme_pk, art_stimme) values (4, 'Gartenfest')")));
+    }
+    for (int i = 0; i < 7; ++i) {
+        const int p = insertGuest(*m_db, QStringLiteral("Neu%1").arg(i), QStringLiteral("N"), 1, 1);
+        QVERIFY(execBound(*m_db, QStringLiteral("insert into ordnung (person_fk, stimme_fk) values (?, 4)"), {p}));
+        QVERIFY(execBound(*m_db, QStringLiteral("call in_gastlist(?, 'x', 'x', 4)"), {p}));
+    }
+    QCOMPARE(wert(QStringLiteral("select group_concat(gast_pk order by gast_pk) from gast")), keys);
+
+    // The new guests are nobody's seat. A planner who opens the event now
+    // sees them unseated; in a renewed database, where the plan's counter
+    // starts again, he saves as often as the old plan had been saved.
+    QVERIFY(speicher.tabellenAnlegen(&fehler));
+    PlanDaten neu;
+    QVERIFY(speicher.laden(4, neu, &fehler));
+    for (const GastZeile &g : neu.gaeste)
+        QVERIFY2(g.tisch < 0, qPrintable(g.anzeigename()));
+    if (!wiederherstellen) {
+        QVERIFY(neu.wuensche.empty() && neu.tische.empty());
+        while (neu.version < alt.version)
+            QVERIFY(speicher.speichern(neu, &fehler) == Speicher::Ergebnis::Gespeichert);
+    }
+    const QString vorher = sitzordnung();
+
+    // The plan read before the database was renewed or restored is refused.
+    QCOMPARE(speicher.speichern(alt, &fehler), Speicher::Ergebnis::Konflikt);
+    QCOMPARE(sitzordnung(), vorher);
+    QVERIFY2(!vorher.contains(QStringLiteral("Neu")), qPrintable(vorher));
+    QCOMPARE(verwaist(), QStringLiteral("0"));
+    QCOMPARE(wert(QStringLiteral("select count(*) from sp_wunsch w join gast g on g.gast_pk = w.gast_a")),
+             QStringLiteral("0"));
 }
 
 QTEST_MAIN(TestSitzplanCli)
