@@ -160,7 +160,8 @@ QString &letztePdf()
     return datei;
 }
 
-// Before any PDF: the documents folder, else the home folder.
+// Before any PDF: the documents folder, else the home folder (as a file in
+// it, the way imOrdner takes the file used last).
 QString ersterOrdner()
 {
     QString ordner = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
