@@ -442,12 +442,14 @@ bool TStammEditor::schreiben()
     m_inPost = true;
     bool ok = m_model->submitAll();
     // Rows written before a refused one stay written, as the model counts
-    // them written; the locks end either way.
+    // them written; the locks end either way. After a refused write the
+    // refusal is what the user is told, and the typed rows stay in the grid.
     QString commitFehler;
     try {
         transaction->commit();
     } catch (const DbError &e) {
-        commitFehler = e.message();
+        if (ok)
+            commitFehler = e.message();
     }
     transaction.reset();
     if (!commitFehler.isEmpty()) {
