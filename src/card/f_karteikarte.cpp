@@ -10,6 +10,7 @@
 #include "data/karte_speichern.h"
 #include "data/rechte.h"
 #include "db/app_error.h"
+#include "output/report_commands.h"
 #include "platform/messages.h"
 #include "platform/registry.h"
 
@@ -1201,6 +1202,9 @@ void Tf_child_form::act_pdfExecute()
 {
     if (!m_pipe)
         throw AppError(QStringLiteral("Verbindung zur DB nicht möglich"));
+    // The PDF is suggested under the guest's name, as the card is titled.
+    const report_commands::PdfVorschlag name(caption().trimmed().isEmpty() ? QStringLiteral("Karteikarte")
+                                                                              : caption());
     if (m_pipe->print_person(person_nr, true) < 0)
         throw AppError(QStringLiteral("Die Personen Nummer ist ungültig"));
 }

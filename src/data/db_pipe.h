@@ -51,8 +51,8 @@ public:
     // --- Users and rights administration -----------------------------------------
     // Each returns 0, or -1 after the box (the error's text and the sentence
     // given) once the transaction it started has been rolled back. The account
-    // statements are written for a server with a user catalogue rdb$users; on
-    // a server without one they fail with its message.
+    // statements other than the list are written for a server with a user
+    // catalogue rdb$users; on a server without one they fail with its message.
 
     // Appends the server's role names. " Rollen können nicht ausgelesen werden"
     int get_rolle(QStringList &rollen);
@@ -66,6 +66,11 @@ public:
     int set_grant(const QString &rolle, const QString &user);
 
     // Appends each account's ten columns as text; returns the number of rows.
+    // The accounts are MariaDB's (mysql.user, one row per name and host, roles
+    // left out): name, host as system name, default role as group name,
+    // active "Y" unless the account is locked, and as privilege the level of
+    // its rolle row (empty without one); numbers and person names stay empty.
+    // An account that may not read them gets a German box.
     // ". Benutzerliste konnte nicht erstellt werden"
     int get_user_liste(QStringList &uid, QStringList &gid, QStringList &name, QStringList &vorname,
                        QStringList &m_name, QStringList &nachname, QStringList &sys_name, QStringList &grp_name,

@@ -6,6 +6,7 @@
 #include "db_access.h"
 #include "db_rows.h"
 
+#include <QHash>
 #include <QSqlError>
 
 using namespace db_access;
@@ -85,19 +86,41 @@ int db_pipe::get_user_liste(QStringList &uid, QStringList &gid, QStringList &nam
 {
     return reported(QStringLiteral(". Benutzerliste konnte nicht erstellt werden"), -1, [&] {
         Transaction transaction;
-        QSqlQuery query = run(Tdm_main::qry_user_liste);
+        // The program's own level of each account, by its upper-cased name.
+        QHash<QString, QString> stufe;
+        QSqlQuery rollen = run(Tdm_main::qry_rolle_liste);
+        while (db_rows::next(rollen))
+            stufe.insert(text(rollen, QStringLiteral("name")).trimmed().toUpper(),
+                         text(rollen, QStringLiteral("recht")).trimmed());
+        QSqlQuery query = [] {
+            try {
+                return run(Tdm_main::qry_user_liste);
+            } catch (const DbError &e) {
+                // An account without the right to read the server's accounts
+                // gets that said in German, not the server's English text.
+                if (e.code() == 1142 || e.code() == 1143 || e.code() == 1044)
+                    throw DbError(QStringLiteral("Ihr Benutzer darf die Benutzerkonten des Servers nicht lesen "
+                                                 "(es fehlt das Leserecht auf mysql.user und mysql.global_priv). "
+                                                 "Bitte melden Sie sich als Administrator an"),
+                                  e.code());
+                throw;
+            }
+        }();
         int rows = 0;
         while (db_rows::next(query)) {
-            uid.append(text(query, QStringLiteral("rdb$uid")));
-            gid.append(text(query, QStringLiteral("rdb$gid")));
-            name.append(text(query, QStringLiteral("rdb$user_name")));
-            vorname.append(text(query, QStringLiteral("rdb$first_name")));
-            m_name.append(text(query, QStringLiteral("rdb$middle_name")));
-            nachname.append(text(query, QStringLiteral("rdb$last_name")));
-            sys_name.append(text(query, QStringLiteral("rdb$system_user_name")));
-            grp_name.append(text(query, QStringLiteral("rdb$group_name")));
-            privileg.append(text(query, QStringLiteral("rdb$user_privilege")));
-            aktiv.append(text(query, QStringLiteral("rdb$user_active")));
+            const QString konto = text(query, QStringLiteral("user_name"));
+            // MariaDB numbers neither accounts nor groups and keeps no names
+            // of persons: those columns stay empty.
+            uid.append(QString());
+            gid.append(QString());
+            name.append(konto);
+            vorname.append(QString());
+            m_name.append(QString());
+            nachname.append(QString());
+            sys_name.append(text(query, QStringLiteral("host")));
+            grp_name.append(text(query, QStringLiteral("rolle")));
+            privileg.append(stufe.value(konto.trimmed().toUpper()));
+            aktiv.append(text(query, QStringLiteral("aktiv")));
             ++rows;
         }
         transaction.commit();

@@ -120,6 +120,18 @@ QString duplikat(const QString &tabelle, const QVariant &key, const QVariantMap 
     return gibtEs ? duplikat_text(tabelle, werte) : QString();
 }
 
+void sperren(const QString &tabelle)
+{
+    const Regel *r = regel(tabelle);
+    if (!r)
+        return;
+    // A locking read of the whole table: the next-key locks on every row
+    // and on the end of the index keep out both inserts and other checks.
+    QSqlQuery query = prepare(
+        QStringLiteral("select %1 from %2 for update").arg(QLatin1String(r->key), QLatin1String(r->tabelle)));
+    exec(query);
+}
+
 QString verwendung(const QString &tabelle, const QVariant &key, const QVariantMap &werte)
 {
     QStringList teile;

@@ -21,6 +21,13 @@ QString anzeige(const QString &tabelle, const QVariantMap &werte);
 // Throws DbError.
 QString duplikat(const QString &tabelle, const QVariant &key, const QVariantMap &werte);
 
+// Locks every row of the table, and the gaps between them, in the
+// transaction open on the connection: another user's check and write of the
+// same table wait until this transaction ends, so that a check and the write
+// after it are one step and two users cannot both add the same name. Nothing
+// for a table without such rules. Throws DbError.
+void sperren(const QString &tabelle);
+
 // Whether two rows of the table collide in the same way (for two new rows
 // typed before either is written).
 bool gleich(const QString &tabelle, const QVariantMap &a, const QVariantMap &b);

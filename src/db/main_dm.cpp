@@ -139,12 +139,19 @@ const QString Tdm_main::qry_set_rolle = sql({
     "(:user, :rol)",
 });
 
+// MariaDB keeps its accounts in mysql.user (one row per name and host) and
+// whether one is locked only in mysql.global_priv; roles are no accounts.
 const QString Tdm_main::qry_user_liste = sql({
-    "select rdb$user_name, rdb$system_user_name,",
-    "  rdb$group_name, rdb$uid,  rdb$gid,",
-    "  rdb$user_privilege, rdb$first_name,",
-    "  rdb$middle_name, rdb$last_name, rdb$user_active",
-    "from rdb$users",
+    "select u.User user_name, u.Host host, u.default_role rolle,",
+    "  if(ifnull(json_value(g.Priv, '$.account_locked'), 'false') in ('true', '1'), 'N', 'Y') aktiv",
+    "from mysql.user u",
+    "left join mysql.global_priv g on g.User = u.User and g.Host = u.Host",
+    "where u.is_role = 'N' and u.User <> ''",
+    "order by u.User, u.Host",
+});
+
+const QString Tdm_main::qry_rolle_liste = sql({
+    "select name, recht from rolle",
 });
 
 const QString Tdm_main::qry_user = sql({

@@ -107,6 +107,7 @@ public:
     static const QString qry_up_rolle;
     static const QString qry_set_rolle;
     static const QString qry_user_liste;
+    static const QString qry_rolle_liste;
     static const QString qry_user;
     // The rights editor's rows: every rolle row but the version rows.
     static const QString tab_recht_filter;

@@ -27,6 +27,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <optional>
+
 QString stamm_warnung(const StammSpalte &spalte, const QModelIndex &index)
 {
     if (spalte.auswahl.isEmpty() || spalte.sonst.isEmpty() || !index.isValid())
@@ -420,18 +422,43 @@ bool TStammEditor::schreiben()
 {
     if (!verbinden())
         return false;
+    // The check and the write in one transaction that holds the table's rows:
+    // a second user adding the same name meanwhile waits and is then refused.
+    std::optional<db_access::Transaction> transaction;
     try {
+        transaction.emplace();
+        stamm_regeln::sperren(m_tabelle.tabelle);
         if (const QString text = doppelt(); !text.isEmpty()) {
+            transaction.reset();
             AppException(text);
             return false;
         }
     } catch (const DbError &e) {
+        transaction.reset();
         AppException(e.message());
         return false;
     }
     const QModelIndex current = m_grid->currentIndex();
     m_inPost = true;
-    const bool ok = m_model->submitAll();
+    bool ok = m_model->submitAll();
+    // Rows written before a refused one stay written, as the model counts
+    // them written; the locks end either way. After a refused write the
+    // refusal is what the user is told, and the typed rows stay in the grid.
+    QString commitFehler;
+    try {
+        transaction->commit();
+    } catch (const DbError &e) {
+        if (ok)
+            commitFehler = e.message();
+    }
+    transaction.reset();
+    if (!commitFehler.isEmpty()) {
+        m_model->select();
+        m_inPost = false;
+        updateButtons();
+        AppException(commitFehler);
+        return false;
+    }
     // Writing reads the table again, which loses the cursor.
     if (ok && current.isValid())
         m_grid->setCurrentIndex(m_model->index(qMin(current.row(), m_model->rowCount() - 1), current.column()));

@@ -1,6 +1,7 @@
 #include "auswahl_dlg.h"
 
 #include "data/db_pipe.h"
+#include "output/save_dialog.h"
 #include "platform/messages.h"
 
 #include <QButtonGroup>
@@ -203,4 +204,15 @@ void Tdlg_auswahl::done(int result)
         msg::error(exceptionText(std::current_exception()) + QStringLiteral(" Daten können nicht ausgelesen werden"));
     }
     QDialog::done(result);
+}
+
+QString Tdlg_auswahl::dateiVorschlag(const QString &sonst) const
+{
+    QStringList namen;
+    for (const QCheckBox *box : chk_fest)
+        if (box->isChecked())
+            namen << box->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
+    if (namen.isEmpty() || namen.size() > 3)
+        return sonst;
+    return TSaveDialog::dateiname(namen.join(QLatin1Char('-')), sonst);
 }

@@ -36,6 +36,11 @@ public:
     // Single-event mode: one radio item per event, the first one chosen.
     void radio_buttons();
 
+    // The name a save dialog suggests for a list of this choice: the ticked
+    // events' names as shown ("Hochzeit"; up to three joined by "-"), else
+    // sonst; made fit to name a file.
+    QString dateiVorschlag(const QString &sonst) const;
+
     // Sets the help topic the dialog opens with F1.
     void setHelpContext(int context);
 

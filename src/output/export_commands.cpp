@@ -14,7 +14,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QGuiApplication>
 #include <QTemporaryFile>
 
@@ -61,21 +60,6 @@ private:
     QTemporaryFile m_file;
 };
 
-// The chosen events' names as shown in the selection: the name the save
-// dialog suggests ("Hochzeit"; several joined by "-"; else the fallback).
-QString vorschlag(const Tdlg_auswahl &auswahl, const QString &sonst)
-{
-    QStringList namen;
-    for (const QCheckBox *box : auswahl.chk_fest)
-        if (box->isChecked())
-            namen << box->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
-    QString name = namen.isEmpty() || namen.size() > 3 ? sonst : namen.join(QLatin1Char('-'));
-    // Not a path, and no point: the extension of the chosen type is added.
-    static const QRegularExpression verboten(QStringLiteral("[/\\\\:*?\"<>|.]"));
-    name.replace(verboten, QStringLiteral("_"));
-    return name.trimmed().isEmpty() ? sonst : name.trimmed();
-}
-
 // Asks for the file and writes it. The hourglass is not shown over the save
 // dialog, only while the file is written. The name is suggested in the folder
 // used last; the overwrite question is asked for the name that will be
@@ -85,14 +69,11 @@ void save(TMain_Form &form, QIODevice &bytes, const QList<int> &filters, const Q
 {
     TSaveDialog &dialog = form.SaveDialog();
     dialog.anbieten(filters);
-    const QString folder = dialog.FileName.isEmpty() ? QString() : QFileInfo(dialog.FileName).absolutePath();
-    dialog.FileName = folder.isEmpty() ? suggestion : QDir(folder).filePath(suggestion);
+    dialog.FileName = TSaveDialog::imOrdner(dialog.FileName, suggestion);
     if (!dialog.Execute(&form))
         return;
     const QString path = name(dialog);
-    if (QFileInfo::exists(path) &&
-        !msg::confirm(QStringLiteral("Die Datei %1 existiert bereits. Soll sie überschrieben werden?")
-                          .arg(QDir::toNativeSeparators(path))))
+    if (!TSaveDialog::ueberschreiben(path))
         return;
     WaitCursor wait;
     QString error;
@@ -139,7 +120,7 @@ void act_exportExecute(TMain_Form &form)
         if (!built || read < 0)
             return;
     }
-    save(form, spool->file(), TSaveDialog::text_filters, vorschlag(dialog, QStringLiteral("Adressen")), textFileName,
+    save(form, spool->file(), TSaveDialog::text_filters, dialog.dateiVorschlag(QStringLiteral("Adressen")), textFileName,
          sentence);
 }
 
@@ -163,7 +144,7 @@ void act_geb_listeExecute(TMain_Form &form)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     save(form, buffer, TSaveDialog::text_filters,
-         QStringLiteral("Geburtstage ") + vorschlag(dialog, QStringLiteral("Alle")), textFileName, sentence);
+         QStringLiteral("Geburtstage ") + dialog.dateiVorschlag(QStringLiteral("Alle")), textFileName, sentence);
 }
 
 void act_xmlExecute(TMain_Form &form)
@@ -201,7 +182,7 @@ void act_xmlExecute(TMain_Form &form)
     }
     form.SaveDialog().FilterIndex = export_dateien::filter_xml;
     save(
-        form, spool->file(), TSaveDialog::xml_filters, vorschlag(dialog, QStringLiteral("Adressen")),
+        form, spool->file(), TSaveDialog::xml_filters, dialog.dateiVorschlag(QStringLiteral("Adressen")),
         [](const TSaveDialog &d) { return export_dateien::mit_xml_endung(d.FileName); }, sentence);
 }
 

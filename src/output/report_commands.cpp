@@ -7,11 +7,14 @@
 #include "output/auswahl_dlg.h"
 #include "output/report.h"
 #include "output/report_ausgabe.h"
+#include "output/save_dialog.h"
 
 #include <QPointer>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -25,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace report_commands {
@@ -68,7 +72,7 @@ bool pdfDialog(QWidget *parent, PdfWahl &wahl, int pages)
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     QObject::connect(waehlen, &QPushButton::clicked, &dialog, [&] {
-        // An existing file is replaced without a question of our own.
+        // The command asks itself, for the name with its ending.
         const QString name =
             QFileDialog::getSaveFileName(&dialog, QStringLiteral("PDF speichern"), datei->text(),
                                          QStringLiteral("PDF-Dateien (*.pdf)"), nullptr,
@@ -80,8 +84,6 @@ bool pdfDialog(QWidget *parent, PdfWahl &wahl, int pages)
         if (datei->text().trimmed().isEmpty())
             continue;
         wahl.datei = datei->text().trimmed();
-        if (!wahl.datei.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
-            wahl.datei += QStringLiteral(".pdf");
         wahl.von = bereich->isChecked() ? von->value() : 0;
         wahl.bis = bereich->isChecked() ? bis->value() : 0;
         wahl.oeffnen = oeffnen->isChecked();
@@ -127,6 +129,7 @@ void mListe(TMain_Form &form, int help, bool pdf)
 {
     bool ok = true;
     mitAuswahl(form, help, false, [&](Tdlg_auswahl &d) {
+        const PdfVorschlag name(d.dateiVorschlag(QStringLiteral("Adressliste")));
         ok = form.pipe() &&
              form.pipe()->print_mListe(d.fest_ids, d.nummer_ids, d.ckb_geladen->isChecked(), pdf) >= 0;
     });
@@ -137,12 +140,47 @@ void mListe(TMain_Form &form, int help, bool pdf)
 void gebList(TMain_Form &form, int help, bool pdf)
 {
     mitAuswahl(form, help, true, [&](Tdlg_auswahl &d) {
+        const PdfVorschlag name(QStringLiteral("Geburtstage ") + d.dateiVorschlag(QStringLiteral("Alle")));
         if (form.pipe())
             form.pipe()->print_geb_list(d.ckb_geladen->isChecked(), d.fest_ids, pdf);
     });
 }
 
+// The name the next PDF dialog suggests, while a command sets one.
+QString &vorschlag()
+{
+    static QString name;
+    return name;
+}
+
+// The PDF written (or chosen) last: its folder is where the next is suggested.
+QString &letztePdf()
+{
+    static QString datei;
+    return datei;
+}
+
+// Before any PDF: the documents folder, else the home folder (as a file in
+// it, the way imOrdner takes the file used last).
+QString ersterOrdner()
+{
+    QString ordner = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (ordner.isEmpty() || !QFileInfo(ordner).isDir())
+        ordner = QDir::homePath();
+    return QDir(ordner).filePath(QStringLiteral("x"));
+}
+
 } // namespace
+
+PdfVorschlag::PdfVorschlag(const QString &name) : m_vorher(vorschlag())
+{
+    vorschlag() = name;
+}
+
+PdfVorschlag::~PdfVorschlag()
+{
+    vorschlag() = m_vorher;
+}
 
 Dialoge &dialoge()
 {
@@ -177,7 +215,17 @@ void drucken(const bericht::Report &report, QWidget *parent)
 void pdf(const bericht::Report &report, QWidget *parent)
 {
     PdfWahl wahl;
+    const QString name = TSaveDialog::dateiname(vorschlag().isEmpty() ? report.name() : vorschlag(),
+                                                QStringLiteral("Liste"));
+    wahl.datei = TSaveDialog::imOrdner(letztePdf().isEmpty() ? ersterOrdner() : letztePdf(),
+                                       name + QStringLiteral(".pdf"));
     if (!dialoge().pdf(parent, wahl, report.pageCount()))
+        return;
+    wahl.datei = wahl.datei.trimmed();
+    if (!wahl.datei.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        wahl.datei += QStringLiteral(".pdf");
+    letztePdf() = QFileInfo(wahl.datei).absoluteFilePath();
+    if (!TSaveDialog::ueberschreiben(wahl.datei))
         return;
     QProgressDialog progress(QStringLiteral("PDF wird geschrieben..."), QStringLiteral("Abbrechen"), 0,
                              std::max(1, report.pageCount()), parent);

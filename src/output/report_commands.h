@@ -29,7 +29,9 @@ void act_etiketExecute(TMain_Form &form);
 void act_geb_list_druckExecute(TMain_Form &form);
 void acm_geblist_pdfExecute(TMain_Form &form);
 
-// What the PDF export dialog asks for.
+// What the PDF export dialog asks for. datei comes suggested (the list's or
+// the guest's name in the folder of the PDF written last); what the dialog
+// returns gets ".pdf" when it has no such ending.
 struct PdfWahl
 {
     QString datei;
@@ -48,13 +50,29 @@ struct Dialoge
     std::function<bool(QWidget *parent, PdfWahl &wahl, int pages)> pdf;
     std::function<void(const QString &datei)> oeffnen;
 };
+// While one lives, the PDF dialog suggests name (made fit to name a file)
+// instead of the report's own name: the commands that know the chosen
+// events or the guest set it around the report they make.
+class PdfVorschlag
+{
+public:
+    explicit PdfVorschlag(const QString &name);
+    ~PdfVorschlag();
+    PdfVorschlag(const PdfVorschlag &) = delete;
+    PdfVorschlag &operator=(const PdfVorschlag &) = delete;
+
+private:
+    QString m_vorher;
+};
+
 // The dialogs in force: the platform's unless a test set others.
 Dialoge &dialoge();
 
 // Prints after the print dialog; nothing when it is cancelled.
 void drucken(const bericht::Report &report, QWidget *parent);
 // Writes the PDF after our export dialog, with a progress window; nothing
-// when the dialog is cancelled. Raises AppError when the file fails.
+// when the dialog is cancelled or the user does not want an existing file
+// of the final name replaced (the earlier file then stays as it was). Raises AppError when the file fails.
 void pdf(const bericht::Report &report, QWidget *parent);
 
 } // namespace report_commands

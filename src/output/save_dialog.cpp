@@ -1,6 +1,11 @@
 #include "save_dialog.h"
 
+#include "platform/messages.h"
+
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 const QStringList TSaveDialog::filter_labels = {
     QStringLiteral("Tabulator getrent (*.tab)"), QStringLiteral("Textdatei (*.txt)"), QStringLiteral("Text CSV (.csv)"),
@@ -19,6 +24,28 @@ void TSaveDialog::anbieten(const QList<int> &filters)
     Filters = filters;
     if (!filters.isEmpty() && !filters.contains(FilterIndex))
         FilterIndex = m_letzte.value(filters, filters.first());
+}
+
+QString TSaveDialog::imOrdner(const QString &letzte, const QString &name)
+{
+    if (letzte.isEmpty())
+        return name;
+    return QDir(QFileInfo(letzte).absolutePath()).filePath(name);
+}
+
+QString TSaveDialog::dateiname(QString name, const QString &sonst)
+{
+    static const QRegularExpression verboten(QStringLiteral("[/\\\\:*?\"<>|.\\x00-\\x1f]"));
+    name.replace(verboten, QStringLiteral("_"));
+    name = name.trimmed();
+    return name.isEmpty() ? sonst : name;
+}
+
+bool TSaveDialog::ueberschreiben(const QString &path)
+{
+    return !QFileInfo::exists(path) ||
+           msg::confirm(QStringLiteral("Die Datei %1 existiert bereits. Soll sie überschrieben werden?")
+                            .arg(QDir::toNativeSeparators(path)));
 }
 
 namespace {

@@ -37,6 +37,18 @@ public:
     // FilterIndex then holding the choice.
     bool Execute(QWidget *parent);
 
+    // The name a save dialog suggests: name in the folder of the file used
+    // last (name alone before any was used).
+    static QString imOrdner(const QString &letzte, const QString &name);
+    // A stored name (an event, a guest) made fit to name a file: no folder
+    // separators, no characters a file system refuses, no point (the
+    // extension is added); sonst when nothing is left.
+    static QString dateiname(QString name, const QString &sonst);
+    // True when path may be written: no such file, or the user agreed to
+    // "Die Datei X existiert bereits. Soll sie überschrieben werden?".
+    // Asked for the name that will really be written, extension included.
+    static bool ueberschreiben(const QString &path);
+
     // What Execute shows: the platform's file dialog unless a test puts a
     // stand-in here that answers in its place.
     using Runner = std::function<bool(QWidget *parent, TSaveDialog &dialog)>;

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QTableWidget>
 #include <QTest>
@@ -21,11 +22,15 @@
 
 namespace {
 
-// A user catalogue as the account statements expect it, so that the reads
-// work on this server (the statements themselves still fail here).
+// The accounts ANNA and BERT (locked) on the server, which the list shows,
+// and a user catalogue as the other account statements expect it, so that
+// reading one account works on this server (the statements themselves still
+// fail here).
 bool createCatalogue(TestDatabase &db)
 {
-    return db.exec("create table `rdb$users` (`rdb$user_name` varchar(31), `rdb$system_user_name` varchar(31),"
+    return TestServer::adminExec("CREATE OR REPLACE USER 'ANNA'@'localhost'") &&
+           TestServer::adminExec("CREATE OR REPLACE USER 'BERT'@'localhost' ACCOUNT LOCK") &&
+           db.exec("create table `rdb$users` (`rdb$user_name` varchar(31), `rdb$system_user_name` varchar(31),"
                    " `rdb$group_name` varchar(31), `rdb$uid` int, `rdb$gid` int, `rdb$user_privilege` int,"
                    " `rdb$first_name` varchar(31), `rdb$middle_name` varchar(31), `rdb$last_name` varchar(31),"
                    " `rdb$user_active` char(1), `rdb$password` varchar(31), `rdb$description` varchar(60))") &&
@@ -95,6 +100,7 @@ void TestAdminDialogs::init()
 
 void TestAdminDialogs::cleanup()
 {
+    TestServer::adminExec("DROP USER IF EXISTS 'ANNA'@'localhost', 'BERT'@'localhost'");
     m_messages.reset();
     m_db.reset();
     m_home.reset();
@@ -268,6 +274,8 @@ void TestAdminDialogs::userModClosingCheck()
 
 void TestAdminDialogs::userListFailsOnThisServerOnce()
 {
+    // The levels cannot be read: the list fails.
+    QVERIFY(m_db->exec("rename table rolle to rolle_weg"));
     Tdlg_user dialog;
     dialog.schreib();
     QCOMPARE(dialog.stg_user->rowCount(), 0);
@@ -292,6 +300,7 @@ void TestAdminDialogs::selectRow(Tdlg_user &dialog, const QString &name)
 void TestAdminDialogs::userListShowsCatalogue()
 {
     QVERIFY(createCatalogue(*m_db));
+    const QString accounts = TestServer::adminValue("select count(*) from mysql.user where is_role = 'N' and User <> ''");
     TMain_Form form;
     admin_commands::install(form);
     form.db_user = "root";
@@ -300,10 +309,16 @@ void TestAdminDialogs::userListShowsCatalogue()
         auto *dlg = qobject_cast<Tdlg_user *>(QApplication::activeModalWidget());
         QVERIFY(dlg);
         seen = true;
-        QTRY_COMPARE(dlg->stg_user->rowCount(), 2); // read when it became active
-        const QStringList anna = {"5", "ANNA", "Y", "anna", "7", "kasse", "Anna", "B.", "Muster", "0"};
+        // Closed whatever fails below, so that the test ends.
+        auto close = qScopeGuard([dlg] { dlg->accept(); });
+        // Read when it became active: the server's accounts, names in order.
+        QTRY_COMPARE(QString::number(dlg->stg_user->rowCount()), accounts);
+        const int row = int(dlg->stg_user->findItems("ANNA", Qt::MatchExactly).value(0)->row());
+        const QStringList anna = {"", "ANNA", "Y", "localhost", "", "", "", "", "", "SCHREIBEN"};
         for (int col = 0; col < 10; ++col)
-            QCOMPARE(dlg->stg_user->item(0, col)->text(), anna[col]);
+            QCOMPARE(dlg->stg_user->item(row, col)->text(), anna[col]);
+        QCOMPARE(dlg->stg_user->item(row + 1, 1)->text(), "BERT");
+        QCOMPARE(dlg->stg_user->item(row + 1, 2)->text(), "N");
         QCOMPARE(dlg->db_user, "root");
         QCOMPARE(dlg->hct_user->model()->headerData(9, Qt::Horizontal).toString(), "Pirvileg");
         QCOMPARE(dlg->stg_user->columnWidth(0), 28);
@@ -317,10 +332,9 @@ void TestAdminDialogs::userListShowsCatalogue()
                                      "User &deaktvieren"}));
         QVERIFY(!dlg->btn_neu->isVisible());
         // Deactivating fails here; the list is read again all the same.
-        m_db->exec("update `rdb$users` set `rdb$first_name` = 'Änne' where `rdb$user_name` = 'ANNA'");
+        m_db->exec("update rolle set recht = 'LESEN' where name = 'ANNA'");
         dlg->mnu_inaktiv->trigger();
-        QCOMPARE(dlg->stg_user->item(0, 6)->text(), "Änne");
-        dlg->accept();
+        QCOMPARE(dlg->stg_user->item(row, 9)->text(), "LESEN");
     });
     QVERIFY(!form.action("acm_user")->isEnabled());
     admin_commands::act_user_ListeExecute(form);
@@ -340,11 +354,12 @@ void TestAdminDialogs::deleteRemovesRolleRowFirst()
 {
     QFETCH(bool, rolleWritable);
     QVERIFY(createCatalogue(*m_db));
-    if (!rolleWritable)
-        QVERIFY(m_db->exec("rename table rolle to rolle_weg"));
     Tdlg_user dialog;
     dialog.schreib();
     selectRow(dialog, "BERT");
+    QCOMPARE(dialog.stg_user->item(dialog.stg_user->currentRow(), 1)->text(), "BERT");
+    if (!rolleWritable)
+        QVERIFY(m_db->exec("rename table rolle to rolle_weg"));
     m_messages->answerYes();
     dialog.Userlschen1->trigger();
     QCOMPARE(m_messages->boxes().first().text, "Soll der Benutzer BERT wirklich gelöscht werden");

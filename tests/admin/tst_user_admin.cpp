@@ -6,6 +6,7 @@
 #include "fake_messages.h"
 #include "test_env.h"
 
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QTest>
 
@@ -47,6 +48,9 @@ private slots:
     void statementTexts();
     void accountOperationsFailOnThisServer_data();
     void accountOperationsFailOnThisServer();
+    void userListShowsTheServersAccounts();
+    void userListRefusedInGerman_data();
+    void userListRefusedInGerman();
     void rolleOperations();
     void rolleOperationFailures_data();
     void rolleOperationFailures();
@@ -120,11 +124,6 @@ void TestUserAdmin::accountOperationsFailOnThisServer_data()
         return p.get_rolle(l);
     }) << " Rollen können nicht ausgelesen werden"
                                << "rdb$roles";
-    QTest::newRow("get_user_liste") << Op([](db_pipe &p) {
-        QStringList a, b, c, d, e, f, g, h, i, j;
-        return p.get_user_liste(a, b, c, d, e, f, g, h, i, j);
-    }) << ". Benutzerliste konnte nicht erstellt werden"
-                                    << "rdb$users";
     QTest::newRow("get_user") << Op([](db_pipe &p) {
         int uid = 1, gid = 1;
         QString s[8];
@@ -165,6 +164,109 @@ void TestUserAdmin::accountOperationsFailOnThisServer()
     // No transaction is left open on the shared connection.
     QVERIFY(m_db->exec("insert into rolle (name, recht) values ('NACH', 'LESEN')"));
     QCOMPARE(m_db->value("select count(*) from rolle where name = 'NACH'"), "1");
+}
+
+namespace {
+
+struct UserListe
+{
+    QStringList uid, gid, name, vorname, m_name, nachname, sys_name, grp_name, privileg, aktiv;
+    int read(db_pipe &pipe)
+    {
+        return pipe.get_user_liste(uid, gid, name, vorname, m_name, nachname, sys_name, grp_name, privileg, aktiv);
+    }
+    // The ten columns of the row of account user at host, in the list's order.
+    QStringList row(const QString &user, const QString &host) const
+    {
+        for (qsizetype i = 0; i < name.size(); ++i)
+            if (name.at(i) == user && sys_name.at(i) == host)
+                return {uid.at(i),      name.at(i),   aktiv.at(i),    sys_name.at(i), gid.at(i),
+                        grp_name.at(i), vorname.at(i), m_name.at(i), nachname.at(i), privileg.at(i)};
+        return {};
+    }
+};
+
+// Connects the data module as user (or back as the test server's user).
+bool connectAs(const QString &user, const QString &pwd)
+{
+    QSqlDatabase db = dm_main->db_connection();
+    db.close();
+    db.setUserName(user);
+    db.setPassword(pwd);
+    return db.open();
+}
+
+} // namespace
+
+// The list reads MariaDB's own accounts: every name and host, the locked one
+// inactive, the default role as group, the rolle row's level as privilege;
+// roles are left out.
+void TestUserAdmin::userListShowsTheServersAccounts()
+{
+    const QString anna = TestServer::uniqueName("ua").left(30).toUpper();
+    const QString bert = TestServer::uniqueName("ub").left(30).toLower();
+    const QString rolle = TestServer::uniqueName("ur").left(30);
+    auto drop = qScopeGuard([&] {
+        TestServer::adminExec("DROP USER IF EXISTS '" + anna + "'@'localhost', '" + anna + "'@'%', '" + bert +
+                              "'@'localhost'");
+        TestServer::adminExec("DROP ROLE IF EXISTS " + rolle);
+    });
+    QVERIFY(TestServer::adminExec("CREATE USER '" + anna + "'@'localhost', '" + anna + "'@'%'"));
+    QVERIFY(TestServer::adminExec("CREATE USER '" + bert + "'@'localhost' ACCOUNT LOCK"));
+    QVERIFY(TestServer::adminExec("CREATE ROLE " + rolle));
+    QVERIFY(TestServer::adminExec("GRANT " + rolle + " TO '" + anna + "'@'localhost'"));
+    QVERIFY(TestServer::adminExec("SET DEFAULT ROLE " + rolle + " FOR '" + anna + "'@'localhost'"));
+    QVERIFY(m_db->exec("insert into rolle (name, recht) values ('" + bert.toUpper() + "', 'SCHREIBEN')"));
+
+    db_pipe pipe;
+    UserListe liste;
+    const int rows = liste.read(pipe);
+    QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+    QCOMPARE(rows, int(liste.name.size()));
+    for (const QStringList *column : {&liste.uid, &liste.gid, &liste.vorname, &liste.m_name, &liste.nachname,
+                                      &liste.sys_name, &liste.grp_name, &liste.privileg, &liste.aktiv})
+        QCOMPARE(column->size(), liste.name.size());
+    QCOMPARE(liste.row(anna, "localhost"), (QStringList{"", anna, "Y", "localhost", "", rolle, "", "", "", ""}));
+    QCOMPARE(liste.row(anna, "%"), (QStringList{"", anna, "Y", "%", "", "", "", "", "", ""}));
+    QCOMPARE(liste.row(bert, "localhost"),
+             (QStringList{"", bert, "N", "localhost", "", "", "", "", "", "SCHREIBEN"}));
+    QCOMPARE(liste.row("root", "localhost").value(9), "ERWEITERT");
+    QVERIFY(!liste.name.contains(rolle));
+    QCOMPARE(QString::number(rows),
+             TestServer::adminValue("select count(*) from mysql.user where is_role = 'N' and User <> ''"));
+}
+
+// An account that may not read the server's accounts is told so in German,
+// with the list's sentence, and nothing is listed.
+void TestUserAdmin::userListRefusedInGerman_data()
+{
+    QTest::addColumn<QString>("grants");
+    QTest::newRow("no right at all") << "";
+    QTest::newRow("mysql.user only") << "GRANT SELECT ON mysql.user TO %1";
+}
+
+void TestUserAdmin::userListRefusedInGerman()
+{
+    QFETCH(QString, grants);
+    const QString user = TestServer::uniqueName("uc").left(30);
+    const QString account = "'" + user + "'@'localhost'";
+    auto drop = qScopeGuard([&] {
+        connectAs(TestServer::user(), TestServer::password());
+        TestServer::adminExec("DROP USER IF EXISTS " + account);
+    });
+    QVERIFY(TestServer::adminExec("CREATE USER " + account + " IDENTIFIED BY 'pw'"));
+    QVERIFY(TestServer::adminExec("GRANT SELECT ON `" + m_db->name() + "`.* TO " + account));
+    if (!grants.isEmpty())
+        QVERIFY(TestServer::adminExec(grants.arg(account)));
+    QVERIFY(connectAs(user, "pw"));
+    db_pipe pipe;
+    UserListe liste;
+    QCOMPARE(liste.read(pipe), -1);
+    QVERIFY(liste.name.isEmpty());
+    QCOMPARE(m_messages->errors(),
+             QStringList{"Ihr Benutzer darf die Benutzerkonten des Servers nicht lesen (es fehlt das Leserecht auf "
+                         "mysql.user und mysql.global_priv). Bitte melden Sie sich als Administrator an. "
+                         "Benutzerliste konnte nicht erstellt werden"});
 }
 
 void TestUserAdmin::rolleOperations()

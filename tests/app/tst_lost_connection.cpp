@@ -227,14 +227,13 @@ void TestLostConnection::listsFindTheServerAgain()
             return pipe.person_suche(QStringLiteral("müll"), a, b, c) < 0 ? -1 : int(a.size());
         if (list == QLatin1String("loeschen"))
             return pipe.get_personen_liste(a, b, c, d) < 0 ? -1 : int(a.size());
-        return pipe.get_user_liste(a, b, c, d, e, f, g, h, i, j);
+        // The server's accounts; -1 unless the test's own account is among them.
+        const int rows = pipe.get_user_liste(a, b, c, d, e, f, g, h, i, j);
+        return rows >= 0 && !c.contains(TestServer::user()) ? -1 : rows;
     };
-    // The user list reads a catalogue this server does not have: it fails
-    // with its own box before and after, but never with "gone away" again.
     const int before = read();
-    const QStringList boxesBefore = m_messages->texts();
-    QCOMPARE(boxesBefore.isEmpty(), list != QLatin1String("user"));
-    m_messages->clear();
+    QVERIFY2(m_messages->texts().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+    QVERIFY(before > 0);
 
     QVERIFY(server(QStringLiteral("stop")));
     QVERIFY(server(QStringLiteral("start")));
@@ -245,7 +244,7 @@ void TestLostConnection::listsFindTheServerAgain()
     m_messages->clear();
     QCOMPARE(read(), before);
     QCOMPARE(read(), before);
-    QCOMPARE(m_messages->texts(), boxesBefore + boxesBefore);
+    QVERIFY(m_messages->texts().isEmpty());
     if (list != QLatin1String("user"))
         QCOMPARE(before, 1);
 }

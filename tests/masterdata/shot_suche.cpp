@@ -51,7 +51,7 @@ int main(int argc, char *argv[])
     if (!openDemoDatabase(pipe))
         return 1;
     if (!exec(QStringLiteral("insert into ort (plz, ortname) values (8000, 'Zürich'), (4051, 'Basel'), "
-                             "(6003, 'Luzern'), (1003, 'Lausanne')"),
+                             "(6003, 'Luzern'), (1003, 'Lausanne'), ('04109', 'Leipzig')"),
               err) ||
         !exec(QStringLiteral("insert into person (ort_fk, anrede_fk, name, vorname) values "
                              "(1, 1, 'Müller', 'Hans'), (2, 1, 'Müller', 'Verena'), (3, 1, 'Mülhauser', 'Peter'), "

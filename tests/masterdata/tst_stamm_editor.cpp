@@ -42,6 +42,8 @@ private slots:
     void typedTextIsLimited();
     void duplicateNameRefused_data();
     void duplicateNameRefused();
+    void duplicateWrittenMeanwhileRefused_data();
+    void duplicateWrittenMeanwhileRefused();
     void placeKeyRule();
     void closingPostsOrStaysOpen();
     void closingReconnects_data();
@@ -401,6 +403,55 @@ void TestStammEditor::duplicateNameRefused()
     QVERIFY(editor->post());
     QVERIFY(m_messages->boxes().isEmpty());
     QCOMPARE(m_db->count(table), vorher);
+}
+
+// Another user adds the same name while ours is being written: the other
+// user holds the table (as its own check and write do), ours waits for it,
+// then sees the row and is refused; the name exists once.
+void TestStammEditor::duplicateWrittenMeanwhileRefused_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QStringList>("typed"); // column=value
+    QTest::addColumn<QString>("other");     // the other user's insert
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("event") << "stimme" << QStringList{"art_stimme=kindstaufe"}
+                           << "insert into stimme (art_stimme) values ('Kindstaufe')"
+                           << "Das Fest \"kindstaufe\" gibt es schon";
+    QTest::newRow("place") << "ort" << QStringList{"plz=8001", "ortname=Zürich"}
+                           << "insert into ort (plz, ortname) values ('8001', 'zürich')"
+                           << "Der Ort \"8001 Zürich\" gibt es schon";
+}
+
+void TestStammEditor::duplicateWrittenMeanwhileRefused()
+{
+    QFETCH(QString, table);
+    QFETCH(QStringList, typed);
+    QFETCH(QString, other);
+    QFETCH(QString, refusal);
+    const int vorher = m_db->count(table);
+    auto dialog = make(table, m_form.get());
+    dialog->show();
+    TStammEditor *editor = dialog->editor();
+    editor->insert();
+    const int row = editor->grid()->currentIndex().row();
+    for (const QString &cell : typed)
+        type(*editor, row, cell.section('=', 0, 0), cell.section('=', 1));
+    const QString key = table == QLatin1String("ort") ? QStringLiteral("ort_pk") : QStringLiteral("stimme_pk");
+    bool written = true;
+    const QString error = TestServer::whileAnotherUserWaits(
+        m_db->name(), m_db->value(QStringLiteral("select connection_id()")),
+        QStringLiteral("select %1 from %2 for update").arg(key, table), other, [&] { written = editor->post(); });
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(!written);
+    QCOMPARE(m_db->count(table), vorher + 1);
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY2(m_messages->errors().first().contains(refusal), qPrintable(m_messages->errors().first()));
+    QVERIFY(editor->geaendert());
+    // No lock is left behind: another connection writes the table at once.
+    QVERIFY(TestServer::adminExec(QStringLiteral("set statement innodb_lock_wait_timeout = 2 for insert into `%1`.%2 %3")
+                                      .arg(m_db->name(), table,
+                                           table == QLatin1String("ort") ? "(plz, ortname) values ('1', 'Nachher')"
+                                                                         : "(art_stimme) values ('Nachher')")));
 }
 
 void TestStammEditor::typedTextIsLimited()

@@ -14,7 +14,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -36,6 +38,8 @@ private slots:
     void card_data();
     void card();
     void pdfPageRange();
+    void pdfSuggestsAndAsksBeforeReplacing_data();
+    void pdfSuggestsAndAsksBeforeReplacing();
 
 private:
     // Triggers action and answers the selection dialog: tick events 0 and 1
@@ -57,6 +61,10 @@ private:
     bool m_numbersShown = false, m_invitedEnabled = false;
     bool m_twoSided = false;
     int m_von = 0;
+    // The names the PDF dialog came with; what the user types there (the
+    // test's file when empty).
+    QStringList m_suggested;
+    QString m_typed;
 };
 
 void TestReportCommands::init()
@@ -76,6 +84,8 @@ void TestReportCommands::init()
     m_accept = true;
     m_von = 0;
     m_opened.clear();
+    m_suggested.clear();
+    m_typed.clear();
     m_saved = report_commands::dialoge();
     // The print dialog's answer: a printer that writes a PDF file stands in for paper.
     report_commands::dialoge().drucken = [this](QWidget *, QPrinter &printer, int, bool twoSided) {
@@ -87,7 +97,8 @@ void TestReportCommands::init()
     };
     report_commands::dialoge().pdf = [this](QWidget *, report_commands::PdfWahl &wahl, int) {
         ++m_pdfDialogs;
-        wahl.datei = m_file;
+        m_suggested << wahl.datei;
+        wahl.datei = m_typed.isEmpty() ? m_file : m_typed;
         wahl.von = m_von;
         wahl.bis = m_von;
         return m_accept;
@@ -264,6 +275,73 @@ void TestReportCommands::pdfPageRange()
     const QList<PdfWord> words = pdfWords(m_file);
     QCOMPARE(lineAt(words, 1, 10, 10), QStringLiteral("Vegetarisch"));
     QVERIFY(wordsNamed(words, QStringLiteral("Karteikarte")).isEmpty());
+}
+
+// Each PDF command suggests the list's or the guest's name (in the folder of
+// the PDF written last), adds ".pdf" to a name typed without it and asks
+// before replacing that file: No leaves the earlier bytes and no stray file,
+// Yes replaces them.
+void TestReportCommands::pdfSuggestsAndAsksBeforeReplacing_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("suggested");
+    QTest::newRow("guest list") << "acm_mitglieder_pdf" << "liste" << "liste.pdf" << "Hochzeit-Polterabend.pdf";
+    QTest::newRow("birthdays, own ending")
+        << "acm_geblist_pdf" << "geb.PDF" << "geb.PDF" << "Geburtstage Hochzeit-Polterabend.pdf";
+    QTest::newRow("birthdays, other ending")
+        << "acm_geblist_pdf" << "geb.txt" << "geb.txt.pdf" << "Geburtstage Hochzeit-Polterabend.pdf";
+    QTest::newRow("card") << "act_pdf" << "karte" << "karte.pdf" << "Kowalska Ewa.pdf";
+}
+
+void TestReportCommands::pdfSuggestsAndAsksBeforeReplacing()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    QFETCH(QString, suggested);
+    const QString path = m_tmp->filePath(written);
+    {
+        QFile earlier(path);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier");
+    }
+    m_typed = m_tmp->filePath(typed);
+    QAction *card = nullptr;
+    if (action.startsWith(QLatin1String("act_")))
+        card = m_form->open_karte(2, QStringLiteral("Kowalska Ewa"))->findChild<QAction *>(action);
+    const auto trigger = [&] {
+        if (card)
+            card->trigger();
+        else
+            run(action);
+    };
+
+    m_messages->answerNo();
+    trigger();
+    QCOMPARE(m_suggested.size(), 1);
+    QCOMPARE(QFileInfo(m_suggested.at(0)).fileName(), suggested);
+    QCOMPARE(m_messages->texts(), QStringList{"Die Datei " + QDir::toNativeSeparators(path) +
+                                              " existiert bereits. Soll sie überschrieben werden?"});
+    QCOMPARE(m_messages->boxes().first().buttons, QStringLiteral("Yes|No"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("earlier"));
+    file.close();
+    QCOMPARE(QDir(m_tmp->path()).entryList(QDir::Files | QDir::Hidden), QStringList{written});
+    QVERIFY(m_opened.isEmpty());
+
+    m_messages->clear();
+    m_messages->answerYes();
+    trigger();
+    QCOMPARE(m_suggested.size(), 2);
+    QCOMPARE(m_suggested.at(1), m_tmp->filePath(suggested));
+    QCOMPARE(m_messages->texts().size(), 1);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().startsWith("%PDF"));
+    QCOMPARE(QDir(m_tmp->path()).entryList(QDir::Files | QDir::Hidden), QStringList{written});
+    QCOMPARE(m_opened, QStringList{path});
 }
 
 QTEST_MAIN(TestReportCommands)
