@@ -528,8 +528,31 @@ bool Suche::einzelZug(int i, std::mt19937_64 &rng)
     const Platz von = m_plan[i];
     const bool inGruppe = m_mitglieder[wurzel(i)].size() > 1;
     Platz nach;
-    if (int(rng() % 16) < m_partnerAnteil)
+    if (int(rng() % 16) < m_partnerAnteil) {
         nach = beiPartner(i, rng);
+        if (nach.tisch >= 0 && nach.tisch != von.tisch && !inGruppe && (rng() & 1)) {
+            // In exchange: the guest at the partner's table whose friends
+            // sit at i's table rather than at their own.
+            int besterWert = INT_MIN;
+            for (int s = 0; s < plaetze(nach.tisch); ++s) {
+                const int k = gastAuf(nach.tisch, s);
+                if (!einzeln(k))
+                    continue;
+                int wert = 0;
+                if (k >= 0)
+                    for (const Kante &e : m_kanten[k])
+                        if (e.tisch > 0 || e.gewicht > 0) {
+                            const int t = m_plan[e.j].tisch;
+                            wert += (t == von.tisch) - (t == nach.tisch);
+                        }
+                wert = wert * 16 + int(rng() % 16);
+                if (wert > besterWert) {
+                    besterWert = wert;
+                    nach.platz = s;
+                }
+            }
+        }
+    }
     if (nach.tisch < 0) {
         if (inGruppe) {
             nach = {von.tisch, int(rng() % plaetze(von.tisch))};
@@ -849,7 +872,7 @@ Plan Suche::lauf(const Optionen &o, Uhr::time_point ende)
     int runde = 0;
     std::uniform_real_distribution<double> zufall(0.0, 1.0);
     for (int64_t schritt = 0; schritt < schritteGesamt; ++schritt) {
-        if ((schritt & 127) == 0) {
+        if ((schritt & 31) == 0) {
             double anteil;
             if (nachZeit) {
                 const auto jetzt = Uhr::now();
@@ -1019,6 +1042,15 @@ Plan gierig(const Problem &problem, const Plan &start)
 
 namespace {
 
+// When the search has to stop: a little before the time is up, so that
+// handing back the plan and a step begun late do not run over it.
+Uhr::time_point schluss(double sekunden)
+{
+    const double reserve = std::min(0.02 * sekunden, 0.05);
+    return Uhr::now() +
+           std::chrono::duration_cast<Uhr::duration>(std::chrono::duration<double>(std::max(0.0, sekunden - reserve)));
+}
+
 // Locked guests on their seats of start (when it is one), nobody else.
 Plan nurFeste(const Problem &problem, const Plan &start)
 {
@@ -1053,17 +1085,15 @@ bool sucheZaehltRichtig(const Problem &problem, const Plan &start, uint64_t saat
 
 Plan verbessere(const Problem &problem, const Plan &start, const Optionen &optionen)
 {
-    const auto ende = Uhr::now() + std::chrono::duration_cast<Uhr::duration>(
-                                       std::chrono::duration<double>(std::max(0.0, optionen.sekunden)));
+    const auto ende = schluss(optionen.sekunden);
     Suche suche(problem, start);
     return suche.lauf(optionen, ende);
 }
 
 Plan automatisch(const Problem &problem, const Plan &start, const Optionen &optionen)
 {
-    // The time is the whole command's: the greedy plan comes out of it.
-    const auto ende = Uhr::now() + std::chrono::duration_cast<Uhr::duration>(
-                                       std::chrono::duration<double>(std::max(0.0, optionen.sekunden)));
+    // The time is the whole command's: building the start comes out of it.
+    const auto ende = schluss(optionen.sekunden);
     Suche suche(problem, nurFeste(problem, start));
     suche.aufbauen();
     return suche.lauf(optionen, ende);
