@@ -1046,7 +1046,7 @@ namespace {
 // handing back the plan and a step begun late do not run over it.
 Uhr::time_point schluss(double sekunden)
 {
-    const double reserve = std::min(0.02 * sekunden, 0.05);
+    const double reserve = std::min(0.05 * sekunden, 0.1);
     return Uhr::now() +
            std::chrono::duration_cast<Uhr::duration>(std::chrono::duration<double>(std::max(0.0, sekunden - reserve)));
 }
