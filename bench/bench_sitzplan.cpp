@@ -1,8 +1,11 @@
 // The automatic seating plan against a greedy seating (the baseline), on
 // party-shaped problems: small ones against the optimum CBC proves, a wedding
-// of 120 guests and a party of 1000 against a run 30 times as long.
+// of 120 guests and a party of 1000 against a run 30 times as long. Every
+// figure is printed with its goal; times are wall clock, with the process's
+// CPU time and the machine's load beside them to judge them by.
 //
-//   bench_sitzplan [factor]   (factor of the long run, 30 unless given)
+//   bench_sitzplan [factor] [runs]   (factor of the long run, 30 unless
+//                                     given; short runs per problem, 3)
 
 #include "sitzplan/beispiel.h"
 #include "sitzplan/exakt.h"
@@ -10,43 +13,70 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 using namespace sitzplan;
 
 namespace {
 
-double sekundenSeit(std::chrono::steady_clock::time_point t)
+double cpuJetzt()
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+double last()
+{
+    double l = -1;
+    if (FILE *f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &l) != 1)
+            l = -1;
+        std::fclose(f);
+    }
+    return l;
 }
 
 struct Lauf
 {
-    double sekunden;
+    double sekunden = 0, cpu = 0;
     Bewertung b;
 };
 
+template <typename F> Lauf messe(const Problem &p, F f)
+{
+    const double c = cpuJetzt();
+    const auto t = std::chrono::steady_clock::now();
+    const Plan plan = f();
+    Lauf l;
+    l.sekunden = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+    l.cpu = cpuJetzt() - c;
+    l.b = bewerte(p, plan);
+    return l;
+}
+
 Lauf greedy(const Problem &p)
 {
-    const auto t = std::chrono::steady_clock::now();
-    const Plan plan = gierig(p);
-    return {sekundenSeit(t), bewerte(p, plan)};
+    return messe(p, [&] { return gierig(p); });
 }
 
 Lauf auto_(const Problem &p, double budget, uint64_t saat)
 {
-    const auto t = std::chrono::steady_clock::now();
-    const Plan plan = automatisch(p, {}, {budget, saat, -1});
-    return {sekundenSeit(t), bewerte(p, plan)};
+    return messe(p, [&] { return automatisch(p, {}, {budget, saat, -1}); });
 }
 
-void zeile(const char *was, const Lauf &l, int64_t bezug)
+double luecke(int64_t bezug, int64_t punkte)
 {
-    std::printf("  %-22s %8.3f s  score %7lld  hard broken %d  unseated %d  gap %.2f %%\n", was, l.sekunden,
-                (long long)l.b.punkte, l.b.harteVerletzt, l.b.unplatziert,
-                bezug ? 100.0 * double(bezug - l.b.punkte) / double(std::llabs(bezug)) : 0.0);
+    return bezug ? 100.0 * double(bezug - punkte) / double(std::llabs(bezug)) : 0.0;
+}
+
+void zeile(const char *was, const Lauf &l)
+{
+    std::printf("  %-20s %7.3f s wall (cpu %6.3f s, load %.1f)  score %6lld  hard broken %d  unseated %d\n", was,
+                l.sekunden, l.cpu, last(), static_cast<long long>(l.b.punkte), l.b.harteVerletzt, l.b.unplatziert);
 }
 
 } // namespace
@@ -55,46 +85,74 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const double faktor = argc > 1 ? std::atof(argv[1]) : 30;
+    const int laeufe = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    bool alleZiele = true;
 
-    std::printf("Small problems (9-10 guests, 3 tables of 4), against the proven optimum:\n");
+    std::printf("Small problems (9-10 guests, 3 tables of 4), goal: the proven optimum\n");
     int erreicht = 0, gesamt = 0;
     for (uint64_t saat = 1; saat <= 6; ++saat) {
         const int n = saat % 2 ? 9 : 10;
         const Problem p = beispielFest(n, 3, 4, 14, saat);
         const auto t = std::chrono::steady_clock::now();
         const ExaktErgebnis ex = loeseExakt(p, {}, 60);
-        const double cbc = sekundenSeit(t);
+        const double cbc = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
         if (!ex.bewiesen) {
-            std::printf(" problem %llu: not proven in time\n", (unsigned long long)saat);
+            std::printf(" problem %llu: CBC proved no optimum in time\n", static_cast<unsigned long long>(saat));
             continue;
         }
-        std::printf(" problem %llu (%d guests): CBC optimum %lld in %.2f s\n", (unsigned long long)saat, n,
-                    (long long)ex.punkte, cbc);
-        zeile("greedy", greedy(p), ex.punkte);
+        const Lauf g = greedy(p);
         const Lauf a = auto_(p, 0.2, saat);
-        zeile("automatic, 0.2 s", a, ex.punkte);
+        const bool ok = a.b.punkte == ex.punkte && a.b.harteVerletzt == 0 && a.b.unplatziert == 0;
+        std::printf(" problem %llu (%d guests): CBC optimum %lld (%.2f s); automatic %lld in %.3f s %s; "
+                    "greedy %lld (%.1f %% below)\n",
+                    static_cast<unsigned long long>(saat), n, static_cast<long long>(ex.punkte), cbc,
+                    static_cast<long long>(a.b.punkte), a.sekunden, ok ? "= optimum" : "BELOW OPTIMUM",
+                    static_cast<long long>(g.b.punkte), luecke(ex.punkte, g.b.punkte));
         ++gesamt;
-        erreicht += a.b.punkte == ex.punkte && a.b.harteVerletzt == 0;
+        erreicht += ok;
     }
-    std::printf(" optimum reached: %d of %d\n\n", erreicht, gesamt);
+    std::printf(" optimum reached: %d of %d   [goal: all]  %s\n\n", erreicht, gesamt,
+                erreicht == gesamt ? "met" : "NOT MET");
+    alleZiele = alleZiele && erreicht == gesamt;
 
     struct Fall
     {
         const char *name;
         int gaeste, tische, plaetze, wuensche;
-        double budget;
+        double budget, ziel;
     };
-    for (const Fall &f : {Fall{"Wedding: 120 guests, 15 tables, 200 wishes", 120, 15, 9, 200, 1.5},
-                          Fall{"Party: 1000 guests, 100 tables, 1700 wishes", 1000, 100, 11, 1700, 8.0}}) {
+    // The budgets are those the seating window and the command line give.
+    for (const Fall &f : {Fall{"Wedding: 120 guests, 15 tables, 200 wishes", 120, 15, 9, 200, 1.5, 2.0},
+                          Fall{"Party: 1000 guests, 100 tables, 1700 wishes", 1000, 100, 11, 1700, 8.0, 10.0}}) {
         const Problem p = beispielFest(f.gaeste, f.tische, f.plaetze, f.wuensche, 42);
-        std::printf("%s\n", f.name);
+        std::printf("%s (budget %.1f s)\n", f.name, f.budget);
         const Lauf lang = auto_(p, f.budget * faktor, 99);
         const Lauf g = greedy(p);
-        const Lauf a = auto_(p, f.budget, 1);
-        zeile("greedy (baseline)", g, lang.b.punkte);
-        zeile("automatic", a, lang.b.punkte);
-        zeile("long run", lang, lang.b.punkte);
-        std::printf("  automatic / greedy score: %.2f\n\n", g.b.punkte ? double(a.b.punkte) / double(g.b.punkte) : 0);
+        zeile("greedy (baseline)", g);
+        char name[64];
+        std::snprintf(name, sizeof name, "long run (%gx)", faktor);
+        zeile(name, lang);
+        double schlechteste = -1e9, langsamste = 0, verhaeltnis = 1e9;
+        bool hart = true;
+        for (int k = 0; k < laeufe; ++k) {
+            const Lauf a = auto_(p, f.budget, 1 + uint64_t(k));
+            std::snprintf(name, sizeof name, "automatic, seed %d", k + 1);
+            zeile(name, a);
+            const double gap = luecke(lang.b.punkte, a.b.punkte);
+            std::printf("    gap to long run %.2f %%   ratio to greedy %.2f\n", gap,
+                        g.b.punkte ? double(a.b.punkte) / double(g.b.punkte) : 0.0);
+            schlechteste = std::max(schlechteste, gap);
+            langsamste = std::max(langsamste, a.sekunden);
+            verhaeltnis = std::min(verhaeltnis, g.b.punkte ? double(a.b.punkte) / double(g.b.punkte) : 0.0);
+            hart = hart && a.b.harteVerletzt == 0 && a.b.unplatziert == 0;
+        }
+        const bool zeitOk = langsamste < f.ziel, gapOk = schlechteste <= 1.0;
+        std::printf("  slowest run %.3f s   [goal: < %.0f s]  %s\n", langsamste, f.ziel, zeitOk ? "met" : "NOT MET");
+        std::printf("  worst gap %.2f %%      [goal: <= 1 %%]  %s\n", schlechteste, gapOk ? "met" : "NOT MET");
+        std::printf("  hard wishes held, everybody seated: %s\n", hart ? "yes" : "NO");
+        std::printf("  worst automatic / greedy score: %.2f\n\n", verhaeltnis);
+        alleZiele = alleZiele && zeitOk && gapOk && hart;
     }
-    return 0;
+    std::printf("All goals %s\n", alleZiele ? "met" : "NOT met");
+    return alleZiele ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <numeric>
+#include <cstdlib>
 #include <random>
 
 namespace sitzplan {
@@ -167,50 +168,163 @@ Bewertung bewerte(const Problem &problem, const Plan &plan)
 
 namespace {
 
-// The search's view of a plan: seats per table, scores per table. The score
-// of a plan is the sum of its tables' scores; hard wishes count with a
-// weight no sum of soft ones reaches, so that the search keeps them.
+using Uhr = std::chrono::steady_clock;
+
+// The search's view of a plan. The score is kept as a sum of terms, each
+// changed only by the guests it names: taking a guest off a seat or putting
+// one on costs the guest's wishes, the two neighbouring seats, the table's
+// rating counts and the acquaintance counts of the guest's friends, so a
+// move is priced in the guest's degree, not in the table's size. Hard wishes
+// count with a weight no sum of soft ones reaches, so that the search keeps
+// them.
 class Suche
 {
 public:
     Suche(const Problem &problem, const Plan &start)
-        : m_p(problem), m_kennt(bekannte(problem)), m_ehrentisch(hatEhrentisch(problem))
+        : m_p(problem), m_n(int(problem.gaeste.size())), m_tn(int(problem.tische.size())),
+          m_ehrentisch(hatEhrentisch(problem))
     {
-        const int n = int(problem.gaeste.size());
+        const Einstellungen &e = problem.einstellungen;
         int64_t summe = 1;
         for (const Wunsch &w : problem.wuensche)
             summe += std::abs(w.gewicht);
-        const Einstellungen &e = problem.einstellungen;
-        summe += int64_t(std::abs(e.wechselGewicht) + std::abs(e.alleinGewicht)) * 2 * n;
+        summe += int64_t(std::abs(e.wechselGewicht) + std::abs(e.alleinGewicht)) * 2 * m_n;
         for (int g : e.wertGewicht)
-            summe += int64_t(std::abs(g)) * n * 16;
+            summe += int64_t(std::abs(g)) * m_n * 16;
         m_hart = summe;
-        m_wuensche.resize(n);
-        for (int k = 0; k < int(problem.wuensche.size()); ++k) {
-            m_wuensche[problem.wuensche[k].a].push_back(k);
-            m_wuensche[problem.wuensche[k].b].push_back(k);
+
+        // Each wish as what it adds when both sit at one table, and what
+        // when they sit at most grenze seats apart.
+        m_kanten.resize(m_n);
+        for (const Wunsch &w : problem.wuensche) {
+            if (w.a == w.b)
+                continue; // the same for every plan
+            Kante k{w.b, 0, 0, 0, w.art, w.gewicht};
+            switch (w.art) {
+            case Art::GleicherTisch:
+                k.tisch = 1;
+                k.kennt = 1;
+                k.gewicht = 0;
+                break;
+            case Art::NichtGleicherTisch:
+                k.tisch = -1;
+                k.gewicht = 0;
+                break;
+            case Art::Nebeneinander:
+                k.grenze = 1;
+                k.kennt = 1;
+                break;
+            case Art::InDerNaehe:
+                k.grenze = 2;
+                k.kennt = 1;
+                break;
+            case Art::NichtNebeneinander:
+                k.grenze = 1;
+                k.gewicht = -w.gewicht;
+                break;
+            }
+            k.kennt = k.kennt && e.alleinGewicht;
+            m_kanten[w.a].push_back(k);
+            k.j = w.a;
+            m_kanten[w.b].push_back(k);
         }
-        m_sitze.resize(problem.tische.size());
-        for (int t = 0; t < int(problem.tische.size()); ++t)
-            m_sitze[t].assign(problem.tische[t].plaetze, -1);
-        m_plan = start;
-        m_plan.resize(n);
-        for (int i = 0; i < n; ++i)
-            if (m_plan[i].tisch >= 0)
-                m_sitze[m_plan[i].tisch][m_plan[i].platz] = i;
-        // Groups held together by hard wishes.
-        m_gruppe.resize(n);
+        // Who can be alone, as the score counts it: a guest who knows
+        // themself never is.
+        const auto kennt = bekannte(problem);
+        m_alleinMoeglich.assign(m_n, 0);
+        for (int i = 0; i < m_n; ++i)
+            m_alleinMoeglich[i] = e.alleinGewicht && !kennt[i].empty() &&
+                                  std::find(kennt[i].begin(), kennt[i].end(), i) == kennt[i].end();
+        m_kennZahl.assign(m_n, 0);
+
+        // Ratings as small numbers per criterion, counted per table.
+        for (int k = 0; k < 6; ++k) {
+            if (!e.wertGewicht[k])
+                continue;
+            std::vector<int> werte;
+            for (const Gast &g : problem.gaeste)
+                if (g.wert[k] != keinWert)
+                    werte.push_back(g.wert[k]);
+            std::sort(werte.begin(), werte.end());
+            werte.erase(std::unique(werte.begin(), werte.end()), werte.end());
+            m_kriterien.push_back({e.wertGewicht[k], m_wertBreite});
+            for (int i = 0; i < m_n; ++i) {
+                const int v = problem.gaeste[i].wert[k];
+                if (v != keinWert)
+                    m_wertFach.push_back(
+                        {i, m_wertBreite + int(std::lower_bound(werte.begin(), werte.end(), v) - werte.begin()),
+                         e.wertGewicht[k]});
+            }
+            m_wertBreite += int(werte.size());
+        }
+        std::stable_sort(m_wertFach.begin(), m_wertFach.end(),
+                         [](const WertFach &x, const WertFach &y) { return x.gast < y.gast; });
+        m_wertAb.assign(m_n + 1, 0);
+        for (const WertFach &f : m_wertFach)
+            ++m_wertAb[f.gast + 1];
+        for (int i = 0; i < m_n; ++i)
+            m_wertAb[i + 1] += m_wertAb[i];
+        m_wertZahl.assign(size_t(m_tn) * size_t(m_wertBreite), 0);
+
+        m_erster.assign(m_tn + 1, 0);
+        for (int t = 0; t < m_tn; ++t)
+            m_erster[t + 1] = m_erster[t] + problem.tische[t].plaetze;
+        m_sitz.assign(m_erster[m_tn], -1);
+        m_plan.assign(m_n, Platz{});
+        // What each step asks of guests and tables, packed close together.
+        for (int t = 0; t < m_tn; ++t) {
+            const Tisch &tisch = problem.tische[t];
+            m_tisch.push_back({tisch.plaetze, tisch.form != Form::Ehrentafel && tisch.plaetze >= 3, tisch.ehrentisch});
+            for (int s = 0; s < tisch.plaetze; ++s)
+                m_sitzTisch.push_back(t);
+        }
+        for (const Gast &g : problem.gaeste) {
+            m_geschlecht.push_back(char(g.geschlecht));
+            m_ehrengast.push_back(m_ehrentisch && g.ehrengast);
+            m_fest.push_back(g.fest);
+        }
+
+        // The score of the start, term by term as its guests sit down.
+        for (int i = 0; i < m_n && i < int(start.size()); ++i)
+            if (start[i].tisch >= 0)
+                m_wert += setze(i, start[i]);
+
+        m_gruppe.resize(m_n);
         std::iota(m_gruppe.begin(), m_gruppe.end(), 0);
         for (const Wunsch &w : problem.wuensche)
             if (w.art == Art::GleicherTisch)
                 m_gruppe[wurzel(w.a)] = wurzel(w.b);
-        m_mitglieder.assign(n, {});
-        for (int i = 0; i < n; ++i)
+        m_mitglieder.assign(m_n, {});
+        for (int i = 0; i < m_n; ++i)
             m_mitglieder[wurzel(i)].push_back(i);
-        m_tischWert.resize(problem.tische.size());
-        for (int t = 0; t < int(problem.tische.size()); ++t)
-            m_tischWert[t] = tischWert(t);
+        for (int i = 0; i < m_n; ++i)
+            m_einzeln.push_back(!m_fest[i] && m_mitglieder[wurzel(i)].size() == 1);
     }
+
+    Plan lauf(const Optionen &o, Uhr::time_point ende);
+    const Plan &plan() const { return m_plan; }
+    int64_t wert() const { return m_wert; }
+    void aufbauen();
+
+private:
+    struct Kante
+    {
+        int j;
+        int8_t tisch;  // times the hard weight, at one table
+        int8_t grenze; // seats apart at most for gewicht
+        int8_t kennt;  // counts against being alone
+        Art art;
+        int gewicht;
+    };
+    struct WertFach
+    {
+        int gast, fach, gewicht;
+    };
+    struct Zug
+    {
+        int gast;
+        Platz von, nach;
+    };
 
     int wurzel(int i)
     {
@@ -219,222 +333,594 @@ public:
         return i;
     }
 
-    int64_t tischWert(int t) const
+    struct TischInfo
     {
-        const std::vector<int> &sitze = m_sitze[t];
-        const Tisch &tisch = m_p.tische[t];
+        int plaetze;
+        bool ring, ehrentisch;
+    };
+
+    bool ring(int t) const { return m_tisch[t].ring; }
+    int plaetze(int t) const { return m_tisch[t].plaetze; }
+    int abstandAm(int t, int p, int q) const
+    {
+        const int d = p > q ? p - q : q - p;
+        return m_tisch[t].ring ? std::min(d, m_tisch[t].plaetze - d) : d;
+    }
+
+    template <typename F> void nachbarn(int t, int s, F f) const
+    {
+        const int n = m_tisch[t].plaetze;
+        if (s > 0)
+            f(s - 1);
+        else if (ring(t))
+            f(n - 1);
+        if (s + 1 < n)
+            f(s + 1);
+        else if (ring(t))
+            f(0);
+    }
+
+    // What guest i adds to the score on seat p, all others as they sit
+    // (i itself off its seat). aufsetzen: i comes (counts go up) or goes.
+    int64_t beitrag(int i, Platz p, bool aufsetzen)
+    {
         const Einstellungen &e = m_p.einstellungen;
-        int64_t wert = 0;
-        for (int s = 0; s < int(sitze.size()); ++s) {
-            const int i = sitze[s];
-            if (i < 0)
+        int64_t d = 0;
+        int bekannt = 0;
+        const int n = m_tisch[p.tisch].plaetze;
+        const bool rund = m_tisch[p.tisch].ring;
+        for (const Kante &k : m_kanten[i]) {
+            const Platz q = m_plan[k.j];
+            if (q.tisch != p.tisch)
                 continue;
-            if (m_ehrentisch && m_p.gaeste[i].ehrengast && !tisch.ehrentisch)
-                wert -= m_hart;
-            for (int k : m_wuensche[i]) {
-                const Wunsch &w = m_p.wuensche[k];
-                if (w.a != i)
-                    continue; // each wish once, from its first guest
-                if (m_plan[w.b].tisch != t)
-                    continue;
-                const int d = abstand(tisch, s, m_plan[w.b].platz);
-                switch (w.art) {
-                case Art::GleicherTisch: wert += m_hart; break;
-                case Art::NichtGleicherTisch: wert -= m_hart; break;
-                case Art::Nebeneinander: wert += d == 1 ? w.gewicht : 0; break;
-                case Art::InDerNaehe: wert += d <= 2 ? w.gewicht : 0; break;
-                case Art::NichtNebeneinander: wert -= d == 1 ? w.gewicht : 0; break;
-                }
-            }
-            if (e.alleinGewicht && !m_kennt[i].empty() &&
-                std::none_of(m_kennt[i].begin(), m_kennt[i].end(), [&](int j) { return m_plan[j].tisch == t; }))
-                wert -= e.alleinGewicht;
-            for (int q = s + 1; q < int(sitze.size()); ++q) {
-                const int j = sitze[q];
-                if (j < 0)
-                    continue;
-                for (int k = 0; k < 6; ++k)
-                    if (e.wertGewicht[k] && m_p.gaeste[i].wert[k] != keinWert &&
-                        m_p.gaeste[i].wert[k] == m_p.gaeste[j].wert[k])
-                        wert += e.wertGewicht[k];
+            int a = p.platz > q.platz ? p.platz - q.platz : q.platz - p.platz;
+            if (rund)
+                a = std::min(a, n - a);
+            d += k.tisch * m_hart + (a <= k.grenze ? k.gewicht : 0);
+            if (k.kennt) {
+                ++bekannt;
+                const int vorher = aufsetzen ? m_kennZahl[k.j]++ : --m_kennZahl[k.j];
+                if (vorher == 0 && m_alleinMoeglich[k.j])
+                    d += e.alleinGewicht; // k.j is no longer alone
             }
         }
-        if (e.wechselGewicht)
-            nachbarpaare(tisch, [&](int p, int q) {
-                if (sitze[p] >= 0 && sitze[q] >= 0 && gegengeschlecht(m_p.gaeste[sitze[p]], m_p.gaeste[sitze[q]]))
-                    wert += e.wechselGewicht;
-            });
-        return wert;
+        if (m_ehrengast[i] && !m_tisch[p.tisch].ehrentisch)
+            d -= m_hart;
+        if (e.wechselGewicht && m_geschlecht[i]) {
+            const int *sitz = m_sitz.data() + m_erster[p.tisch];
+            const int links = p.platz > 0 ? p.platz - 1 : (rund ? n - 1 : -1);
+            const int rechts = p.platz + 1 < n ? p.platz + 1 : (rund ? 0 : -1);
+            for (const int s : {links, rechts})
+                if (s >= 0 && sitz[s] >= 0 && m_geschlecht[sitz[s]] && m_geschlecht[sitz[s]] != m_geschlecht[i])
+                    d += e.wechselGewicht;
+        }
+        int *zahl = m_wertZahl.data() + size_t(p.tisch) * size_t(m_wertBreite);
+        for (int f = m_wertAb[i]; f < m_wertAb[i + 1]; ++f) {
+            const WertFach &w = m_wertFach[f];
+            if (aufsetzen)
+                d += int64_t(w.gewicht) * zahl[w.fach]++;
+            else
+                d += int64_t(w.gewicht) * --zahl[w.fach];
+        }
+        if (e.alleinGewicht) {
+            m_kennZahl[i] = aufsetzen ? bekannt : 0;
+            if (bekannt == 0 && m_alleinMoeglich[i])
+                d -= e.alleinGewicht;
+        }
+        return d;
     }
 
-    int64_t gesamt() const { return std::accumulate(m_tischWert.begin(), m_tischWert.end(), int64_t(0)); }
-
-    void setze(int i, Platz p)
+    int64_t setze(int i, Platz p)
     {
+        const int64_t d = beitrag(i, p, true);
         m_plan[i] = p;
-        if (p.tisch >= 0)
-            m_sitze[p.tisch][p.platz] = i;
+        m_sitz[m_erster[p.tisch] + p.platz] = i;
+        return d;
     }
 
-    // Swaps the contents of two seats (either may be empty).
-    void tausche(Platz x, Platz y)
+    int64_t entferne(int i)
     {
-        const int gx = m_sitze[x.tisch][x.platz];
-        const int gy = m_sitze[y.tisch][y.platz];
-        m_sitze[x.tisch][x.platz] = gy;
-        m_sitze[y.tisch][y.platz] = gx;
+        const Platz p = m_plan[i];
+        m_plan[i] = Platz{};
+        m_sitz[m_erster[p.tisch] + p.platz] = -1;
+        return -beitrag(i, p, false);
+    }
+
+    int64_t anwenden()
+    {
+        int64_t d = 0;
+        for (const Zug &z : m_zug)
+            d += entferne(z.gast);
+        for (const Zug &z : m_zug)
+            d += setze(z.gast, z.nach);
+        return d;
+    }
+
+    void zuruecknehmen()
+    {
+        for (const Zug &z : m_zug)
+            entferne(z.gast);
+        for (const Zug &z : m_zug)
+            setze(z.gast, z.von);
+    }
+
+    int gastAuf(int t, int s) const { return m_sitz[m_erster[t] + s]; }
+    bool frei(int j) const { return j < 0 || !m_fest[j]; }
+    bool einzeln(int j) const { return j < 0 || m_einzeln[j]; }
+
+    // The contents of two seats change places.
+    void tauschZug(Platz x, Platz y)
+    {
+        const int gx = gastAuf(x.tisch, x.platz), gy = gastAuf(y.tisch, y.platz);
         if (gx >= 0)
-            m_plan[gx] = y;
+            m_zug.push_back({gx, x, y});
         if (gy >= 0)
-            m_plan[gy] = x;
+            m_zug.push_back({gy, y, x});
     }
 
-    Plan lauf(const Optionen &o)
-    {
-        std::mt19937_64 rng(o.saat);
-        const int n = int(m_p.gaeste.size());
-        std::vector<int> beweglich;
-        for (int i = 0; i < n; ++i)
-            if (!m_p.gaeste[i].fest && m_plan[i].tisch >= 0)
-                beweglich.push_back(i);
-        Plan best = m_plan;
-        if (beweglich.empty() || m_p.tische.empty())
-            return best;
-        int64_t aktuell = gesamt();
-        int64_t bester = aktuell;
+    int64_t setzeBestens(const std::vector<int> &gaeste, int t, std::vector<Platz> &sitze);
+    bool einzelZug(int i, std::mt19937_64 &rng);
+    bool gruppenZug(int i, int ziel, int nahe, std::mt19937_64 &rng);
+    bool blockZug(int i, std::mt19937_64 &rng);
+    bool umkehrZug(int i, std::mt19937_64 &rng);
+    // A seat next to or near a partner of a wish to sit together, or none.
+    Platz beiPartner(int i, std::mt19937_64 &rng) const;
 
-        // Seats by number, for a uniform choice of a target seat.
-        std::vector<Platz> alle;
-        for (int t = 0; t < int(m_p.tische.size()); ++t)
-            for (int s = 0; s < m_p.tische[t].plaetze; ++s)
-                alle.push_back({t, s});
-
-        // Start temperature from the size of typical soft changes.
-        double summe = 1;
-        for (const Wunsch &w : m_p.wuensche)
-            if (!istHart(w.art))
-                summe += std::abs(w.gewicht);
-        // Small plans need the heat to leave a local best; on large ones a
-        // hot start spends the whole time at random.
-        const double hitze = m_p.gaeste.size() <= 200 ? 2.0 : 0.5;
-        const double t0 = std::max(1.0, hitze * summe / std::max<size_t>(1, m_p.wuensche.size()));
-        const double tEnde = 0.05;
-
-        const auto beginn = std::chrono::steady_clock::now();
-        const bool nachZeit = o.schritte < 0;
-        const int64_t schritteGesamt = nachZeit ? INT64_MAX : o.schritte;
-        double anteil = 0;
-        std::uniform_real_distribution<double> zufall(0.0, 1.0);
-        std::vector<Platz> zielSitze;
-        std::vector<Platz> alteSitze;
-        for (int64_t schritt = 0; schritt < schritteGesamt; ++schritt) {
-            if ((schritt & 255) == 0) {
-                if (nachZeit) {
-                    const double verstrichen =
-                        std::chrono::duration<double>(std::chrono::steady_clock::now() - beginn).count();
-                    anteil = verstrichen / o.sekunden;
-                    if (anteil >= 1.0)
-                        break;
-                } else {
-                    anteil = double(schritt) / double(schritteGesamt);
-                }
-            }
-            const double temperatur = t0 * std::pow(tEnde / t0, anteil);
-            const int i = beweglich[rng() % beweglich.size()];
-            const std::vector<int> &gruppe = m_mitglieder[wurzel(i)];
-            const Platz von = m_plan[i];
-
-            if (gruppe.size() > 1 && (rng() & 1)) {
-                // The whole group to another table, in exchange for single
-                // guests and free seats there.
-                const int ziel = int(rng() % m_p.tische.size());
-                if (ziel == von.tisch)
-                    continue;
-                bool frei = true;
-                for (int g : gruppe)
-                    frei = frei && !m_p.gaeste[g].fest && m_plan[g].tisch == von.tisch;
-                if (!frei)
-                    continue;
-                zielSitze.clear();
-                for (int s = 0; s < m_p.tische[ziel].plaetze; ++s) {
-                    const int j = m_sitze[ziel][s];
-                    if (j < 0 || (!m_p.gaeste[j].fest && m_mitglieder[wurzel(j)].size() == 1))
-                        zielSitze.push_back({ziel, s});
-                }
-                if (zielSitze.size() < gruppe.size())
-                    continue;
-                std::shuffle(zielSitze.begin(), zielSitze.end(), rng);
-                alteSitze.clear();
-                for (int g : gruppe)
-                    alteSitze.push_back(m_plan[g]);
-                const int64_t vorher = m_tischWert[von.tisch] + m_tischWert[ziel];
-                for (size_t k = 0; k < gruppe.size(); ++k)
-                    tausche(alteSitze[k], zielSitze[k]);
-                const int64_t a = tischWert(von.tisch), b = tischWert(ziel);
-                const int64_t delta = a + b - vorher;
-                if (delta >= 0 || zufall(rng) < std::exp(double(delta) / temperatur)) {
-                    m_tischWert[von.tisch] = a;
-                    m_tischWert[ziel] = b;
-                    aktuell += delta;
-                } else {
-                    for (size_t k = gruppe.size(); k-- > 0;)
-                        tausche(alteSitze[k], zielSitze[k]);
-                }
-            } else {
-                // Half the moves go next to or near a wish partner: on a
-                // large party a seat drawn at random is rarely one that helps.
-                Platz nach = alle[rng() % alle.size()];
-                if (!m_wuensche[i].empty() && (rng() & 1)) {
-                    const Wunsch &w = m_p.wuensche[m_wuensche[i][rng() % m_wuensche[i].size()]];
-                    const Platz bei = m_plan[w.a == i ? w.b : w.a];
-                    if (bei.tisch >= 0) {
-                        const int n = m_p.tische[bei.tisch].plaetze;
-                        const int versatz = int(rng() % 5) - 2;
-                        nach = {bei.tisch, ((bei.platz + versatz) % n + n) % n};
-                    }
-                }
-                if (nach == von)
-                    continue;
-                const int j = m_sitze[nach.tisch][nach.platz];
-                if (j >= 0 && m_p.gaeste[j].fest)
-                    continue;
-                const int64_t vorher =
-                    m_tischWert[von.tisch] + (nach.tisch != von.tisch ? m_tischWert[nach.tisch] : 0);
-                tausche(von, nach);
-                const int64_t a = tischWert(von.tisch);
-                const int64_t b = nach.tisch != von.tisch ? tischWert(nach.tisch) : 0;
-                const int64_t delta = a + b - vorher;
-                if (delta >= 0 || zufall(rng) < std::exp(double(delta) / temperatur)) {
-                    m_tischWert[von.tisch] = a;
-                    if (nach.tisch != von.tisch)
-                        m_tischWert[nach.tisch] = b;
-                    aktuell += delta;
-                } else {
-                    tausche(von, nach);
-                }
-            }
-            if (aktuell > bester) {
-                bester = aktuell;
-                best = m_plan;
-            }
-        }
-        return best;
-    }
-
-    const Plan &plan() const { return m_plan; }
-
-private:
     const Problem &m_p;
-    std::vector<std::vector<int>> m_kennt;
-    bool m_ehrentisch;
+    const int m_n, m_tn;
+    const bool m_ehrentisch;
     int64_t m_hart = 1;
-    std::vector<std::vector<int>> m_wuensche;
-    std::vector<std::vector<int>> m_sitze;
+    std::vector<std::vector<Kante>> m_kanten;
+    std::vector<char> m_alleinMoeglich;
+    std::vector<int> m_kennZahl; // acquaintances at the guest's own table
+    std::vector<std::pair<int, int>> m_kriterien;
+    std::vector<WertFach> m_wertFach; // per guest: which counter of its table it adds to
+    std::vector<int> m_wertAb;
+    int m_wertBreite = 0;
+    std::vector<int> m_wertZahl;  // per table and rating: guests there
+    std::vector<int> m_erster;    // first seat of each table in m_sitz
+    std::vector<int> m_sitzTisch; // table of each seat in m_sitz
+    std::vector<TischInfo> m_tisch;
+    std::vector<char> m_geschlecht, m_ehrengast, m_fest, m_einzeln;
+    std::vector<int> m_sitz;
     Plan m_plan;
+    int64_t m_wert = 0;
     std::vector<int> m_gruppe;
     std::vector<std::vector<int>> m_mitglieder;
-    std::vector<int64_t> m_tischWert;
+    std::vector<Zug> m_zug;
+    std::vector<Platz> m_hilf;
+    std::vector<int> m_glieder;
+    int m_partnerAnteil = 8; // of 16 moves of a single guest, those that go near a wish partner
 };
+
+Platz Suche::beiPartner(int i, std::mt19937_64 &rng) const
+{
+    const auto &kanten = m_kanten[i];
+    if (kanten.empty())
+        return {};
+    const Kante &k = kanten[rng() % kanten.size()];
+    if (k.art == Art::NichtNebeneinander || k.art == Art::NichtGleicherTisch)
+        return {};
+    const Platz bei = m_plan[k.j];
+    if (bei.tisch < 0)
+        return {};
+    const int n = plaetze(bei.tisch);
+    const int weite = std::max<int>(1, k.grenze);
+    int versatz = 1 + int(rng() % weite);
+    if (rng() & 1)
+        versatz = -versatz;
+    int s = bei.platz + versatz;
+    if (ring(bei.tisch))
+        s = (s % n + n) % n;
+    else if (s < 0 || s >= n)
+        s = bei.platz - versatz;
+    if (s < 0 || s >= n)
+        return {};
+    return {bei.tisch, s};
+}
+
+// One guest to another seat, in exchange for whoever sits there. Half the
+// moves go near a wish partner: on a large party a seat drawn at random is
+// rarely one that helps. A guest held to a group stays at its table; the
+// group moves as a whole.
+bool Suche::einzelZug(int i, std::mt19937_64 &rng)
+{
+    const Platz von = m_plan[i];
+    const bool inGruppe = m_mitglieder[wurzel(i)].size() > 1;
+    Platz nach;
+    if (int(rng() % 16) < m_partnerAnteil) {
+        nach = beiPartner(i, rng);
+        if (nach.tisch >= 0 && nach.tisch != von.tisch && !inGruppe && (rng() & 1)) {
+            // In exchange: the guest at the partner's table whose friends
+            // sit at i's table rather than at their own.
+            int besterWert = INT_MIN;
+            for (int s = 0; s < plaetze(nach.tisch); ++s) {
+                const int k = gastAuf(nach.tisch, s);
+                if (!einzeln(k))
+                    continue;
+                int wert = 0;
+                if (k >= 0)
+                    for (const Kante &e : m_kanten[k])
+                        if (e.tisch > 0 || e.gewicht > 0) {
+                            const int t = m_plan[e.j].tisch;
+                            wert += (t == von.tisch) - (t == nach.tisch);
+                        }
+                wert = wert * 16 + int(rng() % 16);
+                if (wert > besterWert) {
+                    besterWert = wert;
+                    nach.platz = s;
+                }
+            }
+        }
+    }
+    if (nach.tisch < 0) {
+        if (inGruppe) {
+            nach = {von.tisch, int(rng() % plaetze(von.tisch))};
+        } else {
+            const int s = int(rng() % m_sitz.size());
+            nach.tisch = m_sitzTisch[s];
+            nach.platz = s - m_erster[nach.tisch];
+        }
+    }
+    if (nach == von)
+        return false;
+    const int j = gastAuf(nach.tisch, nach.platz);
+    if (nach.tisch != von.tisch) {
+        if (inGruppe)
+            return gruppenZug(i, nach.tisch, nach.platz, rng);
+        if (!einzeln(j))
+            return false;
+    } else if (!frei(j)) {
+        return false;
+    }
+    tauschZug(von, nach);
+    return true;
+}
+
+// A group held together by hard wishes to another table, its members in
+// their order round the table onto seats there that are free or hold single
+// guests, who take the group's seats. nahe: a seat the group should come
+// close to, or -1.
+bool Suche::gruppenZug(int i, int ziel, int nahe, std::mt19937_64 &rng)
+{
+    const std::vector<int> &gruppe = m_mitglieder[wurzel(i)];
+    const int von = m_plan[i].tisch;
+    if (ziel == von)
+        return false;
+    for (int g : gruppe)
+        if (m_fest[g] || m_plan[g].tisch < 0)
+            return false;
+    const int n = plaetze(ziel);
+    if (n < int(gruppe.size()))
+        return false;
+    m_hilf.clear();
+    const int beginn = nahe >= 0 ? nahe - int(rng() % gruppe.size()) : int(rng() % n);
+    for (int k = 0; k < n && m_hilf.size() < gruppe.size(); ++k) {
+        const int s = ((beginn + k) % n + n) % n;
+        if (einzeln(gastAuf(ziel, s)))
+            m_hilf.push_back({ziel, s});
+    }
+    if (m_hilf.size() < gruppe.size())
+        return false;
+    // Members in their seat order, so that neighbours stay neighbours.
+    m_glieder.assign(gruppe.begin(), gruppe.end());
+    std::sort(m_glieder.begin(), m_glieder.end(), [&](int x, int y) {
+        return m_plan[x].tisch != m_plan[y].tisch ? m_plan[x].tisch < m_plan[y].tisch
+                                                  : m_plan[x].platz < m_plan[y].platz;
+    });
+    if (rng() & 1)
+        std::reverse(m_glieder.begin(), m_glieder.end());
+    for (size_t k = 0; k < m_glieder.size(); ++k)
+        tauschZug(m_plan[m_glieder[k]], m_hilf[k]);
+    return true;
+}
+
+// A few neighbouring seats change places with as many at another table,
+// guests and their order round the table with them: a couple sitting side
+// by side moves without being parted.
+bool Suche::blockZug(int i, std::mt19937_64 &rng)
+{
+    const Platz von = m_plan[i];
+    const int laenge = 2 + int(rng() % 3);
+    const int n = plaetze(von.tisch);
+    if (n < laenge)
+        return false;
+    Platz ziel = beiPartner(i, rng);
+    if (ziel.tisch < 0 || ziel.tisch == von.tisch) {
+        ziel.tisch = int(rng() % m_tn);
+        if (ziel.tisch == von.tisch)
+            return false;
+        ziel.platz = int(rng() % plaetze(ziel.tisch));
+    }
+    const int m = plaetze(ziel.tisch);
+    if (m < laenge)
+        return false;
+    const int versatz = int(rng() % laenge);
+    int a = von.platz - versatz, b = ziel.platz - versatz;
+    auto lage = [&](int t, int s, int breite) {
+        if (ring(t))
+            return (s % breite + breite) % breite;
+        return std::clamp(s, 0, breite - laenge);
+    };
+    a = lage(von.tisch, a, n);
+    b = lage(ziel.tisch, b, m);
+    const bool umgekehrt = rng() & 1;
+    for (int k = 0; k < laenge; ++k) {
+        const Platz x{von.tisch, (a + k) % n};
+        const Platz y{ziel.tisch, (b + (umgekehrt ? laenge - 1 - k : k)) % m};
+        if (!frei(gastAuf(x.tisch, x.platz)) || !frei(gastAuf(y.tisch, y.platz)))
+            return false;
+        tauschZug(x, y);
+    }
+    return !m_zug.empty();
+}
+
+// Seats the guests not seated yet, group by group, friends after friends:
+// each group at the table, among those of its friends and the emptiest
+// one, where its members on their best free seats add the most. Builds the
+// circles a party is made of table by table, where seating by the order of
+// the list would scatter them.
+void Suche::aufbauen()
+{
+    std::vector<char> besucht(m_n, 0);
+    std::vector<int> reihe;
+    reihe.reserve(m_n);
+    std::vector<int> wurzeln;
+    for (int i = 0; i < m_n; ++i)
+        if (wurzel(i) == i)
+            wurzeln.push_back(i);
+    auto ehre = [&](int r) {
+        return std::any_of(m_mitglieder[r].begin(), m_mitglieder[r].end(),
+                           [&](int g) { return m_p.gaeste[g].ehrengast; });
+    };
+    auto gewicht = [&](int r) {
+        int64_t s = 0;
+        for (int g : m_mitglieder[r])
+            for (const Kante &k : m_kanten[g])
+                s += std::abs(k.gewicht);
+        return s;
+    };
+    std::stable_sort(wurzeln.begin(), wurzeln.end(), [&](int x, int y) {
+        if (ehre(x) != ehre(y))
+            return ehre(x);
+        return gewicht(x) > gewicht(y);
+    });
+    // Breadth first through the wishes to sit together, from the guests of
+    // honour and then from the best connected guests.
+    for (int start : wurzeln) {
+        if (besucht[start])
+            continue;
+        besucht[start] = 1;
+        size_t kopf = reihe.size();
+        reihe.push_back(start);
+        while (kopf < reihe.size()) {
+            const int r = reihe[kopf++];
+            for (int g : m_mitglieder[r])
+                for (const Kante &k : m_kanten[g]) {
+                    if (k.art == Art::NichtNebeneinander || k.art == Art::NichtGleicherTisch)
+                        continue;
+                    const int w = wurzel(k.j);
+                    if (!besucht[w]) {
+                        besucht[w] = 1;
+                        reihe.push_back(w);
+                    }
+                }
+        }
+    }
+
+    std::vector<int> freiAm(m_tn, 0);
+    for (int t = 0; t < m_tn; ++t)
+        for (int s = 0; s < m_p.tische[t].plaetze; ++s)
+            freiAm[t] += gastAuf(t, s) < 0;
+    std::vector<int> offen, kandidaten;
+    std::vector<char> gesehen(m_tn, 0);
+    std::vector<Platz> sitze, besteSitze;
+    for (int r : reihe) {
+        offen.clear();
+        for (int g : m_mitglieder[r])
+            if (m_plan[g].tisch < 0)
+                offen.push_back(g);
+        if (offen.empty())
+            continue;
+        const int anzahl = int(offen.size());
+        // A group with a seated member goes to that member's table.
+        int festTisch = -1;
+        for (int g : m_mitglieder[r])
+            if (m_plan[g].tisch >= 0)
+                festTisch = m_plan[g].tisch;
+        kandidaten.clear();
+        auto nimm = [&](int t) {
+            if (t >= 0 && !gesehen[t] && freiAm[t] >= anzahl && (festTisch < 0 || t == festTisch)) {
+                gesehen[t] = 1;
+                kandidaten.push_back(t);
+            }
+        };
+        nimm(festTisch);
+        for (int g : offen)
+            for (const Kante &k : m_kanten[g])
+                nimm(m_plan[k.j].tisch);
+        int leerster = -1;
+        for (int t = 0; t < m_tn; ++t)
+            if (freiAm[t] >= anzahl && (leerster < 0 || freiAm[t] > freiAm[leerster]) &&
+                (festTisch < 0 || t == festTisch))
+                leerster = t;
+        nimm(leerster);
+        if (m_ehrentisch && ehre(r))
+            for (int t = 0; t < m_tn; ++t)
+                if (m_p.tische[t].ehrentisch)
+                    nimm(t);
+        for (int t : kandidaten)
+            gesehen[t] = 0;
+
+        if (kandidaten.empty()) {
+            // No table holds the whole group: its members one by one where
+            // there is room (the plan then breaks a wish and says so).
+            for (int g : offen)
+                for (int t = 0; t < m_tn && m_plan[g].tisch < 0; ++t)
+                    if (freiAm[t] > 0) {
+                        setzeBestens({g}, t, sitze);
+                        --freiAm[t];
+                    }
+            continue;
+        }
+        int64_t besterWert = INT64_MIN;
+        int besterTisch = -1;
+        for (int t : kandidaten) {
+            const int64_t wert = setzeBestens(offen, t, sitze);
+            for (int g : offen)
+                m_wert += entferne(g);
+            if (wert > besterWert) {
+                besterWert = wert;
+                besterTisch = t;
+                besteSitze = sitze;
+            }
+        }
+        for (size_t k = 0; k < offen.size(); ++k)
+            m_wert += setze(offen[k], besteSitze[k]);
+        freiAm[besterTisch] -= anzahl;
+    }
+}
+
+// Puts the guests one after the other on the free seat of table t where
+// each adds the most; returns what they added, leaves them seated.
+int64_t Suche::setzeBestens(const std::vector<int> &gaeste, int t, std::vector<Platz> &sitze)
+{
+    sitze.clear();
+    int64_t summe = 0;
+    for (int g : gaeste) {
+        int64_t bester = INT64_MIN;
+        int besterPlatz = -1;
+        for (int s = 0; s < m_p.tische[t].plaetze; ++s) {
+            if (gastAuf(t, s) >= 0)
+                continue;
+            const int64_t d = setze(g, {t, s});
+            entferne(g);
+            if (d > bester) {
+                bester = d;
+                besterPlatz = s;
+            }
+        }
+        summe += setze(g, {t, besterPlatz});
+        sitze.push_back({t, besterPlatz});
+    }
+    m_wert += summe;
+    return summe;
+}
+
+// The guests of a row of seats round the table sit in reverse order: who
+// sits at the table stays, only the neighbours change, as in a tour whose
+// crossing legs are undone.
+bool Suche::umkehrZug(int i, std::mt19937_64 &rng)
+{
+    const Platz von = m_plan[i];
+    const int n = plaetze(von.tisch);
+    if (n < 3)
+        return false;
+    const int laenge = 3 + int(rng() % std::max(1, n / 2 - 1));
+    if (laenge > n)
+        return false;
+    int a = von.platz - int(rng() % laenge);
+    a = ring(von.tisch) ? (a % n + n) % n : std::clamp(a, 0, n - laenge);
+    for (int k = 0; k < laenge / 2; ++k) {
+        const Platz x{von.tisch, (a + k) % n}, y{von.tisch, (a + laenge - 1 - k) % n};
+        if (!frei(gastAuf(x.tisch, x.platz)) || !frei(gastAuf(y.tisch, y.platz)))
+            return false;
+        tauschZug(x, y);
+    }
+    return !m_zug.empty();
+}
+
+Plan Suche::lauf(const Optionen &o, Uhr::time_point ende)
+{
+    std::mt19937_64 rng(o.saat);
+    std::vector<int> beweglich;
+    for (int i = 0; i < m_n; ++i)
+        if (!m_p.gaeste[i].fest && m_plan[i].tisch >= 0)
+            beweglich.push_back(i);
+    Plan best = m_plan;
+    if (beweglich.empty() || m_tn == 0)
+        return best;
+    int64_t bester = m_wert;
+    bool amBesten = true; // m_plan is a best plan, not yet copied
+
+    // Start temperature from the size of typical soft changes.
+    double summe = 1;
+    int weiche = 0;
+    for (const Wunsch &w : m_p.wuensche)
+        if (!istHart(w.art)) {
+            summe += std::abs(w.gewicht);
+            ++weiche;
+        }
+    // Measured on party-shaped problems (bench_sitzplan): small plans need
+    // the heat to leave a local best; from the built start of a larger one
+    // a hot search only scatters the circles again. A wedding-sized plan
+    // is heated up three times, which frees it from a poor choice of who
+    // shares a table more often than one long cooling does; a large party
+    // needs every step of one cooling.
+    const bool klein = m_n <= 40, gross = m_n > 300;
+    const double hitze = klein ? 2.0 : 0.25;
+    const double t0 = std::max(1.0, hitze * summe / std::max(1, weiche));
+    const double tEnde = klein ? 0.05 : gross ? 0.4 : 0.2;
+    const int runden = klein || gross ? 1 : 3;
+    m_partnerAnteil = gross ? 14 : 8;
+
+    const auto beginn = Uhr::now();
+    const bool nachZeit = o.schritte < 0;
+    const int64_t schritteGesamt = nachZeit ? INT64_MAX : o.schritte;
+    const double dauer = std::chrono::duration<double>(ende - beginn).count();
+    double temperatur = t0;
+    int runde = 0;
+    std::uniform_real_distribution<double> zufall(0.0, 1.0);
+    for (int64_t schritt = 0; schritt < schritteGesamt; ++schritt) {
+        if ((schritt & 31) == 0) {
+            double anteil;
+            if (nachZeit) {
+                const auto jetzt = Uhr::now();
+                if (jetzt >= ende)
+                    break;
+                anteil = dauer > 0 ? std::chrono::duration<double>(jetzt - beginn).count() / dauer : 1.0;
+            } else {
+                anteil = double(schritt) / double(schritteGesamt);
+            }
+            const double r = std::min(anteil, 0.999999) * runden;
+            runde = int(r);
+            temperatur = t0 * std::pow(tEnde / t0, r - runde);
+        }
+        const int i = beweglich[rng() % beweglich.size()];
+        m_zug.clear();
+        const unsigned art = unsigned(rng() % 16);
+        bool zug;
+        if (art < 2)
+            zug = blockZug(i, rng);
+        else if (art < 3)
+            zug = umkehrZug(i, rng);
+        else if (art < 6 && m_mitglieder[wurzel(i)].size() > 1)
+            zug = gruppenZug(i, int(rng() % m_tn), -1, rng);
+        else
+            zug = einzelZug(i, rng);
+        if (!zug || m_zug.empty())
+            continue;
+        const int64_t delta = anwenden();
+        if (delta >= 0 || zufall(rng) < std::exp(double(delta) / temperatur)) {
+            if (delta < 0 && amBesten) {
+                zuruecknehmen();
+                best = m_plan;
+                anwenden();
+                amBesten = false;
+            }
+            m_wert += delta;
+            if (m_wert > bester) {
+                bester = m_wert;
+                amBesten = true;
+            }
+        } else {
+            zuruecknehmen();
+        }
+    }
+    if (amBesten)
+        best = m_plan;
+    return best;
+}
 
 } // namespace
 
@@ -554,15 +1040,63 @@ Plan gierig(const Problem &problem, const Plan &start)
     return plan;
 }
 
-Plan verbessere(const Problem &problem, const Plan &start, const Optionen &optionen)
+namespace {
+
+// When the search has to stop: a little before the time is up, so that
+// handing back the plan and a step begun late do not run over it.
+Uhr::time_point schluss(double sekunden)
+{
+    const double reserve = std::min(0.05 * sekunden, 0.1);
+    return Uhr::now() +
+           std::chrono::duration_cast<Uhr::duration>(std::chrono::duration<double>(std::max(0.0, sekunden - reserve)));
+}
+
+// Locked guests on their seats of start (when it is one), nobody else.
+Plan nurFeste(const Problem &problem, const Plan &start)
+{
+    Plan plan(problem.gaeste.size());
+    std::vector<int> erster(problem.tische.size() + 1, 0);
+    for (size_t t = 0; t < problem.tische.size(); ++t)
+        erster[t + 1] = erster[t] + problem.tische[t].plaetze;
+    std::vector<char> belegt(erster.back(), 0);
+    for (size_t i = 0; i < problem.gaeste.size() && i < start.size(); ++i) {
+        const Platz p = start[i];
+        if (problem.gaeste[i].fest && p.tisch >= 0 && p.tisch < int(problem.tische.size()) && p.platz >= 0 &&
+            p.platz < problem.tische[p.tisch].plaetze && !belegt[erster[p.tisch] + p.platz]) {
+            plan[i] = p;
+            belegt[erster[p.tisch] + p.platz] = 1;
+        }
+    }
+    return plan;
+}
+
+} // namespace
+
+bool sucheZaehltRichtig(const Problem &problem, const Plan &start, uint64_t saat, int64_t schritte)
 {
     Suche suche(problem, start);
-    return suche.lauf(optionen);
+    const Plan plan = suche.lauf({0, saat, schritte}, Uhr::now());
+    // Counted move by move against counted afresh, and both against bewerte.
+    const Suche frisch(problem, suche.plan());
+    const Suche anfang(problem, start), ende(problem, plan);
+    return suche.wert() == frisch.wert() &&
+           ende.wert() - anfang.wert() == bewerte(problem, plan).punkte - bewerte(problem, start).punkte;
+}
+
+Plan verbessere(const Problem &problem, const Plan &start, const Optionen &optionen)
+{
+    const auto ende = schluss(optionen.sekunden);
+    Suche suche(problem, start);
+    return suche.lauf(optionen, ende);
 }
 
 Plan automatisch(const Problem &problem, const Plan &start, const Optionen &optionen)
 {
-    return verbessere(problem, gierig(problem, start), optionen);
+    // The time is the whole command's: building the start comes out of it.
+    const auto ende = schluss(optionen.sekunden);
+    Suche suche(problem, nurFeste(problem, start));
+    suche.aufbauen();
+    return suche.lauf(optionen, ende);
 }
 
 } // namespace sitzplan

@@ -100,12 +100,21 @@ struct Optionen
     int64_t schritte = -1; // when >= 0, the fixed number of moves instead of the time
 };
 
-// Improves a plan by simulated annealing on seat swaps, moves to free seats
-// and moves of whole groups; never breaks a hard wish the start holds and
-// never moves a locked guest. Returns the best plan seen.
+// Improves a plan by simulated annealing on seat swaps (most of them next
+// to a wish partner), moves of whole groups, of rows of seats to another
+// table and reversals of rows; never breaks a hard wish the start holds and
+// never moves a locked guest. Returns the best plan seen; stops when
+// optionen.sekunden have passed (or after optionen.schritte moves).
 Plan verbessere(const Problem &problem, const Plan &start, const Optionen &optionen);
 
-// Greedy plan, then the search.
+// Locked guests keep their seats of start; the others are seated anew,
+// circle of friends after circle, then the search improves the plan. The
+// whole call keeps within optionen.sekunden.
 Plan automatisch(const Problem &problem, const Plan &start, const Optionen &optionen);
+
+// For the tests: runs the search for schritte moves from start (a plan that
+// holds every hard wish) and tells whether the score it kept up move by move
+// is the score counted afresh, and its change the change bewerte sees.
+bool sucheZaehltRichtig(const Problem &problem, const Plan &start, uint64_t saat, int64_t schritte);
 
 } // namespace sitzplan

@@ -19,6 +19,8 @@ private slots:
     void scoreCountsEachKindOfWish();
     void searchReachesTheProvenOptimum_data();
     void searchReachesTheProvenOptimum();
+    void searchKeepsItsScoreMoveByMove_data();
+    void searchKeepsItsScoreMoveByMove();
     void hardWishesHoldWhereBreakingThemWouldPay();
     void lockedGuestsKeepTheirSeats();
     void greedyLeavesTheRestUnseatedWhenTablesAreFull();
@@ -134,6 +136,44 @@ void TestPlaner::searchReachesTheProvenOptimum()
     QCOMPARE(bw.unplatziert, 0);
     QCOMPARE(bw.punkte, ex.punkte);
     QVERIFY(bewerte(p, greedy).punkte <= ex.punkte);
+}
+
+void TestPlaner::searchKeepsItsScoreMoveByMove_data()
+{
+    QTest::addColumn<int>("gaeste");
+    QTest::addColumn<int>("tische");
+    QTest::addColumn<int>("plaetze");
+    QTest::addColumn<int>("wuensche");
+    QTest::addColumn<bool>("fest");
+    // Round, rectangular and head tables, couples, Herr/Frau, ratings,
+    // nobody alone; a table of two and one of three, where left and right
+    // neighbour are one guest or the ring closes on itself.
+    QTest::newRow("wedding") << 60 << 8 << 9 << 100 << false;
+    QTest::newRow("tiny tables, locked guests") << 14 << 6 << 3 << 30 << true;
+    QTest::newRow("tables of two") << 10 << 6 << 2 << 20 << false;
+}
+
+void TestPlaner::searchKeepsItsScoreMoveByMove()
+{
+    // The search prices a move by the terms of the guests it moves; a term
+    // forgotten on one side shows up as a running score that drifts from
+    // the plan's.
+    QFETCH(int, gaeste);
+    QFETCH(int, tische);
+    QFETCH(int, plaetze);
+    QFETCH(int, wuensche);
+    QFETCH(bool, fest);
+    Problem p = beispielFest(gaeste, tische, plaetze, wuensche, 7);
+    p.einstellungen = {2, {3, 1, 0, 0, 0, 0}, 4};
+    p.gaeste[5].geschlecht = 0;
+    p.gaeste[6].wert[0] = keinWert;
+    p.wuensche.push_back({4, 4, Art::InDerNaehe, 3}); // a wish of one guest with themself
+    const Plan start = automatisch(p, {}, {0, 1, 20000});
+    QCOMPARE(bewerte(p, start).harteVerletzt, 0);
+    if (fest)
+        p.gaeste[3].fest = p.gaeste[8].fest = true;
+    for (uint64_t saat = 1; saat <= 3; ++saat)
+        QVERIFY(sucheZaehltRichtig(p, start, saat, 200000));
 }
 
 void TestPlaner::hardWishesHoldWhereBreakingThemWouldPay()
