@@ -21,11 +21,19 @@ namespace {
 // the screen and "ready", then ends the program, once the main window is
 // ready for input. With it, "mark NAME NS" lines tell the benchmark when
 // each step of the start was reached (CLOCK_MONOTONIC, the clock the
-// benchmark started the process by), so that it can show where the time goes.
+// benchmark started the process by), so that it can show where the time
+// goes. They are kept until "ready": a line written at once would wake the
+// benchmark in the middle of the start it measures.
 bool benchmarkHooks()
 {
     static const bool on = qEnvironmentVariableIntValue("GASTWERK_EXIT_WHEN_READY") == 1;
     return on;
+}
+
+QByteArray &marks()
+{
+    static QByteArray lines;
+    return lines;
 }
 
 void mark(const char *step)
@@ -34,8 +42,8 @@ void mark(const char *step)
         return;
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    std::printf("mark %s %lld\n", step, static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
-    std::fflush(stdout);
+    marks().append("mark ").append(step).append(' ');
+    marks().append(QByteArray::number(qint64(now.tv_sec) * 1000000000LL + now.tv_nsec)).append('\n');
 }
 
 int splashMinimum()
@@ -48,6 +56,7 @@ int splashMinimum()
 void exitWhenExposed(TMain_Form *form)
 {
     if (form->windowHandle() && form->windowHandle()->isExposed()) {
+        std::fputs(marks().constData(), stdout);
         std::printf("ready\n");
         std::fflush(stdout);
         QCoreApplication::quit();
