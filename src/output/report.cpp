@@ -594,12 +594,21 @@ void drawText(QPainter &painter, const Item &item, const PaintFont &font, double
 
 } // namespace
 
-namespace {
-
-// Draws the items of one sheet; fonts are the report's fonts, set up once for
-// all its sheets.
-void paintSheet(QPainter &painter, const Sheet &sheet, double ppm, const std::vector<PaintFont> &fonts)
+void Report::paintSheet(QPainter &painter, const Sheet &sheet, double ppm) const
 {
+    std::vector<PaintFont> fonts(m_fonts.size());
+    for (int i = 0; i < m_fonts.size(); ++i) {
+        const Font &f = m_fonts.at(i);
+        QFont font(resolvedFamily(f.family));
+        font.setPointSizeF(f.pointSize);
+        font.setBold(f.bold);
+        font.setKerning(false);
+        fonts[i].font = font;
+        fonts[i].color = f.color;
+        fonts[i].metrics = std::make_unique<QFontMetricsF>(font, painter.device());
+        fonts[i].ascent = fonts[i].metrics->ascent();
+        fonts[i].widest = fonts[i].metrics->maxWidth();
+    }
     QPen rule(Qt::black);
     rule.setWidthF(0.2 * ppm);
     int current = -1;
@@ -641,8 +650,6 @@ void paintSheet(QPainter &painter, const Sheet &sheet, double ppm, const std::ve
     }
 }
 
-} // namespace
-
 bool Report::render(QPagedPaintDevice &device, int from, int to,
                     const std::function<bool(int done, int total)> &progress) const
 {
@@ -650,24 +657,6 @@ bool Report::render(QPagedPaintDevice &device, int from, int to,
     if (!painter.begin(&device))
         return false;
     const double ppm = device.logicalDpiX() / 25.4;
-    // The fonts and their measures on this device, each made once for all
-    // sheets (the layout adds a report's fonts as it meets them).
-    std::vector<PaintFont> fonts;
-    const auto catchUpFonts = [&] {
-        while (fonts.size() < size_t(m_fonts.size())) {
-            const Font &f = m_fonts.at(qsizetype(fonts.size()));
-            QFont font(resolvedFamily(f.family));
-            font.setPointSizeF(f.pointSize);
-            font.setBold(f.bold);
-            font.setKerning(false);
-            PaintFont &added = fonts.emplace_back();
-            added.font = font;
-            added.color = f.color;
-            added.metrics = std::make_unique<QFontMetricsF>(font, &device);
-            added.ascent = added.metrics->ascent();
-            added.widest = added.metrics->maxWidth();
-        }
-    };
     from = std::max(0, from);
     to = std::min(to, pageCount() - 1);
     int index = 0;
@@ -680,8 +669,7 @@ bool Report::render(QPagedPaintDevice &device, int from, int to,
             return false;
         if (i > from)
             device.newPage();
-        catchUpFonts();
-        paintSheet(painter, sheet, ppm, fonts);
+        paintSheet(painter, sheet, ppm);
         const bool go = !progress || progress(i - from + 1, to - from + 1);
         return go && i < to;
     });

@@ -173,6 +173,7 @@ private:
     void layout(bool items, const std::function<bool(const Sheet &)> &done) const;
     void layoutPage(const Page &page) const;
     void startSheet() const;
+    void paintSheet(QPainter &painter, const Sheet &sheet, double pixelsPerMm) const;
     void place(Sheet &sheet, const Object &object, QPointF origin, const Context &context) const;
     // An object's text split once into fixed parts and fields.
     struct Part
