@@ -18,19 +18,8 @@ namespace {
 QString pdfInfo(const QString &source, const QString &target, const druck_modul::Eintraege &entries)
 {
     try {
-        // Read whole into memory first: qpdf reads a file token by token
-        // through stdio, which cost the labels a tenth of their time; from
-        // memory it parses the same bytes, so the written file is the same.
-        QFile file(source);
-        if (!file.open(QIODevice::ReadOnly))
-            return file.errorString();
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            return file.errorString();
-        file.close();
-        const QByteArray name = QFile::encodeName(source);
         QPDF pdf;
-        pdf.processMemoryFile(name.constData(), bytes.constData(), size_t(bytes.size()));
+        pdf.processFile(QFile::encodeName(source).constData());
         QPDFObjectHandle trailer = pdf.getTrailer();
         QPDFObjectHandle info = trailer.getKey("/Info");
         if (!info.isDictionary()) {
