@@ -200,9 +200,14 @@ int main(int argc, char *argv[])
         timeStart(other, {}, env, &failed);
     Series ours, bareSplash, bareWindow, others;
     for (int i = 0; i < rounds && !failed; ++i) {
-        if (!other.isEmpty())
+        // The other build goes first in every other round: the program started
+        // after another finds more of the libraries warm.
+        const bool otherFirst = !other.isEmpty() && i % 2 == 0;
+        if (otherFirst)
             others.add(timeStart(other, {}, env, &failed));
         const Times mine = timeStart(gastwerk, {}, env, &failed);
+        if (!other.isEmpty() && !otherFirst)
+            others.add(timeStart(other, {}, env, &failed));
         const Times picture = timeStart(bareSplashExe, {}, env, &failed);
         const Times window = timeStart(bareWindowExe, {schema}, env, &failed);
         ours.add(mine);
