@@ -1,6 +1,9 @@
 // Baseline of the splash figure of bench_startup: the least a program can do
 // to put the same picture on the screen, read in the same raw form the
-// program keeps it in. Prints "splash" once it is exposed.
+// program keeps it in. Prints "splash" once it is exposed, and marks of the
+// steps before (startup_mark.h).
+
+#include "startup_mark.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -40,7 +43,9 @@ private:
 
 int main(int argc, char *argv[])
 {
+    bench::startupMark("main");
     QApplication app(argc, argv);
+    bench::startupMark("app");
     Picture picture;
     picture.show();
     QElapsedTimer waited;
@@ -48,6 +53,7 @@ int main(int argc, char *argv[])
     while (!picture.windowHandle()->isExposed() && waited.elapsed() < 500)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
     picture.repaint();
+    bench::printStartupMarks();
     std::printf("splash\n");
     std::fflush(stdout);
     return 0;

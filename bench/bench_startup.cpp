@@ -13,7 +13,8 @@
 //   bench_startup [ROUNDS] [OTHER_GASTWERK]
 //
 // OTHER_GASTWERK, another build of the program, is measured in the same
-// rounds, to see what a change to the start-up is worth.
+// rounds, to see what a change to the start-up is worth. A table of the steps
+// of the start (marks the programs print) shows where the time goes.
 
 #include "bench_util.h"
 #include "data/db_pipe.h"
@@ -31,34 +32,47 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <map>
 #include <vector>
 
 namespace {
 
-struct Times
-{
-    double splash = -1; // when it printed "splash"
-    double ready = -1;  // when it printed "ready"
-};
+// Milliseconds from starting a program until each mark it printed: "splash"
+// and "ready" lines, and "mark NAME NS" lines (startup_mark.h) for the steps
+// before them.
+using Times = std::map<QByteArray, double>;
 
-// Milliseconds from starting the program until it printed each mark (its
-// teardown is not counted); failed is set when it did not end well.
+double nowNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) * 1e9 + double(now.tv_nsec);
+}
+
+// Runs program once (its teardown is not counted); failed is set when it did
+// not end well.
 Times timeStart(const QString &program, const QStringList &args, const QProcessEnvironment &env, bool *failed)
 {
     QProcess p;
     p.setProcessEnvironment(env);
-    QElapsedTimer t;
-    t.start();
+    const double started = nowNs();
     p.start(program, args);
     Times times;
-    QByteArray out;
+    QByteArray pending;
     while (p.waitForReadyRead(30000)) {
-        out += p.readAllStandardOutput();
-        const double now = double(t.nsecsElapsed()) / 1e6;
-        if (times.splash < 0 && out.contains("splash"))
-            times.splash = now;
-        if (times.ready < 0 && out.contains("ready"))
-            times.ready = now;
+        const double now = (nowNs() - started) / 1e6;
+        pending += p.readAllStandardOutput();
+        qsizetype end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QByteArray line = pending.left(end).trimmed();
+            pending.remove(0, end + 1);
+            const QList<QByteArray> parts = line.split(' ');
+            if (parts.size() == 3 && parts[0] == "mark")
+                times[parts[1]] = (parts[2].toDouble() - started) / 1e6;
+            else if ((line == "splash" || line == "ready") && !times.count(line))
+                times[line] = now;
+        }
     }
     if (p.state() != QProcess::NotRunning && !p.waitForFinished(30000)) {
         p.kill();
@@ -72,11 +86,60 @@ Times timeStart(const QString &program, const QStringList &args, const QProcessE
     return times;
 }
 
+// The runs of one program: each mark's times over all rounds.
+struct Series
+{
+    std::map<QByteArray, std::vector<double>> marks;
+    void add(const Times &t)
+    {
+        for (const auto &[name, ms] : t)
+            marks[name].push_back(ms);
+    }
+    bool has(const char *name) const { return marks.count(name) != 0; }
+    double median(const char *name) const { return has(name) ? bench::median(marks.at(name)) : -1; }
+};
+
 void report(const char *what, double ours, double base, const char *baseName)
 {
     const double ratio = ours / base;
     std::printf("%s\n  gastwerk: %8.1f ms\n  %s: %8.1f ms\n  ratio: %.2f (goal <= 1.20) %s\n", what, ours,
                 baseName, base, ratio, ratio <= 1.2 ? "ok" : "MISSED");
+}
+
+// Where the time goes: the median time from process start to each step, for
+// the program and the baselines side by side, and what each step added.
+void breakdown(const Series &ours, const Series &bareWindow, const Series &bareSplash)
+{
+    struct Step
+    {
+        const char *mark;
+        const char *what;
+    };
+    const Step steps[] = {
+        {"main", "main() reached (loading, linking, static set-up)"},
+        {"app", "QApplication made (platform plugin)"},
+        {"splash", "splash picture on the screen"},
+        {"window", "main window built (not yet shown)"},
+        {"login", "logged in, rights applied"},
+        {"ready", "window exposed, ready for input"},
+    };
+    std::printf("where the time goes (median ms from process start; +ms: since the step before)\n");
+    std::printf("  %-50s %16s %16s %16s\n", "step", "gastwerk", "bare window", "bare picture");
+    const Series *columns[] = {&ours, &bareWindow, &bareSplash};
+    double before[3] = {0, 0, 0};
+    for (const Step &step : steps) {
+        std::printf("  %-50s", step.what);
+        for (int c = 0; c < 3; ++c) {
+            if (!columns[c]->has(step.mark)) {
+                std::printf(" %16s", "-");
+                continue;
+            }
+            const double ms = columns[c]->median(step.mark);
+            std::printf(" %7.1f (+%5.1f)", ms, ms - before[c]);
+            before[c] = ms;
+        }
+        std::printf("\n");
+    }
 }
 
 } // namespace
@@ -124,30 +187,34 @@ int main(int argc, char *argv[])
     env.insert(QStringLiteral("GASTWERK_EXIT_WHEN_READY"), QStringLiteral("1"));
 
     const QString gastwerk = QStringLiteral(GASTWERK_EXE);
-    const QString bareSplash = QStringLiteral(BARE_SPLASH_EXE);
-    const QString bareWindow = QStringLiteral(BARE_DB_WINDOW_EXE);
+    const QString bareSplashExe = QStringLiteral(BARE_SPLASH_EXE);
+    const QString bareWindowExe = QStringLiteral(BARE_DB_WINDOW_EXE);
     // One start of each first, so that all find the libraries in the page cache.
     bool failed = false;
     timeStart(gastwerk, {}, env, &failed);
-    timeStart(bareSplash, {}, env, &failed);
-    timeStart(bareWindow, {schema}, env, &failed);
+    timeStart(bareSplashExe, {}, env, &failed);
+    timeStart(bareWindowExe, {schema}, env, &failed);
 
     const QString other = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     if (!other.isEmpty())
         timeStart(other, {}, env, &failed);
-    std::vector<double> splash, ready, bareSplashMs, bareReadyMs, otherSplash, otherReady;
+    Series ours, bareSplash, bareWindow, others;
     for (int i = 0; i < rounds && !failed; ++i) {
-        if (!other.isEmpty()) {
-            const Times theirs = timeStart(other, {}, env, &failed);
-            otherSplash.push_back(theirs.splash);
-            otherReady.push_back(theirs.ready);
-        }
-        const Times ours = timeStart(gastwerk, {}, env, &failed);
-        splash.push_back(ours.splash);
-        ready.push_back(ours.ready);
-        bareSplashMs.push_back(timeStart(bareSplash, {}, env, &failed).splash);
-        bareReadyMs.push_back(timeStart(bareWindow, {schema}, env, &failed).ready);
-        failed = failed || ours.splash < 0 || ours.ready < 0 || bareSplashMs.back() < 0 || bareReadyMs.back() < 0;
+        // The other build goes first in every other round: the program started
+        // after another finds more of the libraries warm.
+        const bool otherFirst = !other.isEmpty() && i % 2 == 0;
+        if (otherFirst)
+            others.add(timeStart(other, {}, env, &failed));
+        const Times mine = timeStart(gastwerk, {}, env, &failed);
+        if (!other.isEmpty() && !otherFirst)
+            others.add(timeStart(other, {}, env, &failed));
+        const Times picture = timeStart(bareSplashExe, {}, env, &failed);
+        const Times window = timeStart(bareWindowExe, {schema}, env, &failed);
+        ours.add(mine);
+        bareSplash.add(picture);
+        bareWindow.add(window);
+        failed = failed || !mine.count("splash") || !mine.count("ready") || !picture.count("splash") ||
+                 !window.count("ready");
     }
 
     {
@@ -163,11 +230,14 @@ int main(int argc, char *argv[])
     }
 
     std::printf("start-up, median of %d runs each (offscreen)\n", rounds);
-    report("splash picture on the screen", bench::median(splash), bench::median(bareSplashMs), "bare picture program");
-    report("ready for input (splash minimum 0)", bench::median(ready), bench::median(bareReadyMs),
+    report("splash picture on the screen", ours.median("splash"), bareSplash.median("splash"),
+           "bare picture program");
+    report("ready for input (splash minimum 0)", ours.median("ready"), bareWindow.median("ready"),
            "main window + status line + login");
     if (!other.isEmpty())
-        std::printf("other build %s\n  splash: %8.1f ms\n  ready:  %8.1f ms\n", qPrintable(other),
-                    bench::median(otherSplash), bench::median(otherReady));
+        std::printf("other build %s\n  splash: %8.1f ms (ratio %.2f)\n  ready:  %8.1f ms (ratio %.2f)\n",
+                    qPrintable(other), others.median("splash"), others.median("splash") / bareSplash.median("splash"),
+                    others.median("ready"), others.median("ready") / bareWindow.median("ready"));
+    breakdown(ours, bareWindow, bareSplash);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -18,7 +19,33 @@ namespace {
 // in normal use: GASTWERK_SPLASH_MS overrides the splash minimum,
 // GASTWERK_EXIT_WHEN_READY=1 prints "splash" once the splash window is on
 // the screen and "ready", then ends the program, once the main window is
-// ready for input.
+// ready for input. With it, "mark NAME NS" lines tell the benchmark when
+// each step of the start was reached (CLOCK_MONOTONIC, the clock the
+// benchmark started the process by), so that it can show where the time
+// goes. They are kept until "ready": a line written at once would wake the
+// benchmark in the middle of the start it measures.
+bool benchmarkHooks()
+{
+    static const bool on = qEnvironmentVariableIntValue("GASTWERK_EXIT_WHEN_READY") == 1;
+    return on;
+}
+
+QByteArray &marks()
+{
+    static QByteArray lines;
+    return lines;
+}
+
+void mark(const char *step)
+{
+    if (!benchmarkHooks())
+        return;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    marks().append("mark ").append(step).append(' ');
+    marks().append(QByteArray::number(qint64(now.tv_sec) * 1000000000LL + now.tv_nsec)).append('\n');
+}
+
 int splashMinimum()
 {
     bool ok = false;
@@ -29,6 +56,7 @@ int splashMinimum()
 void exitWhenExposed(TMain_Form *form)
 {
     if (form->windowHandle() && form->windowHandle()->isExposed()) {
+        std::fputs(marks().constData(), stdout);
         std::printf("ready\n");
         std::fflush(stdout);
         QCoreApplication::quit();
@@ -41,7 +69,9 @@ void exitWhenExposed(TMain_Form *form)
 
 int main(int argc, char *argv[])
 {
+    mark("main");
     GastwerkApp app(argc, argv);
+    mark("app");
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("gastwerk"));
     Tdm_main::preload_driver();
@@ -53,7 +83,7 @@ int main(int argc, char *argv[])
         // Visible while the rest loads; it deletes itself when the main window closes it.
         auto *splash = new TSplashScreen(splashMinimum());
         splash->showAndPaint();
-        const bool benchmark = qEnvironmentVariableIntValue("GASTWERK_EXIT_WHEN_READY") == 1;
+        const bool benchmark = benchmarkHooks();
         if (benchmark) {
             std::printf("splash\n");
             std::fflush(stdout);
@@ -64,8 +94,10 @@ int main(int argc, char *argv[])
         Tdm_sec dm_sec;
         Tdm_main dm_main_module;
         TMain_Form main_form;
+        mark("window");
         if (benchmark)
             QObject::connect(&main_form, &TMain_Form::startupFinished, &main_form, [&main_form] {
+                mark("login");
                 QTimer::singleShot(0, &main_form, [&main_form] { exitWhenExposed(&main_form); });
             });
         main_form.show();

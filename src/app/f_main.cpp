@@ -605,17 +605,24 @@ void TMain_Form::connectDatabase()
         const QString db_schema = settings.name;
         const QString db_server = settings.server;
 
-        m_pipe->open_min(db_user, db_pwd, db_server);
-        if (!m_pipe->exist_schema(db_schema)) {
-            if (!msg::confirmYes(QStringLiteral("Datanbank existiert nicht, soll sie angelegt werden?"))) {
-                closeSplash();
-                closeLater();
-                return;
+        // Usually the database is there: one login straight into it, instead
+        // of a login to the server, a look for the database and a second
+        // login. Whatever stops that (no database, refused login, a server
+        // that cannot be reached) goes the long way, which tells the user.
+        bool connected = m_pipe->try_open_plus(db_user, db_pwd, db_schema, db_server);
+        if (!connected) {
+            m_pipe->open_min(db_user, db_pwd, db_server);
+            if (!m_pipe->exist_schema(db_schema)) {
+                if (!msg::confirmYes(QStringLiteral("Datanbank existiert nicht, soll sie angelegt werden?"))) {
+                    closeSplash();
+                    closeLater();
+                    return;
+                }
+                m_pipe->create_db(db_schema);
             }
-            m_pipe->create_db(db_schema);
+            m_pipe->close_db();
+            connected = m_pipe->open_plus(db_user, db_pwd, db_schema, db_server) == 0;
         }
-        m_pipe->close_db();
-        const bool connected = m_pipe->open_plus(db_user, db_pwd, db_schema, db_server) == 0;
         if (connected) {
             db_rolle = m_pipe->get_rollename(db_user);
             set_rechte(db_rolle);

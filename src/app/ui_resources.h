@@ -8,7 +8,8 @@
 void init_ui_resources();
 
 // The command icon name: the bitmaps ":/icons/16|32/<name>-symbolic.png"
-// drawn from ":/icons/<name>-symbolic.svg" (scripts/render-pictures).
+// drawn from ":/icons/<name>-symbolic.svg" (scripts/render-pictures). The
+// files are read when the icon is first drawn or asked about.
 QIcon command_icon(const QString &name);
 
 // The program's icon at the sizes window systems ask for, as bitmaps drawn

@@ -28,6 +28,10 @@ public:
     int open_min(const QString &user, const QString &pwd, const QString &server);
     // Login into schema. 0, or -1 after the box ". Benutzername oder Passwort ist falsch."
     int open_plus(const QString &user, const QString &pwd, const QString &schema, const QString &server);
+    // Login into schema without any box: true when connected. Otherwise the
+    // connection is closed with its database setting as before, so that the
+    // way through open_min can follow.
+    bool try_open_plus(const QString &user, const QString &pwd, const QString &schema, const QString &server);
     // Raises AppError "… . Schema kann nicht ermittelt werden."
     bool exist_schema(const QString &schema);
     // Creates the database unless it exists, makes it current and runs the

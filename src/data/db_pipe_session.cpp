@@ -104,6 +104,26 @@ int db_pipe::open_plus(const QString &user, const QString &pwd, const QString &s
     });
 }
 
+bool db_pipe::try_open_plus(const QString &user, const QString &pwd, const QString &schema, const QString &server)
+{
+    if (!dm_main || schema.isEmpty())
+        return false;
+    QSqlDatabase db = dm_main->db_connection();
+    const QString before = db.databaseName();
+    db.setDatabaseName(schema);
+    db.setUserName(user);
+    db.setPassword(pwd);
+    target(db, server);
+    try {
+        if (connectNow().isEmpty())
+            return true;
+    } catch (const std::exception &) {
+    }
+    db.close();
+    db.setDatabaseName(before);
+    return false;
+}
+
 bool db_pipe::exist_schema(const QString &schema)
 {
     return raised(QStringLiteral(". Schema kann nicht ermittelt werden."), [&] {

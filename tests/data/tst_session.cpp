@@ -22,6 +22,8 @@ private slots:
     void loginFailures();
     void existSchema();
     void existSchemaRaisesWithoutServer();
+    void tryOpenPlus_data();
+    void tryOpenPlus();
     void statementsConnectAClosedConnection();
     void getSystemWithAndWithoutDatabase();
     void versions();
@@ -125,6 +127,55 @@ void TestSession::existSchemaRaisesWithoutServer()
         QVERIFY(e.message().endsWith(". Schema kann nicht ermittelt werden."));
     }
     QCOMPARE(m_messages->boxes().size(), 1); // only open_min's own box
+}
+
+// The quiet login the start tries first: connected to an existing database,
+// or no box, a closed connection and the database setting as it was, so
+// that open_min after it logs in to the server alone.
+void TestSession::tryOpenPlus_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("schema"); // "*": the test's database
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<bool>("connects");
+    QTest::newRow("existing database") << TestServer::password() << "*" << TestServer::host() << true;
+    QTest::newRow("missing database") << TestServer::password() << "gibt_es_nicht_42" << TestServer::host() << false;
+    QTest::newRow("no database named") << TestServer::password() << "" << TestServer::host() << false;
+    QTest::newRow("wrong password") << "falsch" << "*" << TestServer::host() << false;
+    QTest::newRow("server unreachable") << TestServer::password() << "*" << TestServer::unreachableHost() << false;
+}
+
+void TestSession::tryOpenPlus()
+{
+    QFETCH(QString, password);
+    QFETCH(QString, schema);
+    QFETCH(QString, server);
+    QFETCH(bool, connects);
+    TestDatabase db;
+    REQUIRE_DB(db);
+    if (schema == "*")
+        schema = db.name();
+    db_pipe pipe;
+    dm_main->db_connection().close();
+    dm_main->db_connection().setDatabaseName(QString());
+    QCOMPARE(pipe.try_open_plus(TestServer::user(), password, schema, server), connects);
+    QVERIFY(m_messages->boxes().isEmpty());
+    QSqlDatabase connection = dm_main->db_connection();
+    QCOMPARE(connection.isOpen(), connects);
+    if (connects) {
+        QSqlQuery query(connection);
+        QVERIFY(query.exec("select database()") && query.next());
+        QCOMPARE(query.value(0).toString(), schema);
+        return;
+    }
+    QCOMPARE(connection.databaseName(), QString());
+    if (server == TestServer::host()) {
+        // The way after it: a login to the server alone.
+        QCOMPARE(pipe.open_min(TestServer::user(), TestServer::password(), server), 0);
+        QSqlQuery query(connection);
+        QVERIFY(query.exec("select database()") && query.next());
+        QVERIFY(query.value(0).isNull());
+    }
 }
 
 void TestSession::statementsConnectAClosedConnection()
