@@ -51,6 +51,13 @@ Tfrm_recht::Tfrm_recht(QWidget *parent)
     warnungenZeigen();
 }
 
+Tfrm_recht::~Tfrm_recht()
+{
+    // The base closes the table when it is destroyed, which resets the model;
+    // by then this part of the window is gone and must not hear of it.
+    disconnect(editor()->model(), nullptr, this, nullptr);
+}
+
 void Tfrm_recht::warnungenZeigen()
 {
     QSqlTableModel *model = editor()->model();

@@ -23,6 +23,7 @@ public:
     static constexpr int help_context = 101;
 
     explicit Tfrm_recht(QWidget *parent = nullptr);
+    ~Tfrm_recht() override;
 
     // The rows whose level counts as "LESEN" because it is none of the three
     // levels, one line each; hidden when there are none.

@@ -28,7 +28,10 @@ QString pdfInfo(const QString &source, const QString &target, const druck_modul:
         }
         for (const auto &[key, value] : entries)
             info.replaceKey(key.toStdString(), QPDFObjectHandle::newUnicodeString(value.toStdString()));
-        QPDFWriter writer(pdf, QFile::encodeName(target).constData());
+        // The writer keeps only the pointer and write() reads the name again,
+        // so the bytes must live as long as the writer, not just this line.
+        const QByteArray targetName = QFile::encodeName(target);
+        QPDFWriter writer(pdf, targetName.constData());
         // The page streams are copied as Qt compressed them, not decoded and compressed anew.
         writer.setDecodeLevel(qpdf_dl_none);
         writer.write();

@@ -114,9 +114,17 @@ done
 wait "$program"
 echo "status=$? asked=$asked" >>"$HOME/out.txt"
 EOF
+# A sanitizer build (scripts/check-sanitizers) keeps its options and
+# suppressions in the clean environment; nothing else of ours gets through.
+sanitizer_env=()
+for name in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
+    if [ -n "${!name:-}" ]; then
+        sanitizer_env+=("$name=${!name}")
+    fi
+done
 as_user() {
     runuser -u "$account" -- env -i HOME="$home" USER="$account" LOGNAME="$account" LANG=C.UTF-8 \
-        PATH=/usr/local/bin:/usr/bin:/bin "$@"
+        PATH=/usr/local/bin:/usr/bin:/bin "${sanitizer_env[@]}" "$@"
 }
 as_user GASTWERK_EXIT_WHEN_READY=1 GASTWERK_SPLASH_MS=0 timeout 300 \
     xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/first_start.sh"
@@ -125,7 +133,7 @@ echo "       first start: $(tr '\n' ' ' <<<"$out")"
 check "first start asks whether to create the database" grep -q "asked=1" <<<"$out"
 check "first start reaches the ready main window" grep -qx "ready" <<<"$out"
 check "first start ends without failure" grep -q "^status=0 " <<<"$out"
-if ! grep -qx "ready" <<<"$out"; then
+if ! grep -qx "ready" <<<"$out" || ! grep -q "^status=0 " <<<"$out"; then
     cat "$home/err.txt" 2>/dev/null
 fi
 
