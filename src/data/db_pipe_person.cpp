@@ -133,10 +133,24 @@ int db_pipe::up_person(int nummer, const QString &name, const QString &vorname, 
 
 int db_pipe::del_person(int nummer)
 {
-    return reported(QStringLiteral(" Mitglied konnte nicht aus der Datenbank entfernt werden"), -1, [&] {
+    const QString satz = QStringLiteral(" Mitglied konnte nicht aus der Datenbank entfernt werden");
+    return reported(satz, -1, [&] {
+        Transaction transaction;
+        // Gifts do not go with their guest (the table refuses it); the server's
+        // own words about a foreign key tell the user neither why nor what to do.
+        QSqlQuery geschenke = prepare(QStringLiteral("select count(*) from geschenk where person_fk = :id"));
+        geschenke.bindValue(QStringLiteral(":id"), nummer);
+        exec(geschenke);
+        const int anzahl = geschenke.next() ? geschenke.value(0).toInt() : 0;
+        if (anzahl > 0) {
+            msg::error(QStringLiteral("Der Gast hat noch %1 auf seiner Karteikarte. Bitte zuerst auf der Seite Geschenk die "
+                                      "Geschenke löschen und die Karte speichern.")
+                           .arg(anzahl == 1 ? QStringLiteral("1 Geschenk") : QStringLiteral("%1 Geschenke").arg(anzahl)) +
+                       satz);
+            return -1;
+        }
         QSqlQuery query = prepare(Tdm_main::qry_delete_person);
         query.bindValue(QStringLiteral(":id"), nummer);
-        Transaction transaction;
         exec(query);
         transaction.commit();
         return nummer;

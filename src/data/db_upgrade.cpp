@@ -4,6 +4,9 @@
 #include "db_access.h"
 #include "platform/messages.h"
 
+#include "db/sql_util.h"
+
+#include <QSqlError>
 #include <QSqlQuery>
 
 using namespace db_access;
@@ -20,12 +23,37 @@ struct Schritt
     // before: the server commits every layout change on its own, so a step
     // cut short is simply run again.
     std::initializer_list<const char *> statements;
+    // Procedures whose body changed: made again from the layout script, so
+    // that an upgraded database runs the same code as a new one.
+    std::initializer_list<const char *> prozeduren = {};
 };
+
+// A procedure's text as the layout script creates it, without the script's
+// delimiter.
+QString prozedurText(const char *name)
+{
+    const QString &skript = Tdm_main::scr_create_db;
+    const qsizetype anfang = skript.indexOf(QStringLiteral("CREATE PROCEDURE `%1`").arg(QLatin1String(name)));
+    const qsizetype ende = anfang < 0 ? -1 : skript.indexOf(QStringLiteral("END ;;"), anfang);
+    if (ende < 0)
+        throw DbError(QStringLiteral("Die Prozedur %1 fehlt im Aufbau der Datenbank.").arg(QLatin1String(name)));
+    return skript.mid(anfang, ende + 3 - anfang);
+}
+
+// Sent as plain text: the server does not take routine bodies as prepared
+// statements.
+void direkt(const QString &sql)
+{
+    QSqlQuery query(connection());
+    if (!query.exec(sql))
+        throw sql_util::dbError(query.lastError());
+}
 
 // Postal codes are text: "04109" keeps its zero. Stored numbers become their
 // digits unchanged; nobody can tell which of them lost a zero.
 const Schritt schritte[] = {
-    {"1.1.0.0", "1.2.0.0", {"alter table ort modify plz varchar(10) null default null"}},
+    // The hand-over also puts a guest on the list of a second event.
+    {"1.1.0.0", "1.2.0.0", {"alter table ort modify plz varchar(10) null default null"}, {"in_gastlist"}},
 };
 
 } // namespace
@@ -67,6 +95,11 @@ Ergebnis ausfuehren()
                 continue;
             for (const char *statement : s.statements)
                 run(QString::fromUtf8(statement));
+            for (const char *name : s.prozeduren) {
+                // Replaced in one statement: the procedure never goes missing,
+                // and the rights given on it stay.
+                direkt(QStringLiteral("CREATE OR REPLACE") + prozedurText(name).mid(6));
+            }
             Transaction transaction;
             QSqlQuery query = prepare(Tdm_main::qry_set_db_version);
             query.bindValue(QStringLiteral(":neu"), QLatin1String(s.nach));

@@ -377,6 +377,13 @@ void TestCli::upgradeRunsOnceAndKeepsValues()
     QCOMPARE(db.value("select count(*) from rolle where name = 'ver_db'"), "1");
     QCOMPARE(plzColumnType(db), "varchar(10)");
     QCOMPARE(db.value("select group_concat(plz order by ort_pk) from ort"), "3000,4109");
+    // The upgraded hand-over puts a guest on the list of each event.
+    QVERIFY(db.exec("insert into person (person_pk, name, vorname, ort_fk, anrede_fk) values (901, 'Alt', 'Anna', 7, 1)"));
+    QVERIFY(db.exec("insert into stimme (stimme_pk, art_stimme) values (902, 'Polterabend')"));
+    QVERIFY(db.exec("call in_gastlist(901, 'Alt', 'Anna', 1)"));
+    QVERIFY(db.exec("call in_gastlist(901, 'Alt', 'Anna', 902)"));
+    QVERIFY(db.exec("call in_gastlist(901, 'Alt', 'Anna', 902)"));
+    QCOMPARE(db.value("select group_concat(fest_fk order by fest_fk) from gast where person_fk = 901"), "1,902");
 
     QCOMPARE(run({"upgrade", db.name()}, &out, &err), 0);
     QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " hat bereits den Aufbau 1.2.0.0.");

@@ -541,11 +541,9 @@ void TestPerson::delPersonWithGiftIsRefused()
     db_pipe pipe;
     QCOMPARE(pipe.del_person(hans), -1);
     QCOMPARE(m_messages->errors(),
-             QStringList{QString("Cannot delete or update a parent row: a foreign key constraint fails "
-                                 "(`%1`.`geschenk`, CONSTRAINT `fk_geschenk` FOREIGN KEY (`person_fk`) REFERENCES "
-                                 "`person` (`person_pk`) ON DELETE NO ACTION ON UPDATE NO ACTION)")
-                             .arg(db.name()) +
-                         " Mitglied konnte nicht aus der Datenbank entfernt werden"});
+             QStringList{QString("Der Gast hat noch 1 Geschenk auf seiner Karteikarte. Bitte zuerst auf der Seite "
+                                 "Geschenk die Geschenke löschen und die Karte speichern. Mitglied konnte nicht aus der "
+                                 "Datenbank entfernt werden")});
     QCOMPARE(db.count("person"), 1);
     QCOMPARE(db.count("telefon"), 1);
     QCOMPARE(db.count("ordnung"), 1);

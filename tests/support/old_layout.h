@@ -12,7 +12,17 @@ inline bool makeOldLayout(TestDatabase &db)
 {
     return db.exec(QStringLiteral("alter table ort modify plz int(11) default null")) &&
            db.exec(QStringLiteral("update rolle set recht = '1.1.0.0' where name = 'ver_db'")) &&
-           db.exec(QStringLiteral("insert into ort (ort_pk, plz, ortname) values (7, 4109, 'Leipzig')"));
+           db.exec(QStringLiteral("insert into ort (ort_pk, plz, ortname) values (7, 4109, 'Leipzig')")) &&
+           // The hand-over of that layout: a guest reached only the first
+           // event's list handed over.
+           db.exec(QStringLiteral("drop procedure in_gastlist")) &&
+           db.exec(QStringLiteral(
+               "create procedure in_gastlist(in pers_fk integer, in str_name varchar(100), "
+               "in str_vorname varchar(100), in fest_fk integer) begin "
+               "if (select count(*) from gast g where g.person_fk = pers_fk) = 0 then "
+               "insert into gast (fest_fk, id, person_fk, name, vorname) values (fest_fk, "
+               "ifnull((select max(g.id) from gast g where g.fest_fk = fest_fk) + 1, 0), pers_fk, str_name, "
+               "str_vorname); end if; end"));
 }
 
 inline QString plzColumnType(TestDatabase &db)
