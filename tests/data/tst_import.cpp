@@ -227,26 +227,33 @@ void TestImport::readsDatesAndSplitsStreets()
 void TestImport::readsVCardValues_data()
 {
     QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("vorname");
     QTest::addColumn<QString>("bemerkung");
     QTest::addColumn<QString>("telefon");
     QTest::newRow("U+FFFF kept, escaped or not")
         << QByteArray("BEGIN:VCARD\r\nN:A;B\r\nNOTE:x\\\xef\xbf\xbfy\xef\xbf\xbfz\r\nTEL:1\r\nEND:VCARD\r\n")
-        << QStringLiteral("x\uFFFFy\uFFFFz") << QStringLiteral("1");
+        << QStringLiteral("B") << QStringLiteral("x\uFFFFy\uFFFFz") << QStringLiteral("1");
     QTest::newRow("note naming quoted-printable, ending in =")
         << QByteArray("BEGIN:VCARD\r\nN:A;B\r\nNOTE:quoted-printable =\r\nTEL:2\r\nEND:VCARD\r\n")
-        << QStringLiteral("quoted-printable =") << QStringLiteral("2");
+        << QStringLiteral("B") << QStringLiteral("quoted-printable =") << QStringLiteral("2");
     QTest::newRow("soft line break of quoted-printable")
         << QByteArray("BEGIN:VCARD\r\nN:A;B\r\nNOTE;ENCODING=QUOTED-PRINTABLE:ein=\r\ns=3Dzwei\r\nTEL:3\r\nEND:VCARD\r\n")
-        << QStringLiteral("eins=zwei") << QStringLiteral("3");
+        << QStringLiteral("B") << QStringLiteral("eins=zwei") << QStringLiteral("3");
+    // Found by fuzz_import_vcard: the first name kept the second blank.
+    QTest::newRow("FN with two blanks, no N")
+        << QByteArray("BEGIN:VCARD\r\nFN:Hans  Meier\r\nTEL:4\r\nEND:VCARD\r\n") << QStringLiteral("Hans")
+        << QString() << QStringLiteral("4");
 }
 
 void TestImport::readsVCardValues()
 {
     QFETCH(QByteArray, bytes);
+    QFETCH(QString, vorname);
     QFETCH(QString, bemerkung);
     QFETCH(QString, telefon);
     const import_dateien::Tabelle t = import_dateien::lies_bytes(bytes, QStringLiteral("x.vcf"));
     QCOMPARE(t.zeilen.size(), 1);
+    QCOMPARE(t.zeilen.first().value(t.kopf.indexOf(QStringLiteral("Vorname"))), vorname);
     QCOMPARE(t.zeilen.first().value(t.kopf.indexOf(QStringLiteral("Bemerkung"))), bemerkung);
     QCOMPARE(t.kopf.indexOf(QStringLiteral("Tel.")), 9);
     QCOMPARE(t.zeilen.first().value(9), telefon);
