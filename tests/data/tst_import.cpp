@@ -243,6 +243,9 @@ void TestImport::readsVCardValues_data()
     QTest::newRow("FN with two blanks, no N")
         << QByteArray("BEGIN:VCARD\r\nFN:Hans  Meier\r\nTEL:4\r\nEND:VCARD\r\n") << QStringLiteral("Hans")
         << QString() << QStringLiteral("4");
+    QTest::newRow("FN with an escaped line break after the blank")
+        << QByteArray("BEGIN:VCARD\r\nFN:Hans \\nMeier\r\nNOTE:\\N\r\nTEL:5\r\nEND:VCARD\r\n")
+        << QStringLiteral("Hans") << QStringLiteral("\n") << QStringLiteral("5");
 }
 
 void TestImport::readsVCardValues()
@@ -254,6 +257,8 @@ void TestImport::readsVCardValues()
     const import_dateien::Tabelle t = import_dateien::lies_bytes(bytes, QStringLiteral("x.vcf"));
     QCOMPARE(t.zeilen.size(), 1);
     QCOMPARE(t.zeilen.first().value(t.kopf.indexOf(QStringLiteral("Vorname"))), vorname);
+    QCOMPARE(t.zeilen.first().value(t.kopf.indexOf(QStringLiteral("Nachname"))).trimmed(),
+             t.zeilen.first().value(t.kopf.indexOf(QStringLiteral("Nachname"))));
     QCOMPARE(t.zeilen.first().value(t.kopf.indexOf(QStringLiteral("Bemerkung"))), bemerkung);
     QCOMPARE(t.kopf.indexOf(QStringLiteral("Tel.")), 9);
     QCOMPARE(t.zeilen.first().value(9), telefon);

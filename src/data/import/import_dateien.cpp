@@ -386,8 +386,9 @@ Tabelle lies_vcard(QStringView text)
         } else if (e.name == QLatin1String("FN") && !k.hat_n) {
             const QString fn = ohne_escape(wert).trimmed();
             const qsizetype sp = fn.lastIndexOf(QLatin1Char(' '));
-            // Trimmed as the parts of N are: "Anna  Blaser" has no blank in the first name.
-            k.felder[1] = sp < 0 ? fn : fn.mid(sp + 1);
+            // Trimmed as the parts of N are: "Anna  Blaser" has no blank in the
+            // first name, "Anna \nBlaser" no line break in the name.
+            k.felder[1] = sp < 0 ? fn : fn.mid(sp + 1).trimmed();
             k.felder[2] = sp < 0 ? QString() : fn.left(sp).trimmed();
         } else if (e.name == QLatin1String("ADR")) {
             const bool home = e.para.value(QStringLiteral("TYPE")).contains(QLatin1String("HOME"));
