@@ -538,7 +538,8 @@ bool loesche_nummer(int telefon_pk, int person_nr)
 
 QDate geschenk_datum(const QString &text)
 {
-    static const QRegularExpression form(QStringLiteral("^\\s*(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4})\\s*$"));
+    // Four digits from 1000: a DATE column holds no earlier year.
+    static const QRegularExpression form(QStringLiteral("^\\s*(\\d{1,2})\\.(\\d{1,2})\\.([1-9]\\d{3})\\s*$"));
     const QRegularExpressionMatch m = form.match(text);
     if (!m.hasMatch())
         return QDate();

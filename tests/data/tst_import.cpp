@@ -37,6 +37,8 @@ private slots:
     void recognisesHeadings();
     void readsDatesAndSplitsStreets_data();
     void readsDatesAndSplitsStreets();
+    void readsVCardValues_data();
+    void readsVCardValues();
     void remembersTheMappingPerLayout();
 
     // Into the database.
@@ -223,6 +225,48 @@ void TestImport::readsDatesAndSplitsStreets()
     QCOMPARE(strasse_teilen(QStringLiteral("ul. Piotrkowska 12")), P("ul. Piotrkowska", "12"));
     QCOMPARE(strasse_teilen(QStringLiteral("Postfach")), P("Postfach", ""));
     QCOMPARE(strasse_teilen(QStringLiteral("Strasse des 17. Juni")), P("Strasse des 17. Juni", ""));
+}
+
+// Nothing of a value is dropped, and a soft line break belongs to
+// quoted-printable only (the vCard fuzz target writes such values back).
+void TestImport::readsVCardValues_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("vorname");
+    QTest::addColumn<QString>("bemerkung");
+    QTest::addColumn<QString>("telefon");
+    QTest::newRow("U+FFFF kept, escaped or not")
+        << QByteArray("BEGIN:VCARD\r\nN:A;B\r\nNOTE:x\\\xef\xbf\xbfy\xef\xbf\xbfz\r\nTEL:1\r\nEND:VCARD\r\n")
+        << QStringLiteral("B") << QStringLiteral("x\uFFFFy\uFFFFz") << QStringLiteral("1");
+    QTest::newRow("note naming quoted-printable, ending in =")
+        << QByteArray("BEGIN:VCARD\r\nN:A;B\r\nNOTE:quoted-printable =\r\nTEL:2\r\nEND:VCARD\r\n")
+        << QStringLiteral("B") << QStringLiteral("quoted-printable =") << QStringLiteral("2");
+    QTest::newRow("soft line break of quoted-printable")
+        << QByteArray("BEGIN:VCARD\r\nN:A;B\r\nNOTE;ENCODING=QUOTED-PRINTABLE:ein=\r\ns=3Dzwei\r\nTEL:3\r\nEND:VCARD\r\n")
+        << QStringLiteral("B") << QStringLiteral("eins=zwei") << QStringLiteral("3");
+    // Found by fuzz_import_vcard: the first name kept the second blank.
+    QTest::newRow("FN with two blanks, no N")
+        << QByteArray("BEGIN:VCARD\r\nFN:Hans  Meier\r\nTEL:4\r\nEND:VCARD\r\n") << QStringLiteral("Hans")
+        << QString() << QStringLiteral("4");
+    QTest::newRow("FN with an escaped line break after the blank")
+        << QByteArray("BEGIN:VCARD\r\nFN:Hans \\nMeier\r\nNOTE:\\N\r\nTEL:5\r\nEND:VCARD\r\n")
+        << QStringLiteral("Hans") << QStringLiteral("\n") << QStringLiteral("5");
+}
+
+void TestImport::readsVCardValues()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, vorname);
+    QFETCH(QString, bemerkung);
+    QFETCH(QString, telefon);
+    const import_dateien::Tabelle t = import_dateien::lies_bytes(bytes, QStringLiteral("x.vcf"));
+    QCOMPARE(t.zeilen.size(), 1);
+    QCOMPARE(t.zeilen.first().value(t.kopf.indexOf(QStringLiteral("Vorname"))), vorname);
+    QCOMPARE(t.zeilen.first().value(t.kopf.indexOf(QStringLiteral("Nachname"))).trimmed(),
+             t.zeilen.first().value(t.kopf.indexOf(QStringLiteral("Nachname"))));
+    QCOMPARE(t.zeilen.first().value(t.kopf.indexOf(QStringLiteral("Bemerkung"))), bemerkung);
+    QCOMPARE(t.kopf.indexOf(QStringLiteral("Tel.")), 9);
+    QCOMPARE(t.zeilen.first().value(9), telefon);
 }
 
 void TestImport::remembersTheMappingPerLayout()

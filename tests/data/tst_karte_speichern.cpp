@@ -24,6 +24,8 @@ private slots:
     void eventsByKey_data();
     void eventsByKey();
     void giftsByKey();
+    void giftDates_data();
+    void giftDates();
     void killedConnectionLosesNothing();
     void lockWaitTimeoutLosesNothing();
     void rowDeletedMeanwhile_data();
@@ -252,6 +254,25 @@ void TestKarteSpeichern::giftsByKey()
     QVERIFY(karte::speichere_geschenke(id, gespeichert, {{0, "1.1.2021", "Uhr", ""}}).ok);
     QCOMPARE(m_db->value("select group_concat(was) from geschenk"), QStringLiteral("Uhr"));
     QCOMPARE(m_messages->errors().size(), 1);
+}
+
+void TestKarteSpeichern::giftDates_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDate>("datum");
+    QTest::newRow("usual") << "24.12.2016" << QDate(2016, 12, 24);
+    QTest::newRow("short, blanks") << " 1.3.2015 " << QDate(2015, 3, 1);
+    QTest::newRow("first year a DATE holds") << "1.1.1000" << QDate(1000, 1, 1);
+    QTest::newRow("no such day") << "31.02.2019" << QDate();
+    // Found by fuzz_geschenk_datum: year 999 was accepted.
+    QTest::newRow("year 0999") << "29.3.0999" << QDate();
+}
+
+void TestKarteSpeichern::giftDates()
+{
+    QFETCH(QString, text);
+    QFETCH(QDate, datum);
+    QCOMPARE(karte::geschenk_datum(text), datum);
 }
 
 // The connection dies while the page's writes wait for a lock: nothing of

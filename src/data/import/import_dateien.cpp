@@ -227,9 +227,21 @@ QStringList teile(const QString &wert, QChar sep)
     return out;
 }
 
+// Every character kept, U+FFFF included (no splitting character to spare).
 QString ohne_escape(const QString &wert)
 {
-    return teile(wert, QChar(0xFFFF)).join(QString());
+    QString out;
+    out.reserve(wert.size());
+    for (qsizetype i = 0; i < wert.size(); ++i) {
+        QChar c = wert.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < wert.size()) {
+            c = wert.at(++i);
+            if (c == QLatin1Char('n') || c == QLatin1Char('N'))
+                c = QLatin1Char('\n');
+        }
+        out += c;
+    }
+    return out;
 }
 
 Eigenschaft zerlege(const QString &line, int zeile)
@@ -324,8 +336,12 @@ Tabelle lies_vcard(QStringView text)
             logisch.last().first += line.mid(1);
             continue;
         }
+        // Only the parameters say so: a note that mentions the word and ends
+        // in "=" must not swallow the next property.
         if (!logisch.isEmpty() && logisch.last().first.endsWith(QLatin1Char('=')) &&
-            logisch.last().first.contains(QLatin1String("QUOTED-PRINTABLE"), Qt::CaseInsensitive)) {
+            QStringView(logisch.last().first)
+                .left(std::max<qsizetype>(logisch.last().first.indexOf(QLatin1Char(':')), 0))
+                .contains(QLatin1String("QUOTED-PRINTABLE"), Qt::CaseInsensitive)) {
             logisch.last().first.chop(1);
             logisch.last().first += line;
             continue;
@@ -370,8 +386,10 @@ Tabelle lies_vcard(QStringView text)
         } else if (e.name == QLatin1String("FN") && !k.hat_n) {
             const QString fn = ohne_escape(wert).trimmed();
             const qsizetype sp = fn.lastIndexOf(QLatin1Char(' '));
-            k.felder[1] = sp < 0 ? fn : fn.mid(sp + 1);
-            k.felder[2] = sp < 0 ? QString() : fn.left(sp);
+            // Trimmed as the parts of N are: "Anna  Blaser" has no blank in the
+            // first name, "Anna \nBlaser" no line break in the name.
+            k.felder[1] = sp < 0 ? fn : fn.mid(sp + 1).trimmed();
+            k.felder[2] = sp < 0 ? QString() : fn.left(sp).trimmed();
         } else if (e.name == QLatin1String("ADR")) {
             const bool home = e.para.value(QStringLiteral("TYPE")).contains(QLatin1String("HOME"));
             if (k.felder[3].isEmpty() && k.felder[6].isEmpty() ? true : (home && !k.adr_home)) {
