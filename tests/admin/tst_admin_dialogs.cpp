@@ -300,7 +300,6 @@ void TestAdminDialogs::selectRow(Tdlg_user &dialog, const QString &name)
 void TestAdminDialogs::userListShowsCatalogue()
 {
     QVERIFY(createCatalogue(*m_db));
-    const QString accounts = TestServer::adminValue("select count(*) from mysql.user where is_role = 'N' and User <> ''");
     TMain_Form form;
     admin_commands::install(form);
     form.db_user = "root";
@@ -312,7 +311,10 @@ void TestAdminDialogs::userListShowsCatalogue()
         // Closed whatever fails below, so that the test ends.
         auto close = qScopeGuard([dlg] { dlg->accept(); });
         // Read when it became active: the server's accounts, names in order.
-        QTRY_COMPARE(QString::number(dlg->stg_user->rowCount()), accounts);
+        // Other tests add and drop accounts on the same server meanwhile, so
+        // only this test's own accounts are counted on.
+        QTRY_VERIFY(!dlg->stg_user->findItems("ANNA", Qt::MatchExactly).isEmpty());
+        QVERIFY(!dlg->stg_user->findItems("BERT", Qt::MatchExactly).isEmpty());
         const int row = int(dlg->stg_user->findItems("ANNA", Qt::MatchExactly).value(0)->row());
         const QStringList anna = {"", "ANNA", "Y", "localhost", "", "", "", "", "", "SCHREIBEN"};
         for (int col = 0; col < 10; ++col)
