@@ -156,4 +156,7 @@ as_user GASTWERK_EXIT_WHEN_READY=1 GASTWERK_SPLASH_MS=0 timeout 300 \
 out=$(tail -n 3 "$home/out.txt" 2>/dev/null)
 echo "       second start: $(tr '\n' ' ' <<<"$out")"
 check "a later start asks nothing and is ready" grep -q "^status=0 asked=0" <<<"$out"
+if ! grep -q "^status=0 asked=0" <<<"$out"; then
+    cat "$home/err.txt" 2>/dev/null
+fi
 finish
