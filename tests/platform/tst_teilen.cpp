@@ -402,7 +402,14 @@ void TestTeilen::anotherServerOnTheSameAddressIsRefused()
     QVERIFY(private_server::answers(private_server::Place{folder("a")}.socket()));
 
     // Another server with a certificate of its own takes the same address.
-    QCOMPARE(cli(shareArgs("b")), 0);
+    err.clear();
+    const int shared = cli(shareArgs("b"), nullptr, &err);
+    if (shared != 0) {
+        QFile log(folder("b") + "/install.log");
+        if (log.open(QIODevice::ReadOnly))
+            err += "\n" + QString::fromLocal8Bit(log.readAll().right(4000));
+    }
+    QVERIFY2(shared == 0, qPrintable(err));
     QVERIFY(sharing::listens(m_address, m_port));
     sharing::rememberServer(settings.server, settings.port, settings.ca);
     m_messages->clear();
