@@ -83,7 +83,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             FUZZ_CHECK(wieder.zeilen.at(i).at(c) == erwartet, wieder_text);
         }
     }
-    FUZZ_CHECK(als_export(wieder) == geschrieben, wieder_text);
+    // Written again, the same bytes as the rows written as Windows-1252
+    // holds them: two events that differ only in letters it lacks are one
+    // event in the file, so the first writing may group them apart.
+    Tabelle gefaltet = t;
+    for (QStringList &row : gefaltet.zeilen)
+        for (QString &cell : row)
+            cell = export_dateien::durch_cp1252(cell);
+    FUZZ_CHECK(als_export(wieder) == als_export(gefaltet), wieder_text);
 
     // As the import plans it: the rows of one guest are one guest.
     QList<import_plan::Zeilenfehler> fehler;
