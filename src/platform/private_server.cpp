@@ -242,6 +242,11 @@ Outcome installSystemTables(const Place &place, const QStringList &searchPath)
     if (!inPlace)
         QDir(fresh).removeRecursively();
     QProcess process;
+    // Handed over in the environment: the install script splits its
+    // arguments at blanks, and a home folder may hold one.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), place.tmpDir());
+    process.setProcessEnvironment(environment);
     process.setStandardOutputFile(place.installLog());
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(installDb,
@@ -391,6 +396,13 @@ Outcome start(const Options &options)
                                      "Gastwerk neu.")
                           .arg(searchPath.join(QLatin1Char(':'))));
 
+    // A folder from an earlier version has none yet.
+    if (!QDir().mkpath(place.tmpDir()))
+        return failed(Failure::NotPrivate,
+                      QStringLiteral("Der Ordner %1 für die Zwischendateien des Datenbankservers kann nicht angelegt "
+                                     "werden. Ist die Festplatte voll, schaffen Sie Platz und starten Gastwerk neu.")
+                          .arg(place.tmpDir()));
+
     if (!QFileInfo::exists(place.dataDir() + QStringLiteral("/mysql"))) {
         const Outcome installed = installSystemTables(place, searchPath);
         if (!installed.ok())
@@ -402,6 +414,7 @@ Outcome start(const Options &options)
                           QStringLiteral("--socket=") + place.socket(),
                           QStringLiteral("--pid-file=") + place.pidFile(),
                           QStringLiteral("--log-error=") + place.errorLog(),
+                          QStringLiteral("--tmpdir=") + place.tmpDir(),
                           QStringLiteral("--character-set-server=utf8mb4"),
                           QStringLiteral("--collation-server=utf8mb4_general_ci"),
                           QStringLiteral("--innodb-buffer-pool-size=64M"),

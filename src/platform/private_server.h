@@ -29,6 +29,10 @@ struct Place
     QString errorLog() const { return folder + QStringLiteral("/error.log"); }
     QString installLog() const { return folder + QStringLiteral("/install.log"); }
     QString lockFile() const { return folder + QStringLiteral("/start.lock"); }
+    // Every server start deletes the "#sql" files in its temporary folder:
+    // in a folder shared with other servers it would delete their
+    // temporary tables in the middle of a statement.
+    QString tmpDir() const { return folder + QStringLiteral("/tmp"); }
 };
 
 struct Options

@@ -121,12 +121,23 @@ void TestPrivateServer::startsDetachedPrivateDurableThenReusesAndStops()
     // The remains of a first start killed while it made the system tables.
     QVERIFY(QDir().mkpath(serverFolder() + "/data.neu/mysql"));
 
+    // A temporary table of another server in the system's temporary folder:
+    // a server start removes every such file of the folder it uses.
+    const QString systemTmp = qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp"));
+    QFile otherServersTable(systemTmp + "/#sql-temptable-gastwerk-" + QString::number(::getpid()) + "-1-1.MAI");
+    QVERIFY(otherServersTable.open(QIODevice::WriteOnly));
+    otherServersTable.close();
+
     private_server::Options options;
     options.folder = serverFolder();
     options.userManager = false;
     const private_server::Outcome first = private_server::start(options);
     QVERIFY2(first.ok(), qPrintable(first.message + '\n' + first.details));
     QVERIFY(first.launched);
+    const bool survived = otherServersTable.exists();
+    otherServersTable.remove();
+    QVERIFY(survived);
+    QCOMPARE(queryOn(first.socket, "select @@tmpdir"), serverFolder() + "/tmp");
     QCOMPARE(first.socket, serverFolder() + "/mysqld.sock");
     QVERIFY(private_server::isRunning(serverFolder()));
     QVERIFY(private_server::answers(first.socket));
