@@ -99,8 +99,10 @@ void Transaction::commit()
 {
     // A failed COMMIT leaves the transaction open on the shared connection:
     // the destructor must still roll it back.
+    if (sql_util::beforeCommit)
+        sql_util::beforeCommit(m_db);
     if (!m_db.commit())
-        throw sql_util::dbError(m_db.lastError());
+        throw sql_util::commitError(m_db.lastError());
     m_active = false;
 }
 

@@ -11,7 +11,9 @@
 #include <QVariant>
 
 #include <cstdio>
+#include <functional>
 #include <optional>
+#include <utility>
 
 using namespace db_access;
 
@@ -215,8 +217,10 @@ QVariant geburt(const Person &p)
     return p.hat_geburt ? p.geburt : nullDate();
 }
 
-// Ends the page's transaction: rolled back unless body went through.
-template <typename Body> bool als_einheit(Body &&body)
+// Ends the page's transaction: rolled back unless body went through. When
+// the connection breaks while the server has the COMMIT, gespeichert (when
+// given) asks the server again whether the page was stored.
+template <typename Body> bool als_einheit(const std::function<bool()> &gespeichert, Body &&body)
 {
     try {
         std::optional<Transaction> transaction;
@@ -226,11 +230,34 @@ template <typename Body> bool als_einheit(Body &&body)
         return true;
     } catch (const Schreibfehler &f) {
         QString text = fehlertext(f.fehler);
+        if (f.fehler.outcomeUnknown()) {
+            std::optional<bool> stand;
+            if (gespeichert) {
+                try {
+                    stand = gespeichert();
+                } catch (const DbError &) {
+                }
+            }
+            if (stand == true)
+                return true;
+            if (!stand) {
+                msg::error(text + QStringLiteral(". Die Verbindung zur Datenbank ist beim Abschluss des Speicherns "
+                                                 "abgebrochen; ob die Daten gespeichert wurden, ist nicht bekannt. "
+                                                 "Bitte laden Sie die Karteikarte neu und prüfen Sie sie, bevor Sie "
+                                                 "nochmals speichern."));
+                return false;
+            }
+        }
         if (text != f.fehler.message() && f.satz.startsWith(QLatin1Char(' ')))
             text += QLatin1Char('.');
         msg::error(text + f.satz);
         return false;
     }
+}
+
+template <typename Body> bool als_einheit(Body &&body)
+{
+    return als_einheit({}, std::forward<Body>(body));
 }
 
 const QRegularExpression &spalten_muster()
@@ -359,7 +386,17 @@ Ergebnis speichere_person(const Person &p, bool mit_nummern)
         return abgewiesen(*a, p.person_nr);
 
     int person_nr = p.person_nr;
-    const bool ok = als_einheit([&] {
+    const auto neu_gespeichert = [&] {
+        // A key given out inside a transaction that was rolled back is never
+        // given out again: the row with it and the name is this save.
+        if (person_nr < 1)
+            throw DbError(QString());
+        QSqlQuery q = vorbereitet(QStringLiteral("select name from person where person_pk = :prn"));
+        binde(q, ":prn", person_nr);
+        exec(q);
+        return db_rows::next(q) && text(q, QStringLiteral("name")).trimmed() == p.name.trimmed();
+    };
+    const bool ok = als_einheit(neu ? std::function<bool()>(neu_gespeichert) : nullptr, [&] {
         if (neu) {
             schritt(QStringLiteral(". Personendaten können nicht eingetragen werden."), [&] {
                 QSqlQuery call = vorbereitet(Tdm_main::stp_person_in_call);

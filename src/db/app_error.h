@@ -24,9 +24,16 @@ private:
 class DbError : public AppError
 {
 public:
-    explicit DbError(QString message, int code = 0) : AppError(std::move(message)), m_code(code) {}
+    explicit DbError(QString message, int code = 0, bool outcomeUnknown = false)
+        : AppError(std::move(message)), m_code(code), m_outcomeUnknown(outcomeUnknown)
+    {
+    }
     int code() const noexcept { return m_code; }
+    // The connection broke while the server had the COMMIT: it may have
+    // committed, so "nothing changed" must not be claimed.
+    bool outcomeUnknown() const noexcept { return m_outcomeUnknown; }
 
 private:
     int m_code;
+    bool m_outcomeUnknown;
 };

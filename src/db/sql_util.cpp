@@ -33,4 +33,16 @@ DbError dbError(const QSqlError &error)
     return DbError(errorText(error), error.nativeErrorCode().toInt());
 }
 
+DbError commitError(const QSqlError &error)
+{
+    const DbError plain = dbError(error);
+    // 2006 and 1927 come before the COMMIT reached the server (gone away,
+    // killed while idle): nothing was committed. The others break off an
+    // answer the server may have been sending after committing.
+    static const QStringList lostDuringCommit{QStringLiteral("2013"), QStringLiteral("2055"), QStringLiteral("1053")};
+    return DbError(plain.message(), plain.code(), lostDuringCommit.contains(error.nativeErrorCode()));
+}
+
+std::function<void(const QSqlDatabase &)> beforeCommit;
+
 } // namespace sql_util

@@ -2,7 +2,10 @@
 
 #include "app_error.h"
 
+#include <QSqlDatabase>
 #include <QString>
+
+#include <functional>
 
 class QSqlError;
 
@@ -19,5 +22,13 @@ bool connectionLost(const QSqlError &error);
 // The error to raise for a failed statement, connect or fetch. When it says
 // the connection is lost, dm_main opens it again at the next statement.
 DbError dbError(const QSqlError &error);
+
+// The error to raise for a failed COMMIT: when the connection broke after
+// the COMMIT was sent, nobody can tell whether the server committed.
+DbError commitError(const QSqlError &error);
+
+// Tests break the connection here, between the last statement of a
+// transaction and its COMMIT.
+extern std::function<void(const QSqlDatabase &)> beforeCommit;
 
 } // namespace sql_util

@@ -1,5 +1,7 @@
 #include "sitzplan/speicher.h"
 
+#include "db/sql_util.h"
+
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -285,6 +287,7 @@ bool Speicher::tabellenAnlegen(QString *fehler)
 
 QStringList Speicher::feste(QString *fehler)
 {
+    verbinden();
     QStringList result;
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("SELECT art_stimme FROM stimme ORDER BY art_stimme"))) {
@@ -308,6 +311,7 @@ int Speicher::festSuchen(const QString &name, QString *fehler)
 
 bool Speicher::laden(int festPk, PlanDaten &ziel, QString *fehler)
 {
+    verbinden();
     QString text;
     auto scheitern = [&](const QString &was) {
         m_db.rollback();
@@ -425,6 +429,16 @@ bool Speicher::laden(int festPk, PlanDaten &ziel, QString *fehler)
     return true;
 }
 
+void Speicher::verbinden()
+{
+    QSqlQuery q(m_db);
+    if (q.exec(QStringLiteral("SELECT 1")) || !sql_util::connectionLost(q.lastError()))
+        return;
+    q = QSqlQuery();
+    m_db.close();
+    m_db.open();
+}
+
 QString Speicher::konfliktText()
 {
     return QStringLiteral("Der Sitzplan wurde inzwischen von jemand anderem geändert. Ihre Änderung wurde nicht "
@@ -433,6 +447,7 @@ QString Speicher::konfliktText()
 
 Speicher::Ergebnis Speicher::speichern(PlanDaten &d, QString *fehler)
 {
+    verbinden();
     QString text;
     QSqlQuery q(m_db);
     auto scheitern = [&](const QString &was) {
@@ -573,9 +588,23 @@ Speicher::Ergebnis Speicher::speichern(PlanDaten &d, QString *fehler)
                         &text))
             return scheitern(QStringLiteral("Wunsch"));
     }
+    if (sql_util::beforeCommit)
+        sql_util::beforeCommit(m_db);
     if (!m_db.commit()) {
-        text = m_db.lastError().text();
-        return scheitern(QStringLiteral("Abschluss"));
+        const DbError abschluss = sql_util::commitError(m_db.lastError());
+        if (!abschluss.outcomeUnknown()) {
+            text = m_db.lastError().text();
+            return scheitern(QStringLiteral("Abschluss"));
+        }
+        m_db.rollback();
+        // A second save is safe either way: had this one gone through, the
+        // plan's version moved on and the second is refused and reloads.
+        if (fehler)
+            *fehler = QStringLiteral("Die Verbindung zur Datenbank ist beim Abschluss des Speicherns abgebrochen "
+                                     "(%1); ob der Sitzplan gespeichert wurde, ist nicht bekannt. Speichern Sie "
+                                     "nochmals: war er schon gespeichert, wird er stattdessen neu geladen.")
+                          .arg(abschluss.message());
+        return Ergebnis::Fehler;
     }
     ++d.version;
     d.kennung = kennung;

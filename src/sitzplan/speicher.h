@@ -111,6 +111,10 @@ public:
     static QString konfliktText();
 
 private:
+    // A connection the server dropped (restarted, killed, network gone) is
+    // opened anew before the next load or save instead of failing for good.
+    void verbinden();
+
     QSqlDatabase m_db;
 };
 

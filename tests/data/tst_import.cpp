@@ -5,6 +5,7 @@
 #include "data/import/import_plan.h"
 #include "data/import/import_zuordnung.h"
 #include "db/main_dm.h"
+#include "lost_answer.h"
 #include "output/export_dateien.h"
 #include "test_env.h"
 
@@ -51,6 +52,7 @@ private slots:
     void failureHalfWayLeavesTheDatabaseAsItWas_data();
     void failureHalfWayLeavesTheDatabaseAsItWas();
     void cliKilledHalfWayWritesNothing();
+    void answerOfCommitLost();
     void masterDataChangedSincePlanning_data();
     void masterDataChangedSincePlanning();
     void remarkLongerThanItsColumnIsListed();
@@ -522,6 +524,38 @@ void TestImport::failureHalfWayLeavesTheDatabaseAsItWas()
         counts << TestServer::adminValue(QStringLiteral("select count(*) from %1.%2")
                                              .arg(Tdm_main::quoteIdentifier(db.name()), QString::fromLatin1(table)));
     QCOMPARE(counts.join('/'), vorher);
+}
+
+// The server committed the import but its answer never arrived: the
+// message must not claim that nothing changed, for every guest is in.
+void TestImport::answerOfCommitLost()
+{
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(seedExportData(db));
+    QTemporaryDir dir;
+    QFile f(dir.filePath("drei.csv"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("Name;Vorname;Strasse;PLZ;Ort;Telefon\nEins;Vera;Weg 1;3000;Bern;031 1\nZwei;Zoe;Weg 2;3000;Bern;\n"
+            "Drei;Udo;Weg 3;3000;Bern;031 3\n");
+    f.close();
+    import_dateien::Tabelle tabelle;
+    QString fehler;
+    QVERIFY(import_dateien::lies_datei(dir.filePath("drei.csv"), tabelle, &fehler));
+    const Plan plan = planen(tabelle, import_zuordnung::erkenne(tabelle.kopf), {"Hochzeit"});
+    QVERIFY(plan.fehler.isEmpty());
+    const int vorher = db.count("person");
+
+    const LostCommitAnswer lost(db.dm().db_connection());
+    QVERIFY(lost.armed());
+    const Ergebnis erg = schreiben(plan, true, false, {});
+    QVERIFY(lost.fired());
+    QVERIFY(!erg.ok);
+    QVERIFY2(erg.fehler.contains("ob die Gäste gespeichert wurden, ist nicht bekannt"), qPrintable(erg.fehler));
+    QVERIFY2(!erg.fehler.contains("unverändert"), qPrintable(erg.fehler));
+    QCOMPARE(TestServer::adminValue(
+                 QStringLiteral("select count(*) from %1.person").arg(Tdm_main::quoteIdentifier(db.name()))),
+             QString::number(vorher + 3));
 }
 
 // The command-line import killed (SIGKILL) after its guests went to the

@@ -2,6 +2,7 @@
 #include "db/app_error.h"
 #include "fake_messages.h"
 #include "guest_fixture.h"
+#include "lost_answer.h"
 #include "test_env.h"
 
 #include <QTest>
@@ -27,6 +28,8 @@ private slots:
     void giftDates_data();
     void giftDates();
     void killedConnectionLosesNothing();
+    void answerOfCommitLost_data();
+    void answerOfCommitLost();
     void lockWaitTimeoutLosesNothing();
     void rowDeletedMeanwhile_data();
     void rowDeletedMeanwhile();
@@ -299,6 +302,50 @@ void TestKarteSpeichern::killedConnectionLosesNothing()
     QCOMPARE(m_db->value("select group_concat(concat(nummer_fk, nummer) order by telefon_pk) from telefon"),
              QStringLiteral("1031 neu,1079,1neu"));
     QCOMPARE(m_db->value("select strasse from person"), QStringLiteral("Neue Strasse"));
+}
+
+// The server committed but its answer never arrived. A new guest is looked
+// for again, so that saving once more cannot make a second one; a changed
+// guest cannot be told apart from the state before, which the box says
+// instead of claiming that nothing was stored.
+void TestKarteSpeichern::answerOfCommitLost_data()
+{
+    QTest::addColumn<bool>("neu");
+    QTest::newRow("new guest") << true;
+    QTest::newRow("changed guest") << false;
+}
+
+void TestKarteSpeichern::answerOfCommitLost()
+{
+    QFETCH(bool, neu);
+    karte::Person p;
+    if (neu) {
+        p.name = QStringLiteral("Neu");
+        p.ort_id = 1;
+        p.anrede_id = 1;
+        p.feste = {1};
+        p.nummern = {{0, 1, QStringLiteral("N1")}};
+    } else {
+        p = seed();
+        p.strasse = QStringLiteral("Neue Strasse");
+    }
+    const LostCommitAnswer lost(m_db->dm().db_connection());
+    QVERIFY(lost.armed());
+    const karte::Ergebnis e = karte::speichere_person(p, true);
+    QVERIFY(lost.fired());
+    if (neu) {
+        QVERIFY2(e.ok, qPrintable(m_messages->texts().join('\n')));
+        QVERIFY(m_messages->boxes().isEmpty());
+        QCOMPARE(e.person_nr, 1);
+        QCOMPARE(state(), QStringLiteral("1:Neu,,,0, / 1:1,N1 / 1-1"));
+    } else {
+        QVERIFY(!e.ok);
+        QCOMPARE(m_messages->errors().size(), 1);
+        QVERIFY2(m_messages->errors().first().contains("ob die Daten gespeichert wurden, ist nicht bekannt"),
+                 qPrintable(m_messages->errors().first()));
+        QCOMPARE(TestServer::adminValue(QStringLiteral("select strasse from `%1`.person").arg(m_db->name())),
+                 QStringLiteral("Neue Strasse"));
+    }
 }
 
 // Another user holds a number longer than we wait: the statement alone is

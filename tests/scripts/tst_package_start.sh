@@ -126,8 +126,20 @@ as_user() {
     runuser -u "$account" -- env -i HOME="$home" USER="$account" LOGNAME="$account" LANG=C.UTF-8 \
         PATH=/usr/local/bin:/usr/bin:/bin "${sanitizer_env[@]}" "$@"
 }
-as_user GASTWERK_EXIT_WHEN_READY=1 GASTWERK_SPLASH_MS=0 timeout 300 \
-    xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/first_start.sh"
+# One start under a new Xvfb. xvfb-run -a now and then hands out a display
+# that is gone by the time the program connects (Qt then aborts with "could
+# not connect to display"): that start is repeated once, as it says nothing
+# about the program.
+start_under_xvfb() {
+    local attempt
+    for attempt in 1 2; do
+        as_user GASTWERK_EXIT_WHEN_READY=1 GASTWERK_SPLASH_MS=0 timeout 300 \
+            xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/first_start.sh"
+        grep -q "could not connect to display" "$home/err.txt" 2>/dev/null || return
+        echo "       (no X display for the program, start repeated)"
+    done
+}
+start_under_xvfb
 out=$(cat "$home/out.txt" 2>/dev/null)
 echo "       first start: $(tr '\n' ' ' <<<"$out")"
 check "first start asks whether to create the database" grep -q "asked=1" <<<"$out"
@@ -151,8 +163,7 @@ check "gastwerk-cli server stopp stops it cleanly" \
     bash -c "grep -q 'beendet' '$work/stop.txt' && tail -n 3 '$folder/error.log' | grep -q 'Shutdown complete'"
 
 # The next start from the menu finds the database and starts the server again.
-as_user GASTWERK_EXIT_WHEN_READY=1 GASTWERK_SPLASH_MS=0 timeout 300 \
-    xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/first_start.sh"
+start_under_xvfb
 out=$(tail -n 3 "$home/out.txt" 2>/dev/null)
 echo "       second start: $(tr '\n' ' ' <<<"$out")"
 check "a later start asks nothing and is ready" grep -q "^status=0 asked=0" <<<"$out"

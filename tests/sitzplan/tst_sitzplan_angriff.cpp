@@ -3,6 +3,7 @@
 #include "data/helfer.h"
 #include "db/db_ini.h"
 #include "fake_messages.h"
+#include "lost_answer.h"
 #include "sitzplan/speicher.h"
 #include "test_env.h"
 
@@ -40,6 +41,7 @@ private slots:
 
     void saveBrokenOffAtEachStatementLeavesThePlan_data();
     void saveBrokenOffAtEachStatementLeavesThePlan();
+    void answerOfCommitLost();
     void twoPlannersAtOnce_data();
     void twoPlannersAtOnce();
     void valuesTheColumnsCannotHoldAreRefusedInGerman_data();
@@ -214,6 +216,33 @@ void TestSitzplanAngriff::saveBrokenOffAtEachStatementLeavesThePlan()
         QCOMPARE(m_speicher->speichern(d, &fehler), Speicher::Ergebnis::Gespeichert);
         QVERIFY(stand() != vorher);
     }
+}
+
+// The server committed the plan but its answer never arrived: the planner
+// is told that nobody knows, and saving again (on a connection opened anew)
+// finds the plan moved on and reloads it instead of writing it twice.
+void TestSitzplanAngriff::answerOfCommitLost()
+{
+    QString fehler;
+    PlanDaten d;
+    QVERIFY(m_speicher->laden(4, d, &fehler));
+    aendere(d);
+    {
+        const LostCommitAnswer lost(m_db->dm().db_connection());
+        QVERIFY(lost.armed());
+        QCOMPARE(m_speicher->speichern(d, &fehler), Speicher::Ergebnis::Fehler);
+        QVERIFY(lost.fired());
+    }
+    QVERIFY2(fehler.contains("ob der Sitzplan gespeichert wurde, ist nicht bekannt"), qPrintable(fehler));
+    const QString gespeichert = stand();
+    QVERIFY2(gespeichert.startsWith("4:2 | 0:Tisch 1"), qPrintable(gespeichert));
+
+    QCOMPARE(m_speicher->speichern(d, &fehler), Speicher::Ergebnis::Konflikt);
+    QCOMPARE(stand(), gespeichert);
+    PlanDaten e;
+    QVERIFY2(m_speicher->laden(4, e, &fehler), qPrintable(fehler));
+    QCOMPARE(e.version, qint64(2));
+    QCOMPARE(e.gaeste.at(2).initialen, QStringLiteral("ZöM"));
 }
 
 void TestSitzplanAngriff::twoPlannersAtOnce_data()

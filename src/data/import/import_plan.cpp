@@ -798,7 +798,13 @@ Ergebnis schreiben(const Plan &plan, bool neu_anlegen, bool fehlerhafte_auslasse
         erg.abgebrochen = true;
         erg.fehler = QStringLiteral("Import abgebrochen, die Datenbank ist unverändert.");
     } catch (const DbError &e) {
-        erg.fehler = e.message() + QStringLiteral(" Der Import wurde zurückgenommen, die Datenbank ist unverändert.");
+        erg.fehler =
+            e.outcomeUnknown()
+                ? e.message() + QStringLiteral(" Die Verbindung zur Datenbank ist beim Abschluss des Imports "
+                                               "abgebrochen; ob die Gäste gespeichert wurden, ist nicht "
+                                               "bekannt. Bitte prüfen Sie die Gästeliste, bevor Sie "
+                                               "nochmals importieren.")
+                : e.message() + QStringLiteral(" Der Import wurde zurückgenommen, die Datenbank ist unverändert.");
     }
     if (!erg.ok) {
         erg.neu = erg.ergaenzt = erg.nummern = 0;

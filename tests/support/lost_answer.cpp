@@ -1,0 +1,55 @@
+#include "lost_answer.h"
+
+#include "db/sql_util.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QSet>
+
+#include <cstring>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+QSet<int> openSockets()
+{
+    QSet<int> sockets;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &entry : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64] = {};
+        const QByteArray link = QFile::encodeName(fds.filePath(entry));
+        if (::readlink(link.constData(), target, sizeof target - 1) > 0 && std::strncmp(target, "socket:", 7) == 0)
+            sockets.insert(entry.toInt());
+    }
+    return sockets;
+}
+
+} // namespace
+
+LostCommitAnswer::LostCommitAnswer(QSqlDatabase db)
+{
+    db.close();
+    const QSet<int> before = openSockets();
+    if (!db.open())
+        return;
+    const QSet<int> added = openSockets() - before;
+    if (added.size() != 1)
+        return;
+    m_fd = *added.begin();
+    const int fd = m_fd;
+    std::shared_ptr<bool> fired = m_fired;
+    sql_util::beforeCommit = [fd, fired](const QSqlDatabase &) {
+        if (*fired)
+            return;
+        *fired = true;
+        ::shutdown(fd, SHUT_RD);
+    };
+}
+
+LostCommitAnswer::~LostCommitAnswer()
+{
+    sql_util::beforeCommit = nullptr;
+}

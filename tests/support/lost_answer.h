@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QSqlDatabase>
+
+#include <memory>
+
+// The next COMMIT on a connection reaches the server, which commits, but its
+// answer is lost: the read side of the connection's socket is shut just
+// before the COMMIT is sent. What a client sees when the network breaks
+// after the server took the COMMIT.
+class LostCommitAnswer
+{
+public:
+    // Opens db anew to learn which socket is its own.
+    explicit LostCommitAnswer(QSqlDatabase db);
+    ~LostCommitAnswer();
+    LostCommitAnswer(const LostCommitAnswer &) = delete;
+    LostCommitAnswer &operator=(const LostCommitAnswer &) = delete;
+
+    // False when the connection's socket could not be told apart.
+    bool armed() const { return m_fd >= 0; }
+    bool fired() const { return *m_fired; }
+
+private:
+    int m_fd = -1;
+    std::shared_ptr<bool> m_fired = std::make_shared<bool>(false);
+};
