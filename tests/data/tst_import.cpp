@@ -81,6 +81,25 @@ import_dateien::Tabelle lesen(const QString &name)
     return t;
 }
 
+// A file of dir holding bytes; its path.
+QString schreibeDatei(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    QFile f(dir.filePath(name));
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        QTest::qFail(qPrintable(f.errorString()), __FILE__, __LINE__);
+    return f.fileName();
+}
+
+// The table of a file of dir holding bytes.
+import_dateien::Tabelle lesenAus(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    import_dateien::Tabelle t;
+    QString fehler;
+    if (!import_dateien::lies_datei(schreibeDatei(dir, name, bytes), t, &fehler))
+        QTest::qFail(qPrintable(fehler), __FILE__, __LINE__);
+    return t;
+}
+
 // Every guest as one line: fields, numbers (kind:number) and events, by name.
 QStringList gaeste(TestDatabase &db)
 {
@@ -464,16 +483,11 @@ void TestImport::failureHalfWayLeavesTheDatabaseAsItWas()
 
     // 1200 guests: three blocks of guests, then their numbers.
     QTemporaryDir dir;
-    QFile f(dir.filePath("viele.csv"));
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("Name;Vorname;Strasse;PLZ;Ort;Telefon\n");
+    QByteArray viele("Name;Vorname;Strasse;PLZ;Ort;Telefon\n");
     for (int i = 0; i < 1200; ++i)
-        f.write(QStringLiteral("Gast%1;Vera;Weg %1;3000;Bern;031 %1\n").arg(i).toUtf8());
-    f.write("Letzte;Zoe;Weg 1;3000;Bern;VERBOTEN\n");
-    f.close();
-    import_dateien::Tabelle tabelle;
-    QString fehler;
-    QVERIFY(import_dateien::lies_datei(dir.filePath("viele.csv"), tabelle, &fehler));
+        viele += QStringLiteral("Gast%1;Vera;Weg %1;3000;Bern;031 %1\n").arg(i).toUtf8();
+    viele += "Letzte;Zoe;Weg 1;3000;Bern;VERBOTEN\n";
+    const import_dateien::Tabelle tabelle = lesenAus(dir, "viele.csv", viele);
     const Plan plan = planen(tabelle, import_zuordnung::erkenne(tabelle.kopf), {"Hochzeit", "Polterabend"});
     QCOMPARE(plan.eintraege.size(), 1201);
     QVERIFY(plan.fehler.isEmpty());
@@ -534,14 +548,10 @@ void TestImport::answerOfCommitLost()
     REQUIRE_DB(db);
     QVERIFY(seedExportData(db));
     QTemporaryDir dir;
-    QFile f(dir.filePath("drei.csv"));
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("Name;Vorname;Strasse;PLZ;Ort;Telefon\nEins;Vera;Weg 1;3000;Bern;031 1\nZwei;Zoe;Weg 2;3000;Bern;\n"
-            "Drei;Udo;Weg 3;3000;Bern;031 3\n");
-    f.close();
-    import_dateien::Tabelle tabelle;
-    QString fehler;
-    QVERIFY(import_dateien::lies_datei(dir.filePath("drei.csv"), tabelle, &fehler));
+    const import_dateien::Tabelle tabelle =
+        lesenAus(dir, "drei.csv",
+                 "Name;Vorname;Strasse;PLZ;Ort;Telefon\nEins;Vera;Weg 1;3000;Bern;031 1\nZwei;Zoe;Weg 2;3000;Bern;\n"
+                 "Drei;Udo;Weg 3;3000;Bern;031 3\n");
     const Plan plan = planen(tabelle, import_zuordnung::erkenne(tabelle.kopf), {"Hochzeit"});
     QVERIFY(plan.fehler.isEmpty());
     const int vorher = db.count("person");
@@ -569,18 +579,16 @@ void TestImport::cliKilledHalfWayWritesNothing()
     QVERIFY(seedExportData(db));
     const QString vorher = stand(db);
     QTemporaryDir dir;
-    QFile f(dir.filePath("gross.csv"));
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("Name;Vorname;Strasse;PLZ;Ort;Handy\n");
+    QByteArray gross("Name;Vorname;Strasse;PLZ;Ort;Handy\n");
     for (int i = 0; i < 2000; ++i)
-        f.write(QStringLiteral("Gast%1;Vera;Weg %1;4000;Basel;079 %1\n").arg(i).toUtf8());
-    f.close();
+        gross += QStringLiteral("Gast%1;Vera;Weg %1;4000;Basel;079 %1\n").arg(i).toUtf8();
+    const QString datei = schreibeDatei(dir, "gross.csv", gross);
 
     QVERIFY(db.exec("create trigger langsam before insert on telefon for each row "
                     "if new.nummer = '079 1500' then do sleep(4); end if"));
 
     QProcess cli;
-    cli.start(QStringLiteral(GASTWERK_CLI), {"--user", "root", "import", f.fileName(), "--fest", "Hochzeit",
+    cli.start(QStringLiteral(GASTWERK_CLI), {"--user", "root", "import", datei, "--fest", "Hochzeit",
                                             "--neu-anlegen", "--db", db.name()});
     QVERIFY(cli.waitForStarted());
     const QString wartet = QStringLiteral("select p.id from information_schema.processlist p where p.db = '%1'"
@@ -647,13 +655,9 @@ void TestImport::masterDataChangedSincePlanning()
     TestDatabase db;
     REQUIRE_DB(db);
     QTemporaryDir dir;
-    QFile f(dir.filePath("gaeste.csv"));
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("Anrede;Name;Vorname;Strasse;PLZ;Ort;Telefon\nHerr;Neu;Nina;Weg 1;3000;Bern;031 1\n");
-    f.close();
-    import_dateien::Tabelle tabelle;
-    QString fehler;
-    QVERIFY(import_dateien::lies_datei(dir.filePath("gaeste.csv"), tabelle, &fehler));
+    const import_dateien::Tabelle tabelle =
+        lesenAus(dir, "gaeste.csv",
+                 "Anrede;Name;Vorname;Strasse;PLZ;Ort;Telefon\nHerr;Neu;Nina;Weg 1;3000;Bern;031 1\n");
     const Plan plan = planen(tabelle, import_zuordnung::erkenne(tabelle.kopf), {"Hochzeit"});
     QVERIFY(plan.fehler.isEmpty());
     QVERIFY(!plan.stammdaten_fehlen());
@@ -673,16 +677,11 @@ void TestImport::remarkLongerThanItsColumnIsListed()
     TestDatabase db;
     REQUIRE_DB(db);
     QTemporaryDir dir;
-    QFile f(dir.filePath("lang.csv"));
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("Name;Vorname;PLZ;Ort;Bemerkung\n");
-    f.write("Kurz;Kai;3000;Bern;ok\n");
     // 33000 characters, 66000 bytes.
-    f.write("Lang;Lea;3000;Bern;" + QStringLiteral("ü").repeated(33000).toUtf8() + "\n");
-    f.close();
-    import_dateien::Tabelle tabelle;
-    QString fehler;
-    QVERIFY(import_dateien::lies_datei(dir.filePath("lang.csv"), tabelle, &fehler));
+    const import_dateien::Tabelle tabelle =
+        lesenAus(dir, "lang.csv",
+                 "Name;Vorname;PLZ;Ort;Bemerkung\nKurz;Kai;3000;Bern;ok\nLang;Lea;3000;Bern;" +
+                     QStringLiteral("ü").repeated(33000).toUtf8() + "\n");
     const Plan plan = planen(tabelle, import_zuordnung::erkenne(tabelle.kopf), {"Hochzeit"});
     QCOMPARE(plan.fehler.size(), 1);
     QCOMPARE(plan.fehler.first().zeile, 3);
@@ -734,15 +733,12 @@ void TestImport::exportImportExportGivesTheSameBytes()
     }
     QVERIFY(erste.size() > 500);
     QTemporaryDir dir;
-    QFile f(dir.filePath("adressen.tab"));
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(erste);
-    f.close();
+    const QString datei = schreibeDatei(dir, "adressen.tab", erste);
 
     TestDatabase ziel;
     REQUIRE_DB(ziel);
     QString out, err;
-    QCOMPARE(cli({"import", f.fileName(), "--neu-anlegen", "--db", ziel.name()}, &out, &err), 0);
+    QCOMPARE(cli({"import", datei, "--neu-anlegen", "--db", ziel.name()}, &out, &err), 0);
     QVERIFY2(err.isEmpty(), qPrintable(err));
     QVERIFY2(out.contains("Neues Fest: Polterabend"), qPrintable(out));
     QCOMPARE(ziel.count("person"), 7);
@@ -786,12 +782,10 @@ void TestImport::cliProbeAndRefusals()
     // A mapping file replaces the recognition: Mobil as "Natel", the
     // telephone column left out.
     QTemporaryDir dir;
-    QFile map(dir.filePath("zuordnung.txt"));
-    QVERIFY(map.open(QIODevice::WriteOnly));
-    map.write("Name=Name\nVorname=Vorname\nStrasse=Strasse\nHausnummer=Hausnummer\nPLZ=PLZ\nOrt=Ort\n"
-              "Mobil=Nummer:Natel\nTelefon=\n");
-    map.close();
-    QCOMPARE(cli({"import", fixture("duplikate.csv"), "--fest", "Hochzeit", "--zuordnung", map.fileName(),
+    const QString map = schreibeDatei(dir, "zuordnung.txt",
+                                      "Name=Name\nVorname=Vorname\nStrasse=Strasse\nHausnummer=Hausnummer\nPLZ=PLZ\n"
+                                      "Ort=Ort\nMobil=Nummer:Natel\nTelefon=\n");
+    QCOMPARE(cli({"import", fixture("duplikate.csv"), "--fest", "Hochzeit", "--zuordnung", map,
                   "--duplikate", "importieren", "--neu-anlegen", "--db", db.name()},
                  &out, &err),
              0);
@@ -812,18 +806,16 @@ void TestImport::cliTakesTheSeparatorGiven()
     QVERIFY(seedExportData(db));
     const QString vorher = stand(db);
     QTemporaryDir dir;
-    QFile f(dir.filePath("strich.txt"));
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("Nachname|Vorname|Strasse|PLZ|Ort\nZ\xfcrcher|Hanspeter|Weg 3a|3000|Bern\n");
-    f.close();
+    const QString datei =
+        schreibeDatei(dir, "strich.txt", "Nachname|Vorname|Strasse|PLZ|Ort\nZ\xfcrcher|Hanspeter|Weg 3a|3000|Bern\n");
     QString out, err;
-    QCOMPARE(cli({"import", f.fileName(), "--fest", "Hochzeit", "--db", db.name()}, &out, &err), 1);
+    QCOMPARE(cli({"import", datei, "--fest", "Hochzeit", "--db", db.name()}, &out, &err), 1);
     QVERIFY2(err.contains("Keine Spalte der Datei ist Name oder Vorname zugeordnet"), qPrintable(err));
-    QCOMPARE(cli({"import", f.fileName(), "--fest", "Hochzeit", "--trenner", "x", "--db", db.name()}, &out, &err), 2);
+    QCOMPARE(cli({"import", datei, "--fest", "Hochzeit", "--trenner", "x", "--db", db.name()}, &out, &err), 2);
     QVERIFY2(err.contains("--trenner erwartet ; , | oder tab."), qPrintable(err));
     QCOMPARE(cli({"export", "adressen", "--trenner", "|", "--db", db.name()}, &out, &err), 2);
     QCOMPARE(stand(db), vorher);
-    QCOMPARE(cli({"import", f.fileName(), "--fest", "Hochzeit", "--trenner", "|", "--neu-anlegen", "--db", db.name()},
+    QCOMPARE(cli({"import", datei, "--fest", "Hochzeit", "--trenner", "|", "--neu-anlegen", "--db", db.name()},
                  &out, &err),
              0);
     QVERIFY2(out.contains("  Nachname -> Name\n"), qPrintable(out));
