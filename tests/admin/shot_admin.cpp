@@ -35,16 +35,11 @@ int main(int argc, char *argv[])
     platform::WidgetMessageService messages;
     msg::setService(&messages);
     QTextStream err(stderr);
-    const QStringList args = QApplication::arguments();
-    if (args.size() != 2) {
-        err << "usage: gastwerk-shots-admin <out-dir>\n";
-        return 2;
-    }
-    const QDir out(args.at(1));
+    QDir out;
     Tdm_main dm;
     db_pipe pipe;
-    if (!openDemoDatabase(pipe))
-        return 1;
+    if (const int failed = openDemoShots("gastwerk-shots-admin", err, out, pipe))
+        return failed;
 
     {
         Tfrm_recht recht;

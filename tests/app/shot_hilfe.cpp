@@ -28,16 +28,11 @@ int main(int argc, char *argv[])
     platform::WidgetMessageService messages;
     msg::setService(&messages);
     QTextStream err(stderr);
-    const QStringList args = QApplication::arguments();
-    if (args.size() != 2) {
-        err << "usage: gastwerk-shots-hilfe <out-dir>\n";
-        return 2;
-    }
-    const QDir out(args.at(1));
+    QDir out;
     Tdm_main dm;
     db_pipe pipe;
-    if (!openDemoDatabase(pipe))
-        return 1;
+    if (const int failed = openDemoShots("gastwerk-shots-hilfe", err, out, pipe))
+        return failed;
 
     AppHelp(104);
     if (!saveShot(*helpViewer(), out.filePath(QStringLiteral("hilfe_karteikarte.png")), err))

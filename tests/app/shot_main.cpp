@@ -13,6 +13,7 @@
 #include "app/ribbon.h"
 #include "db/main_dm.h"
 #include "platform/messages.h"
+#include "shot_util.h"
 
 #include <QDir>
 #include <QMenu>
@@ -27,32 +28,9 @@ namespace {
 
 QTextStream err(stderr);
 
-// No box is expected on the way to the pictures; one that appears is
-// reported and answered No, which ends the run with a failure.
-class NoBoxes : public msg::MessageService
-{
-public:
-    msg::Answer show(msg::Kind, const QString &text) override
-    {
-        err << "unexpected box: " << text << '\n';
-        failed = true;
-        return msg::Answer::No;
-    }
-    bool failed = false;
-};
-
-// What is really on the screen where the window is (popups included).
 bool shoot(QWidget *window, const QString &file, const QRect &extra = QRect())
 {
-    QRect area = window->frameGeometry();
-    if (extra.isValid())
-        area = area.united(extra);
-    const QPixmap picture = window->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
-    if (picture.isNull() || !picture.save(file)) {
-        err << "cannot write " << file << '\n';
-        return false;
-    }
-    return true;
+    return grabScreen(window, file, err, extra);
 }
 
 } // namespace
@@ -66,7 +44,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
-    NoBoxes boxes;
+    NoBoxes boxes(err);
     msg::setService(&boxes);
     bool ok = true;
 

@@ -15,6 +15,7 @@
 #include "db/main_dm.h"
 #include "platform/messagebox_widgets.h"
 #include "platform/messages.h"
+#include "shot_util.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -36,28 +37,10 @@ namespace {
 
 QTextStream err(stderr);
 
-class NoBoxes : public msg::MessageService
-{
-public:
-    msg::Answer show(msg::Kind, const QString &text) override
-    {
-        err << "unexpected box: " << text << '\n';
-        failed = true;
-        return msg::Answer::No;
-    }
-    bool failed = false;
-};
-
 bool shoot(QWidget *window, const QString &file)
 {
     QApplication::processEvents();
-    const QRect area = window->frameGeometry();
-    const QPixmap picture = window->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
-    if (picture.isNull() || !picture.save(file)) {
-        err << "cannot write " << file << '\n';
-        return false;
-    }
-    return true;
+    return grabScreen(window, file, err);
 }
 
 bool run(QSqlDatabase db, const QStringList &statements)
@@ -110,7 +93,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
-    NoBoxes boxes;
+    NoBoxes boxes(err);
     msg::setService(&boxes);
 
     Tdm_main dm;

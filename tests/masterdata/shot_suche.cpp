@@ -40,16 +40,11 @@ int main(int argc, char *argv[])
     GastwerkApp app(argc, argv);
     app.loadGermanTranslations();
     QTextStream err(stderr);
-    const QStringList args = QApplication::arguments();
-    if (args.size() != 2) {
-        err << "usage: gastwerk-shots-suche <out-dir>\n";
-        return 2;
-    }
-    const QDir out(args.at(1));
+    QDir out;
     Tdm_main dm;
     db_pipe pipe;
-    if (!openDemoDatabase(pipe))
-        return 1;
+    if (const int failed = openDemoShots("gastwerk-shots-suche", err, out, pipe))
+        return failed;
     if (!exec(QStringLiteral("insert into ort (plz, ortname) values (8000, 'Zürich'), (4051, 'Basel'), "
                              "(6003, 'Luzern'), (1003, 'Lausanne'), ('04109', 'Leipzig')"),
               err) ||

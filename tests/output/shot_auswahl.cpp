@@ -25,16 +25,11 @@ int main(int argc, char *argv[])
     GastwerkApp app(argc, argv);
     app.loadGermanTranslations();
     QTextStream err(stderr);
-    const QStringList args = QApplication::arguments();
-    if (args.size() != 2) {
-        err << "usage: gastwerk-shots-auswahl <out-dir>\n";
-        return 2;
-    }
-    const QDir out(args.at(1));
+    QDir out;
     Tdm_main dm;
     db_pipe pipe;
-    if (!openDemoDatabase(pipe))
-        return 1;
+    if (const int failed = openDemoShots("gastwerk-shots-auswahl", err, out, pipe))
+        return failed;
 
     Tdlg_auswahl boxes;
     boxes.ckb_geladen->setEnabled(false);
