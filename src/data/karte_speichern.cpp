@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <utility>
 
@@ -55,6 +56,16 @@ void binde(QSqlQuery &query, const char *name, const QVariant &value)
 {
     const bool isText = value.userType() == QMetaType::QString;
     query.bindValue(QLatin1String(name), isText ? db_rows::textParam(value.toString()) : value);
+}
+
+// Prepares statement, binds each value to its name and runs it.
+QSqlQuery ausgefuehrt(const QString &statement, std::initializer_list<std::pair<const char *, QVariant>> werte)
+{
+    QSqlQuery q = vorbereitet(statement);
+    for (const auto &[name, wert] : werte)
+        binde(q, name, wert);
+    exec(q);
+    return q;
 }
 
 // An update that changed no row: either the values were already stored or a
@@ -175,21 +186,15 @@ void schreibe_nummern(const QList<Nummer> &nummern, int person_nr)
             continue;
         if (n.telefon_pk > 0) {
             schritt(QStringLiteral(". Die Nummer kann nicht korrigiert werden."), [&] {
-                QSqlQuery q = vorbereitet(Tdm_main::qry_telefon_update);
-                binde(q, ":nummer_art", n.art_id);
-                binde(q, ":nummer", n.text);
-                binde(q, ":id", n.telefon_pk);
-                exec(q);
+                QSqlQuery q = ausgefuehrt(Tdm_main::qry_telefon_update,
+                                          {{":nummer_art", n.art_id}, {":nummer", n.text}, {":id", n.telefon_pk}});
                 noch_da(q, "telefon", "telefon_pk", n.telefon_pk,
                         QStringLiteral("Die Nummer \"%1\" wurde inzwischen an anderer Stelle gelöscht").arg(n.text));
             });
         } else {
             schritt(QStringLiteral(". Die Nummer kann nicht abgelegt werden."), [&] {
-                QSqlQuery q = vorbereitet(Tdm_main::qry_telefon_in);
-                binde(q, ":nummer_art", n.art_id);
-                binde(q, ":person", person_nr);
-                binde(q, ":nummer", n.text);
-                exec(q);
+                ausgefuehrt(Tdm_main::qry_telefon_in,
+                            {{":nummer_art", n.art_id}, {":person", person_nr}, {":nummer", n.text}});
             });
         }
     }
@@ -198,16 +203,11 @@ void schreibe_nummern(const QList<Nummer> &nummern, int person_nr)
 void schreibe_feste(const QList<int> &feste, int person_nr)
 {
     schritt(QStringLiteral(" Die Kategorien zur Person können nicht gelöscht werden."), [&] {
-        QSqlQuery q = vorbereitet(Tdm_main::qry_del_kat);
-        binde(q, ":person", person_nr);
-        exec(q);
+        ausgefuehrt(Tdm_main::qry_del_kat, {{":person", person_nr}});
     });
     for (int fest : feste) {
         schritt(QStringLiteral(" Der Person können keine Kategorien zugewisen werden."), [&] {
-            QSqlQuery q = vorbereitet(Tdm_main::qry_kat_in);
-            binde(q, ":person", person_nr);
-            binde(q, ":kategorie", fest);
-            exec(q);
+            ausgefuehrt(Tdm_main::qry_kat_in, {{":person", person_nr}, {":kategorie", fest}});
         });
     }
 }
@@ -391,30 +391,27 @@ Ergebnis speichere_person(const Person &p, bool mit_nummern)
         // given out again: the row with it and the name is this save.
         if (person_nr < 1)
             throw DbError(QString());
-        QSqlQuery q = vorbereitet(QStringLiteral("select name from person where person_pk = :prn"));
-        binde(q, ":prn", person_nr);
-        exec(q);
+        QSqlQuery q =
+            ausgefuehrt(QStringLiteral("select name from person where person_pk = :prn"), {{":prn", person_nr}});
         return db_rows::next(q) && text(q, QStringLiteral("name")).trimmed() == p.name.trimmed();
     };
     const bool ok = als_einheit(neu ? std::function<bool()>(neu_gespeichert) : nullptr, [&] {
         if (neu) {
             schritt(QStringLiteral(". Personendaten können nicht eingetragen werden."), [&] {
-                QSqlQuery call = vorbereitet(Tdm_main::stp_person_in_call);
-                binde(call, ":STR", p.strasse);
-                binde(call, ":w_ORT", p.ort_id);
-                binde(call, ":N_NAME", p.name);
-                binde(call, ":V_NAME", p.vorname);
-                binde(call, ":GEB_DAT", geburt(p));
-                binde(call, ":IN_JAHR", jahr_wert(p.jahr));
-                binde(call, ":EHREN", p.ehren);
-                binde(call, ":ANREDE", p.anrede_id);
-                binde(call, ":HAUS", p.hausnummer);
-                binde(call, ":GEWOB", p.werbung);
-                binde(call, ":ADR_ZUSATZ", p.zusatz);
-                binde(call, ":GESCHENK", p.einladung);
-                binde(call, ":DANKE", p.danke);
-                binde(call, ":antwort", p.antwort);
-                exec(call);
+                ausgefuehrt(Tdm_main::stp_person_in_call, {{":STR", p.strasse},
+                                                           {":w_ORT", p.ort_id},
+                                                           {":N_NAME", p.name},
+                                                           {":V_NAME", p.vorname},
+                                                           {":GEB_DAT", geburt(p)},
+                                                           {":IN_JAHR", jahr_wert(p.jahr)},
+                                                           {":EHREN", p.ehren},
+                                                           {":ANREDE", p.anrede_id},
+                                                           {":HAUS", p.hausnummer},
+                                                           {":GEWOB", p.werbung},
+                                                           {":ADR_ZUSATZ", p.zusatz},
+                                                           {":GESCHENK", p.einladung},
+                                                           {":DANKE", p.danke},
+                                                           {":antwort", p.antwort}});
                 QSqlQuery key = run(Tdm_main::stp_person_in_key);
                 person_nr = db_rows::next(key) ? integer(key, QStringLiteral("person_Nr")) : 0;
                 if (person_nr < 1)
@@ -422,31 +419,27 @@ Ergebnis speichere_person(const Person &p, bool mit_nummern)
             });
             if (!p.bemerkung.isEmpty()) {
                 schritt(QStringLiteral(" Bemerkungen können nicht gespeichert werden"), [&] {
-                    QSqlQuery q = vorbereitet(Tdm_main::qry_up_bemerkung);
-                    binde(q, ":text", gespeichert_als(p.bemerkung));
-                    binde(q, ":prn", person_nr);
-                    exec(q);
+                    ausgefuehrt(Tdm_main::qry_up_bemerkung,
+                                {{":text", gespeichert_als(p.bemerkung)}, {":prn", person_nr}});
                 });
             }
         } else {
             schritt(QStringLiteral(". Personendaten können nicht korrigiert werden."), [&] {
-                QSqlQuery q = vorbereitet(Tdm_main::qry_person_ubdate);
-                binde(q, ":name", p.name);
-                binde(q, ":vname", p.vorname);
-                binde(q, ":str", p.strasse);
-                binde(q, ":ort", p.ort_id);
-                binde(q, ":adrz", p.zusatz);
-                binde(q, ":hnr", p.hausnummer);
-                binde(q, ":geb_dat", geburt(p));
-                binde(q, ":ehren", p.ehren ? 1 : 0);
-                binde(q, ":in_jahr", jahr_wert(p.jahr));
-                binde(q, ":werbung", p.werbung);
-                binde(q, ":anrede", p.anrede_id);
-                binde(q, ":prn", p.person_nr);
-                binde(q, ":geschenk", p.einladung ? 1 : 0);
-                binde(q, ":danke", p.danke ? 1 : 0);
-                binde(q, ":antwort", p.antwort ? 1 : 0);
-                exec(q);
+                QSqlQuery q = ausgefuehrt(Tdm_main::qry_person_ubdate, {{":name", p.name},
+                                                                        {":vname", p.vorname},
+                                                                        {":str", p.strasse},
+                                                                        {":ort", p.ort_id},
+                                                                        {":adrz", p.zusatz},
+                                                                        {":hnr", p.hausnummer},
+                                                                        {":geb_dat", geburt(p)},
+                                                                        {":ehren", p.ehren ? 1 : 0},
+                                                                        {":in_jahr", jahr_wert(p.jahr)},
+                                                                        {":werbung", p.werbung},
+                                                                        {":anrede", p.anrede_id},
+                                                                        {":prn", p.person_nr},
+                                                                        {":geschenk", p.einladung ? 1 : 0},
+                                                                        {":danke", p.danke ? 1 : 0},
+                                                                        {":antwort", p.antwort ? 1 : 0}});
                 noch_da(q, "person", "person_pk", p.person_nr,
                         QStringLiteral("Die Person wurde inzwischen an anderer Stelle gelöscht"));
             });
@@ -507,33 +500,22 @@ Ergebnis speichere_geschenke(int person_nr, const QList<int> &gespeichert, const
             if (pk <= 0 || behalten.contains(pk))
                 continue;
             schritt(QStringLiteral(". Datensatz kann nicht aus der Tabelle Geschenke gelöscht werden."), [&] {
-                QSqlQuery q = vorbereitet(Tdm_main::qry_geschenk_del);
-                binde(q, ":id", pk);
-                binde(q, ":person", person_nr);
-                exec(q);
+                ausgefuehrt(Tdm_main::qry_geschenk_del, {{":id", pk}, {":person", person_nr}});
             });
         }
         for (const Zeile &z : schreiben) {
             if (z.pk > 0) {
                 schritt(QStringLiteral(". Datensatz der Geschenke kann nicht korrigiert werden."), [&] {
-                    QSqlQuery q = vorbereitet(Tdm_main::qry_geschenk_up);
-                    binde(q, ":wan", z.wan);
-                    binde(q, ":was", z.was);
-                    binde(q, ":danke", z.danke);
-                    binde(q, ":pk", z.pk);
-                    exec(q);
+                    QSqlQuery q = ausgefuehrt(Tdm_main::qry_geschenk_up,
+                                              {{":wan", z.wan}, {":was", z.was}, {":danke", z.danke}, {":pk", z.pk}});
                     noch_da(q, "geschenk", "geschenk_pk", z.pk,
                             QStringLiteral("Das Geschenk \"%1\" wurde inzwischen an anderer Stelle gelöscht")
                                 .arg(z.was));
                 });
             } else {
                 schritt(QStringLiteral(". Datensatz Geschenk kann nicht in DB geschrieben werden."), [&] {
-                    QSqlQuery q = vorbereitet(Tdm_main::qry_geschenk_in);
-                    binde(q, ":pers_nr", person_nr);
-                    binde(q, ":datum", z.wan);
-                    binde(q, ":was", z.was);
-                    binde(q, ":danke", z.danke);
-                    exec(q);
+                    ausgefuehrt(Tdm_main::qry_geschenk_in,
+                                {{":pers_nr", person_nr}, {":datum", z.wan}, {":was", z.was}, {":danke", z.danke}});
                 });
             }
         }
@@ -552,10 +534,7 @@ Ergebnis speichere_bemerkung(int person_nr, const QString &text)
         return abgewiesen(Abweisung{QStringLiteral("Die Bemerkungen sind zu lang."), Feld::bemerkung}, person_nr);
     const bool ok = als_einheit([&] {
         schritt(QStringLiteral(" Bemerkungen können nicht gespeichert werden"), [&] {
-            QSqlQuery q = vorbereitet(Tdm_main::qry_up_bemerkung);
-            binde(q, ":text", gespeichert_als(text));
-            binde(q, ":prn", person_nr);
-            exec(q);
+            ausgefuehrt(Tdm_main::qry_up_bemerkung, {{":text", gespeichert_als(text)}, {":prn", person_nr}});
         });
     });
     return Ergebnis{ok, person_nr};
@@ -565,10 +544,7 @@ bool loesche_nummer(int telefon_pk, int person_nr)
 {
     return als_einheit([&] {
         schritt(QStringLiteral(". Die Nummer kann nicht gelöscht werden."), [&] {
-            QSqlQuery q = vorbereitet(Tdm_main::qry_telefon_delete);
-            binde(q, ":id", telefon_pk);
-            binde(q, ":person", person_nr);
-            exec(q);
+            ausgefuehrt(Tdm_main::qry_telefon_delete, {{":id", telefon_pk}, {":person", person_nr}});
         });
     });
 }
