@@ -10,32 +10,14 @@ base=$(mktemp -d /tmp/gastwerk-tst-dbserver.XXXXXX)
 # instance folder itself can keep other users out.
 chmod 755 "$base"
 dir="$base/instance"
-passed=0
-failed=0
-skipped=0
+# shellcheck source=checks.sh
+source "$(dirname "$0")/checks.sh"
 
 cleanup() {
     "$dbserver" stop "$dir" >/dev/null 2>&1 || true
     rm -rf "$base"
 }
 trap cleanup EXIT
-
-check() { # name, then the command that must succeed
-    local name=$1
-    shift
-    if "$@"; then
-        echo "PASS   : $name"
-        passed=$((passed + 1))
-    else
-        echo "FAIL!  : $name"
-        failed=$((failed + 1))
-    fi
-}
-
-skip() {
-    echo "SKIP   : $1"
-    skipped=$((skipped + 1))
-}
 
 sql() {
     mariadb --no-defaults --socket="$sock" -uroot -N -B -e "$1"
@@ -47,6 +29,7 @@ sock=$("$dbserver" start "$dir")
 check "server starts and prints its socket" test -S "$sock"
 check "instance folder is tightened to 0700" test "$(stat -c %a "$dir")" = 700
 check "server keeps the durable commit setting" test "$(sql 'select @@innodb_flush_log_at_trx_commit')" = 1
+check "temporary tables stay in the folder of the server" test "$(sql 'select @@tmpdir')" = "$dir/tmp"
 
 if [ "$(id -u)" -eq 0 ] && command -v runuser >/dev/null; then
     out=$(runuser -u nobody -- mariadb --no-defaults --socket="$sock" -uroot -e 'select 1' 2>&1)

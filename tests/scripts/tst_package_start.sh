@@ -30,8 +30,8 @@ installed_before=0
 if dpkg-query -W -f='${Status}' gastwerk 2>/dev/null | grep -q 'install ok installed'; then
     installed_before=1
 fi
-passed=0
-failed=0
+# shellcheck source=checks.sh
+source "$(dirname "$0")/checks.sh"
 
 cleanup() {
     if id "$account" >/dev/null 2>&1; then
@@ -44,18 +44,6 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-
-check() { # name, then the command that must succeed
-    local name=$1
-    shift
-    if "$@"; then
-        echo "PASS   : $name"
-        passed=$((passed + 1))
-    else
-        echo "FAIL!  : $name"
-        failed=$((failed + 1))
-    fi
-}
 
 finish() {
     echo "time: $(($(date +%s) - started)) s"
