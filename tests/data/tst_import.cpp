@@ -6,6 +6,7 @@
 #include "data/import/import_zuordnung.h"
 #include "db/main_dm.h"
 #include "lost_answer.h"
+#include "temp_file.h"
 #include "output/export_dateien.h"
 #include "test_env.h"
 
@@ -81,21 +82,12 @@ import_dateien::Tabelle lesen(const QString &name)
     return t;
 }
 
-// A file of dir holding bytes; its path.
-QString schreibeDatei(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
-{
-    QFile f(dir.filePath(name));
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        QTest::qFail(qPrintable(f.errorString()), __FILE__, __LINE__);
-    return f.fileName();
-}
-
 // The table of a file of dir holding bytes.
 import_dateien::Tabelle lesenAus(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
 {
     import_dateien::Tabelle t;
     QString fehler;
-    if (!import_dateien::lies_datei(schreibeDatei(dir, name, bytes), t, &fehler))
+    if (!import_dateien::lies_datei(writeTempFile(dir, name, bytes), t, &fehler))
         QTest::qFail(qPrintable(fehler), __FILE__, __LINE__);
     return t;
 }
@@ -582,7 +574,7 @@ void TestImport::cliKilledHalfWayWritesNothing()
     QByteArray gross("Name;Vorname;Strasse;PLZ;Ort;Handy\n");
     for (int i = 0; i < 2000; ++i)
         gross += QStringLiteral("Gast%1;Vera;Weg %1;4000;Basel;079 %1\n").arg(i).toUtf8();
-    const QString datei = schreibeDatei(dir, "gross.csv", gross);
+    const QString datei = writeTempFile(dir, "gross.csv", gross);
 
     QVERIFY(db.exec("create trigger langsam before insert on telefon for each row "
                     "if new.nummer = '079 1500' then do sleep(4); end if"));
@@ -733,7 +725,7 @@ void TestImport::exportImportExportGivesTheSameBytes()
     }
     QVERIFY(erste.size() > 500);
     QTemporaryDir dir;
-    const QString datei = schreibeDatei(dir, "adressen.tab", erste);
+    const QString datei = writeTempFile(dir, "adressen.tab", erste);
 
     TestDatabase ziel;
     REQUIRE_DB(ziel);
@@ -782,7 +774,7 @@ void TestImport::cliProbeAndRefusals()
     // A mapping file replaces the recognition: Mobil as "Natel", the
     // telephone column left out.
     QTemporaryDir dir;
-    const QString map = schreibeDatei(dir, "zuordnung.txt",
+    const QString map = writeTempFile(dir, "zuordnung.txt",
                                       "Name=Name\nVorname=Vorname\nStrasse=Strasse\nHausnummer=Hausnummer\nPLZ=PLZ\n"
                                       "Ort=Ort\nMobil=Nummer:Natel\nTelefon=\n");
     QCOMPARE(cli({"import", fixture("duplikate.csv"), "--fest", "Hochzeit", "--zuordnung", map,
@@ -807,7 +799,7 @@ void TestImport::cliTakesTheSeparatorGiven()
     const QString vorher = stand(db);
     QTemporaryDir dir;
     const QString datei =
-        schreibeDatei(dir, "strich.txt", "Nachname|Vorname|Strasse|PLZ|Ort\nZ\xfcrcher|Hanspeter|Weg 3a|3000|Bern\n");
+        writeTempFile(dir, "strich.txt", "Nachname|Vorname|Strasse|PLZ|Ort\nZ\xfcrcher|Hanspeter|Weg 3a|3000|Bern\n");
     QString out, err;
     QCOMPARE(cli({"import", datei, "--fest", "Hochzeit", "--db", db.name()}, &out, &err), 1);
     QVERIFY2(err.contains("Keine Spalte der Datei ist Name oder Vorname zugeordnet"), qPrintable(err));

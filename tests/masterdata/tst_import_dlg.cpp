@@ -2,6 +2,7 @@
 #include "data/import/import_zuordnung.h"
 #include "fake_messages.h"
 #include "masterdata/import_dlg.h"
+#include "temp_file.h"
 #include "test_env.h"
 
 #include <QApplication>
@@ -91,13 +92,10 @@ QString stand(const QString &db)
 
 QString gastDatei(const QTemporaryDir &dir, int zeilen)
 {
-    QFile f(dir.filePath("gaeste.csv"));
-    if (!f.open(QIODevice::WriteOnly))
-        return {};
-    f.write("Name;Vorname;Strasse;PLZ;Ort;Handy\n");
+    QByteArray gaeste("Name;Vorname;Strasse;PLZ;Ort;Handy\n");
     for (int i = 0; i < zeilen; ++i)
-        f.write(QStringLiteral("Gast%1;Vera;Weg %1;4000;Basel;079 %1\n").arg(i).toUtf8());
-    return f.fileName();
+        gaeste += QStringLiteral("Gast%1;Vera;Weg %1;4000;Basel;079 %1\n").arg(i).toUtf8();
+    return writeTempFile(dir, "gaeste.csv", gaeste);
 }
 
 } // namespace
@@ -224,11 +222,8 @@ void TestImportDlg::separatorCanBeSwitched()
     TestDatabase db;
     REQUIRE_DB(db);
     QTemporaryDir dir;
-    QFile f(dir.filePath("strich.txt"));
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("Nachname|Vorname|Notiz\nM\xfcller|Hans|Onkel, Basel\nMeier|Anna|Cousine, Bern\n");
-    f.close();
-    Tdlg_import dlg(f.fileName());
+    Tdlg_import dlg(writeTempFile(dir, "strich.txt",
+                                  "Nachname|Vorname|Notiz\nM\xfcller|Hans|Onkel, Basel\nMeier|Anna|Cousine, Bern\n"));
     auto *trenner = dlg.findChild<QComboBox *>("cmb_trenner");
     auto *kodierung = dlg.findChild<QComboBox *>("cmb_kodierung");
     auto *vorschau = dlg.findChild<QTableWidget *>("tbl_vorschau");
@@ -269,13 +264,10 @@ void TestImportDlg::previewOfALargeFileShowsItsFirstRows()
     TestDatabase db;
     REQUIRE_DB(db);
     QTemporaryDir dir;
-    QFile f(dir.filePath("gross.csv"));
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("Nachname;Vorname;Mobil\n");
+    QByteArray gross("Nachname;Vorname;Mobil\n");
     for (int i = 0; i < 10000; ++i)
-        f.write(QStringLiteral("Gast%1;Eva;079 %1\n").arg(i).toUtf8());
-    f.close();
-    Tdlg_import dlg(f.fileName());
+        gross += QStringLiteral("Gast%1;Eva;079 %1\n").arg(i).toUtf8();
+    Tdlg_import dlg(writeTempFile(dir, "gross.csv", gross));
     QCOMPARE(dlg.findChild<QTableWidget *>("tbl_vorschau")->rowCount(), Tdlg_import::vorschau_zeilen + 1);
     QVERIFY(dlg.findChild<QLabel *>("lbl_datei")->text().contains("10000 Zeilen"));
     QCOMPARE(dlg.plan().eintraege.size(), 10000);
