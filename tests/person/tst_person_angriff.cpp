@@ -34,6 +34,7 @@ private slots:
     void cancelOfEveryDialogChangesNothing();
     void refusedChangeLeavesTheWindowAsTheDatabase_data();
     void refusedChangeLeavesTheWindowAsTheDatabase();
+    void killedConnectionIsOpenedAgain();
     void guestDeletedMeanwhileLeavesTheWindowWithTheSave();
     void eventNameOfAnyKindIsHandedOver_data();
     void eventNameOfAnyKindIsHandedOver();
@@ -156,9 +157,6 @@ void TestPersonAngriff::refusedChangeLeavesTheWindowAsTheDatabase_data()
     QTest::newRow("server refuses") << "create trigger atk_nein before insert on sp_gast for each row "
                                        "signal sqlstate '45000' set message_text = 'abgelehnt'"
                                     << QStringList{QStringLiteral("Der Sitzplan kann nicht gespeichert werden (Platz von ")};
-    QTest::newRow("connection killed") << "kill connection %1"
-                                       << QStringList{QStringLiteral("Der Sitzplan kann nicht gespeichert werden"),
-                                                      QStringLiteral("Der Sitzplan kann nicht gelesen werden")};
     QTest::newRow("event deleted")
         << "delete from `%2`.ordnung where stimme_fk = 4; delete from `%2`.stimme where stimme_pk = 4"
         << QStringList{QStringLiteral("Das Fest „Hochzeit Meier“ gibt es nicht mehr; der Sitzplan wurde nicht "
@@ -192,6 +190,21 @@ void TestPersonAngriff::refusedChangeLeavesTheWindowAsTheDatabase()
         QCOMPARE(gespeichert(), stand);
     QVERIFY(!m_f->undoStack()->canUndo());
     QCOMPARE(m_f->gaesteListe()->topLevelItemCount() > 0, true);
+}
+
+// The server dropped the window's connection (restarted, killed): the next
+// change opens it anew and is saved, instead of every change failing until
+// the program is started again.
+void TestPersonAngriff::killedConnectionIsOpenedAgain()
+{
+    const QString stand = abbild(m_f->daten());
+    QVERIFY(TestServer::adminExec(QStringLiteral("kill connection ") +
+                                  m_db->value(QStringLiteral("select connection_id()"))));
+    m_f->setzeGast(m_f->daten().gaeste[1].gastPk, 0, -1);
+    QCOMPARE(m_messages->texts(), QStringList());
+    QVERIFY(abbild(m_f->daten()) != stand);
+    QCOMPARE(gespeichert(), abbild(m_f->daten()));
+    QVERIFY(m_f->undoStack()->canUndo());
 }
 
 void TestPersonAngriff::guestDeletedMeanwhileLeavesTheWindowWithTheSave()
