@@ -74,13 +74,14 @@ int main(int argc, char *argv[])
     mark("app");
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("gastwerk"));
-    Tdm_main::preload_driver();
-    app.loadGermanTranslations();
     platform::WidgetMessageService messages;
     msg::setService(&messages);
 
     try {
         // Visible while the rest loads; it deletes itself when the main window closes it.
+        // Nothing else runs before it is on the screen: the driver's loading
+        // thread, started earlier, took the second core from the picture's
+        // painting on a busy machine, and the picture has no text to translate.
         auto *splash = new TSplashScreen(splashMinimum());
         splash->showAndPaint();
         const bool benchmark = benchmarkHooks();
@@ -88,6 +89,8 @@ int main(int argc, char *argv[])
             std::printf("splash\n");
             std::fflush(stdout);
         }
+        Tdm_main::preload_driver();
+        app.loadGermanTranslations();
 
         QGuiApplication::setApplicationDisplayName(QStringLiteral("Jubeltafel"));
 
