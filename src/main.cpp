@@ -6,7 +6,9 @@
 #include "platform/messagebox_widgets.h"
 #include "platform/messages.h"
 
+#include <QApplication>
 #include <QByteArray>
+#include <QFontMetrics>
 #include <QTimer>
 #include <QWindow>
 
@@ -56,6 +58,7 @@ int splashMinimum()
 void exitWhenExposed(TMain_Form *form)
 {
     if (form->windowHandle() && form->windowHandle()->isExposed()) {
+        mark("ready");
         std::fputs(marks().constData(), stdout);
         std::printf("ready\n");
         std::fflush(stdout);
@@ -86,11 +89,18 @@ int main(int argc, char *argv[])
         splash->showAndPaint();
         const bool benchmark = benchmarkHooks();
         if (benchmark) {
+            mark("splash");
             std::printf("splash\n");
             std::fflush(stdout);
         }
         Tdm_main::preload_driver();
         app.loadGermanTranslations();
+        // The fonts are set up (fontconfig's configuration read, the font
+        // list built, the window font loaded) while the driver loads on the
+        // second core: the main window needs them first thing, and the data
+        // module would otherwise only wait for the driver here.
+        QFontMetrics(QApplication::font()).height();
+        mark("fonts");
 
         QGuiApplication::setApplicationDisplayName(QStringLiteral("Jubeltafel"));
 
