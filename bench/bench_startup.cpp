@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -44,7 +45,8 @@ namespace {
 // picture was painted and when the window was ready; a line arrives later by
 // however long this process waits for a core, which on a busy machine is
 // longer while the program started goes on working (the bare picture program
-// ends at once). A program without the marks gets the arrival times.
+// ends at once). Another build without the marks is compared by the arrival
+// times alone.
 using Times = std::map<QByteArray, double>;
 
 double nowNs()
@@ -83,9 +85,6 @@ Times timeStart(const QString &program, const QStringList &args, const QProcessE
         p.waitForFinished();
         *failed = true;
     }
-    for (const char *step : {"splash", "ready"})
-        if (!times.count(step) && times.count(QByteArray(step) + "@pipe"))
-            times[step] = times[QByteArray(step) + "@pipe"];
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
         *failed = true;
@@ -243,13 +242,17 @@ int main(int argc, char *argv[])
     std::printf("start-up, median of %d runs each (offscreen)\n", rounds);
     report("splash picture on the screen", "splash", ours, bareSplash, "bare picture program");
     report("ready for input (splash minimum 0)", "ready", ours, bareWindow, "main window + status line + login");
-    if (!other.isEmpty())
-        std::printf("other build %s\n  splash: %8.1f ms (ratio %.2f; as the lines arrived %.1f ms, ratio %.2f)\n"
-                    "  ready:  %8.1f ms (ratio %.2f; as the lines arrived %.1f ms, ratio %.2f)\n",
-                    qPrintable(other), others.median("splash"), others.median("splash") / bareSplash.median("splash"),
-                    others.median("splash@pipe"), others.median("splash@pipe") / bareSplash.median("splash@pipe"),
-                    others.median("ready"), others.median("ready") / bareWindow.median("ready"),
-                    others.median("ready@pipe"), others.median("ready@pipe") / bareWindow.median("ready@pipe"));
+    if (!other.isEmpty()) {
+        std::printf("other build %s\n", qPrintable(other));
+        for (const auto &[step, base] : {std::pair{"splash", &bareSplash}, std::pair{"ready", &bareWindow}}) {
+            const QByteArray pipe = QByteArray(step) + "@pipe";
+            std::printf("  %-7s", QByteArray(QByteArray(step) + ':').constData());
+            if (others.has(step))
+                std::printf(" %8.1f ms (ratio %.2f);", others.median(step), others.median(step) / base->median(step));
+            std::printf(" as the lines arrived %.1f ms (ratio %.2f)\n", others.median(pipe.constData()),
+                        others.median(pipe.constData()) / base->median(pipe.constData()));
+        }
+    }
     breakdown(ours, bareWindow, bareSplash);
     return 0;
 }
