@@ -21,6 +21,7 @@ namespace {
 void exitWhenExposed(QMainWindow *window)
 {
     if (window->windowHandle() && window->windowHandle()->isExposed()) {
+        bench::startupMark("ready");
         bench::printStartupMarks();
         std::printf("ready\n");
         std::fflush(stdout);

@@ -53,6 +53,7 @@ int main(int argc, char *argv[])
     while (!picture.windowHandle()->isExposed() && waited.elapsed() < 500)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
     picture.repaint();
+    bench::startupMark("splash");
     bench::printStartupMarks();
     std::printf("splash\n");
     std::fflush(stdout);

@@ -34,13 +34,19 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace {
 
-// Milliseconds from starting a program until each mark it printed: "splash"
-// and "ready" lines, and "mark NAME NS" lines (startup_mark.h) for the steps
-// before them.
+// Milliseconds from starting a program until each mark it printed ("mark
+// NAME NS" lines, startup_mark.h), and until its "splash" and "ready" lines
+// arrived here (as "splash@pipe", "ready@pipe"). The marks say when the
+// picture was painted and when the window was ready; a line arrives later by
+// however long this process waits for a core, which on a busy machine is
+// longer while the program started goes on working (the bare picture program
+// ends at once). Another build without the marks is compared by the arrival
+// times alone.
 using Times = std::map<QByteArray, double>;
 
 double nowNs()
@@ -70,8 +76,8 @@ Times timeStart(const QString &program, const QStringList &args, const QProcessE
             const QList<QByteArray> parts = line.split(' ');
             if (parts.size() == 3 && parts[0] == "mark")
                 times[parts[1]] = (parts[2].toDouble() - started) / 1e6;
-            else if ((line == "splash" || line == "ready") && !times.count(line))
-                times[line] = now;
+            else if ((line == "splash" || line == "ready") && !times.count(line + "@pipe"))
+                times[line + "@pipe"] = now;
         }
     }
     if (p.state() != QProcess::NotRunning && !p.waitForFinished(30000)) {
@@ -99,11 +105,14 @@ struct Series
     double median(const char *name) const { return has(name) ? bench::median(marks.at(name)) : -1; }
 };
 
-void report(const char *what, double ours, double base, const char *baseName)
+void report(const char *what, const char *step, const Series &ours, const Series &base, const char *baseName)
 {
-    const double ratio = ours / base;
-    std::printf("%s\n  gastwerk: %8.1f ms\n  %s: %8.1f ms\n  ratio: %.2f (goal <= 1.20) %s\n", what, ours,
-                baseName, base, ratio, ratio <= 1.2 ? "ok" : "MISSED");
+    const double ratio = ours.median(step) / base.median(step);
+    std::printf("%s\n  gastwerk: %8.1f ms\n  %s: %8.1f ms\n  ratio: %.2f (goal <= 1.20) %s\n", what,
+                ours.median(step), baseName, base.median(step), ratio, ratio <= 1.2 ? "ok" : "MISSED");
+    const QByteArray pipe = QByteArray(step) + "@pipe";
+    std::printf("  (as the lines arrived: %.1f against %.1f ms, ratio %.2f)\n", ours.median(pipe.constData()),
+                base.median(pipe.constData()), ours.median(pipe.constData()) / base.median(pipe.constData()));
 }
 
 // Where the time goes: the median time from process start to each step, for
@@ -119,6 +128,7 @@ void breakdown(const Series &ours, const Series &bareWindow, const Series &bareS
         {"main", "main() reached (loading, linking, static set-up)"},
         {"app", "QApplication made (platform plugin)"},
         {"splash", "splash picture on the screen"},
+        {"fonts", "fonts set up (while the driver loads)"},
         {"window", "main window built (not yet shown)"},
         {"login", "logged in, rights applied"},
         {"ready", "window exposed, ready for input"},
@@ -213,8 +223,8 @@ int main(int argc, char *argv[])
         ours.add(mine);
         bareSplash.add(picture);
         bareWindow.add(window);
-        failed = failed || !mine.count("splash") || !mine.count("ready") || !picture.count("splash") ||
-                 !window.count("ready");
+        failed = failed || !mine.count("splash@pipe") || !mine.count("ready@pipe") || !picture.count("splash@pipe") ||
+                 !window.count("ready@pipe");
     }
 
     {
@@ -230,14 +240,19 @@ int main(int argc, char *argv[])
     }
 
     std::printf("start-up, median of %d runs each (offscreen)\n", rounds);
-    report("splash picture on the screen", ours.median("splash"), bareSplash.median("splash"),
-           "bare picture program");
-    report("ready for input (splash minimum 0)", ours.median("ready"), bareWindow.median("ready"),
-           "main window + status line + login");
-    if (!other.isEmpty())
-        std::printf("other build %s\n  splash: %8.1f ms (ratio %.2f)\n  ready:  %8.1f ms (ratio %.2f)\n",
-                    qPrintable(other), others.median("splash"), others.median("splash") / bareSplash.median("splash"),
-                    others.median("ready"), others.median("ready") / bareWindow.median("ready"));
+    report("splash picture on the screen", "splash", ours, bareSplash, "bare picture program");
+    report("ready for input (splash minimum 0)", "ready", ours, bareWindow, "main window + status line + login");
+    if (!other.isEmpty()) {
+        std::printf("other build %s\n", qPrintable(other));
+        for (const auto &[step, base] : {std::pair{"splash", &bareSplash}, std::pair{"ready", &bareWindow}}) {
+            const QByteArray pipe = QByteArray(step) + "@pipe";
+            std::printf("  %-7s", QByteArray(QByteArray(step) + ':').constData());
+            if (others.has(step))
+                std::printf(" %8.1f ms (ratio %.2f);", others.median(step), others.median(step) / base->median(step));
+            std::printf(" as the lines arrived %.1f ms (ratio %.2f)\n", others.median(pipe.constData()),
+                        others.median(pipe.constData()) / base->median(pipe.constData()));
+        }
+    }
     breakdown(ours, bareWindow, bareSplash);
     return 0;
 }

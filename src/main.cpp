@@ -6,7 +6,9 @@
 #include "platform/messagebox_widgets.h"
 #include "platform/messages.h"
 
+#include <QApplication>
 #include <QByteArray>
+#include <QFontMetrics>
 #include <QTimer>
 #include <QWindow>
 
@@ -56,6 +58,7 @@ int splashMinimum()
 void exitWhenExposed(TMain_Form *form)
 {
     if (form->windowHandle() && form->windowHandle()->isExposed()) {
+        mark("ready");
         std::fputs(marks().constData(), stdout);
         std::printf("ready\n");
         std::fflush(stdout);
@@ -74,20 +77,30 @@ int main(int argc, char *argv[])
     mark("app");
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("gastwerk"));
-    Tdm_main::preload_driver();
-    app.loadGermanTranslations();
     platform::WidgetMessageService messages;
     msg::setService(&messages);
 
     try {
         // Visible while the rest loads; it deletes itself when the main window closes it.
+        // Nothing else runs before it is on the screen: the driver's loading
+        // thread, started earlier, took the second core from the picture's
+        // painting on a busy machine, and the picture has no text to translate.
         auto *splash = new TSplashScreen(splashMinimum());
         splash->showAndPaint();
         const bool benchmark = benchmarkHooks();
         if (benchmark) {
+            mark("splash");
             std::printf("splash\n");
             std::fflush(stdout);
         }
+        Tdm_main::preload_driver();
+        app.loadGermanTranslations();
+        // The fonts are set up (fontconfig's configuration read, the font
+        // list built, the window font loaded) while the driver loads on the
+        // second core: the main window needs them first thing, and the data
+        // module would otherwise only wait for the driver here.
+        QFontMetrics(QApplication::font()).height();
+        mark("fonts");
 
         QGuiApplication::setApplicationDisplayName(QStringLiteral("Jubeltafel"));
 

@@ -72,7 +72,10 @@ void TSplashScreen::showAndPaint()
     waited.start();
     while (windowHandle() && !windowHandle()->isExposed() && waited.elapsed() < 500)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
-    repaint();
+    // The exposure usually paints it already; a second painting of the whole
+    // picture would only delay the rest of the start.
+    if (!m_paintedExposed)
+        repaint();
 }
 
 int TSplashScreen::remainingMs() const
@@ -101,6 +104,7 @@ void TSplashScreen::showEvent(QShowEvent *event)
 
 void TSplashScreen::paintEvent(QPaintEvent *)
 {
+    m_paintedExposed = m_paintedExposed || (windowHandle() && windowHandle()->isExposed());
     QPainter painter(this);
     if (m_picture.isNull())
         painter.fillRect(rect(), QColor(0x4a, 0x12, 0x48));

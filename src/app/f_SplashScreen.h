@@ -41,6 +41,7 @@ private:
     int m_minimumMs;
     QImage m_picture;
     QElapsedTimer m_visibleSince;
+    bool m_paintedExposed = false;
 };
 
 // The splash window while it exists: set by TSplashScreen's constructor,

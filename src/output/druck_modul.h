@@ -2,24 +2,16 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QPair>
 #include <QPointF>
 #include <QString>
 
-// The part of the report output that needs libqpdf (with GnuTLS behind it)
-// and libzint: a module of its own, loaded when the first report is written,
-// so that the program's start does not load them.
+// The part of the report output that needs libzint: a module of its own,
+// loaded when the first report with barcodes is written, so that the
+// program's start does not load it.
 namespace druck_modul {
-
-// Key ("/Title") and value of one entry of a PDF's document information.
-using Eintraege = QList<QPair<QByteArray, QString>>;
 
 struct Funktionen
 {
-    // Writes the PDF at source with info as its document information to
-    // target, its page streams copied as they are. Empty, or the reason it
-    // failed.
-    QString (*pdf_info)(const QString &source, const QString &target, const Eintraege &info);
     // The bars of the EAN-8 code of seven digits (the eighth is the check
     // digit): per bar its left edge and width, in the library's units.
     // Empty when the digits cannot be encoded.

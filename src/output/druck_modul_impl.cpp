@@ -1,46 +1,10 @@
-#define POINTERHOLDER_TRANSITION 4
 #include "druck_modul.h"
 
-#include <QFile>
-
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFWriter.hh>
 #include <zint.h>
 
-#include <exception>
 #include <memory>
 
 namespace {
-
-// Qt's writer knows title and creator only: the rest of the document
-// information is set by qpdf in the written file.
-QString pdfInfo(const QString &source, const QString &target, const druck_modul::Eintraege &entries)
-{
-    try {
-        QPDF pdf;
-        pdf.processFile(QFile::encodeName(source).constData());
-        QPDFObjectHandle trailer = pdf.getTrailer();
-        QPDFObjectHandle info = trailer.getKey("/Info");
-        if (!info.isDictionary()) {
-            info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
-            trailer.replaceKey("/Info", info);
-        }
-        for (const auto &[key, value] : entries)
-            info.replaceKey(key.toStdString(), QPDFObjectHandle::newUnicodeString(value.toStdString()));
-        // The writer keeps only the pointer and write() reads the name again,
-        // so the bytes must live as long as the writer, not just this line.
-        const QByteArray targetName = QFile::encodeName(target);
-        QPDFWriter writer(pdf, targetName.constData());
-        // The page streams are copied as Qt compressed them, not decoded and compressed anew.
-        writer.setDecodeLevel(qpdf_dl_none);
-        writer.write();
-        return {};
-    } catch (const std::exception &e) {
-        const QString reason = QString::fromLocal8Bit(e.what());
-        return reason.isEmpty() ? QStringLiteral("qpdf") : reason;
-    }
-}
 
 QList<QPointF> ean8Bars(const QByteArray &seven)
 {
@@ -59,7 +23,7 @@ QList<QPointF> ean8Bars(const QByteArray &seven)
     return bars;
 }
 
-const druck_modul::Funktionen functions{pdfInfo, ean8Bars};
+const druck_modul::Funktionen functions{ean8Bars};
 
 } // namespace
 

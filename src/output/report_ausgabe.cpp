@@ -1,7 +1,6 @@
 #include "report_ausgabe.h"
 
 #include "db/app_error.h"
-#include "output/druck_modul.h"
 #include "output/report.h"
 
 #include <QDir>
@@ -9,7 +8,10 @@
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QTemporaryFile>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstdio>
@@ -22,22 +24,101 @@ namespace {
 
 Ausgabe *current = nullptr;
 
+// A PDF text string that holds any text: UTF-16 with its byte order mark, in hex.
+QByteArray textString(const QString &text)
+{
+    QByteArray hex("<FEFF");
+    for (const QChar c : text)
+        hex += QByteArray::number(c.unicode() + 0x10000, 16).mid(1).toUpper();
+    return hex + '>';
+}
+
+// The value of key in a dictionary's text (as Qt's writer puts it), or empty.
+QByteArray entry(const QByteArray &text, const char *pattern)
+{
+    const QRegularExpressionMatch m = QRegularExpression(QString::fromLatin1(pattern)).match(QString::fromLatin1(text));
+    return m.hasMatch() ? m.captured(1).toLatin1() : QByteArray();
+}
+
+} // namespace
+
+QString pdf_info_anhaengen(const QString &datei, const QList<QPair<QByteArray, QString>> &eintraege)
+{
+    QFile file(datei);
+    if (!file.open(QIODevice::ReadWrite))
+        return file.errorString();
+    const qint64 size = file.size();
+    // The trailer and the pointer to the cross-reference table close the file.
+    const qint64 tailFrom = std::max<qint64>(0, size - 4096);
+    if (!file.seek(tailFrom))
+        return file.errorString();
+    const QByteArray tail = file.read(size - tailFrom);
+    const qsizetype trailerAt = tail.lastIndexOf("trailer");
+    const qsizetype startxrefAt = tail.lastIndexOf("startxref");
+    if (trailerAt < 0 || startxrefAt < trailerAt || !tail.trimmed().endsWith("%%EOF"))
+        return QStringLiteral("kein vollständiges PDF");
+    const QByteArray trailer = tail.mid(trailerAt, startxrefAt - trailerAt);
+    const QByteArray sizeEntry = entry(trailer, R"(/Size\s+(\d+))");
+    const QByteArray root = entry(trailer, R"(/Root\s+(\d+\s+\d+\s+R))");
+    const QByteArray info = entry(trailer, R"(/Info\s+(\d+\s+\d+)\s+R)");
+    const QByteArray id = entry(trailer, R"((/ID\s*\[[^\]]*\]))");
+    bool ok = false;
+    const qint64 previous = tail.mid(startxrefAt + 9).replace("%%EOF", "").trimmed().toLongLong(&ok);
+    if (sizeEntry.isEmpty() || root.isEmpty() || !ok)
+        return QStringLiteral("kein vollständiges PDF");
+
+    // A new version of the information object (a new object when there was
+    // none), its cross-reference entry and a trailer that points back to the
+    // one before: an incremental update, which every reader applies. The
+    // pages are neither read nor written again.
+    const QList<QByteArray> number = info.simplified().split(' ');
+    const QByteArray object = info.isEmpty() ? sizeEntry : number.value(0);
+    const QByteArray generation = info.isEmpty() ? QByteArray("0") : number.value(1);
+    const qint64 newSize = std::max(sizeEntry.toLongLong(), object.toLongLong() + 1);
+    QByteArray created;
+    if (!info.isEmpty() && file.seek(0)) {
+        // Qt writes the information first; its creation date stays.
+        const QByteArray head = file.read(4096);
+        const QByteArray start = "\n" + object + ' ' + generation + " obj";
+        const qsizetype at = head.indexOf(start);
+        if (at >= 0)
+            created = entry(head.mid(at, head.indexOf("endobj", at) - at), R"((/CreationDate\s*\([^)]*\)))");
+    }
+    QByteArray update;
+    if (!tail.endsWith('\n'))
+        update += '\n';
+    const qint64 objectAt = size + update.size();
+    update += object + ' ' + generation + " obj\n<<\n";
+    for (const auto &[key, value] : eintraege)
+        update += key + ' ' + textString(value) + '\n';
+    if (!created.isEmpty())
+        update += created + '\n';
+    update += ">>\nendobj\n";
+    const qint64 xrefAt = size + update.size();
+    update += "xref\n" + object + " 1\n" +
+              QByteArray::number(objectAt).rightJustified(10, '0') + ' ' + generation.rightJustified(5, '0') + " n\r\n";
+    update += "trailer\n<<\n/Size " + QByteArray::number(newSize) + "\n/Info " + object + ' ' + generation +
+              " R\n/Root " + root + "\n/Prev " + QByteArray::number(previous) + '\n';
+    if (!id.isEmpty())
+        update += id + '\n';
+    update += ">>\nstartxref\n" + QByteArray::number(xrefAt) + "\n%%EOF\n";
+    if (!file.seek(size) || file.write(update) != update.size() || !file.flush())
+        return file.errorString();
+    file.close();
+    return file.error() == QFileDevice::NoError ? QString() : file.errorString();
+}
+
+namespace {
+
 // Qt's writer knows title and creator only: author, subject and producer are
-// set in the written file's document information by the print module.
+// added to the written file's document information.
 void setInfo(const QString &path, const QString &title)
 {
-    const QString target = path + QStringLiteral(".info");
-    const QString failure = druck_modul::funktionen().pdf_info(
-        path, target,
-        {{"/Title", title}, {"/Author", pdf_author}, {"/Subject", pdf_subject}, {"/Creator", pdf_creator},
-         {"/Producer", pdf_producer}});
-    if (!failure.isEmpty()) {
-        QFile::remove(target);
+    const QString failure = pdf_info_anhaengen(
+        path, {{"/Title", title}, {"/Author", pdf_author}, {"/Subject", pdf_subject}, {"/Creator", pdf_creator},
+               {"/Producer", pdf_producer}});
+    if (!failure.isEmpty())
         throw AppError(failure);
-    }
-    QFile::remove(path);
-    if (!QFile::rename(target, path))
-        throw AppError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(path));
 }
 
 } // namespace

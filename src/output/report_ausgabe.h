@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QPageLayout>
+#include <QPair>
 #include <QString>
 
 #include <functional>
@@ -43,6 +46,12 @@ struct PdfOptionen
 // AppError, with the target untouched.
 bool pdf_main(const bericht::Report &report, const PdfOptionen &optionen,
               const std::function<bool(int done, int total)> &progress = {});
+
+// Makes eintraege (key "/Title", value) the document information of the PDF
+// a QPdfWriter wrote to datei, with the creation date Qt wrote, by appending
+// an update to the file. Empty, or the reason it failed; the file may then
+// end in part of an update (it is the caller's temporary file).
+QString pdf_info_anhaengen(const QString &datei, const QList<QPair<QByteArray, QString>> &eintraege);
 
 class Ausgabe
 {

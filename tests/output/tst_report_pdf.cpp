@@ -16,11 +16,17 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QSqlQuery>
 #include <QTest>
 
+#include <csignal>
 #include <memory>
+
+#include <sys/resource.h>
 
 class TstReportPdf : public QObject
 {
@@ -412,6 +418,93 @@ private slots:
         QVERIFY(report_ausgabe::pdf_main(r, {m_file}));
         QCOMPARE(pdfInfo(m_file, QStringLiteral("Pages")), QStringLiteral("3"));
         QCOMPARE(files(), QStringList{QStringLiteral("bericht.pdf")});
+    }
+
+    // The document information is appended as an update of the file: the
+    // pages stay byte for byte, every reader sees the new entries (any text),
+    // Qt's creation date stays; a file that is no whole PDF is refused and a
+    // full disk reported, the target left as it was.
+    void documentInformationUpdate()
+    {
+        const QString file = m_dir->filePath(QStringLiteral("roh.pdf"));
+        {
+            QPdfWriter writer(file);
+            writer.setTitle(QStringLiteral("vorher"));
+            QPainter painter(&writer);
+            painter.drawText(QPointF(100, 100), QStringLiteral("Seite eins"));
+            writer.newPage();
+            painter.drawText(QPointF(100, 100), QStringLiteral("Seite zwei"));
+        }
+        const auto bytes = [](const QString &path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const auto stderrOf = [](const QString &program, const QStringList &arguments) -> QString {
+            QProcess p;
+            p.start(program, arguments);
+            p.waitForFinished(60000);
+            return QString::fromUtf8(p.readAllStandardError()) + (p.exitCode() != 0 ? QStringLiteral("failed") : QString());
+        };
+        const QByteArray written = bytes(file);
+        const QString created = pdfInfo(file, QStringLiteral("CreationDate"));
+        QVERIFY(!created.isEmpty());
+        const QString title = QStringLiteral("Fest \U0001F389 in Zürich (\"groß\") \\ Łódź");
+        QCOMPARE(report_ausgabe::pdf_info_anhaengen(file, {{"/Title", title}, {"/Author", QStringLiteral("Vireduvuru Programm")}}),
+                 QString());
+        QVERIFY(bytes(file).startsWith(written));
+        QCOMPARE(pdfInfo(file, QStringLiteral("Title")), title);
+        QCOMPARE(pdfInfo(file, QStringLiteral("Author")), QStringLiteral("Vireduvuru Programm"));
+        QCOMPARE(pdfInfo(file, QStringLiteral("CreationDate")), created);
+        QCOMPARE(pdfInfo(file, QStringLiteral("Pages")), QStringLiteral("2"));
+        QCOMPARE(stderrOf(QStringLiteral("pdfinfo"), {file}), QString());
+        QCOMPARE(stderrOf(QStringLiteral("pdftotext"), {file, m_dir->filePath(QStringLiteral("text.txt"))}), QString());
+        QCOMPARE(bytes(m_dir->filePath(QStringLiteral("text.txt"))).count("Seite"), 2);
+        // A second update reaches back through the first.
+        QCOMPARE(report_ausgabe::pdf_info_anhaengen(file, {{"/Title", QStringLiteral("zweimal")}}), QString());
+        QCOMPARE(pdfInfo(file, QStringLiteral("Title")), QStringLiteral("zweimal"));
+        QCOMPARE(pdfInfo(file, QStringLiteral("Author")), QString());
+        QCOMPARE(stderrOf(QStringLiteral("pdfinfo"), {file}), QString());
+
+        // Not a whole PDF: refused, nothing appended.
+        const QByteArray all = bytes(file);
+        for (const QByteArray &content : {QByteArray("kein PDF"), all.left(all.size() - 200), QByteArray()}) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(content);
+            f.close();
+            QCOMPARE(report_ausgabe::pdf_info_anhaengen(file, {{"/Title", title}}), QStringLiteral("kein vollständiges PDF"));
+            QCOMPARE(bytes(file), content);
+        }
+
+        // The disk full while the update is appended: the export fails in
+        // German, the earlier file stays, nothing is left beside it.
+        bericht::Dataset rows(QStringLiteral("frxDBDatasetEtiketten"));
+        rows.setRows({QStringLiteral("name")}, {QVariantList{QStringLiteral("Gast")}});
+        bericht::Report r(report_vorlagen::frp_etiketten());
+        r.addDataset(&rows);
+        r.prepare();
+        QVERIFY(report_ausgabe::pdf_main(r, {m_file}));
+        const QByteArray earlier = bytes(m_file);
+        QFile::remove(file);
+        QFile::remove(m_dir->filePath(QStringLiteral("text.txt")));
+        rlimit before{};
+        getrlimit(RLIMIT_FSIZE, &before);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = before;
+        small.rlim_cur = rlim_t(earlier.size() - 100); // the pages fit, the update does not
+        setrlimit(RLIMIT_FSIZE, &small);
+        QString failure;
+        try {
+            report_ausgabe::pdf_main(r, {m_file});
+        } catch (const AppError &e) {
+            failure = e.message();
+        }
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, oldHandler);
+        QVERIFY2(failure.startsWith(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(m_file)),
+                 qPrintable(failure));
+        QCOMPARE(bytes(m_file), earlier);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("bericht.pdf")});
     }
 
     void databaseErrors()
