@@ -30,8 +30,11 @@ public:
     int open_plus(const QString &user, const QString &pwd, const QString &schema, const QString &server);
     // Login into schema without any box: true when connected. Otherwise the
     // connection is closed with its database setting as before, so that the
-    // way through open_min can follow.
-    bool try_open_plus(const QString &user, const QString &pwd, const QString &schema, const QString &server);
+    // way through open_min can follow. refused, when given, tells whether
+    // the server refused the user's login (access denied: a wrong password
+    // or user name), reason the server's text.
+    bool try_open_plus(const QString &user, const QString &pwd, const QString &schema, const QString &server,
+                       bool *refused = nullptr, QString *reason = nullptr);
     // Raises AppError "… . Schema kann nicht ermittelt werden."
     bool exist_schema(const QString &schema);
     // Creates the database unless it exists, makes it current and runs the
