@@ -222,8 +222,9 @@ void Tdlg_user::btn_modClick()
     const int read = m_pipe.get_user(name, uid, gid, aktiv, sys_name, grp_name, password, vorname, mittel, nachname,
                                      beschrieb, selectedCell(3));
     dialog.edt_name->setText(name);
-    dialog.edt_id->setText(QString::number(uid));
-    dialog.edt_grpid->setText(QString::number(gid));
+    // MariaDB numbers neither accounts nor groups: a 0 would pretend one.
+    dialog.edt_id->setText(uid ? QString::number(uid) : QString());
+    dialog.edt_grpid->setText(gid ? QString::number(gid) : QString());
     dialog.edt_sys_name->setText(sys_name);
     dialog.edt_grpname->setText(grp_name);
     dialog.edt_password->setText(password);

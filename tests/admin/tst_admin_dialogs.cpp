@@ -464,6 +464,7 @@ void TestAdminDialogs::changeAccount()
             QCOMPARE(mod.edt_sys_name->text(), "localhost");
             QVERIFY(mod.edt_sys_name->isReadOnly());
             QVERIFY(!mod.edt_id->isEnabled());
+            QCOMPARE(mod.edt_id->text() + mod.edt_grpid->text(), ""); // no number pretended
             QVERIFY(!mod.edt_privilege->isEnabled());
             QCOMPARE(mod.edt_password->text(), ""); // the server shows none
             QCOMPARE(mod.cmb_rolle->currentText(), "SCHREIBEN");

@@ -88,6 +88,7 @@ private slots:
     void levelsAndServerRoles();
     void refusedCreateLeavesNothing_data();
     void refusedCreateLeavesNothing();
+    void killedConnectionMidCreateLeavesNothing();
     void withoutCreateUserRightNothingChanges_data();
     void withoutCreateUserRightNothingChanges();
     void unknownAccountFails_data();
@@ -486,6 +487,27 @@ void TestUserAdmin::refusedCreateLeavesNothing()
         QVERIFY(!accountExists(name, "%"));
         QCOMPARE(rolleOf(m_db->name(), name), "");
     }
+}
+
+// The connection dies after the account was made, while the level is being
+// written: the account goes again over a new connection, and no row stays.
+void TestUserAdmin::killedConnectionMidCreateLeavesNothing()
+{
+    const QString name = kontoName("gwk");
+    auto drop = qScopeGuard([&] { dropAll(name); });
+    const QString id = m_db->value("select connection_id()");
+    db_pipe pipe;
+    int result = 0;
+    const QString other = TestServer::whileAnotherUserWaits(
+        m_db->name(), id, "select * from rolle for update", "KILL CONNECTION " + id,
+        [&] { result = pipe.new_user(name, "pw", "SCHREIBEN", "", "", 0, 0, "", "", "", ""); });
+    QVERIFY2(other.isEmpty(), qPrintable(other));
+    QCOMPARE(result, -1);
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY2(m_messages->errors().first().endsWith(" Neuer Benutzer konnte nicht angelegt werden"),
+             qPrintable(m_messages->errors().first()));
+    QVERIFY(!accountExists(name, "%"));
+    QCOMPARE(rolleOf(m_db->name(), name), "");
 }
 
 // An account that may write the program's tables but not manage accounts is
