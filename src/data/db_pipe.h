@@ -110,7 +110,9 @@ public:
     // Changes the account name@sys_name: grp_name becomes its default role
     // (empty: none), a non-empty password its password (empty: unchanged),
     // and it is unlocked. An account without a rolle row gets one with level
-    // rolle (up_grand changes an existing row). Numbers, person names and
+    // rolle (up_grand changes an existing row); a name longer than rolle
+    // keeps is refused before anything changes, and a failing step undoes
+    // the row added and the default role. Numbers, person names and
     // description are not kept. " Der Benutzer konnte nicht geändert werden"
     int up_user(const QString &name, const QString &password, const QString &rolle, const QString &sys_name,
                 const QString &grp_name, int uid, int gid, const QString &beschrieb, const QString &vorname,

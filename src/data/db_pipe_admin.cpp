@@ -54,13 +54,15 @@ void execText(const QString &sql, const QString &name, const QString &host, bool
 
 // A write to table rolle with its values, its refusal (which the server
 // gives as early as the preparing) said in German.
-void execRolle(const QString &sql, const QList<std::pair<QString, QString>> &values)
+// Returns the number of rows written.
+int execRolle(const QString &sql, const QList<std::pair<QString, QString>> &values)
 {
     try {
         QSqlQuery query = prepare(sql);
         for (const auto &[name, value] : values)
             query.bindValue(name, value);
         exec(query);
+        return query.numRowsAffected();
     } catch (const DbError &e) {
         if (refused(e.code()))
             throw DbError(keinRolleRecht, e.code());
@@ -302,17 +304,35 @@ int db_pipe::up_user(const QString &name, const QString &password, const QString
                      const QString &)
 {
     return reported(QStringLiteral(" Der Benutzer konnte nicht geändert werden"), -1, [&] {
-        const QString host = konto(name, sys_name.trimmed()).host;
-        // The role first: it is refused more often, and before anything changed.
-        setDefaultRole(grp_name.trimmed(), name, host);
-        execText(user_sql::alter_user(user_sql::account(name, host), password, backslashEscapes()), name, host);
-        // An account made elsewhere gets its level here; up_grand sets it
-        // for one that has a row.
-        Transaction transaction;
-        execRolle(Tdm_main::qry_neue_rolle, {{QStringLiteral(":user"), name.toUpper().trimmed()},
-                                             {QStringLiteral(":user2"), name.toUpper().trimmed()},
-                                             {QStringLiteral(":rol"), rolle.toUpper().trimmed()}});
-        transaction.commit();
+        checkName(name);
+        const Konto before = konto(name, sys_name.trimmed());
+        const QString host = before.host;
+        // An account made elsewhere gets its level here (up_grand sets it
+        // for one that has a row). First, while nothing changed yet: the
+        // account statements would commit it anyway.
+        int rowsAdded = 0;
+        {
+            Transaction transaction;
+            rowsAdded = execRolle(Tdm_main::qry_neue_rolle, {{QStringLiteral(":user"), name.toUpper().trimmed()},
+                                                             {QStringLiteral(":user2"), name.toUpper().trimmed()},
+                                                             {QStringLiteral(":rol"), rolle.toUpper().trimmed()}});
+            transaction.commit();
+        }
+        try {
+            setDefaultRole(grp_name.trimmed(), name, host);
+            execText(user_sql::alter_user(user_sql::account(name, host), password, backslashEscapes()), name,
+                     host);
+        } catch (const DbError &) {
+            // Undone as far as it got: the row added, the default role.
+            try {
+                if (rowsAdded > 0)
+                    execRolle(Tdm_main::qry_del_rolle, {{QStringLiteral(":user"), name.toUpper().trimmed()}});
+                if (before.rolle != grp_name.trimmed())
+                    setDefaultRole(before.rolle, name, host);
+            } catch (const DbError &) {
+            }
+            throw;
+        }
         return 0;
     });
 }

@@ -89,6 +89,8 @@ private slots:
     void refusedCreateLeavesNothing_data();
     void refusedCreateLeavesNothing();
     void killedConnectionMidCreateLeavesNothing();
+    void refusedChangeLeavesAccountAsItWas_data();
+    void refusedChangeLeavesAccountAsItWas();
     void withoutCreateUserRightNothingChanges_data();
     void withoutCreateUserRightNothingChanges();
     void unknownAccountFails_data();
@@ -507,6 +509,58 @@ void TestUserAdmin::killedConnectionMidCreateLeavesNothing()
     QVERIFY2(m_messages->errors().first().endsWith(" Neuer Benutzer konnte nicht angelegt werden"),
              qPrintable(m_messages->errors().first()));
     QVERIFY(!accountExists(name, "%"));
+    QCOMPARE(rolleOf(m_db->name(), name), "");
+}
+
+// An account made elsewhere, without a rolle row: a refused change leaves
+// its password, its default role and the missing row as they were.
+void TestUserAdmin::refusedChangeLeavesAccountAsItWas_data()
+{
+    QTest::addColumn<QString>("case_");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("unknown default role") << "role" << "Die Rolle (Gruppenname) gibt es auf dem Server nicht";
+    QTest::newRow("may manage accounts, not write rolle")
+        << "norolle" << "Ihr Benutzer darf die Rechte der Benutzer (Tabelle rolle) nicht ändern";
+    QTest::newRow("name longer than rolle keeps") << "long" << "Der Name ";
+}
+
+void TestUserAdmin::refusedChangeLeavesAccountAsItWas()
+{
+    QFETCH(QString, case_);
+    QFETCH(QString, text);
+    const QString name = kontoName("gwc") + (case_ == "long" ? "xxxxx" : "");
+    const QString rolle = kontoName("gwcr");
+    const QString admin = kontoName("gwadm");
+    auto drop = qScopeGuard([&] {
+        connectAs(TestServer::user(), TestServer::password());
+        m_db->exec("use `" + m_db->name() + "`");
+        dropAll(name);
+        dropAll(admin);
+        TestServer::adminExec("DROP ROLE IF EXISTS " + rolle);
+    });
+    const QString account = user_sql::account(name, "%");
+    QVERIFY(TestServer::adminExec("CREATE ROLE " + rolle));
+    QVERIFY(TestServer::adminExec("CREATE USER " + account + " IDENTIFIED BY 'alt'"));
+    QVERIFY(TestServer::adminExec("GRANT " + rolle + " TO " + account));
+    QVERIFY(TestServer::adminExec("SET DEFAULT ROLE " + rolle + " FOR " + account));
+    if (case_ == "norolle") {
+        const QString clerk = user_sql::account(admin, "localhost");
+        QVERIFY(TestServer::adminExec("CREATE USER " + clerk + " IDENTIFIED BY 'pw'"));
+        QVERIFY(TestServer::adminExec("GRANT CREATE USER ON *.* TO " + clerk));
+        QVERIFY(TestServer::adminExec("GRANT SELECT ON mysql.* TO " + clerk));
+        QVERIFY(TestServer::adminExec("GRANT SELECT ON `" + m_db->name() + "`.* TO " + clerk));
+        QVERIFY(connectAs(admin, "pw"));
+        QVERIFY(m_db->exec("use `" + m_db->name() + "`"));
+    }
+    db_pipe pipe;
+    QCOMPARE(pipe.up_user(name, "neu", "ERWEITERT", "%", case_ == "role" ? "gibtsnicht" : "", 0, 0, "", "", "", ""),
+             -1);
+    QCOMPARE(m_messages->errors().size(), 1);
+    const QString box = m_messages->errors().first();
+    QVERIFY2(box.startsWith(text) && box.endsWith(" Der Benutzer konnte nicht geändert werden"), qPrintable(box));
+    QVERIFY(canLogin(name, "alt"));
+    QVERIFY(!canLogin(name, "neu"));
+    QCOMPARE(rootValue(QString(), "select default_role from mysql.user where User = ? and Host = '%'", {name}), rolle);
     QCOMPARE(rolleOf(m_db->name(), name), "");
 }
 
