@@ -320,8 +320,7 @@ int db_pipe::up_user(const QString &name, const QString &password, const QString
         }
         try {
             setDefaultRole(grp_name.trimmed(), name, host);
-            execText(user_sql::alter_user(user_sql::account(name, host), password, backslashEscapes()), name,
-                     host);
+            execText(user_sql::alter_user(user_sql::account(name, host), password, backslashEscapes()), name, host);
         } catch (const DbError &) {
             // Undone as far as it got: the row added, the default role.
             try {

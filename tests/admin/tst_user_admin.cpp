@@ -518,10 +518,13 @@ void TestUserAdmin::refusedChangeLeavesAccountAsItWas_data()
 {
     QTest::addColumn<QString>("case_");
     QTest::addColumn<QString>("text");
-    QTest::newRow("unknown default role") << "role" << "Die Rolle (Gruppenname) gibt es auf dem Server nicht";
+    QTest::newRow("unknown default role") << "role"
+                                          << "Die Rolle (Gruppenname) gibt es auf dem Server nicht";
     QTest::newRow("may manage accounts, not write rolle")
-        << "norolle" << "Ihr Benutzer darf die Rechte der Benutzer (Tabelle rolle) nicht ändern";
-    QTest::newRow("name longer than rolle keeps") << "long" << "Der Name ";
+        << "norolle"
+        << "Ihr Benutzer darf die Rechte der Benutzer (Tabelle rolle) nicht ändern";
+    QTest::newRow("name longer than rolle keeps") << "long"
+                                                  << "Der Name ";
 }
 
 void TestUserAdmin::refusedChangeLeavesAccountAsItWas()
