@@ -149,6 +149,14 @@ void checkName(const QString &name)
         throw DbError(QStringLiteral("Der Name %1 ist zu lang: die Rechte fassen höchstens 20 Zeichen").arg(name));
 }
 
+// Only the three levels mean anything to the program.
+void checkLevel(const QString &rolle)
+{
+    const QString level = rolle.toUpper().trimmed();
+    if (level != rechte::lesen && level != rechte::schreiben && level != rechte::erweitert)
+        throw DbError(QStringLiteral("Das Recht \"%1\" gibt es nicht: LESEN, SCHREIBEN oder ERWEITERT").arg(rolle));
+}
+
 // Grants the role and makes it the default one; an empty role gives none.
 void setDefaultRole(const QString &rolle, const QString &name, const QString &host)
 {
@@ -273,6 +281,7 @@ int db_pipe::new_user(const QString &name, const QString &password, const QStrin
 {
     return reported(QStringLiteral(" Neuer Benutzer konnte nicht angelegt werden"), -1, [&] {
         checkName(name);
+        checkLevel(rolle);
         if (password.isEmpty())
             throw DbError(QStringLiteral("Ohne Passwort wird kein Konto angelegt"));
         const QString host = sys_name.trimmed().isEmpty() ? user_sql::defaultHost : sys_name.trimmed();
@@ -305,6 +314,7 @@ int db_pipe::up_user(const QString &name, const QString &password, const QString
 {
     return reported(QStringLiteral(" Der Benutzer konnte nicht geändert werden"), -1, [&] {
         checkName(name);
+        checkLevel(rolle);
         const Konto before = konto(name, sys_name.trimmed());
         const QString host = before.host;
         // An account made elsewhere gets its level here (up_grand sets it

@@ -442,6 +442,8 @@ void TestUserAdmin::refusedCreateLeavesNothing_data()
                                           << "Die Rolle (Gruppenname) gibt es auf dem Server nicht";
     QTest::newRow("no password") << "nopwd"
                                  << "Ohne Passwort wird kein Konto angelegt";
+    QTest::newRow("unknown level") << "level"
+                                   << "Das Recht \"CHEF\" gibt es nicht";
     QTest::newRow("may create accounts, not write rolle")
         << "norolle"
         << "Ihr Benutzer darf die Rechte der Benutzer (Tabelle rolle) nicht ändern";
@@ -473,8 +475,8 @@ void TestUserAdmin::refusedCreateLeavesNothing()
         QVERIFY(m_db->exec("use `" + m_db->name() + "`"));
     }
     const QString accounts = rootValue(QString(), "select count(*) from mysql.user");
-    QCOMPARE(pipe.new_user(name, case_ == "nopwd" ? "" : "zweit", "LESEN", "", case_ == "role" ? "gibtsnicht" : "", 0,
-                           0, "", "", "", ""),
+    QCOMPARE(pipe.new_user(name, case_ == "nopwd" ? "" : "zweit", case_ == "level" ? "CHEF" : "LESEN", "",
+                           case_ == "role" ? "gibtsnicht" : "", 0, 0, "", "", "", ""),
              -1);
     QCOMPARE(m_messages->errors().size(), 1);
     const QString box = m_messages->errors().first();
