@@ -172,11 +172,23 @@ void Tdlg_user::schreib()
             stg_user->setItem(row, col, new QTableWidgetItem(columns[col]->value(row)));
 }
 
-QString Tdlg_user::selectedName() const
+QString Tdlg_user::selectedCell(int column) const
 {
     const int row = stg_user->currentRow() < 0 ? 0 : stg_user->currentRow();
-    const QTableWidgetItem *cell = stg_user->item(row, 1);
+    const QTableWidgetItem *cell = stg_user->item(row, column);
     return cell ? cell->text() : QString();
+}
+
+QString Tdlg_user::selectedName() const
+{
+    return selectedCell(1);
+}
+
+void Tdlg_user::offerServerRoles(Tdlg_user_mod &dialog)
+{
+    QStringList rollen;
+    if (m_pipe.get_server_rollen(rollen) == 0)
+        dialog.setServerRoles(rollen);
 }
 
 void Tdlg_user::btn_neuClick()
@@ -187,6 +199,7 @@ void Tdlg_user::btn_neuClick()
     m_pipe.get_rolle(rollen);
     dialog.cmb_rolle->addItems(rollen);
     dialog.cmb_rolle->setCurrentIndex(-1);
+    offerServerRoles(dialog);
     if (run_mod(dialog) != QDialog::Accepted)
         return;
     OverrideCursor wait(Qt::WaitCursor);
@@ -203,13 +216,15 @@ void Tdlg_user::btn_modClick()
 {
     const QString name = selectedName();
     Tdlg_user_mod dialog(this);
+    dialog.setChanging();
     int uid = 0, gid = 0;
     QString aktiv, sys_name, grp_name, password, vorname, mittel, nachname, beschrieb;
-    const int read =
-        m_pipe.get_user(name, uid, gid, aktiv, sys_name, grp_name, password, vorname, mittel, nachname, beschrieb);
+    const int read = m_pipe.get_user(name, uid, gid, aktiv, sys_name, grp_name, password, vorname, mittel, nachname,
+                                     beschrieb, selectedCell(3));
     dialog.edt_name->setText(name);
-    dialog.edt_id->setText(QString::number(uid));
-    dialog.edt_grpid->setText(QString::number(gid));
+    // MariaDB numbers neither accounts nor groups: a 0 would pretend one.
+    dialog.edt_id->setText(uid ? QString::number(uid) : QString());
+    dialog.edt_grpid->setText(gid ? QString::number(gid) : QString());
     dialog.edt_sys_name->setText(sys_name);
     dialog.edt_grpname->setText(grp_name);
     dialog.edt_password->setText(password);
@@ -228,6 +243,8 @@ void Tdlg_user::btn_modClick()
         if (rollen[i].trimmed() == level)
             dialog.cmb_rolle->setCurrentIndex(i);
 
+    if (read == 0)
+        offerServerRoles(dialog);
     if (read != 0 || run_mod(dialog) != QDialog::Accepted)
         return;
     OverrideCursor wait(Qt::WaitCursor);
@@ -244,18 +261,26 @@ void Tdlg_user::btn_modClick()
 void Tdlg_user::btn_deleteClick()
 {
     const QString name = selectedName();
+    const QString host = selectedCell(3);
+    const QString level = selectedCell(9);
     OverrideCursor wait(Qt::WaitCursor);
     if (!msg::confirm(QStringLiteral("Soll der Benutzer ") + name + QStringLiteral(" wirklich gelöscht werden")))
         return;
-    if (m_pipe.del_grant(name) == 0 && m_pipe.del_user(name) == 0) {
-        schreib();
-        msg::information(QStringLiteral("Benutzer wurde erfolgreich gelöscht"));
+    if (m_pipe.del_grant(name) != 0)
+        return;
+    if (m_pipe.del_user(name, host) != 0) {
+        // The account stays: so does its level.
+        if (!level.isEmpty())
+            m_pipe.set_grant(level, name);
+        return;
     }
+    schreib();
+    msg::information(QStringLiteral("Benutzer wurde erfolgreich gelöscht"));
 }
 
 void Tdlg_user::aktiv(bool flag)
 {
-    m_pipe.set_aktiv(selectedName(), flag);
+    m_pipe.set_aktiv(selectedName(), flag, selectedCell(3));
     schreib();
 }
 

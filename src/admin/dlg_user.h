@@ -62,6 +62,8 @@ protected:
 private:
     void setColumnWidths();
     QString selectedName() const;
+    QString selectedCell(int column) const;
+    void offerServerRoles(Tdlg_user_mod &dialog);
     void aktiv(bool flag);
 
     db_pipe m_pipe;

@@ -4,6 +4,7 @@
 #include "platform/messages.h"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -43,6 +44,19 @@ Tdlg_user_mod::Tdlg_user_mod(QWidget *parent) : QDialog(parent)
     edt_foll->setStyleSheet(QStringLiteral("QLineEdit { background: palette(window); }"));
     edt_privilege = edit("edt_privilege", QStringLiteral("Beschrieb"));
 
+    // MariaDB keeps an account's name, host, password and default role; the
+    // program keeps its level. Fields nothing would store are not offered.
+    const QString nichtGespeichert =
+        QStringLiteral("MariaDB speichert zu einem Konto keine Nummern, Personennamen oder Beschreibung.");
+    for (QLineEdit *e : {edt_id, edt_grpid, edt_vorname, edt_m_name, edt_nachname, edt_privilege}) {
+        e->setEnabled(false);
+        e->setToolTip(nichtGespeichert);
+    }
+    edt_sys_name->setText(QStringLiteral("%"));
+    edt_sys_name->setToolTip(QStringLiteral("Rechner, von dem aus sich das Konto anmelden darf: % von überall, "
+                                            "localhost nur von diesem Rechner."));
+    edt_grpname->setToolTip(QStringLiteral("Standardrolle des Kontos auf dem Server; leer: keine."));
+
     edt_password = new QLineEdit(benutzer);
     edt_password->setObjectName(QStringLiteral("edt_password"));
     edt_password->setEchoMode(QLineEdit::Password);
@@ -79,6 +93,27 @@ Tdlg_user_mod::Tdlg_user_mod(QWidget *parent) : QDialog(parent)
     connect(btn_pwd, &QPushButton::clicked, this, &Tdlg_user_mod::btn_pwdClick);
 }
 
+void Tdlg_user_mod::setChanging()
+{
+    m_neu = false;
+    // The host is part of the account's name on the server.
+    edt_sys_name->setReadOnly(true);
+    edt_sys_name->setToolTip(QStringLiteral("Rechner, von dem aus sich das Konto anmelden darf."));
+    edt_password->setPlaceholderText(QStringLiteral("leer lassen: Passwort bleibt"));
+    edt_password->setToolTip(QStringLiteral("Der Server zeigt kein Passwort. Leer lassen, um es zu behalten."));
+}
+
+void Tdlg_user_mod::setServerRoles(const QStringList &rollen)
+{
+    if (rollen.isEmpty())
+        return;
+    auto *completer = new QCompleter(rollen, edt_grpname);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    edt_grpname->setCompleter(completer);
+    edt_grpname->setToolTip(QStringLiteral("Standardrolle des Kontos auf dem Server; leer: keine. Rollen: ") +
+                            rollen.join(QStringLiteral(", ")));
+}
+
 void Tdlg_user_mod::btn_pwdClick()
 {
     edt_password->setText(QString::fromLatin1(Tmy_crypt().ib_crypt(edt_password->text().toLatin1())));
@@ -87,7 +122,7 @@ void Tdlg_user_mod::btn_pwdClick()
 void Tdlg_user_mod::done(int result)
 {
     if (result == Accepted) {
-        if (edt_name->text().isEmpty() || edt_password->text().isEmpty()) {
+        if (edt_name->text().isEmpty() || (m_neu && edt_password->text().isEmpty())) {
             msg::warning(QStringLiteral("Benutzername und Passwort müssen vorhanden sein"));
             return;
         }

@@ -1,7 +1,5 @@
 #include "user_sql.h"
 
-#include <cstdlib>
-
 namespace user_sql {
 
 namespace {
@@ -14,27 +12,11 @@ QString doubled(QString text, QChar quote, bool backslashes)
     return quote + text + quote;
 }
 
-QString number(int value)
-{
-    // As a 64-bit value, so the smallest int has an absolute value too.
-    return QString::number(std::llabs(static_cast<long long>(value)));
-}
-
-QString clauses(const Konto &k)
-{
-    return QLatin1String(" SET PASSWORD ") + literal(k.password) + QLatin1String(", DEFAULT ROLE ") +
-           identifier(k.rolle.trimmed()) + QLatin1String(", SYSTEM USER NAME ") + literal(k.sys_name) +
-           QLatin1String(", GROUP NAME ") + literal(k.grp_name) + QLatin1String(", UID ") + number(k.uid) +
-           QLatin1String(", GID ") + number(k.gid) + QLatin1String(", DESCRIPTION ") + literal(k.beschrieb) +
-           QLatin1String(", FIRST NAME ") + literal(k.vorname) + QLatin1String(", MIDDLE NAME ") + literal(k.m_name) +
-           QLatin1String(", LAST NAME ") + literal(k.nachname) + QLatin1String(", ACTIVE");
-}
-
 } // namespace
 
 QString identifier(const QString &name)
 {
-    return doubled(name, QLatin1Char('"'), true);
+    return doubled(name, QLatin1Char('`'), false);
 }
 
 QString literal(const QString &text, bool backslashEscapes)
@@ -42,25 +24,45 @@ QString literal(const QString &text, bool backslashEscapes)
     return doubled(text, QLatin1Char('\''), backslashEscapes);
 }
 
-QString create_user(const Konto &konto)
+QString account(const QString &name, const QString &host)
 {
-    return QLatin1String("CREATE USER ") + identifier(konto.name) + clauses(konto);
+    return identifier(name) + QLatin1Char('@') + identifier(host);
 }
 
-QString alter_user(const Konto &konto)
+QString create_user(const QString &account, const QString &password, bool backslashEscapes)
 {
-    return QLatin1String("ALTER USER ") + identifier(konto.name) + clauses(konto);
+    return QLatin1String("CREATE USER ") + account + QLatin1String(" IDENTIFIED BY ") +
+           literal(password, backslashEscapes);
 }
 
-QString drop_user(const QString &name)
+QString alter_user(const QString &account, const QString &password, bool backslashEscapes)
 {
-    return QLatin1String("DROP USER ") + identifier(name);
+    QString sql = QLatin1String("ALTER USER ") + account;
+    if (!password.isEmpty())
+        sql += QLatin1String(" IDENTIFIED BY ") + literal(password, backslashEscapes);
+    return sql + QLatin1String(" ACCOUNT UNLOCK");
 }
 
-QString set_active(const QString &name, bool aktiv)
+QString drop_user(const QString &account)
 {
-    return QLatin1String("ALTER USER ") + identifier(name) +
-           (aktiv ? QLatin1String(" SET ACTIVE") : QLatin1String(" SET INACTIVE"));
+    return QLatin1String("DROP USER ") + account;
+}
+
+QString set_active(const QString &account, bool aktiv)
+{
+    return QLatin1String("ALTER USER ") + account +
+           (aktiv ? QLatin1String(" ACCOUNT UNLOCK") : QLatin1String(" ACCOUNT LOCK"));
+}
+
+QString grant_role(const QString &role, const QString &account)
+{
+    return QLatin1String("GRANT ") + identifier(role) + QLatin1String(" TO ") + account;
+}
+
+QString default_role(const QString &role, const QString &account)
+{
+    return QLatin1String("SET DEFAULT ROLE ") + (role.isEmpty() ? QStringLiteral("NONE") : identifier(role)) +
+           QLatin1String(" FOR ") + account;
 }
 
 QString alter_current_password(const QString &password, bool backslashEscapes)

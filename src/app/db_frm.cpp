@@ -166,16 +166,15 @@ void Tfrm_db::btn_einladungClick()
     btn_testClick();
 }
 
-void run_db_dialog(QWidget *parent, int open_cards, const std::function<void(int)> &show_help,
-                   bool *creation_declined)
-{
-    if (creation_declined)
-        *creation_declined = false;
-    if (open_cards >= 1) {
-        msg::information(QStringLiteral("Es sind noch Karteikarten offen. Bitte alles schliessen."));
-        return;
-    }
+namespace {
 
+// The dialog with the settings of DB.ini. OK saves the entered settings,
+// creates the database on request and logs in with them; Cancel logs in
+// with the saved settings again unless the caller decides that itself
+// (refusal given). Returns whether OK closed it.
+bool runDialog(QWidget *parent, const std::function<void(int)> &show_help, bool *creation_declined,
+               const QString *refusal)
+{
     const QString file = db_ini::fileName();
     const DbSettings saved = db_ini::readOrDefaults(file);
 
@@ -188,6 +187,15 @@ void run_db_dialog(QWidget *parent, int open_cards, const std::function<void(int
     dialog.tls_server = saved.server;
     dialog.tls_port = saved.port;
     dialog.tls_ca = saved.ca;
+    if (refusal) {
+        // The saved password is the one refused: the user types it anew.
+        dialog.edt_pwd->clear();
+        dialog.mem_db->setPlainText(QStringLiteral("Der Server hat die Anmeldung abgelehnt.\n"
+                                                   "Bitte das Passwort eingeben und\n"
+                                                   "mit \"Testen\" prüfen.\n\n") +
+                                    *refusal);
+        dialog.edt_pwd->setFocus();
+    }
     if (show_help)
         QObject::connect(&dialog, &Tfrm_db::helpRequested, &dialog, show_help);
     else
@@ -212,17 +220,41 @@ void run_db_dialog(QWidget *parent, int open_cards, const std::function<void(int
                 if (creation_declined)
                     *creation_declined = true;
                 pipe.close_db();
-                return;
+                return true;
             }
             pipe.create_db(entered.name);
         }
         pipe.close_db();
         pipe.open_plus(entered.user, entered.pwd, entered.name, entered.server);
-    } else {
+        return true;
+    }
+    pipe.close_db();
+    if (!refusal) {
         // Whatever the test connected to gives way to the saved settings
         // (an invitation accepted in the dialog is saved already).
         const DbSettings now = db_ini::readOrDefaults(file);
-        pipe.close_db();
         pipe.open_plus(now.user, now.pwd, now.name, now.server);
     }
+    return false;
+}
+
+} // namespace
+
+void run_db_dialog(QWidget *parent, int open_cards, const std::function<void(int)> &show_help, bool *creation_declined)
+{
+    if (creation_declined)
+        *creation_declined = false;
+    if (open_cards >= 1) {
+        msg::information(QStringLiteral("Es sind noch Karteikarten offen. Bitte alles schliessen."));
+        return;
+    }
+    runDialog(parent, show_help, creation_declined, nullptr);
+}
+
+bool ask_login_again(QWidget *parent, const QString &refusal, const std::function<void(int)> &show_help,
+                     bool *creation_declined)
+{
+    if (creation_declined)
+        *creation_declined = false;
+    return runDialog(parent, show_help, creation_declined, &refusal);
 }

@@ -67,3 +67,12 @@ signals:
 // creating the database: nothing more is tried then.
 void run_db_dialog(QWidget *parent, int open_cards, const std::function<void(int)> &show_help = {},
                    bool *creation_declined = nullptr);
+
+// At the start, when the server refused the login of DB.ini (access denied):
+// the same dialog with the user, database and server of DB.ini, the password
+// empty for typing anew and refusal (the server's text) in the report. OK
+// works as in run_db_dialog, so DB.ini then holds the new password
+// protected as always; Cancel leaves DB.ini and the closed connection as
+// they are. Returns whether the dialog was confirmed.
+bool ask_login_again(QWidget *parent, const QString &refusal, const std::function<void(int)> &show_help = {},
+                     bool *creation_declined = nullptr);

@@ -602,14 +602,37 @@ void TMain_Form::connectDatabase()
         }
         db_user = settings.user;
         db_pwd = settings.pwd;
-        const QString db_schema = settings.name;
-        const QString db_server = settings.server;
+        QString db_schema = settings.name;
+        QString db_server = settings.server;
 
         // Usually the database is there: one login straight into it, instead
         // of a login to the server, a look for the database and a second
         // login. Whatever stops that (no database, refused login, a server
         // that cannot be reached) goes the long way, which tells the user.
-        bool connected = m_pipe->try_open_plus(db_user, db_pwd, db_schema, db_server);
+        bool refused = false;
+        QString refusal;
+        bool connected = m_pipe->try_open_plus(db_user, db_pwd, db_schema, db_server, &refused, &refusal);
+        // A refused login (the password changed on the server, or DB.ini
+        // holds a wrong one) is the user's to mend: the connection dialog
+        // comes with what DB.ini holds, until a login works or Cancel.
+        while (!connected && refused) {
+            closeSplash();
+            bool abgelehnt = false;
+            if (!ask_login_again(this, refusal, AppHelp, &abgelehnt))
+                break; // the long way below says why, and the start ends
+            if (abgelehnt) {
+                closeLater();
+                return;
+            }
+            settings = DbSettings();
+            if (db_ini::get_db(db_ini::fileName(), settings) != 0)
+                break;
+            db_user = settings.user;
+            db_pwd = settings.pwd;
+            db_schema = settings.name;
+            db_server = settings.server;
+            connected = m_pipe->try_open_plus(db_user, db_pwd, db_schema, db_server, &refused, &refusal);
+        }
         if (!connected) {
             m_pipe->open_min(db_user, db_pwd, db_server);
             if (!m_pipe->exist_schema(db_schema)) {

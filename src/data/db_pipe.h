@@ -30,8 +30,11 @@ public:
     int open_plus(const QString &user, const QString &pwd, const QString &schema, const QString &server);
     // Login into schema without any box: true when connected. Otherwise the
     // connection is closed with its database setting as before, so that the
-    // way through open_min can follow.
-    bool try_open_plus(const QString &user, const QString &pwd, const QString &schema, const QString &server);
+    // way through open_min can follow. refused, when given, tells whether
+    // the server refused the user's login (access denied: a wrong password
+    // or user name), reason the server's text.
+    bool try_open_plus(const QString &user, const QString &pwd, const QString &schema, const QString &server,
+                       bool *refused = nullptr, QString *reason = nullptr);
     // Raises AppError "… . Schema kann nicht ermittelt werden."
     bool exist_schema(const QString &schema);
     // Creates the database unless it exists, makes it current and runs the
@@ -54,12 +57,19 @@ public:
 
     // --- Users and rights administration -----------------------------------------
     // Each returns 0, or -1 after the box (the error's text and the sentence
-    // given) once the transaction it started has been rolled back. The account
-    // statements other than the list are written for a server with a user
-    // catalogue rdb$users; on a server without one they fail with its message.
+    // given) once the transaction it started has been rolled back. The
+    // accounts are MariaDB's: one per name and host. Where no host is given
+    // the account from anywhere ('%') is meant if there is one, else the
+    // name's first. Account statements run outside any transaction (the
+    // server commits them at once); what follows a failed step is undone by
+    // hand. A missing right is said in German.
 
-    // Appends the server's role names. " Rollen können nicht ausgelesen werden"
+    // The program's three levels, which the dialog's role choice stores as
+    // the account's rolle row. Always 0.
     int get_rolle(QStringList &rollen);
+    // Appends the server's role names (mysql.user, is_role 'Y').
+    // " Rollen können nicht ausgelesen werden"
+    int get_server_rollen(QStringList &rollen);
     // Removes the user's rolle row (name upper-cased, trimmed).
     // " Die Rolle kann dem Benutzer nicht entfernt werden"
     int del_grant(const QString &user);
@@ -76,26 +86,43 @@ public:
     // its rolle row (empty without one); numbers and person names stay empty.
     // An account that may not read them gets a German box.
     // ". Benutzerliste konnte nicht erstellt werden"
-    int get_user_liste(QStringList &uid, QStringList &gid, QStringList &name, QStringList &vorname,
-                       QStringList &m_name, QStringList &nachname, QStringList &sys_name, QStringList &grp_name,
-                       QStringList &privileg, QStringList &aktiv);
-    // Reads the account named name (unchanged); aktiv is the first character
-    // of the active flag, and an empty flag (also: no such account) fails.
+    int get_user_liste(QStringList &uid, QStringList &gid, QStringList &name, QStringList &vorname, QStringList &m_name,
+                       QStringList &nachname, QStringList &sys_name, QStringList &grp_name, QStringList &privileg,
+                       QStringList &aktiv);
+    // Reads the account named name (unchanged) at host: aktiv "Y" or "N"
+    // (locked), its host as sys_name, its default role as grp_name. The
+    // server keeps no numbers, person names or description, and shows no
+    // password: those come back 0 and empty. No such account fails.
     // " Benutzerdaten können nicht gelesen werden"
     int get_user(const QString &name, int &uid, int &gid, QString &aktiv, QString &sys_name, QString &grp_name,
-                 QString &password, QString &vorname, QString &m_name, QString &nachname, QString &beschrieb);
-    // " Neuer Benutzer konnte nicht angelegt werden"
+                 QString &password, QString &vorname, QString &m_name, QString &nachname, QString &beschrieb,
+                 const QString &host = QString());
+    // Creates the account name@sys_name ('%' when empty) with password
+    // (never empty), grants it grp_name as its default role (none when
+    // empty) and gives it the rolle row with level rolle, replacing a row the
+    // name had. A failure after the account was made drops it again. Names
+    // longer than 20 characters are refused (rolle keeps no more). The
+    // numbers, person names and description are not kept: MariaDB has no
+    // place for them. " Neuer Benutzer konnte nicht angelegt werden"
     int new_user(const QString &name, const QString &password, const QString &rolle, const QString &sys_name,
                  const QString &grp_name, int uid, int gid, const QString &beschrieb, const QString &vorname,
                  const QString &m_name, const QString &nachname);
-    // " Der Benutzer konnte nicht geändert werden"
+    // Changes the account name@sys_name: grp_name becomes its default role
+    // (empty: none), a non-empty password its password (empty: unchanged),
+    // and it is unlocked. An account without a rolle row gets one with level
+    // rolle (up_grand changes an existing row); a name longer than rolle
+    // keeps is refused before anything changes, and a failing step undoes
+    // the row added and the default role. Numbers, person names and
+    // description are not kept. " Der Benutzer konnte nicht geändert werden"
     int up_user(const QString &name, const QString &password, const QString &rolle, const QString &sys_name,
                 const QString &grp_name, int uid, int gid, const QString &beschrieb, const QString &vorname,
                 const QString &m_name, const QString &nachname);
-    // " Benutzer kann nicht gelöscht werden"
-    int del_user(const QString &name);
+    // Drops the account; the rolle row of the name goes with its last
+    // account. " Benutzer kann nicht gelöscht werden"
+    int del_user(const QString &name, const QString &host = QString());
+    // Unlocks (aktiv) or locks the account; a locked account cannot log in.
     // " Benutzer kann nicht aktiviert oder deaktiviert werden"
-    int set_aktiv(const QString &name, bool aktiv);
+    int set_aktiv(const QString &name, bool aktiv, const QString &host = QString());
 
     // --- Master-data lookups ----------------------------------------------------
     // Each list is new and belongs to the caller. Name and key lists of one

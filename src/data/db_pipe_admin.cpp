@@ -1,6 +1,7 @@
 #include "db_pipe.h"
 
 #include "admin/user_sql.h"
+#include "data/rechte.h"
 #include "db/main_dm.h"
 #include "db/sql_util.h"
 #include "db_access.h"
@@ -13,13 +14,69 @@ using namespace db_access;
 
 namespace {
 
-// Runs a statement text as it stands, unprepared: the account statements
-// carry their values as literals, and a colon inside one is no parameter.
-void execText(const QString &sql)
+// Said instead of the server's English where the user can act on it.
+const QString keinKontoRecht =
+    QStringLiteral("Ihr Benutzer darf die Benutzerkonten des Servers nicht verwalten (es fehlt das Recht CREATE "
+                   "USER). Bitte melden Sie sich als Administrator an");
+const QString keinRolleRecht = QStringLiteral("Ihr Benutzer darf die Rechte der Benutzer (Tabelle rolle) nicht "
+                                              "ändern. Bitte melden Sie sich als Administrator an");
+
+bool refused(int code)
+{
+    // no privilege, database or table refused, column refused
+    return code == 1227 || code == 1044 || code == 1142 || code == 1143;
+}
+
+QString shown(const QString &name, const QString &host)
+{
+    return name + QLatin1Char('@') + host;
+}
+
+// Runs an account statement as it stands, unprepared: it carries its values
+// as literals, and a colon inside one is no parameter.
+void execText(const QString &sql, const QString &name, const QString &host, bool creates = false)
 {
     QSqlQuery query(connection());
-    if (!query.exec(sql))
+    if (query.exec(sql))
+        return;
+    const DbError e = sql_util::dbError(query.lastError());
+    if (refused(e.code()))
+        throw DbError(keinKontoRecht, e.code());
+    if (e.code() == 1396)
+        throw DbError(
+            (creates ? QStringLiteral("Das Konto %1 gibt es schon") : QStringLiteral("Das Konto %1 gibt es nicht"))
+                .arg(shown(name, host)),
+            e.code());
+    if (e.code() == 1959)
+        throw DbError(QStringLiteral("Die Rolle (Gruppenname) gibt es auf dem Server nicht: ") + e.message(), e.code());
+    throw e;
+}
+
+// A write to table rolle with its values, its refusal (which the server
+// gives as early as the preparing) said in German.
+// Returns the number of rows written.
+int execRolle(const QString &sql, const QList<std::pair<QString, QString>> &values)
+{
+    try {
+        QSqlQuery query = prepare(sql);
+        for (const auto &[name, value] : values)
+            query.bindValue(name, value);
+        exec(query);
+        return query.numRowsAffected();
+    } catch (const DbError &e) {
+        if (refused(e.code()))
+            throw DbError(keinRolleRecht, e.code());
+        throw;
+    }
+}
+
+// Whether this session reads a backslash in a string literal as an escape.
+bool backslashEscapes()
+{
+    QSqlQuery query(connection());
+    if (!query.exec(QStringLiteral("SELECT @@SESSION.sql_mode")) || !query.next())
         throw sql_util::dbError(query.lastError());
+    return !query.value(0).toString().contains(QLatin1String("NO_BACKSLASH_ESCAPES"));
 }
 
 int inTransaction(const QString &sentence, const std::function<void()> &body)
@@ -43,16 +100,83 @@ int rolleStatement(const QString &sql, const QString &user, const QString *rolle
     });
 }
 
-user_sql::Konto konto(const QString &name, const QString &password, const QString &rolle, const QString &sys_name,
-                      const QString &grp_name, int uid, int gid, const QString &beschrieb, const QString &vorname,
-                      const QString &m_name, const QString &nachname)
+struct Konto
 {
-    return {name, password, rolle, sys_name, grp_name, uid, gid, beschrieb, vorname, m_name, nachname};
+    QString host;
+    QString rolle;
+    QString aktiv;
+};
+
+// The accounts of name, the one from anywhere first; refused in German.
+QList<Konto> konten(const QString &name)
+{
+    QSqlQuery query;
+    try {
+        query = prepare(Tdm_main::qry_user);
+        query.bindValue(QStringLiteral(":name"), name);
+        exec(query);
+    } catch (const DbError &e) {
+        if (refused(e.code()))
+            throw DbError(QStringLiteral("Ihr Benutzer darf die Benutzerkonten des Servers nicht lesen (es fehlt das "
+                                         "Leserecht auf mysql.user und mysql.global_priv). Bitte melden Sie sich als "
+                                         "Administrator an"),
+                          e.code());
+        throw;
+    }
+    QList<Konto> found;
+    while (db_rows::next(query))
+        found.append({text(query, QStringLiteral("host")), text(query, QStringLiteral("rolle")),
+                      text(query, QStringLiteral("aktiv"))});
+    return found;
+}
+
+// The account of name at host, or with no host given its first account.
+Konto konto(const QString &name, const QString &host)
+{
+    for (const Konto &k : konten(name))
+        if (host.isEmpty() || k.host == host)
+            return k;
+    throw DbError(
+        QStringLiteral("Das Konto %1 gibt es auf dem Server nicht").arg(host.isEmpty() ? name : shown(name, host)));
+}
+
+// rolle keeps 20 characters of a name.
+void checkName(const QString &name)
+{
+    if (name.trimmed().isEmpty())
+        throw DbError(QStringLiteral("Ein Konto braucht einen Namen"));
+    if (name.trimmed().size() > 20)
+        throw DbError(QStringLiteral("Der Name %1 ist zu lang: die Rechte fassen höchstens 20 Zeichen").arg(name));
+}
+
+// Only the three levels mean anything to the program.
+void checkLevel(const QString &rolle)
+{
+    const QString level = rolle.toUpper().trimmed();
+    if (level != rechte::lesen && level != rechte::schreiben && level != rechte::erweitert)
+        throw DbError(QStringLiteral("Das Recht \"%1\" gibt es nicht: LESEN, SCHREIBEN oder ERWEITERT").arg(rolle));
+}
+
+// Grants the role and makes it the default one; an empty role gives none.
+void setDefaultRole(const QString &rolle, const QString &name, const QString &host)
+{
+    const QString account = user_sql::account(name, host);
+    if (!rolle.isEmpty())
+        execText(user_sql::grant_role(rolle, account), name, host);
+    execText(user_sql::default_role(rolle, account), name, host);
 }
 
 } // namespace
 
 int db_pipe::get_rolle(QStringList &rollen)
+{
+    // What the dialog's choice becomes is a rolle row: the program's levels,
+    // not the server's roles.
+    rollen << rechte::lesen << rechte::schreiben << rechte::erweitert;
+    return 0;
+}
+
+int db_pipe::get_server_rollen(QStringList &rollen)
 {
     return reported(QStringLiteral(" Rollen können nicht ausgelesen werden"), -1, [&] {
         QSqlQuery query = run(Tdm_main::qry_rolle);
@@ -129,57 +253,130 @@ int db_pipe::get_user_liste(QStringList &uid, QStringList &gid, QStringList &nam
 }
 
 int db_pipe::get_user(const QString &name, int &uid, int &gid, QString &aktiv, QString &sys_name, QString &grp_name,
-                      QString &password, QString &vorname, QString &m_name, QString &nachname, QString &beschrieb)
+                      QString &password, QString &vorname, QString &m_name, QString &nachname, QString &beschrieb,
+                      const QString &host)
 {
     return reported(QStringLiteral(" Benutzerdaten können nicht gelesen werden"), -1, [&] {
-        QSqlQuery query = prepare(Tdm_main::qry_user);
-        query.bindValue(QStringLiteral(":name"), name);
-        exec(query);
-        query.next();
-        const QString flag = text(query, QStringLiteral("rdb$user_active"));
-        if (flag.isEmpty())
+        const Konto k = konto(name, host);
+        if (k.aktiv.isEmpty())
             throw DbError(QStringLiteral("Kein aktiv-Kennzeichen für ") + name);
-        uid = integer(query, QStringLiteral("rdb$uid"));
-        gid = integer(query, QStringLiteral("rdb$gid"));
-        aktiv = flag.left(1);
-        sys_name = text(query, QStringLiteral("rdb$system_user_name"));
-        grp_name = text(query, QStringLiteral("rdb$group_name"));
-        password = text(query, QStringLiteral("rdb$password"));
-        vorname = text(query, QStringLiteral("rdb$first_name"));
-        m_name = text(query, QStringLiteral("rdb$middle_name"));
-        nachname = text(query, QStringLiteral("rdb$last_name"));
-        beschrieb = text(query, QStringLiteral("rdb$description"));
+        // The server keeps none of these, and shows no password.
+        uid = 0;
+        gid = 0;
+        password.clear();
+        vorname.clear();
+        m_name.clear();
+        nachname.clear();
+        beschrieb.clear();
+        aktiv = k.aktiv.left(1);
+        sys_name = k.host;
+        grp_name = k.rolle;
         return 0;
     });
 }
 
 int db_pipe::new_user(const QString &name, const QString &password, const QString &rolle, const QString &sys_name,
-                      const QString &grp_name, int uid, int gid, const QString &beschrieb, const QString &vorname,
-                      const QString &m_name, const QString &nachname)
+                      const QString &grp_name, int, int, const QString &, const QString &, const QString &,
+                      const QString &)
 {
-    const QString sql = user_sql::create_user(
-        konto(name, password, rolle, sys_name, grp_name, uid, gid, beschrieb, vorname, m_name, nachname));
-    return inTransaction(QStringLiteral(" Neuer Benutzer konnte nicht angelegt werden"), [&] { execText(sql); });
+    return reported(QStringLiteral(" Neuer Benutzer konnte nicht angelegt werden"), -1, [&] {
+        checkName(name);
+        checkLevel(rolle);
+        if (password.isEmpty())
+            throw DbError(QStringLiteral("Ohne Passwort wird kein Konto angelegt"));
+        const QString host = sys_name.trimmed().isEmpty() ? user_sql::defaultHost : sys_name.trimmed();
+        const QString account = user_sql::account(name, host);
+        execText(user_sql::create_user(account, password, backslashEscapes()), name, host, true);
+        try {
+            if (!grp_name.trimmed().isEmpty())
+                setDefaultRole(grp_name.trimmed(), name, host);
+            // The account's level replaces whatever an account of that name
+            // left behind.
+            Transaction transaction;
+            execRolle(Tdm_main::qry_del_rolle, {{QStringLiteral(":user"), name.toUpper().trimmed()}});
+            execRolle(Tdm_main::qry_set_rolle, {{QStringLiteral(":user"), name.toUpper().trimmed()},
+                                                {QStringLiteral(":rol"), rolle.toUpper().trimmed()}});
+            transaction.commit();
+        } catch (const DbError &) {
+            // The rolle writes are rolled back by now; an account without its
+            // level would be a door nobody chose.
+            QSqlQuery drop(connection());
+            drop.exec(user_sql::drop_user(account));
+            throw;
+        }
+        return 0;
+    });
 }
 
 int db_pipe::up_user(const QString &name, const QString &password, const QString &rolle, const QString &sys_name,
-                     const QString &grp_name, int uid, int gid, const QString &beschrieb, const QString &vorname,
-                     const QString &m_name, const QString &nachname)
+                     const QString &grp_name, int, int, const QString &, const QString &, const QString &,
+                     const QString &)
 {
-    const QString sql = user_sql::alter_user(
-        konto(name, password, rolle, sys_name, grp_name, uid, gid, beschrieb, vorname, m_name, nachname));
-    return inTransaction(QStringLiteral(" Der Benutzer konnte nicht geändert werden"), [&] { execText(sql); });
+    return reported(QStringLiteral(" Der Benutzer konnte nicht geändert werden"), -1, [&] {
+        checkName(name);
+        checkLevel(rolle);
+        const Konto before = konto(name, sys_name.trimmed());
+        const QString host = before.host;
+        // An account made elsewhere gets its level here (up_grand sets it
+        // for one that has a row). First, while nothing changed yet: the
+        // account statements would commit it anyway.
+        int rowsAdded = 0;
+        {
+            Transaction transaction;
+            rowsAdded = execRolle(Tdm_main::qry_neue_rolle, {{QStringLiteral(":user"), name.toUpper().trimmed()},
+                                                             {QStringLiteral(":user2"), name.toUpper().trimmed()},
+                                                             {QStringLiteral(":rol"), rolle.toUpper().trimmed()}});
+            transaction.commit();
+        }
+        try {
+            setDefaultRole(grp_name.trimmed(), name, host);
+            execText(user_sql::alter_user(user_sql::account(name, host), password, backslashEscapes()), name, host);
+        } catch (const DbError &) {
+            // Undone as far as it got: the row added, the default role.
+            try {
+                if (rowsAdded > 0)
+                    execRolle(Tdm_main::qry_del_rolle, {{QStringLiteral(":user"), name.toUpper().trimmed()}});
+                if (before.rolle != grp_name.trimmed())
+                    setDefaultRole(before.rolle, name, host);
+            } catch (const DbError &) {
+            }
+            throw;
+        }
+        return 0;
+    });
 }
 
-int db_pipe::del_user(const QString &name)
+int db_pipe::del_user(const QString &name, const QString &host)
 {
-    const QString sql = user_sql::drop_user(name);
-    return inTransaction(QStringLiteral(" Benutzer kann nicht gelöscht werden"), [&] { execText(sql); });
+    return reported(QStringLiteral(" Benutzer kann nicht gelöscht werden"), -1, [&] {
+        const QString at = konto(name, host).host;
+        execText(user_sql::drop_user(user_sql::account(name, at)), name, at);
+        // The level goes with the last account of the name.
+        Transaction transaction;
+        QSqlQuery andere = prepare(Tdm_main::qry_andere_hosts);
+        andere.bindValue(QStringLiteral(":name"), name);
+        andere.bindValue(QStringLiteral(":host"), at);
+        exec(andere);
+        if (andere.next() && integer(andere, QStringLiteral("anzahl")) == 0) {
+            try {
+                execRolle(Tdm_main::qry_del_rolle, {{QStringLiteral(":user"), name.toUpper().trimmed()}});
+            } catch (const DbError &e) {
+                throw DbError(QStringLiteral("Das Konto %1 ist gelöscht, sein Recht in der Tabelle rolle nicht: ")
+                                      .arg(shown(name, at)) +
+                                  e.message(),
+                              e.code());
+            }
+        }
+        transaction.commit();
+        return 0;
+    });
 }
 
-int db_pipe::set_aktiv(const QString &name, bool aktiv)
+int db_pipe::set_aktiv(const QString &name, bool aktiv, const QString &host)
 {
-    const QString sql = user_sql::set_active(name, aktiv);
-    return inTransaction(QStringLiteral(" Benutzer kann nicht aktiviert oder deaktiviert werden"),
-                         [&] { execText(sql); });
+    return reported(QStringLiteral(" Benutzer kann nicht aktiviert oder deaktiviert werden"), -1, [&] {
+        const QString at = konto(name, host).host;
+        execText(user_sql::set_active(user_sql::account(name, at), aktiv), name, at);
+        return 0;
+    });
 }

@@ -104,8 +104,11 @@ int db_pipe::open_plus(const QString &user, const QString &pwd, const QString &s
     });
 }
 
-bool db_pipe::try_open_plus(const QString &user, const QString &pwd, const QString &schema, const QString &server)
+bool db_pipe::try_open_plus(const QString &user, const QString &pwd, const QString &schema, const QString &server,
+                            bool *refused, QString *reason)
 {
+    if (refused)
+        *refused = false;
     if (!dm_main || schema.isEmpty())
         return false;
     QSqlDatabase db = dm_main->db_connection();
@@ -115,8 +118,18 @@ bool db_pipe::try_open_plus(const QString &user, const QString &pwd, const QStri
     db.setPassword(pwd);
     target(db, server);
     try {
-        if (connectNow().isEmpty())
+        const QString tls = connectNow();
+        if (tls.isEmpty())
             return true;
+        if (reason)
+            *reason = tls;
+    } catch (const DbError &e) {
+        // Access denied for the user: a wrong password or name, not a
+        // server that cannot be reached or a missing database.
+        if (refused)
+            *refused = e.code() == 1045;
+        if (reason)
+            *reason = e.message();
     } catch (const std::exception &) {
     }
     db.close();

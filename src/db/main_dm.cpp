@@ -118,8 +118,12 @@ const QString Tdm_main::qry_get_rolle = sql({
     "where name = :name",
 });
 
+// MariaDB's roles are rows of mysql.user; the program's levels are no
+// roles of the server (they live in table rolle).
 const QString Tdm_main::qry_rolle = sql({
-    "select rdb$role_name rolle from rdb$roles",
+    "select User rolle from mysql.user",
+    "where is_role = 'Y'",
+    "order by User",
 });
 
 const QString Tdm_main::qry_del_rolle = sql({
@@ -154,11 +158,27 @@ const QString Tdm_main::qry_rolle_liste = sql({
     "select name, recht from rolle",
 });
 
+// One account as the list shows it; the server shows no password.
 const QString Tdm_main::qry_user = sql({
-    "select rdb$uid, rdb$gid, rdb$user_active,  rdb$system_user_name, rdb$group_name, rdb$password,",
-    "  rdb$first_name, rdb$middle_name, rdb$last_name, rdb$description",
-    "from rdb$users",
-    "where rdb$user_name = :name",
+    "select u.Host host, u.default_role rolle,",
+    "  if(ifnull(json_value(g.Priv, '$.account_locked'), 'false') in ('true', '1'), 'N', 'Y') aktiv",
+    "from mysql.user u",
+    "left join mysql.global_priv g on g.User = u.User and g.Host = u.Host",
+    "where u.is_role = 'N' and u.User = :name",
+    "order by u.Host = '%' desc, u.Host",
+});
+
+// The rolle row of a new or changed account, unless it has one.
+const QString Tdm_main::qry_neue_rolle = sql({
+    "insert into rolle (name, recht)",
+    "select :user, :rol from dual",
+    "where not exists (select 1 from rolle where name = :user2)",
+});
+
+// Accounts of a name besides the one at host.
+const QString Tdm_main::qry_andere_hosts = sql({
+    "select count(*) anzahl from mysql.user",
+    "where is_role = 'N' and User = :name and Host <> :host",
 });
 
 const QString Tdm_main::tab_recht_filter = QStringLiteral("name not in( 'ver_db', 'ver_prog')");

@@ -109,6 +109,8 @@ public:
     static const QString qry_user_liste;
     static const QString qry_rolle_liste;
     static const QString qry_user;
+    static const QString qry_neue_rolle;
+    static const QString qry_andere_hosts;
     // The rights editor's rows: every rolle row but the version rows.
     static const QString tab_recht_filter;
 

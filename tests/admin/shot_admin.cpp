@@ -1,8 +1,8 @@
 // Saves pictures of the administration windows for the screenshots in docs/:
-// the rights editor, the user list, the account dialog of its first row and
-// the password dialog. Logs in with the settings of DB.ini; the user list
-// reads the catalogue tables that scripts/screenshots puts in the demo
-// database, since this server keeps its accounts elsewhere.
+// the rights editor, the user list, the account dialog of its first row
+// (changing) and for a new account, and the password dialog. Logs in with
+// the settings of DB.ini; the accounts are the server's, as
+// scripts/screenshots makes them.
 //
 //   gastwerk-shots-admin <out-dir>
 
@@ -20,6 +20,7 @@
 #include "shot_util.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QSqlTableModel>
@@ -59,6 +60,16 @@ int main(int argc, char *argv[])
         return int(QDialog::Rejected);
     };
     liste.btn_modClick();
+    if (!ok)
+        return 1;
+    liste.run_mod = [&](Tdlg_user_mod &mod) {
+        mod.edt_name->setText(QStringLiteral("CARLA"));
+        mod.edt_password->setText(QStringLiteral("geheim"));
+        mod.cmb_rolle->setCurrentIndex(1);
+        ok = saveShot(mod, out.filePath(QStringLiteral("user_anlegen.png")), err);
+        return int(QDialog::Rejected);
+    };
+    liste.btn_neuClick();
     if (!ok)
         return 1;
 

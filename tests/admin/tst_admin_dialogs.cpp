@@ -23,23 +23,33 @@
 namespace {
 
 // The accounts ANNA and BERT (locked) on the server, which the list shows,
-// and a user catalogue as the other account statements expect it, so that
-// reading one account works on this server (the statements themselves still
-// fail here).
+// with their levels.
 bool createCatalogue(TestDatabase &db)
 {
-    return TestServer::adminExec("CREATE OR REPLACE USER 'ANNA'@'localhost'") &&
+    return TestServer::adminExec("CREATE OR REPLACE USER 'ANNA'@'localhost' IDENTIFIED BY 'anna'") &&
            TestServer::adminExec("CREATE OR REPLACE USER 'BERT'@'localhost' ACCOUNT LOCK") &&
-           db.exec("create table `rdb$users` (`rdb$user_name` varchar(31), `rdb$system_user_name` varchar(31),"
-                   " `rdb$group_name` varchar(31), `rdb$uid` int, `rdb$gid` int, `rdb$user_privilege` int,"
-                   " `rdb$first_name` varchar(31), `rdb$middle_name` varchar(31), `rdb$last_name` varchar(31),"
-                   " `rdb$user_active` char(1), `rdb$password` varchar(31), `rdb$description` varchar(60))") &&
-           db.exec("insert into `rdb$users` values"
-                   " ('ANNA', 'anna', 'kasse', 5, 7, 0, 'Anna', 'B.', 'Muster', 'Y', 'xyzHash1234', 'Kasse'),"
-                   " ('BERT', 'bert', 'saal', 6, 8, 1, 'Bert', '', 'Beispiel', 'N', 'abcHash5678', '')") &&
-           db.exec("create table `rdb$roles` (`rdb$role_name` char(31))") &&
-           db.exec("insert into `rdb$roles` values ('LESEN'), ('SCHREIBEN'), ('ERWEITERT')") &&
            db.exec("insert into rolle (name, recht) values ('ANNA', 'SCHREIBEN'), ('BERT', 'LESEN')");
+}
+
+// Connects the data module as user into db (or back as the test server's user).
+bool connectAs(const QString &user, const QString &pwd, const QString &db)
+{
+    QSqlDatabase connection = dm_main->db_connection();
+    connection.close();
+    connection.setUserName(user);
+    connection.setPassword(pwd);
+    connection.setDatabaseName(db);
+    return connection.open();
+}
+
+// An account that may do everything in db and read the server's accounts,
+// but not manage them.
+bool createClerk(const QString &db)
+{
+    return TestServer::adminExec("CREATE OR REPLACE USER 'GWCLERK'@'localhost' IDENTIFIED BY 'pw'") &&
+           TestServer::adminExec("GRANT ALL ON `" + db + "`.* TO 'GWCLERK'@'localhost'") &&
+           TestServer::adminExec("GRANT SELECT ON mysql.user TO 'GWCLERK'@'localhost'") &&
+           TestServer::adminExec("GRANT SELECT ON mysql.global_priv TO 'GWCLERK'@'localhost'");
 }
 
 bool canLogin(const QString &user, const QString &pwd)
@@ -75,11 +85,13 @@ private slots:
 
     void userModClosingCheck_data();
     void userModClosingCheck();
+    void userModOffersOnlyWhatIsKept();
     void userListFailsOnThisServerOnce();
     void userListShowsCatalogue();
     void deleteRemovesRolleRowFirst_data();
     void deleteRemovesRolleRowFirst();
-    void changeStopsAtFailedAlter();
+    void changeAccount_data();
+    void changeAccount();
     void changeOfUnknownAccountShowsNoDialog();
     void createReachesServerWithDialogValues();
 
@@ -100,7 +112,10 @@ void TestAdminDialogs::init()
 
 void TestAdminDialogs::cleanup()
 {
-    TestServer::adminExec("DROP USER IF EXISTS 'ANNA'@'localhost', 'BERT'@'localhost'");
+    if (m_db)
+        connectAs(TestServer::user(), TestServer::password(), m_db->name());
+    TestServer::adminExec("DROP USER IF EXISTS 'ANNA'@'localhost', 'BERT'@'localhost', 'GWCLERK'@'localhost', "
+                          "'neu\"`''%ü'@'%'");
     m_messages.reset();
     m_db.reset();
     m_home.reset();
@@ -242,14 +257,19 @@ void TestAdminDialogs::userModClosingCheck_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<int>("rolle"); // index, -1 for none
     QTest::addColumn<QString>("warning");
+    QTest::addColumn<bool>("changing");
     QTest::newRow("complete") << "anna"
-                              << "pw" << 0 << "";
+                              << "pw" << 0 << "" << false;
+    QTest::newRow("changing, password kept") << "anna"
+                                             << "" << 0 << "" << true;
+    QTest::newRow("changing, no role") << "anna"
+                                       << "" << -1 << "Dem Benutzername muss eine Rolle zugeteilt werden" << true;
     QTest::newRow("no name") << ""
-                             << "pw" << 0 << "Benutzername und Passwort müssen vorhanden sein";
+                             << "pw" << 0 << "Benutzername und Passwort müssen vorhanden sein" << false;
     QTest::newRow("no password") << "anna"
-                                 << "" << 0 << "Benutzername und Passwort müssen vorhanden sein";
+                                 << "" << 0 << "Benutzername und Passwort müssen vorhanden sein" << false;
     QTest::newRow("no role") << "anna"
-                             << "pw" << -1 << "Dem Benutzername muss eine Rolle zugeteilt werden";
+                             << "pw" << -1 << "Dem Benutzername muss eine Rolle zugeteilt werden" << false;
 }
 
 void TestAdminDialogs::userModClosingCheck()
@@ -258,7 +278,10 @@ void TestAdminDialogs::userModClosingCheck()
     QFETCH(QString, password);
     QFETCH(int, rolle);
     QFETCH(QString, warning);
+    QFETCH(bool, changing);
     Tdlg_user_mod dialog;
+    if (changing)
+        dialog.setChanging();
     dialog.show();
     dialog.cmb_rolle->addItems({"LESEN", "ERWEITERT"});
     dialog.cmb_rolle->setCurrentIndex(rolle);
@@ -270,6 +293,22 @@ void TestAdminDialogs::userModClosingCheck()
     dialog.reject(); // Cancel closes without checks
     QVERIFY(!dialog.isVisible());
     QCOMPARE(m_messages->texts().size(), warning.isEmpty() ? 0 : 1);
+}
+
+// The fields MariaDB has no place for cannot be typed into, and say why.
+void TestAdminDialogs::userModOffersOnlyWhatIsKept()
+{
+    Tdlg_user_mod dialog;
+    for (QLineEdit *e : {dialog.edt_id, dialog.edt_grpid, dialog.edt_vorname, dialog.edt_m_name, dialog.edt_nachname,
+                         dialog.edt_privilege}) {
+        QVERIFY2(!e->isEnabled(), qPrintable(e->objectName()));
+        QVERIFY(e->toolTip().contains("MariaDB speichert"));
+    }
+    for (QLineEdit *e : {dialog.edt_name, dialog.edt_sys_name, dialog.edt_grpname, dialog.edt_password})
+        QVERIFY2(e->isEnabled() && !e->isReadOnly(), qPrintable(e->objectName()));
+    dialog.setServerRoles({"kasse", "saal"});
+    QVERIFY(dialog.edt_grpname->completer());
+    QVERIFY(dialog.edt_grpname->toolTip().endsWith("kasse, saal"));
 }
 
 void TestAdminDialogs::userListFailsOnThisServerOnce()
@@ -333,52 +372,86 @@ void TestAdminDialogs::userListShowsCatalogue()
         QCOMPARE(items, (QStringList{"&Neuer User", "User &bearbeiten", "User &löschen", "-", "User &aktivieren",
                                      "User &deaktvieren"}));
         QVERIFY(!dlg->btn_neu->isVisible());
-        // Deactivating fails here; the list is read again all the same.
+        // Deactivating locks the account; the list is read again.
         m_db->exec("update rolle set recht = 'LESEN' where name = 'ANNA'");
         dlg->mnu_inaktiv->trigger();
         QCOMPARE(dlg->stg_user->item(row, 9)->text(), "LESEN");
+        QCOMPARE(dlg->stg_user->item(row, 2)->text(), "N");
+        QVERIFY(!canLogin("ANNA", "anna"));
+        dlg->mnu_aktiv->trigger();
+        QCOMPARE(dlg->stg_user->item(row, 2)->text(), "Y");
+        QVERIFY(canLogin("ANNA", "anna"));
     });
     QVERIFY(!form.action("acm_user")->isEnabled());
     admin_commands::act_user_ListeExecute(form);
     QVERIFY(seen);
-    QCOMPARE(m_messages->errors().size(), 1);
-    QVERIFY(m_messages->errors().first().endsWith(" Benutzer kann nicht aktiviert oder deaktiviert werden"));
+    QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
 }
 
 void TestAdminDialogs::deleteRemovesRolleRowFirst_data()
 {
-    QTest::addColumn<bool>("rolleWritable");
-    QTest::newRow("rolle row removed, account drop fails") << true;
-    QTest::newRow("rolle row cannot be removed") << false;
+    QTest::addColumn<QString>("failing"); // which step fails, if any
+    QTest::newRow("account and rolle row go") << "";
+    QTest::newRow("rolle row cannot be removed") << "rolle";
+    QTest::newRow("account cannot be dropped") << "account";
 }
 
 void TestAdminDialogs::deleteRemovesRolleRowFirst()
 {
-    QFETCH(bool, rolleWritable);
+    QFETCH(QString, failing);
     QVERIFY(createCatalogue(*m_db));
+    if (failing == "account") {
+        QVERIFY(createClerk(m_db->name()));
+        QVERIFY(connectAs("GWCLERK", "pw", m_db->name()));
+    }
     Tdlg_user dialog;
     dialog.schreib();
-    selectRow(dialog, "BERT");
-    QCOMPARE(dialog.stg_user->item(dialog.stg_user->currentRow(), 1)->text(), "BERT");
-    if (!rolleWritable)
+    selectRow(dialog, "ANNA");
+    QCOMPARE(dialog.stg_user->item(dialog.stg_user->currentRow(), 1)->text(), "ANNA");
+    if (failing == "rolle")
         QVERIFY(m_db->exec("rename table rolle to rolle_weg"));
     m_messages->answerYes();
     dialog.Userlschen1->trigger();
-    QCOMPARE(m_messages->boxes().first().text, "Soll der Benutzer BERT wirklich gelöscht werden");
-    QCOMPARE(m_messages->errors().size(), 1); // the second step never runs after a failed first
-    if (rolleWritable) {
-        QVERIFY(m_messages->errors().first().endsWith(" Benutzer kann nicht gelöscht werden"));
-        QCOMPARE(m_db->value("select count(*) from rolle where name = 'BERT'"), "0");
-    } else {
-        QVERIFY(m_messages->errors().first().endsWith(" Die Rolle kann dem Benutzer nicht entfernt werden"));
+    QCOMPARE(m_messages->boxes().first().text, "Soll der Benutzer ANNA wirklich gelöscht werden");
+    if (failing == "rolle")
+        QVERIFY(m_db->exec("rename table rolle_weg to rolle"));
+    const bool gone = TestServer::adminValue("select count(*) from mysql.user where User = 'ANNA'") == "0";
+    const QString level = TestServer::adminValue("select recht from `" + m_db->name() + "`.rolle where name = 'ANNA'");
+    if (failing.isEmpty()) {
+        QVERIFY2(m_messages->errors().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+        QCOMPARE(m_messages->texts().last(), "Benutzer wurde erfolgreich gelöscht");
+        QVERIFY(gone);
+        QCOMPARE(level, "");
+        QVERIFY(dialog.stg_user->findItems("ANNA", Qt::MatchExactly).isEmpty());
+        return;
     }
+    QCOMPARE(m_messages->errors().size(), 1); // the second step never runs after a failed first
     QVERIFY(!m_messages->texts().contains("Benutzer wurde erfolgreich gelöscht"));
+    // Whichever step failed, the account keeps its level.
+    QVERIFY(!gone);
+    QVERIFY(canLogin("ANNA", "anna"));
+    QCOMPARE(level, "SCHREIBEN");
+    if (failing == "rolle")
+        QVERIFY(m_messages->errors().first().endsWith(" Die Rolle kann dem Benutzer nicht entfernt werden"));
+    else
+        QCOMPARE(m_messages->errors().first(),
+                 "Ihr Benutzer darf die Benutzerkonten des Servers nicht verwalten (es fehlt das Recht CREATE USER). "
+                 "Bitte melden Sie sich als Administrator an Benutzer kann nicht gelöscht werden");
 }
 
-void TestAdminDialogs::changeStopsAtFailedAlter()
+void TestAdminDialogs::changeAccount_data()
 {
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<bool>("changes");
+    QTest::newRow("new password and level") << "" << true;
+    QTest::newRow("unknown default role") << "gibtsnicht" << false;
+}
+
+void TestAdminDialogs::changeAccount()
+{
+    QFETCH(QString, group);
+    QFETCH(bool, changes);
     QVERIFY(createCatalogue(*m_db));
-    QVERIFY(m_db->exec("update `rdb$roles` set `rdb$role_name` = 'SCHREIBEN  ' where `rdb$role_name` = 'SCHREIBEN'"));
     Tdlg_user dialog;
     dialog.schreib();
     selectRow(dialog, "ANNA");
@@ -388,31 +461,45 @@ void TestAdminDialogs::changeStopsAtFailedAlter()
         [&] {
             QCOMPARE(mod.edt_name->text(), "ANNA");
             QVERIFY(mod.edt_name->isReadOnly());
-            QCOMPARE(mod.edt_id->text(), "5");
-            QCOMPARE(mod.edt_grpid->text(), "7");
-            QCOMPARE(mod.edt_password->text(), "xyzHash1234");
-            QCOMPARE(mod.edt_m_name->text(), "B.");
-            QCOMPARE(mod.edt_privilege->text(), "Kasse");
-            QCOMPARE(mod.cmb_rolle->currentText().trimmed(), "SCHREIBEN"); // matched trimmed
+            QCOMPARE(mod.edt_sys_name->text(), "localhost");
+            QVERIFY(mod.edt_sys_name->isReadOnly());
+            QVERIFY(!mod.edt_id->isEnabled());
+            QCOMPARE(mod.edt_id->text() + mod.edt_grpid->text(), ""); // no number pretended
+            QVERIFY(!mod.edt_privilege->isEnabled());
+            QCOMPARE(mod.edt_password->text(), ""); // the server shows none
+            QCOMPARE(mod.cmb_rolle->currentText(), "SCHREIBEN");
         }();
-        mod.cmb_rolle->setCurrentIndex(2);
+        mod.edt_password->setText("neu'`\\1");
+        mod.edt_grpname->setText(group);
+        mod.cmb_rolle->setCurrentIndex(mod.cmb_rolle->findText("ERWEITERT"));
         return int(QDialog::Accepted);
     };
     dialog.Userbearbeiten1->trigger();
     QVERIFY(shown);
-    QCOMPARE(m_messages->errors().size(), 1);
-    QVERIFY(m_messages->errors().first().endsWith(" Der Benutzer konnte nicht geändert werden"));
-    // up_grand runs only after a successful alter.
-    QCOMPARE(m_db->value("select recht from rolle where name = 'ANNA'"), "SCHREIBEN");
+    const QString level = m_db->value("select recht from rolle where name = 'ANNA'");
+    if (changes) {
+        QVERIFY2(m_messages->errors().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+        QCOMPARE(m_messages->texts().last(), "Benutzer wurde erfolgreich Geändert");
+        QCOMPARE(level, "ERWEITERT");
+        QVERIFY(canLogin("ANNA", "neu'`\\1"));
+        QVERIFY(!canLogin("ANNA", "anna"));
+    } else {
+        QCOMPARE(m_messages->errors().size(), 1);
+        QVERIFY(m_messages->errors().first().endsWith(" Der Benutzer konnte nicht geändert werden"));
+        // up_grand runs only after a successful change.
+        QCOMPARE(level, "SCHREIBEN");
+        QVERIFY(canLogin("ANNA", "anna"));
+    }
 }
 
 void TestAdminDialogs::changeOfUnknownAccountShowsNoDialog()
 {
     QVERIFY(createCatalogue(*m_db));
-    QVERIFY(m_db->exec("update `rdb$users` set `rdb$user_active` = '' where `rdb$user_name` = 'BERT'"));
     Tdlg_user dialog;
     dialog.schreib();
     selectRow(dialog, "BERT");
+    // Gone meanwhile, dropped by someone else.
+    QVERIFY(TestServer::adminExec("DROP USER 'BERT'@'localhost'"));
     bool shown = false;
     dialog.run_mod = [&](Tdlg_user_mod &) {
         shown = true;
@@ -429,23 +516,26 @@ void TestAdminDialogs::createReachesServerWithDialogValues()
     QVERIFY(createCatalogue(*m_db));
     Tdlg_user dialog;
     dialog.schreib();
+    const QString name = "neu\"`'%ü";
     dialog.run_mod = [&](Tdlg_user_mod &mod) {
         [&] {
             QCOMPARE(mod.windowTitle(), "Benutzer anlegen");
             QCOMPARE(mod.cmb_rolle->count(), 3);
             QCOMPARE(mod.cmb_rolle->currentIndex(), -1);
+            QCOMPARE(mod.edt_sys_name->text(), "%");
+            QVERIFY(!mod.edt_sys_name->isReadOnly());
         }();
-        mod.edt_name->setText("neu\"; DROP TABLE rolle; --");
+        mod.edt_name->setText(name);
         mod.edt_password->setText("pw");
-        mod.edt_id->setText("-5");
-        mod.cmb_rolle->setCurrentIndex(0);
+        mod.cmb_rolle->setCurrentIndex(1);
         return int(QDialog::Accepted);
     };
     dialog.NeuerUser1->trigger();
-    QCOMPARE(m_messages->errors().size(), 1);
-    QVERIFY(m_messages->errors().first().endsWith(" Neuer Benutzer konnte nicht angelegt werden"));
-    QVERIFY(!m_messages->texts().contains("Benutzer wurde erfolgreich angelegt"));
-    QCOMPARE(m_db->count("rolle"), 5); // no rolle row for a new account; nothing dropped
+    QVERIFY2(m_messages->errors().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+    QCOMPARE(m_messages->texts().last(), "Benutzer wurde erfolgreich angelegt");
+    QVERIFY(canLogin(name, "pw"));
+    QCOMPARE(m_db->value("select recht from rolle where name = 'NEU\"`''%Ü'"), "SCHREIBEN");
+    QVERIFY(!dialog.stg_user->findItems(name, Qt::MatchExactly).isEmpty());
 }
 
 QTEST_MAIN(TestAdminDialogs)

@@ -8,7 +8,10 @@
 
 #include <QScopeGuard>
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
+#include <QUuid>
 
 #include <climits>
 #include <functional>
@@ -34,6 +37,39 @@ bool canLogin(const QString &user, const QString &pwd)
     return ok;
 }
 
+// The first column of query's first row, bound to values, on a root
+// connection of its own into database db.
+QString rootValue(const QString &db, const QString &sql, const QVariantList &values = {})
+{
+    QString result;
+    {
+        QSqlDatabase probe = QSqlDatabase::cloneDatabase(dm_main->db_connection(), QStringLiteral("root_probe"));
+        probe.setDatabaseName(db);
+        probe.setUserName(TestServer::user());
+        probe.setPassword(TestServer::password());
+        if (probe.open()) {
+            QSqlQuery query(probe);
+            query.prepare(sql);
+            for (const QVariant &v : values)
+                query.addBindValue(v);
+            if (query.exec() && query.next())
+                result = query.value(0).toString();
+            else
+                result = QStringLiteral("error: ") + query.lastError().text();
+        }
+        probe.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("root_probe"));
+    return result;
+}
+
+// A name for an account of this test, at most 20 characters: base, then
+// something no other run uses.
+QString kontoName(const QString &base)
+{
+    return base + QUuid::createUuid().toString(QUuid::Id128).left(20 - int(base.size()));
+}
+
 } // namespace
 
 class TestUserAdmin : public QObject
@@ -46,8 +82,19 @@ private slots:
 
     void statementTexts_data();
     void statementTexts();
-    void accountOperationsFailOnThisServer_data();
-    void accountOperationsFailOnThisServer();
+    void accountLifecycle_data();
+    void accountLifecycle();
+    void defaultRoleFollowsGroupName();
+    void levelsAndServerRoles();
+    void refusedCreateLeavesNothing_data();
+    void refusedCreateLeavesNothing();
+    void killedConnectionMidCreateLeavesNothing();
+    void refusedChangeLeavesAccountAsItWas_data();
+    void refusedChangeLeavesAccountAsItWas();
+    void withoutCreateUserRightNothingChanges_data();
+    void withoutCreateUserRightNothingChanges();
+    void unknownAccountFails_data();
+    void unknownAccountFails();
     void userListShowsTheServersAccounts();
     void userListRefusedInGerman_data();
     void userListRefusedInGerman();
@@ -80,24 +127,29 @@ void TestUserAdmin::statementTexts_data()
     QTest::addColumn<QString>("statement");
     QTest::addColumn<QString>("expected");
 
-    const user_sql::Konto plain{"ANNA", "geheim", " SCHREIBEN ", "anna", "gaeste", -5,
-                                7,      "Kasse",  "Anna",        "B.",   "Muster"};
-    const QString clauses = " SET PASSWORD 'geheim', DEFAULT ROLE \"SCHREIBEN\", SYSTEM USER NAME 'anna', "
-                            "GROUP NAME 'gaeste', UID 5, GID 7, DESCRIPTION 'Kasse', FIRST NAME 'Anna', "
-                            "MIDDLE NAME 'B.', LAST NAME 'Muster', ACTIVE";
-    QTest::newRow("create") << user_sql::create_user(plain) << "CREATE USER \"ANNA\"" + clauses;
-    QTest::newRow("alter") << user_sql::alter_user(plain) << "ALTER USER \"ANNA\"" + clauses;
+    const QString anna = user_sql::account("ANNA", "%");
+    QTest::newRow("account") << anna << "`ANNA`@`%`";
+    QTest::newRow("create") << user_sql::create_user(anna, "geheim", true)
+                            << "CREATE USER `ANNA`@`%` IDENTIFIED BY 'geheim'";
+    QTest::newRow("alter with password") << user_sql::alter_user(anna, "neu", true)
+                                         << "ALTER USER `ANNA`@`%` IDENTIFIED BY 'neu' ACCOUNT UNLOCK";
+    QTest::newRow("alter keeps the password")
+        << user_sql::alter_user(anna, "", true) << "ALTER USER `ANNA`@`%` ACCOUNT UNLOCK";
+    QTest::newRow("drop") << user_sql::drop_user(anna) << "DROP USER `ANNA`@`%`";
+    QTest::newRow("activate") << user_sql::set_active(anna, true) << "ALTER USER `ANNA`@`%` ACCOUNT UNLOCK";
+    QTest::newRow("deactivate") << user_sql::set_active(anna, false) << "ALTER USER `ANNA`@`%` ACCOUNT LOCK";
+    QTest::newRow("grant role") << user_sql::grant_role("kasse", anna) << "GRANT `kasse` TO `ANNA`@`%`";
+    QTest::newRow("default role") << user_sql::default_role("kasse", anna) << "SET DEFAULT ROLE `kasse` FOR `ANNA`@`%`";
+    QTest::newRow("no default role") << user_sql::default_role("", anna) << "SET DEFAULT ROLE NONE FOR `ANNA`@`%`";
 
-    const user_sql::Konto hostile{"a\"b; DROP USER x", "p'w\\", "r\"\\", "s';--", "g\\'", INT_MIN, 0,
-                                  "Straße: ':x' \\n",  "Jörg",  "Ça",    "O'Neil"};
-    QTest::newRow("quotes, backslashes, semicolons, umlauts")
-        << user_sql::create_user(hostile)
-        << "CREATE USER \"a\"\"b; DROP USER x\" SET PASSWORD 'p''w\\\\', DEFAULT ROLE \"r\"\"\\\\\", "
-           "SYSTEM USER NAME 's'';--', GROUP NAME 'g\\\\''', UID 2147483648, GID 0, "
-           "DESCRIPTION 'Straße: '':x'' \\\\n', FIRST NAME 'Jörg', MIDDLE NAME 'Ça', LAST NAME 'O''Neil', ACTIVE";
-    QTest::newRow("drop") << user_sql::drop_user("x\"; y") << "DROP USER \"x\"\"; y\"";
-    QTest::newRow("activate") << user_sql::set_active("Anna", true) << "ALTER USER \"Anna\" SET ACTIVE";
-    QTest::newRow("deactivate") << user_sql::set_active("Anna", false) << "ALTER USER \"Anna\" SET INACTIVE";
+    const QString hostile = user_sql::account("a`b'\"\\; DROP USER x", "10.%'`");
+    QTest::newRow("quotes, backticks, backslashes, semicolons")
+        << user_sql::create_user(hostile, "p'w\\`", true)
+        << "CREATE USER `a``b'\"\\; DROP USER x`@`10.%'``` IDENTIFIED BY 'p''w\\\\`'";
+    QTest::newRow("role with backtick") << user_sql::grant_role("r`\\", hostile)
+                                        << "GRANT `r``\\` TO `a``b'\"\\; DROP USER x`@`10.%'```";
+    QTest::newRow("no backslash escapes")
+        << user_sql::alter_user(anna, "a'\\b", false) << "ALTER USER `ANNA`@`%` IDENTIFIED BY 'a''\\b' ACCOUNT UNLOCK";
     QTest::newRow("password, backslash escapes")
         << user_sql::alter_current_password("a'\\b", true) << "ALTER USER CURRENT_USER() IDENTIFIED BY 'a''\\\\b'";
     QTest::newRow("own password") << user_sql::set_current_password("a'\\b", true)
@@ -111,59 +163,6 @@ void TestUserAdmin::statementTexts()
     QFETCH(QString, statement);
     QFETCH(QString, expected);
     QCOMPARE(statement, expected);
-}
-
-void TestUserAdmin::accountOperationsFailOnThisServer_data()
-{
-    QTest::addColumn<Op>("op");
-    QTest::addColumn<QString>("sentence");
-    QTest::addColumn<QString>("statement"); // what the server's message names, if anything
-
-    QTest::newRow("get_rolle") << Op([](db_pipe &p) {
-        QStringList l;
-        return p.get_rolle(l);
-    }) << " Rollen können nicht ausgelesen werden"
-                               << "rdb$roles";
-    QTest::newRow("get_user") << Op([](db_pipe &p) {
-        int uid = 1, gid = 1;
-        QString s[8];
-        return p.get_user("root", uid, gid, s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7]);
-    }) << " Benutzerdaten können nicht gelesen werden"
-                              << "rdb$users";
-    QTest::newRow("new_user") << Op([](db_pipe &p) {
-        return p.new_user("gw'x", "pw", "LESEN", "", "", 1, 2, "", "", "", "");
-    }) << " Neuer Benutzer konnte nicht angelegt werden"
-                              << "";
-    QTest::newRow("up_user") << Op([](db_pipe &p) {
-        return p.up_user("root", "pw", "LESEN", "", "", 1, 2, "", "", "", "");
-    }) << " Der Benutzer konnte nicht geändert werden"
-                             << "";
-    QTest::newRow("del_user") << Op([](db_pipe &p) { return p.del_user("gw_nobody"); })
-                              << " Benutzer kann nicht gelöscht werden"
-                              << "";
-    QTest::newRow("set_aktiv") << Op([](db_pipe &p) { return p.set_aktiv("root", false); })
-                               << " Benutzer kann nicht aktiviert oder deaktiviert werden"
-                               << "";
-}
-
-void TestUserAdmin::accountOperationsFailOnThisServer()
-{
-    QFETCH(Op, op);
-    QFETCH(QString, sentence);
-    QFETCH(QString, statement);
-    const QString accounts = TestServer::adminValue("select count(*) from mysql.user");
-    db_pipe pipe;
-    QCOMPARE(op(pipe), -1);
-    QCOMPARE(m_messages->errors().size(), 1);
-    const QString box = m_messages->errors().first();
-    QVERIFY2(box.endsWith(sentence), qPrintable(box));
-    QVERIFY2(box.size() > sentence.size() + 5, qPrintable(box)); // the server's own text comes first
-    if (!statement.isEmpty())
-        QVERIFY2(box.contains(statement), qPrintable(box));
-    QCOMPARE(TestServer::adminValue("select count(*) from mysql.user"), accounts);
-    // No transaction is left open on the shared connection.
-    QVERIFY(m_db->exec("insert into rolle (name, recht) values ('NACH', 'LESEN')"));
-    QCOMPARE(m_db->value("select count(*) from rolle where name = 'NACH'"), "1");
 }
 
 namespace {
@@ -180,7 +179,7 @@ struct UserListe
     {
         for (qsizetype i = 0; i < name.size(); ++i)
             if (name.at(i) == user && sys_name.at(i) == host)
-                return {uid.at(i),      name.at(i),   aktiv.at(i),    sys_name.at(i), gid.at(i),
+                return {uid.at(i),      name.at(i),    aktiv.at(i),  sys_name.at(i), gid.at(i),
                         grp_name.at(i), vorname.at(i), m_name.at(i), nachname.at(i), privileg.at(i)};
         return {};
     }
@@ -228,8 +227,7 @@ void TestUserAdmin::userListShowsTheServersAccounts()
         QCOMPARE(column->size(), liste.name.size());
     QCOMPARE(liste.row(anna, "localhost"), (QStringList{"", anna, "Y", "localhost", "", rolle, "", "", "", ""}));
     QCOMPARE(liste.row(anna, "%"), (QStringList{"", anna, "Y", "%", "", "", "", "", "", ""}));
-    QCOMPARE(liste.row(bert, "localhost"),
-             (QStringList{"", bert, "N", "localhost", "", "", "", "", "", "SCHREIBEN"}));
+    QCOMPARE(liste.row(bert, "localhost"), (QStringList{"", bert, "N", "localhost", "", "", "", "", "", "SCHREIBEN"}));
     QCOMPARE(liste.row("root", "localhost").value(9), "ERWEITERT");
     QVERIFY(!liste.name.contains(rolle));
     QCOMPARE(QString::number(rows),
@@ -267,6 +265,400 @@ void TestUserAdmin::userListRefusedInGerman()
              QStringList{"Ihr Benutzer darf die Benutzerkonten des Servers nicht lesen (es fehlt das Leserecht auf "
                          "mysql.user und mysql.global_priv). Bitte melden Sie sich als Administrator an. "
                          "Benutzerliste konnte nicht erstellt werden"});
+}
+
+namespace {
+
+bool accountExists(const QString &user, const QString &host)
+{
+    return rootValue(QString(), "select count(*) from mysql.user where User = ? and Host = ?", {user, host}) == "1";
+}
+
+QString rolleOf(const QString &db, const QString &user)
+{
+    return rootValue(db, "select group_concat(recht) from rolle where name = ?", {user.toUpper()});
+}
+
+// Drops every account of name, whatever the test left.
+void dropAll(const QString &name)
+{
+    QSqlDatabase probe = QSqlDatabase::cloneDatabase(dm_main->db_connection(), QStringLiteral("drop_probe"));
+    probe.setDatabaseName(QString());
+    probe.setUserName(TestServer::user());
+    probe.setPassword(TestServer::password());
+    if (probe.open()) {
+        QSqlQuery query(probe);
+        query.prepare("select Host from mysql.user where User = ?");
+        query.addBindValue(name);
+        QStringList hosts;
+        if (query.exec())
+            while (query.next())
+                hosts << query.value(0).toString();
+        for (const QString &host : hosts)
+            query.exec("DROP USER " + user_sql::account(name, host));
+    }
+    probe = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("drop_probe"));
+}
+
+} // namespace
+
+// Create, read, lock, unlock, change and delete one account as MariaDB keeps
+// it, with names and passwords that would break a pasted statement.
+void TestUserAdmin::accountLifecycle_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("host");   // as typed as system name
+    QTest::addColumn<QString>("stored"); // the host the account gets
+    QTest::newRow("plain, no host: from anywhere") << kontoName("gwa") << ""
+                                                   << "%";
+    QTest::newRow("quote, localhost") << kontoName("o'gw") << "localhost"
+                                      << "localhost";
+    QTest::newRow("backtick and backslash") << kontoName("a`b\\") << "%"
+                                            << "%";
+    QTest::newRow("percent and double quote") << kontoName("p%\"q") << " localhost "
+                                              << "localhost";
+    QTest::newRow("umlauts") << kontoName("Jörg_ü") << "%"
+                             << "%";
+}
+
+void TestUserAdmin::accountLifecycle()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, host);
+    QFETCH(QString, stored);
+    auto drop = qScopeGuard([&] { dropAll(name); });
+    const QString pwd = "p'w\\\"`;ü%";
+    db_pipe pipe;
+
+    QCOMPARE(pipe.new_user(name, pwd, " schreiben ", host, "", -5, 7, "Kasse", "Anna", "B.", "Muster"), 0);
+    QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+    QVERIFY(accountExists(name, stored));
+    QCOMPARE(rolleOf(m_db->name(), name), "SCHREIBEN");
+    QVERIFY(canLogin(name, pwd));
+    QVERIFY(!canLogin(name, "falsch"));
+
+    int uid = 1, gid = 1;
+    QString aktiv, sys_name, grp_name, password = "x", vorname = "x", m_name = "x", nachname = "x", beschrieb = "x";
+    QCOMPARE(pipe.get_user(name, uid, gid, aktiv, sys_name, grp_name, password, vorname, m_name, nachname, beschrieb),
+             0);
+    QCOMPARE((QStringList{aktiv, sys_name, grp_name, password, vorname, m_name, nachname, beschrieb}),
+             (QStringList{"Y", stored, "", "", "", "", "", ""}));
+    QCOMPARE(uid + gid, 0);
+
+    // A locked account cannot log in; the list says so.
+    QCOMPARE(pipe.set_aktiv(name, false, stored), 0);
+    QVERIFY(!canLogin(name, pwd));
+    UserListe liste;
+    liste.read(pipe);
+    QCOMPARE(liste.row(name, stored).value(2), "N");
+    QCOMPARE(pipe.set_aktiv(name, true), 0);
+    QVERIFY(canLogin(name, pwd));
+
+    // Changing: the new password works, the old one not; changing a locked
+    // account unlocks it; an empty password keeps the one it has.
+    const QString neu = "neu'\\`ß";
+    QCOMPARE(pipe.set_aktiv(name, false), 0);
+    QCOMPARE(pipe.up_user(name, neu, "ERWEITERT", stored, "", 0, 0, "", "", "", ""), 0);
+    QVERIFY(canLogin(name, neu));
+    QVERIFY(!canLogin(name, pwd));
+    QCOMPARE(pipe.up_user(name, "", "LESEN", stored, "", 0, 0, "", "", "", ""), 0);
+    QVERIFY(canLogin(name, neu));
+    // An existing rolle row is up_grand's to change.
+    QCOMPARE(rolleOf(m_db->name(), name), "SCHREIBEN");
+    QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+
+    QCOMPARE(pipe.del_user(name, stored), 0);
+    QVERIFY(!accountExists(name, stored));
+    QCOMPARE(rolleOf(m_db->name(), name), "");
+    QVERIFY(!canLogin(name, neu));
+    QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+}
+
+// The group name is the account's default role on the server.
+void TestUserAdmin::defaultRoleFollowsGroupName()
+{
+    const QString name = kontoName("gwr");
+    const QString rolle = kontoName("r`'ü");
+    auto drop = qScopeGuard([&] {
+        dropAll(name);
+        TestServer::adminExec("DROP ROLE IF EXISTS " + user_sql::identifier(rolle));
+    });
+    QVERIFY(TestServer::adminExec("CREATE ROLE " + user_sql::identifier(rolle)));
+    const auto defaultRole = [&] {
+        return rootValue(QString(), "select default_role from mysql.user where User = ? and Host = '%'", {name});
+    };
+    db_pipe pipe;
+    QCOMPARE(pipe.new_user(name, "pw", "LESEN", "", rolle, 0, 0, "", "", "", ""), 0);
+    QCOMPARE(defaultRole(), rolle);
+    UserListe liste;
+    liste.read(pipe);
+    QCOMPARE(liste.row(name, "%").value(5), rolle);
+    int uid, gid;
+    QString s[8];
+    QCOMPARE(pipe.get_user(name, uid, gid, s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], "%"), 0);
+    QCOMPARE(s[2], rolle);
+    QCOMPARE(pipe.up_user(name, "", "LESEN", "%", "", 0, 0, "", "", "", ""), 0);
+    QCOMPARE(defaultRole(), "");
+    QVERIFY(m_messages->boxes().isEmpty());
+
+    // A role the server does not know changes nothing.
+    QCOMPARE(pipe.up_user(name, "anders", "LESEN", "%", "gibtsnicht", 0, 0, "", "", "", ""), -1);
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY2(m_messages->errors().first().startsWith("Die Rolle (Gruppenname) gibt es auf dem Server nicht") &&
+                 m_messages->errors().first().endsWith(" Der Benutzer konnte nicht geändert werden"),
+             qPrintable(m_messages->errors().first()));
+    QVERIFY(canLogin(name, "pw"));
+}
+
+// The dialog's role list is the program's levels; the server's roles come apart.
+void TestUserAdmin::levelsAndServerRoles()
+{
+    const QString rolle = kontoName("gwrl");
+    auto drop = qScopeGuard([&] { TestServer::adminExec("DROP ROLE IF EXISTS " + rolle); });
+    QVERIFY(TestServer::adminExec("CREATE ROLE " + rolle));
+    db_pipe pipe;
+    QStringList levels{"x"};
+    QCOMPARE(pipe.get_rolle(levels), 0);
+    QCOMPARE(levels, (QStringList{"x", "LESEN", "SCHREIBEN", "ERWEITERT"}));
+    QStringList roles;
+    QCOMPARE(pipe.get_server_rollen(roles), 0);
+    QVERIFY(roles.contains(rolle));
+    QVERIFY(!roles.contains("root"));
+    QVERIFY(m_messages->boxes().isEmpty());
+}
+
+// A refused create leaves neither an account nor a rolle row, and an earlier
+// account of the name keeps its level.
+void TestUserAdmin::refusedCreateLeavesNothing_data()
+{
+    QTest::addColumn<QString>("case_");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("duplicate") << "duplicate"
+                               << "Das Konto %1@% gibt es schon";
+    QTest::newRow("name longer than rolle keeps") << "long"
+                                                  << "Der Name %1 ist zu lang";
+    QTest::newRow("unknown default role") << "role"
+                                          << "Die Rolle (Gruppenname) gibt es auf dem Server nicht";
+    QTest::newRow("no password") << "nopwd"
+                                 << "Ohne Passwort wird kein Konto angelegt";
+    QTest::newRow("unknown level") << "level"
+                                   << "Das Recht \"CHEF\" gibt es nicht";
+    QTest::newRow("may create accounts, not write rolle")
+        << "norolle"
+        << "Ihr Benutzer darf die Rechte der Benutzer (Tabelle rolle) nicht ändern";
+}
+
+void TestUserAdmin::refusedCreateLeavesNothing()
+{
+    QFETCH(QString, case_);
+    QFETCH(QString, text);
+    QString name = kontoName("gwd");
+    if (case_ == "long")
+        name += "x";
+    const QString admin = kontoName("gwadm");
+    auto drop = qScopeGuard([&] {
+        connectAs(TestServer::user(), TestServer::password());
+        m_db->exec("use `" + m_db->name() + "`");
+        dropAll(name);
+        dropAll(admin);
+    });
+    db_pipe pipe;
+    if (case_ == "duplicate") {
+        QCOMPARE(pipe.new_user(name, "erst", "ERWEITERT", "", "", 0, 0, "", "", "", ""), 0);
+    } else if (case_ == "norolle") {
+        const QString account = user_sql::account(admin, "localhost");
+        QVERIFY(TestServer::adminExec("CREATE USER " + account + " IDENTIFIED BY 'pw'"));
+        QVERIFY(TestServer::adminExec("GRANT CREATE USER ON *.* TO " + account));
+        QVERIFY(TestServer::adminExec("GRANT SELECT ON `" + m_db->name() + "`.* TO " + account));
+        QVERIFY(connectAs(admin, "pw"));
+        QVERIFY(m_db->exec("use `" + m_db->name() + "`"));
+    }
+    const QString accounts = rootValue(QString(), "select count(*) from mysql.user");
+    QCOMPARE(pipe.new_user(name, case_ == "nopwd" ? "" : "zweit", case_ == "level" ? "CHEF" : "LESEN", "",
+                           case_ == "role" ? "gibtsnicht" : "", 0, 0, "", "", "", ""),
+             -1);
+    QCOMPARE(m_messages->errors().size(), 1);
+    const QString box = m_messages->errors().first();
+    QVERIFY2(box.startsWith(text.contains("%1") ? text.arg(name) : text) &&
+                 box.endsWith(" Neuer Benutzer konnte nicht angelegt werden"),
+             qPrintable(box));
+    QCOMPARE(rootValue(QString(), "select count(*) from mysql.user"), accounts);
+    if (case_ == "duplicate") {
+        QCOMPARE(rolleOf(m_db->name(), name), "ERWEITERT");
+        QVERIFY(canLogin(name, "erst"));
+    } else {
+        QVERIFY(!accountExists(name, "%"));
+        QCOMPARE(rolleOf(m_db->name(), name), "");
+    }
+}
+
+// The connection dies after the account was made, while the level is being
+// written: the account goes again over a new connection, and no row stays.
+void TestUserAdmin::killedConnectionMidCreateLeavesNothing()
+{
+    const QString name = kontoName("gwk");
+    auto drop = qScopeGuard([&] { dropAll(name); });
+    const QString id = m_db->value("select connection_id()");
+    db_pipe pipe;
+    int result = 0;
+    const QString other = TestServer::whileAnotherUserWaits(
+        m_db->name(), id, "select * from rolle for update", "KILL CONNECTION " + id,
+        [&] { result = pipe.new_user(name, "pw", "SCHREIBEN", "", "", 0, 0, "", "", "", ""); });
+    QVERIFY2(other.isEmpty(), qPrintable(other));
+    QCOMPARE(result, -1);
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY2(m_messages->errors().first().endsWith(" Neuer Benutzer konnte nicht angelegt werden"),
+             qPrintable(m_messages->errors().first()));
+    QVERIFY(!accountExists(name, "%"));
+    QCOMPARE(rolleOf(m_db->name(), name), "");
+}
+
+// An account made elsewhere, without a rolle row: a refused change leaves
+// its password, its default role and the missing row as they were.
+void TestUserAdmin::refusedChangeLeavesAccountAsItWas_data()
+{
+    QTest::addColumn<QString>("case_");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("unknown default role") << "role"
+                                          << "Die Rolle (Gruppenname) gibt es auf dem Server nicht";
+    QTest::newRow("may manage accounts, not write rolle")
+        << "norolle"
+        << "Ihr Benutzer darf die Rechte der Benutzer (Tabelle rolle) nicht ändern";
+    QTest::newRow("name longer than rolle keeps") << "long"
+                                                  << "Der Name ";
+}
+
+void TestUserAdmin::refusedChangeLeavesAccountAsItWas()
+{
+    QFETCH(QString, case_);
+    QFETCH(QString, text);
+    const QString name = kontoName("gwc") + (case_ == "long" ? "xxxxx" : "");
+    const QString rolle = kontoName("gwcr");
+    const QString admin = kontoName("gwadm");
+    auto drop = qScopeGuard([&] {
+        connectAs(TestServer::user(), TestServer::password());
+        m_db->exec("use `" + m_db->name() + "`");
+        dropAll(name);
+        dropAll(admin);
+        TestServer::adminExec("DROP ROLE IF EXISTS " + rolle);
+    });
+    const QString account = user_sql::account(name, "%");
+    QVERIFY(TestServer::adminExec("CREATE ROLE " + rolle));
+    QVERIFY(TestServer::adminExec("CREATE USER " + account + " IDENTIFIED BY 'alt'"));
+    QVERIFY(TestServer::adminExec("GRANT " + rolle + " TO " + account));
+    QVERIFY(TestServer::adminExec("SET DEFAULT ROLE " + rolle + " FOR " + account));
+    if (case_ == "norolle") {
+        const QString clerk = user_sql::account(admin, "localhost");
+        QVERIFY(TestServer::adminExec("CREATE USER " + clerk + " IDENTIFIED BY 'pw'"));
+        QVERIFY(TestServer::adminExec("GRANT CREATE USER ON *.* TO " + clerk));
+        QVERIFY(TestServer::adminExec("GRANT SELECT ON mysql.* TO " + clerk));
+        QVERIFY(TestServer::adminExec("GRANT SELECT ON `" + m_db->name() + "`.* TO " + clerk));
+        QVERIFY(connectAs(admin, "pw"));
+        QVERIFY(m_db->exec("use `" + m_db->name() + "`"));
+    }
+    db_pipe pipe;
+    QCOMPARE(pipe.up_user(name, "neu", "ERWEITERT", "%", case_ == "role" ? "gibtsnicht" : "", 0, 0, "", "", "", ""),
+             -1);
+    QCOMPARE(m_messages->errors().size(), 1);
+    const QString box = m_messages->errors().first();
+    QVERIFY2(box.startsWith(text) && box.endsWith(" Der Benutzer konnte nicht geändert werden"), qPrintable(box));
+    QVERIFY(canLogin(name, "alt"));
+    QVERIFY(!canLogin(name, "neu"));
+    QCOMPARE(rootValue(QString(), "select default_role from mysql.user where User = ? and Host = '%'", {name}), rolle);
+    QCOMPARE(rolleOf(m_db->name(), name), "");
+}
+
+// An account that may write the program's tables but not manage accounts is
+// told so in German; the target account and its level stay as they were.
+void TestUserAdmin::withoutCreateUserRightNothingChanges_data()
+{
+    QTest::addColumn<Op>("op");
+    QTest::addColumn<QString>("sentence");
+    QTest::newRow("new_user") << Op([](db_pipe &p) {
+        return p.new_user(kontoName("gwn"), "pw", "LESEN", "", "", 0, 0, "", "", "", "");
+    }) << " Neuer Benutzer konnte nicht angelegt werden";
+    QTest::newRow("up_user") << Op([](db_pipe &p) {
+        return p.up_user(QStringLiteral("gwziel_ua"), "neu", "ERWEITERT", "%", "", 0, 0, "", "", "", "");
+    }) << " Der Benutzer konnte nicht geändert werden";
+    QTest::newRow("del_user") << Op([](db_pipe &p) { return p.del_user(QStringLiteral("gwziel_ua")); })
+                              << " Benutzer kann nicht gelöscht werden";
+    QTest::newRow("set_aktiv") << Op([](db_pipe &p) { return p.set_aktiv(QStringLiteral("gwziel_ua"), false); })
+                               << " Benutzer kann nicht aktiviert oder deaktiviert werden";
+}
+
+void TestUserAdmin::withoutCreateUserRightNothingChanges()
+{
+    QFETCH(Op, op);
+    QFETCH(QString, sentence);
+    const QString ziel = QStringLiteral("gwziel_ua");
+    const QString user = kontoName("gwo");
+    const QString account = user_sql::account(user, "localhost");
+    auto drop = qScopeGuard([&] {
+        connectAs(TestServer::user(), TestServer::password());
+        m_db->exec("use `" + m_db->name() + "`");
+        dropAll(user);
+        dropAll(ziel);
+    });
+    dropAll(ziel);
+    db_pipe pipe;
+    QCOMPARE(pipe.new_user(ziel, "alt", "SCHREIBEN", "", "", 0, 0, "", "", "", ""), 0);
+    QVERIFY(TestServer::adminExec("CREATE USER " + account + " IDENTIFIED BY 'pw'"));
+    QVERIFY(TestServer::adminExec("GRANT ALL ON `" + m_db->name() + "`.* TO " + account));
+    // It may read the accounts, so that the refusal is the server's own.
+    QVERIFY(TestServer::adminExec("GRANT SELECT ON mysql.user TO " + account));
+    QVERIFY(TestServer::adminExec("GRANT SELECT ON mysql.global_priv TO " + account));
+    QVERIFY(connectAs(user, "pw"));
+    QVERIFY(m_db->exec("use `" + m_db->name() + "`"));
+    const QString accounts = rootValue(QString(), "select count(*) from mysql.user");
+
+    QCOMPARE(op(pipe), -1);
+    QCOMPARE(m_messages->errors(),
+             QStringList{"Ihr Benutzer darf die Benutzerkonten des Servers nicht verwalten (es fehlt das Recht "
+                         "CREATE USER). Bitte melden Sie sich als Administrator an" +
+                         sentence});
+    QCOMPARE(rootValue(QString(), "select count(*) from mysql.user"), accounts);
+    QVERIFY(canLogin(ziel, "alt"));
+    QCOMPARE(rolleOf(m_db->name(), ziel), "SCHREIBEN");
+    // No transaction is left open on the shared connection.
+    QVERIFY(m_db->exec("insert into rolle (name, recht) values ('NACH', 'LESEN')"));
+    QCOMPARE(rootValue(m_db->name(), "select count(*) from rolle where name = 'NACH'"), "1");
+}
+
+void TestUserAdmin::unknownAccountFails_data()
+{
+    QTest::addColumn<Op>("op");
+    QTest::addColumn<QString>("sentence");
+    QTest::newRow("get_user") << Op([](db_pipe &p) {
+        int uid = 1, gid = 1;
+        QString s[8];
+        return p.get_user("gw_niemand", uid, gid, s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7]);
+    }) << " Benutzerdaten können nicht gelesen werden";
+    QTest::newRow("get_user, other host") << Op([](db_pipe &p) {
+        int uid = 1, gid = 1;
+        QString s[8];
+        return p.get_user("root", uid, gid, s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], "10.0.0.%");
+    }) << " Benutzerdaten können nicht gelesen werden";
+    QTest::newRow("up_user") << Op([](db_pipe &p) {
+        return p.up_user("gw_niemand", "pw", "LESEN", "", "", 1, 2, "", "", "", "");
+    }) << " Der Benutzer konnte nicht geändert werden";
+    QTest::newRow("del_user") << Op([](db_pipe &p) { return p.del_user("gw_niemand"); })
+                              << " Benutzer kann nicht gelöscht werden";
+    QTest::newRow("set_aktiv") << Op([](db_pipe &p) { return p.set_aktiv("gw_niemand", false); })
+                               << " Benutzer kann nicht aktiviert oder deaktiviert werden";
+}
+
+void TestUserAdmin::unknownAccountFails()
+{
+    QFETCH(Op, op);
+    QFETCH(QString, sentence);
+    db_pipe pipe;
+    QCOMPARE(op(pipe), -1);
+    QCOMPARE(m_messages->errors().size(), 1);
+    const QString box = m_messages->errors().first();
+    QVERIFY2(box.startsWith("Das Konto ") && box.contains(" gibt es auf dem Server nicht") && box.endsWith(sentence),
+             qPrintable(box));
+    QCOMPARE(m_db->count("rolle"), 3);
 }
 
 void TestUserAdmin::rolleOperations()

@@ -5,8 +5,15 @@
 // The dialog is cancelled afterwards, so DB.ini stays as it was.
 //
 //   gastwerk-shots-dbfrm <out.png> [user [schema [server]]]
+//
+// With --abgelehnt, the dialog as the start offers it when the server has
+// refused the password of DB.ini (a wrong one is tried for real first).
+//
+//   gastwerk-shots-dbfrm --abgelehnt <out.png>
 
 #include "app/db_frm.h"
+#include "data/db_pipe.h"
+#include "db/db_ini.h"
 #include "db/main_dm.h"
 
 #include <QApplication>
@@ -29,6 +36,32 @@ int main(int argc, char *argv[])
 
     Tdm_main dm;
     int result = 1;
+    if (args.at(1) == QLatin1String("--abgelehnt") && args.size() == 3) {
+        const DbSettings saved = db_ini::readOrDefaults(db_ini::fileName());
+        bool refused = false;
+        QString reason;
+        db_pipe().try_open_plus(saved.user, saved.pwd + QStringLiteral("-falsch"), saved.name, saved.server, &refused,
+                                &reason);
+        if (!refused) {
+            err << "the server did not refuse: " << reason << '\n';
+            return 1;
+        }
+        QTimer::singleShot(0, &app, [&] {
+            auto *dialog = qobject_cast<Tfrm_db *>(QApplication::activeModalWidget());
+            if (!dialog) {
+                err << "the dialog did not open\n";
+                return;
+            }
+            QApplication::processEvents();
+            if (!dialog->grab().save(args.at(2)))
+                err << "cannot write " << args.at(2) << '\n';
+            else
+                result = 0;
+            dialog->reject();
+        });
+        ask_login_again(nullptr, reason);
+        return result;
+    }
     QTimer::singleShot(0, &app, [&] {
         auto *dialog = qobject_cast<Tfrm_db *>(QApplication::activeModalWidget());
         if (!dialog) {

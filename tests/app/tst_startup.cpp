@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -46,6 +47,7 @@ private slots:
     void failingCreationStopsStartup();
     void refusedLoginEndsProgram_data();
     void refusedLoginEndsProgram();
+    void refusedLoginMendedInTheDialog();
     void failingOpenPlusEndsProgram();
     void failingRightsReadContinuesReadOnly();
     void userWithoutRolleRowWorksReadOnly();
@@ -80,6 +82,12 @@ namespace {
 const QString question = QStringLiteral("Datanbank existiert nicht, soll sie angelegt werden?");
 const QString appSentences =
     QStringLiteral(". Es ist ein Fehler in der Applikation aufgetreten. Programm wird beendet.");
+
+QByteArray fileBytes(const QString &name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
 
 bool schemaExists(const QString &name)
 {
@@ -407,7 +415,20 @@ void TestStartup::refusedLoginEndsProgram()
     TestDatabase db;
     REQUIRE_DB(db);
     writeDbIni(user, pwd, db.name());
-    auto form = start();
+    const QByteArray ini = fileBytes(db_ini::fileName());
+    // The connection dialog is offered for typing the password anew;
+    // Cancel ends the start as before.
+    QStringList offered;
+    auto form = start([&](QWidget *dialog) {
+        auto *frm = qobject_cast<Tfrm_db *>(dialog);
+        if (!frm)
+            return;
+        offered << frm->edt_user->text() << frm->edt_pwd->text() << frm->edt_schema->text() << frm->edt_server->text();
+        QVERIFY(SplashScreen.isNull());
+        frm->btn_abbrechen->click();
+    });
+    QCOMPARE(offered, (QStringList{user, "", db.name(), TestServer::host()}));
+    QCOMPARE(fileBytes(db_ini::fileName()), ini);
 
     const QStringList errors = m_messages->errors();
     QVERIFY2(errors.size() == 2, qPrintable(m_messages->texts().join('\n')));
@@ -422,6 +443,50 @@ void TestStartup::refusedLoginEndsProgram()
     QTRY_VERIFY(!form->isVisible());
     QVERIFY(form->statusPanel(2).isEmpty());
     QVERIFY(!dm_main->db_connection().isOpen());
+}
+
+// DB.ini holds a wrong password (changed on the server meanwhile): the
+// dialog offered takes the right one, the start goes on, and DB.ini keeps it,
+// protected as always.
+void TestStartup::refusedLoginMendedInTheDialog()
+{
+    TestDatabase db;
+    REQUIRE_DB(db);
+    const QString right = QStringLiteral("Richtig'1\\ü");
+    const QString user =
+        createUser(QStringLiteral("Richtig''1\\\\ü"), "GRANT ALL ON `" + db.name() + "`.* TO '%1'@'localhost'");
+    QVERIFY(db.exec("insert into rolle (name, recht) values ('" + user.toUpper() + "', 'SCHREIBEN')"));
+    writeDbIni(user, QStringLiteral("alt-falsch"), db.name());
+    QString report;
+    bool okBeforeTest = true;
+    auto form = start([&](QWidget *dialog) {
+        auto *frm = qobject_cast<Tfrm_db *>(dialog);
+        if (!frm)
+            return;
+        report = frm->mem_db->toPlainText();
+        okBeforeTest = frm->btn_ok->isEnabled();
+        frm->edt_pwd->setText(right);
+        frm->btn_test->click();
+        frm->btn_ok->click();
+    });
+    QVERIFY2(report.startsWith("Der Server hat die Anmeldung abgelehnt.") && report.contains("Access denied"),
+             qPrintable(report));
+    QVERIFY(!okBeforeTest);
+    QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+    QVERIFY(form->startupDone());
+    QVERIFY(form->isVisible());
+    QCOMPARE(form->db_pwd, right);
+    QCOMPARE(form->statusPanel(2), " " + user + " SCHREIBEN " + db.name());
+    QSqlQuery query(dm_main->db_connection());
+    QVERIFY(query.exec("select current_user(), database()") && query.next());
+    QCOMPARE(query.value(0).toString(), user + "@localhost");
+    QCOMPARE(query.value(1).toString(), db.name());
+    DbSettings saved;
+    QCOMPARE(db_ini::get_db(db_ini::fileName(), saved), 0);
+    QCOMPARE(saved.pwd, right);
+    QCOMPARE(saved.user, user);
+    QVERIFY(!fileBytes(db_ini::fileName()).contains("Richtig"));
+    form->close();
 }
 
 void TestStartup::failingOpenPlusEndsProgram()

@@ -138,11 +138,14 @@ void TestSession::tryOpenPlus_data()
     QTest::addColumn<QString>("schema"); // "*": the test's database
     QTest::addColumn<QString>("server");
     QTest::addColumn<bool>("connects");
-    QTest::newRow("existing database") << TestServer::password() << "*" << TestServer::host() << true;
-    QTest::newRow("missing database") << TestServer::password() << "gibt_es_nicht_42" << TestServer::host() << false;
-    QTest::newRow("no database named") << TestServer::password() << "" << TestServer::host() << false;
-    QTest::newRow("wrong password") << "falsch" << "*" << TestServer::host() << false;
-    QTest::newRow("server unreachable") << TestServer::password() << "*" << TestServer::unreachableHost() << false;
+    QTest::addColumn<bool>("refused"); // the login itself, not the server or database
+    QTest::newRow("existing database") << TestServer::password() << "*" << TestServer::host() << true << false;
+    QTest::newRow("missing database") << TestServer::password() << "gibt_es_nicht_42" << TestServer::host() << false
+                                      << false;
+    QTest::newRow("no database named") << TestServer::password() << "" << TestServer::host() << false << false;
+    QTest::newRow("wrong password") << "falsch" << "*" << TestServer::host() << false << true;
+    QTest::newRow("server unreachable") << TestServer::password() << "*" << TestServer::unreachableHost() << false
+                                        << false;
 }
 
 void TestSession::tryOpenPlus()
@@ -151,6 +154,7 @@ void TestSession::tryOpenPlus()
     QFETCH(QString, schema);
     QFETCH(QString, server);
     QFETCH(bool, connects);
+    QFETCH(bool, refused);
     TestDatabase db;
     REQUIRE_DB(db);
     if (schema == "*")
@@ -158,7 +162,12 @@ void TestSession::tryOpenPlus()
     db_pipe pipe;
     dm_main->db_connection().close();
     dm_main->db_connection().setDatabaseName(QString());
-    QCOMPARE(pipe.try_open_plus(TestServer::user(), password, schema, server), connects);
+    bool wasRefused = !refused;
+    QString reason;
+    QCOMPARE(pipe.try_open_plus(TestServer::user(), password, schema, server, &wasRefused, &reason), connects);
+    QCOMPARE(wasRefused, refused);
+    if (refused)
+        QVERIFY2(reason.contains("Access denied"), qPrintable(reason));
     QVERIFY(m_messages->boxes().isEmpty());
     QSqlDatabase connection = dm_main->db_connection();
     QCOMPARE(connection.isOpen(), connects);
