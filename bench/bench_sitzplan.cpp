@@ -6,6 +6,9 @@
 //
 //   bench_sitzplan [factor] [runs]   (factor of the long run, 30 unless
 //                                     given; short runs per problem, 3)
+//   bench_sitzplan moves N [seeds]   (the search's speed: N moves from the
+//                                     built start of the wedding and the
+//                                     party, moves per CPU second and score)
 
 #include "sitzplan/beispiel.h"
 #include "sitzplan/exakt.h"
@@ -16,6 +19,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <tuple>
 #include <ctime>
 
 using namespace sitzplan;
@@ -84,6 +89,25 @@ void zeile(const char *was, const Lauf &l)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    if (argc > 2 && std::strcmp(argv[1], "moves") == 0) {
+        const int64_t n = std::atoll(argv[2]);
+        const int saaten = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+        for (const auto &[name, g, t, pl, w] : {std::tuple{"wedding", 120, 15, 9, 200}, std::tuple{"party", 1000, 100, 11, 1700}}) {
+            const Problem p = beispielFest(g, t, pl, w, 42);
+            double cpu = 0;
+            int64_t summe = 0;
+            for (int k = 1; k <= saaten; ++k) {
+                const Lauf l = messe(p, [&] { return automatisch(p, {}, {0, uint64_t(k), n}); });
+                cpu += l.cpu;
+                summe += l.b.punkte;
+                std::printf("%-8s seed %d: score %6lld  hard broken %d  cpu %.3f s\n", name, k,
+                            static_cast<long long>(l.b.punkte), l.b.harteVerletzt, l.cpu);
+            }
+            std::printf("%-8s mean score %.1f, %.2f M moves per CPU second (load %.1f)\n", name,
+                        double(summe) / saaten, double(n) * saaten / cpu / 1e6, last());
+        }
+        return 0;
+    }
     const double faktor = argc > 1 ? std::atof(argv[1]) : 30;
     const int laeufe = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     bool alleZiele = true;
@@ -94,7 +118,9 @@ int main(int argc, char *argv[])
         const int n = saat % 2 ? 9 : 10;
         const Problem p = beispielFest(n, 3, 4, 14, saat);
         const auto t = std::chrono::steady_clock::now();
-        const ExaktErgebnis ex = loeseExakt(p, {}, 60);
+        // The optimum of the plans that keep the head table for the guests
+        // of honour while other seats are free, as the automatic plan does.
+        const ExaktErgebnis ex = loeseExakt(mitEhrentischRegel(p), {}, 60);
         const double cbc = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
         if (!ex.bewiesen) {
             std::printf(" problem %llu: CBC proved no optimum in time\n", static_cast<unsigned long long>(saat));

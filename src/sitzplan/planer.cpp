@@ -191,7 +191,12 @@ public:
         summe += int64_t(std::abs(e.wechselGewicht) + std::abs(e.alleinGewicht)) * 2 * m_n;
         for (int g : e.wertGewicht)
             summe += int64_t(std::abs(g)) * m_n * 16;
-        m_hart = summe;
+        // A guest who is not of honour at the head table costs more than
+        // any soft wish gains, and all of them together less than one hard
+        // wish: such guests sit there only when no other seat is left, and
+        // never to keep a group apart that must sit together.
+        m_fremdKosten = summe;
+        m_hart = summe * (int64_t(m_n) + 2);
 
         // Each wish as what it adds when both sit at one table, and what
         // when they sit at most grenze seats apart.
@@ -281,6 +286,7 @@ public:
         for (const Gast &g : problem.gaeste) {
             m_geschlecht.push_back(char(g.geschlecht));
             m_ehrengast.push_back(m_ehrentisch && g.ehrengast);
+            m_fremd.push_back(!g.ehrengast);
             m_fest.push_back(g.fest);
         }
 
@@ -304,6 +310,9 @@ public:
     Plan lauf(const Optionen &o, Uhr::time_point ende);
     const Plan &plan() const { return m_plan; }
     int64_t wert() const { return m_wert; }
+    // The score as bewerte counts it, up to the hard terms: without the
+    // price of guests who are not of honour at the head table.
+    int64_t punkte() const { return m_wert + m_fremdZahl * m_fremdKosten; }
     void aufbauen();
 
 private:
@@ -384,8 +393,14 @@ private:
                     d += e.alleinGewicht; // k.j is no longer alone
             }
         }
-        if (m_ehrengast[i] && !m_tisch[p.tisch].ehrentisch)
-            d -= m_hart;
+        if (m_tisch[p.tisch].ehrentisch ? m_fremd[i] : m_ehrengast[i]) {
+            if (m_fremd[i]) {
+                d -= m_fremdKosten;
+                m_fremdZahl += aufsetzen ? 1 : -1;
+            } else {
+                d -= m_hart;
+            }
+        }
         if (e.wechselGewicht && m_geschlecht[i]) {
             const int *sitz = m_sitz.data() + m_erster[p.tisch];
             const int links = p.platz > 0 ? p.platz - 1 : (rund ? n - 1 : -1);
@@ -470,6 +485,8 @@ private:
     const int m_n, m_tn;
     const bool m_ehrentisch;
     int64_t m_hart = 1;
+    int64_t m_fremdKosten = 1; // per guest who is not of honour at the head table
+    int64_t m_fremdZahl = 0;   // such guests in the plan
     std::vector<std::vector<Kante>> m_kanten;
     std::vector<char> m_alleinMoeglich;
     std::vector<int> m_kennZahl; // acquaintances at the guest's own table
@@ -481,7 +498,7 @@ private:
     std::vector<int> m_erster;    // first seat of each table in m_sitz
     std::vector<int> m_sitzTisch; // table of each seat in m_sitz
     std::vector<TischInfo> m_tisch;
-    std::vector<char> m_geschlecht, m_ehrengast, m_fest, m_einzeln;
+    std::vector<char> m_geschlecht, m_ehrengast, m_fremd, m_fest, m_einzeln;
     std::vector<int> m_sitz;
     Plan m_plan;
     int64_t m_wert = 0;
@@ -739,10 +756,17 @@ void Suche::aufbauen()
         for (int g : offen)
             for (const Kante &k : m_kanten[g])
                 nimm(m_plan[k.j].tisch);
+        // The emptiest table; the head table only when no other has room.
         int leerster = -1;
+        auto leerer = [&](int t) {
+            if (leerster < 0)
+                return true;
+            if (m_tisch[t].ehrentisch != m_tisch[leerster].ehrentisch)
+                return !m_tisch[t].ehrentisch;
+            return freiAm[t] > freiAm[leerster];
+        };
         for (int t = 0; t < m_tn; ++t)
-            if (freiAm[t] >= anzahl && (leerster < 0 || freiAm[t] > freiAm[leerster]) &&
-                (festTisch < 0 || t == festTisch))
+            if (freiAm[t] >= anzahl && (festTisch < 0 || t == festTisch) && leerer(t))
                 leerster = t;
         nimm(leerster);
         if (m_ehrentisch && ehre(r))
@@ -1079,8 +1103,8 @@ bool sucheZaehltRichtig(const Problem &problem, const Plan &start, uint64_t saat
     // Counted move by move against counted afresh, and both against bewerte.
     const Suche frisch(problem, suche.plan());
     const Suche anfang(problem, start), ende(problem, plan);
-    return suche.wert() == frisch.wert() &&
-           ende.wert() - anfang.wert() == bewerte(problem, plan).punkte - bewerte(problem, start).punkte;
+    return suche.wert() == frisch.wert() && suche.punkte() == frisch.punkte() &&
+           ende.punkte() - anfang.punkte() == bewerte(problem, plan).punkte - bewerte(problem, start).punkte;
 }
 
 Plan verbessere(const Problem &problem, const Plan &start, const Optionen &optionen)
