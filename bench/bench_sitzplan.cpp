@@ -148,8 +148,8 @@ int main(int argc, char *argv[])
         double budget, ziel;
     };
     // The budgets are those the seating window and the command line give.
-    for (const Fall &f : {Fall{"Wedding: 120 guests, 15 tables, 200 wishes", 120, 15, 9, 200, 1.5, 2.0},
-                          Fall{"Party: 1000 guests, 100 tables, 1700 wishes", 1000, 100, 11, 1700, 8.0, 10.0}}) {
+    for (const Fall &f : {Fall{"Wedding: 120 guests, 15 tables, 200 wishes", 120, 15, 9, 200, rechenzeit(120), 2.0},
+                          Fall{"Party: 1000 guests, 100 tables, 1700 wishes", 1000, 100, 11, 1700, rechenzeit(1000), 10.0}}) {
         const Problem p = beispielFest(f.gaeste, f.tische, f.plaetze, f.wuensche, 42);
         std::printf("%s (budget %.1f s)\n", f.name, f.budget);
         const Lauf lang = auto_(p, f.budget * faktor, 99);

@@ -170,6 +170,40 @@ namespace {
 
 using Uhr = std::chrono::steady_clock;
 
+// xoshiro256**: the search draws a few numbers per move, and the Mersenne
+// twister took a tenth of its time.
+class Zufall
+{
+public:
+    explicit Zufall(uint64_t saat)
+    {
+        for (uint64_t &x : m_s) { // splitmix64 spreads the seed
+            saat += 0x9e3779b97f4a7c15ULL;
+            uint64_t z = saat;
+            z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+            z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+            x = z ^ (z >> 31);
+        }
+    }
+    uint64_t operator()()
+    {
+        const uint64_t ergebnis = dreh(m_s[1] * 5, 7) * 9;
+        const uint64_t t = m_s[1] << 17;
+        m_s[2] ^= m_s[0];
+        m_s[3] ^= m_s[1];
+        m_s[1] ^= m_s[2];
+        m_s[0] ^= m_s[3];
+        m_s[2] ^= t;
+        m_s[3] = dreh(m_s[3], 45);
+        return ergebnis;
+    }
+    double anteil() { return double((*this)() >> 11) * 0x1.0p-53; } // in [0, 1)
+
+private:
+    static uint64_t dreh(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+    uint64_t m_s[4];
+};
+
 // The search's view of a plan. The score is kept as a sum of terms, each
 // changed only by the guests it names: taking a guest off a seat or putting
 // one on costs the guest's wishes, the two neighbouring seats, the table's
@@ -474,12 +508,12 @@ private:
     }
 
     int64_t setzeBestens(const std::vector<int> &gaeste, int t, std::vector<Platz> &sitze);
-    bool einzelZug(int i, std::mt19937_64 &rng);
-    bool gruppenZug(int i, int ziel, int nahe, std::mt19937_64 &rng);
-    bool blockZug(int i, std::mt19937_64 &rng);
-    bool umkehrZug(int i, std::mt19937_64 &rng);
+    bool einzelZug(int i, Zufall &rng);
+    bool gruppenZug(int i, int ziel, int nahe, Zufall &rng);
+    bool blockZug(int i, Zufall &rng);
+    bool umkehrZug(int i, Zufall &rng);
     // A seat next to or near a partner of a wish to sit together, or none.
-    Platz beiPartner(int i, std::mt19937_64 &rng) const;
+    Platz beiPartner(int i, Zufall &rng) const;
 
     const Problem &m_p;
     const int m_n, m_tn;
@@ -510,7 +544,7 @@ private:
     int m_partnerAnteil = 8; // of 16 moves of a single guest, those that go near a wish partner
 };
 
-Platz Suche::beiPartner(int i, std::mt19937_64 &rng) const
+Platz Suche::beiPartner(int i, Zufall &rng) const
 {
     const auto &kanten = m_kanten[i];
     if (kanten.empty())
@@ -540,7 +574,7 @@ Platz Suche::beiPartner(int i, std::mt19937_64 &rng) const
 // moves go near a wish partner: on a large party a seat drawn at random is
 // rarely one that helps. A guest held to a group stays at its table; the
 // group moves as a whole.
-bool Suche::einzelZug(int i, std::mt19937_64 &rng)
+bool Suche::einzelZug(int i, Zufall &rng)
 {
     const Platz von = m_plan[i];
     const bool inGruppe = m_mitglieder[wurzel(i)].size() > 1;
@@ -598,7 +632,7 @@ bool Suche::einzelZug(int i, std::mt19937_64 &rng)
 // their order round the table onto seats there that are free or hold single
 // guests, who take the group's seats. nahe: a seat the group should come
 // close to, or -1.
-bool Suche::gruppenZug(int i, int ziel, int nahe, std::mt19937_64 &rng)
+bool Suche::gruppenZug(int i, int ziel, int nahe, Zufall &rng)
 {
     const std::vector<int> &gruppe = m_mitglieder[wurzel(i)];
     const int von = m_plan[i].tisch;
@@ -635,7 +669,7 @@ bool Suche::gruppenZug(int i, int ziel, int nahe, std::mt19937_64 &rng)
 // A few neighbouring seats change places with as many at another table,
 // guests and their order round the table with them: a couple sitting side
 // by side moves without being parted.
-bool Suche::blockZug(int i, std::mt19937_64 &rng)
+bool Suche::blockZug(int i, Zufall &rng)
 {
     const Platz von = m_plan[i];
     const int laenge = 2 + int(rng() % 3);
@@ -834,7 +868,7 @@ int64_t Suche::setzeBestens(const std::vector<int> &gaeste, int t, std::vector<P
 // The guests of a row of seats round the table sit in reverse order: who
 // sits at the table stays, only the neighbours change, as in a tour whose
 // crossing legs are undone.
-bool Suche::umkehrZug(int i, std::mt19937_64 &rng)
+bool Suche::umkehrZug(int i, Zufall &rng)
 {
     const Platz von = m_plan[i];
     const int n = plaetze(von.tisch);
@@ -856,7 +890,7 @@ bool Suche::umkehrZug(int i, std::mt19937_64 &rng)
 
 Plan Suche::lauf(const Optionen &o, Uhr::time_point ende)
 {
-    std::mt19937_64 rng(o.saat);
+    Zufall rng(o.saat);
     std::vector<int> beweglich;
     for (int i = 0; i < m_n; ++i)
         if (!m_p.gaeste[i].fest && m_plan[i].tisch >= 0)
@@ -894,7 +928,6 @@ Plan Suche::lauf(const Optionen &o, Uhr::time_point ende)
     const double dauer = std::chrono::duration<double>(ende - beginn).count();
     double temperatur = t0;
     int runde = 0;
-    std::uniform_real_distribution<double> zufall(0.0, 1.0);
     for (int64_t schritt = 0; schritt < schritteGesamt; ++schritt) {
         if ((schritt & 31) == 0) {
             double anteil;
@@ -925,7 +958,7 @@ Plan Suche::lauf(const Optionen &o, Uhr::time_point ende)
         if (!zug || m_zug.empty())
             continue;
         const int64_t delta = anwenden();
-        if (delta >= 0 || zufall(rng) < std::exp(double(delta) / temperatur)) {
+        if (delta >= 0 || rng.anteil() < std::exp(double(delta) / temperatur)) {
             if (delta < 0 && amBesten) {
                 zuruecknehmen();
                 best = m_plan;
@@ -1112,6 +1145,11 @@ Plan verbessere(const Problem &problem, const Plan &start, const Optionen &optio
     const auto ende = schluss(optionen.sekunden);
     Suche suche(problem, start);
     return suche.lauf(optionen, ende);
+}
+
+double rechenzeit(int gaeste)
+{
+    return gaeste > 300 ? 9.5 : 1.8;
 }
 
 Plan automatisch(const Problem &problem, const Plan &start, const Optionen &optionen)

@@ -107,6 +107,11 @@ struct Optionen
 // optionen.sekunden have passed (or after optionen.schritte moves).
 Plan verbessere(const Problem &problem, const Plan &start, const Optionen &optionen);
 
+// The time the automatic plan takes for so many guests, as the seating
+// window and the command line give it: with reading and storing the plan
+// the command stays under 2 s for a wedding and under 10 s for a large party.
+double rechenzeit(int gaeste);
+
 // Locked guests keep their seats of start; the others are seated anew,
 // circle of friends after circle, then the search improves the plan. The
 // whole call keeps within optionen.sekunden.
