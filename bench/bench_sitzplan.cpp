@@ -6,9 +6,12 @@
 //
 //   bench_sitzplan [factor] [runs]   (factor of the long run, 30 unless
 //                                     given; short runs per problem, 3)
-//   bench_sitzplan moves N [seeds]   (the search's speed: N moves from the
-//                                     built start of the wedding and the
-//                                     party, moves per CPU second and score)
+//   bench_sitzplan [factor] [runs] 1 (the same with one search instead of
+//                                     two side by side)
+//   bench_sitzplan moves N [seeds]   (the search's speed: N moves of one
+//                                     search from the built start of the
+//                                     wedding and the party, moves per CPU
+//                                     second and score)
 
 #include "sitzplan/beispiel.h"
 #include "sitzplan/exakt.h"
@@ -68,9 +71,11 @@ Lauf greedy(const Problem &p)
     return messe(p, [&] { return gierig(p); });
 }
 
+int faeden = 0;
+
 Lauf auto_(const Problem &p, double budget, uint64_t saat)
 {
-    return messe(p, [&] { return automatisch(p, {}, {budget, saat, -1}); });
+    return messe(p, [&] { return automatisch(p, {}, {budget, saat, -1, faeden}); });
 }
 
 double luecke(int64_t bezug, int64_t punkte)
@@ -97,7 +102,7 @@ int main(int argc, char *argv[])
             double cpu = 0;
             int64_t summe = 0;
             for (int k = 1; k <= saaten; ++k) {
-                const Lauf l = messe(p, [&] { return automatisch(p, {}, {0, uint64_t(k), n}); });
+                const Lauf l = messe(p, [&] { return automatisch(p, {}, {0, uint64_t(k), n, 1}); });
                 cpu += l.cpu;
                 summe += l.b.punkte;
                 std::printf("%-8s seed %d: score %6lld  hard broken %d  cpu %.3f s\n", name, k,
@@ -110,6 +115,8 @@ int main(int argc, char *argv[])
     }
     const double faktor = argc > 1 ? std::atof(argv[1]) : 30;
     const int laeufe = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    faeden = argc > 3 ? std::atoi(argv[3]) : 0;
+    std::printf("Searches side by side: %s, load %.1f\n\n", faeden == 1 ? "1" : "2 when there are two cores", last());
     bool alleZiele = true;
 
     std::printf("Small problems (9-10 guests, 3 tables of 4), goal: the proven optimum\n");

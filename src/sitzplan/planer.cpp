@@ -6,6 +6,7 @@
 #include <numeric>
 #include <cstdlib>
 #include <random>
+#include <thread>
 
 namespace sitzplan {
 
@@ -304,6 +305,9 @@ public:
         for (int i = 0; i < m_n; ++i)
             m_wertAb[i + 1] += m_wertAb[i];
         m_wertZahl.assign(size_t(m_tn) * size_t(m_wertBreite), 0);
+        m_fachGaeste.assign(m_wertBreite, {});
+        for (const WertFach &f : m_wertFach)
+            m_fachGaeste[f.fach].push_back(f.gast);
 
         m_erster.assign(m_tn + 1, 0);
         for (int t = 0; t < m_tn; ++t)
@@ -339,9 +343,19 @@ public:
             m_mitglieder[wurzel(i)].push_back(i);
         for (int i = 0; i < m_n; ++i)
             m_einzeln.push_back(!m_fest[i] && m_mitglieder[wurzel(i)].size() == 1);
+        m_gegen.resize(m_n);
+        for (int i = 0; i < m_n; ++i)
+            for (int k = 0; k < int(m_kanten[i].size()); ++k) {
+                Kante g = m_kanten[i][k];
+                g.j = i;
+                m_gegen[i].push_back(g);
+                if (m_kanten[i][k].j > i && m_kanten[i][k].gewicht > 0 && m_kanten[i][k].grenze > 0)
+                    m_wunschListe.push_back({i, k});
+            }
     }
 
     Plan lauf(const Optionen &o, Uhr::time_point ende);
+    int64_t bester() const { return m_bester; } // the search's score of the plan lauf returned
     const Plan &plan() const { return m_plan; }
     int64_t wert() const { return m_wert; }
     // The score as bewerte counts it, up to the hard terms: without the
@@ -493,6 +507,16 @@ private:
             setze(z.gast, z.von);
     }
 
+    // Whether a wish to sit together or near is met (others: true).
+    bool erfuellt(int i, const Kante &k) const
+    {
+        if (k.gewicht <= 0 && k.tisch <= 0)
+            return true;
+        const Platz p = m_plan[i], q = m_plan[k.j];
+        if (p.tisch != q.tisch)
+            return false;
+        return k.grenze == 0 || abstandAm(p.tisch, p.platz, q.platz) <= k.grenze;
+    }
     int gastAuf(int t, int s) const { return m_sitz[m_erster[t] + s]; }
     bool frei(int j) const { return j < 0 || !m_fest[j]; }
     bool einzeln(int j) const { return j < 0 || m_einzeln[j]; }
@@ -507,11 +531,13 @@ private:
             m_zug.push_back({gy, y, x});
     }
 
+    void kuehle(Zufall &rng, double t0, double tEnde, int runden);
     int64_t setzeBestens(const std::vector<int> &gaeste, int t, std::vector<Platz> &sitze);
     bool einzelZug(int i, Zufall &rng);
     bool gruppenZug(int i, int ziel, int nahe, Zufall &rng);
     bool blockZug(int i, Zufall &rng);
     bool umkehrZug(int i, Zufall &rng);
+    bool wertZug(int i, Zufall &rng);
     // A seat next to or near a partner of a wish to sit together, or none.
     Platz beiPartner(int i, Zufall &rng) const;
 
@@ -529,6 +555,7 @@ private:
     std::vector<int> m_wertAb;
     int m_wertBreite = 0;
     std::vector<int> m_wertZahl;  // per table and rating: guests there
+    std::vector<std::vector<int>> m_fachGaeste; // per rating: the guests who have it
     std::vector<int> m_erster;    // first seat of each table in m_sitz
     std::vector<int> m_sitzTisch; // table of each seat in m_sitz
     std::vector<TischInfo> m_tisch;
@@ -539,6 +566,15 @@ private:
     std::vector<int> m_gruppe;
     std::vector<std::vector<int>> m_mitglieder;
     std::vector<Zug> m_zug;
+    std::vector<int> m_beweglich;
+    Plan m_best;
+    int64_t m_bester = 0;
+    bool m_amBesten = true; // m_plan is a best plan, not yet copied to m_best
+    Uhr::time_point m_beginn, m_ende;
+    int64_t m_schritt = 0, m_schritteGesamt = 0;
+    const Kante *m_vorgabe = nullptr;
+    std::vector<std::vector<Kante>> m_gegen; // per guest and edge: the same edge seen from the partner
+    std::vector<std::pair<int, int>> m_wunschListe; // guest and index of its edge, each wish to sit near once
     std::vector<Platz> m_hilf;
     std::vector<int> m_glieder;
     int m_partnerAnteil = 8; // of 16 moves of a single guest, those that go near a wish partner
@@ -549,7 +585,10 @@ Platz Suche::beiPartner(int i, Zufall &rng) const
     const auto &kanten = m_kanten[i];
     if (kanten.empty())
         return {};
-    const Kante &k = kanten[rng() % kanten.size()];
+    const Kante *kp = &kanten[rng() % kanten.size()];
+    if (m_vorgabe)
+        kp = m_vorgabe;
+    const Kante &k = *kp;
     if (k.art == Art::NichtNebeneinander || k.art == Art::NichtGleicherTisch)
         return {};
     const Platz bei = m_plan[k.j];
@@ -579,7 +618,7 @@ bool Suche::einzelZug(int i, Zufall &rng)
     const Platz von = m_plan[i];
     const bool inGruppe = m_mitglieder[wurzel(i)].size() > 1;
     Platz nach;
-    if (int(rng() % 16) < m_partnerAnteil) {
+    if (m_vorgabe || int(rng() % 16) < m_partnerAnteil) {
         nach = beiPartner(i, rng);
         if (nach.tisch >= 0 && nach.tisch != von.tisch && !inGruppe && (rng() & 1)) {
             // In exchange: the guest at the partner's table whose friends
@@ -888,18 +927,63 @@ bool Suche::umkehrZug(int i, Zufall &rng)
     return !m_zug.empty();
 }
 
+// i to the table of a guest who shares one of its ratings, in exchange for
+// the guest there who adds least to that table and most to i's: the
+// ratings a table has in common are a matter of who sits there, which a
+// move toward a wish partner seldom changes for the better.
+bool Suche::wertZug(int i, Zufall &rng)
+{
+    if (!einzeln(i) || m_wertAb[i] == m_wertAb[i + 1])
+        return false;
+    const Platz von = m_plan[i];
+    const WertFach &f = m_wertFach[m_wertAb[i] + int(rng() % unsigned(m_wertAb[i + 1] - m_wertAb[i]))];
+    const std::vector<int> &gleiche = m_fachGaeste[f.fach];
+    const int g = gleiche[rng() % gleiche.size()];
+    const int ziel = m_plan[g].tisch;
+    if (ziel < 0 || ziel == von.tisch)
+        return false;
+    const int *hier = m_wertZahl.data() + size_t(von.tisch) * size_t(m_wertBreite);
+    const int *dort = m_wertZahl.data() + size_t(ziel) * size_t(m_wertBreite);
+    int64_t besterWert = INT64_MIN;
+    int besterPlatz = -1;
+    for (int s = 0; s < plaetze(ziel); ++s) {
+        const int k = gastAuf(ziel, s);
+        if (!einzeln(k))
+            continue;
+        int64_t wert = 0;
+        if (k >= 0) {
+            for (int x = m_wertAb[k]; x < m_wertAb[k + 1]; ++x)
+                wert += int64_t(m_wertFach[x].gewicht) * (hier[m_wertFach[x].fach] - dort[m_wertFach[x].fach]);
+            for (const Kante &e : m_kanten[k])
+                if (e.tisch > 0 || e.gewicht > 0) {
+                    const int t = m_plan[e.j].tisch;
+                    wert += int64_t(std::max(e.gewicht, 1)) * ((t == von.tisch) - (t == ziel));
+                }
+        }
+        wert = wert * 16 + int64_t(rng() % 16);
+        if (wert > besterWert) {
+            besterWert = wert;
+            besterPlatz = s;
+        }
+    }
+    if (besterPlatz < 0)
+        return false;
+    tauschZug(von, {ziel, besterPlatz});
+    return true;
+}
+
 Plan Suche::lauf(const Optionen &o, Uhr::time_point ende)
 {
     Zufall rng(o.saat);
-    std::vector<int> beweglich;
+    m_beweglich.clear();
     for (int i = 0; i < m_n; ++i)
         if (!m_p.gaeste[i].fest && m_plan[i].tisch >= 0)
-            beweglich.push_back(i);
-    Plan best = m_plan;
-    if (beweglich.empty() || m_tn == 0)
-        return best;
-    int64_t bester = m_wert;
-    bool amBesten = true; // m_plan is a best plan, not yet copied
+            m_beweglich.push_back(i);
+    m_best = m_plan;
+    m_bester = m_wert;
+    m_amBesten = true;
+    if (m_beweglich.empty() || m_tn == 0)
+        return m_best;
 
     // Start temperature from the size of typical soft changes.
     double summe = 1;
@@ -909,6 +993,7 @@ Plan Suche::lauf(const Optionen &o, Uhr::time_point ende)
             summe += std::abs(w.gewicht);
             ++weiche;
         }
+    const double mittel = summe / std::max(1, weiche);
     // Measured on party-shaped problems (bench_sitzplan): small plans need
     // the heat to leave a local best; from the built start of a larger one
     // a hot search only scatters the circles again. A wedding-sized plan
@@ -917,33 +1002,66 @@ Plan Suche::lauf(const Optionen &o, Uhr::time_point ende)
     // needs every step of one cooling.
     const bool klein = m_n <= 40, gross = m_n > 300;
     const double hitze = klein ? 2.0 : 0.25;
-    const double t0 = std::max(1.0, hitze * summe / std::max(1, weiche));
+    const double t0 = std::max(1.0, hitze * mittel);
     const double tEnde = klein ? 0.05 : gross ? 0.4 : 0.2;
     const int runden = klein || gross ? 1 : 3;
     m_partnerAnteil = gross ? 14 : 8;
 
-    const auto beginn = Uhr::now();
-    const bool nachZeit = o.schritte < 0;
-    const int64_t schritteGesamt = nachZeit ? INT64_MAX : o.schritte;
-    const double dauer = std::chrono::duration<double>(ende - beginn).count();
+    m_beginn = Uhr::now();
+    m_ende = ende;
+    m_schritt = 0;
+    m_schritteGesamt = o.schritte < 0 ? INT64_MAX : o.schritte;
+    kuehle(rng, t0, tEnde, runden);
+    if (m_amBesten)
+        m_best = m_plan;
+    return m_best;
+}
+
+// Anneals from t0 to tEnde, runden times over the moves or the time given.
+// A third of the guests moved are drawn from the wishes not met yet: late
+// in the search most guests sit well, and a guest drawn at random mostly
+// has nothing to gain.
+void Suche::kuehle(Zufall &rng, double t0, double tEnde, int runden)
+{
+    const bool nachZeit = m_schritteGesamt == INT64_MAX;
+    const double dauer = std::chrono::duration<double>(m_ende - m_beginn).count();
     double temperatur = t0;
-    int runde = 0;
-    for (int64_t schritt = 0; schritt < schritteGesamt; ++schritt) {
-        if ((schritt & 31) == 0) {
+    for (; m_schritt < m_schritteGesamt; ++m_schritt) {
+        if ((m_schritt & 31) == 0) {
             double anteil;
             if (nachZeit) {
                 const auto jetzt = Uhr::now();
-                if (jetzt >= ende)
+                if (jetzt >= m_ende)
                     break;
-                anteil = dauer > 0 ? std::chrono::duration<double>(jetzt - beginn).count() / dauer : 1.0;
+                anteil = dauer > 0 ? std::chrono::duration<double>(jetzt - m_beginn).count() / dauer : 1.0;
             } else {
-                anteil = double(schritt) / double(schritteGesamt);
+                anteil = double(m_schritt) / double(m_schritteGesamt);
             }
             const double r = std::min(anteil, 0.999999) * runden;
-            runde = int(r);
+            const int runde = int(r);
             temperatur = t0 * std::pow(tEnde / t0, r - runde);
         }
-        const int i = beweglich[rng() % beweglich.size()];
+        int i = m_beweglich[rng() % m_beweglich.size()];
+        if (int(rng() % 16) < 6 && !m_wunschListe.empty()) {
+            for (int versuch = 0; versuch < 4; ++versuch) {
+                const auto [a, kante] = m_wunschListe[rng() % m_wunschListe.size()];
+                const Kante &k = m_kanten[a][kante];
+                if (!erfuellt(a, k)) {
+                    if (rng() & 1) {
+                        i = a;
+                        m_vorgabe = &k;
+                    } else {
+                        i = k.j;
+                        m_vorgabe = &m_gegen[a][kante];
+                    }
+                    break;
+                }
+            }
+            if (m_fest[i] || m_plan[i].tisch < 0) {
+                m_vorgabe = nullptr;
+                continue;
+            }
+        }
         m_zug.clear();
         const unsigned art = unsigned(rng() % 16);
         bool zug;
@@ -951,32 +1069,32 @@ Plan Suche::lauf(const Optionen &o, Uhr::time_point ende)
             zug = blockZug(i, rng);
         else if (art < 3)
             zug = umkehrZug(i, rng);
+        else if (art >= 14 && m_wertBreite > 0)
+            zug = wertZug(i, rng);
         else if (art < 6 && m_mitglieder[wurzel(i)].size() > 1)
             zug = gruppenZug(i, int(rng() % m_tn), -1, rng);
         else
             zug = einzelZug(i, rng);
+        m_vorgabe = nullptr;
         if (!zug || m_zug.empty())
             continue;
         const int64_t delta = anwenden();
         if (delta >= 0 || rng.anteil() < std::exp(double(delta) / temperatur)) {
-            if (delta < 0 && amBesten) {
+            if (delta < 0 && m_amBesten) {
                 zuruecknehmen();
-                best = m_plan;
+                m_best = m_plan;
                 anwenden();
-                amBesten = false;
+                m_amBesten = false;
             }
             m_wert += delta;
-            if (m_wert > bester) {
-                bester = m_wert;
-                amBesten = true;
+            if (m_wert > m_bester) {
+                m_bester = m_wert;
+                m_amBesten = true;
             }
         } else {
             zuruecknehmen();
         }
     }
-    if (amBesten)
-        best = m_plan;
-    return best;
 }
 
 } // namespace
@@ -1158,7 +1276,23 @@ Plan automatisch(const Problem &problem, const Plan &start, const Optionen &opti
     const auto ende = schluss(optionen.sekunden);
     Suche suche(problem, nurFeste(problem, start));
     suche.aufbauen();
-    return suche.lauf(optionen, ende);
+    // Two searches from the same start on two cores, the better plan wins:
+    // the score one search ends with varies from seed to seed by about as
+    // much as doubling its time gains. With a fixed number of moves each
+    // search makes them all, so the plan stays the same from run to run.
+    const int faeden = optionen.faeden > 0 ? optionen.faeden : (std::thread::hardware_concurrency() >= 2 ? 2 : 1);
+    if (faeden < 2)
+        return suche.lauf(optionen, ende);
+    Suche zweite = suche;
+    Optionen andere = optionen;
+    andere.saat = optionen.saat * 0x9e3779b97f4a7c15ULL + 0x2545f4914f6cdd1dULL;
+    Plan zweiterPlan;
+    Plan plan;
+    {
+        std::jthread faden([&] { zweiterPlan = zweite.lauf(andere, ende); });
+        plan = suche.lauf(optionen, ende);
+    }
+    return zweite.bester() > suche.bester() ? zweiterPlan : plan;
 }
 
 } // namespace sitzplan
