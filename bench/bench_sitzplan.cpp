@@ -6,8 +6,8 @@
 //
 //   bench_sitzplan [factor] [runs]   (factor of the long run, 30 unless
 //                                     given; short runs per problem, 3)
-//   bench_sitzplan [factor] [runs] 1 (the same with one search instead of
-//                                     two side by side)
+//   bench_sitzplan [factor] [runs] 2 (the same with two searches side by
+//                                     side, the better one wins)
 //   bench_sitzplan moves N [seeds]   (the search's speed: N moves of one
 //                                     search from the built start of the
 //                                     wedding and the party, moves per CPU
@@ -71,7 +71,7 @@ Lauf greedy(const Problem &p)
     return messe(p, [&] { return gierig(p); });
 }
 
-int faeden = 0;
+int faeden = 1;
 
 Lauf auto_(const Problem &p, double budget, uint64_t saat)
 {
@@ -115,8 +115,8 @@ int main(int argc, char *argv[])
     }
     const double faktor = argc > 1 ? std::atof(argv[1]) : 30;
     const int laeufe = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-    faeden = argc > 3 ? std::atoi(argv[3]) : 0;
-    std::printf("Searches side by side: %s, load %.1f\n\n", faeden == 1 ? "1" : "2 when there are two cores", last());
+    faeden = argc > 3 ? std::clamp(std::atoi(argv[3]), 1, 2) : 1;
+    std::printf("Searches side by side: %d, load %.1f\n\n", faeden, last());
     bool alleZiele = true;
 
     std::printf("Small problems (9-10 guests, 3 tables of 4), goal: the proven optimum\n");

@@ -1276,12 +1276,12 @@ Plan automatisch(const Problem &problem, const Plan &start, const Optionen &opti
     const auto ende = schluss(optionen.sekunden);
     Suche suche(problem, nurFeste(problem, start));
     suche.aufbauen();
-    // Two searches from the same start on two cores, the better plan wins:
-    // the score one search ends with varies from seed to seed by about as
-    // much as doubling its time gains. With a fixed number of moves each
-    // search makes them all, so the plan stays the same from run to run.
-    const int faeden = optionen.faeden > 0 ? optionen.faeden : (std::thread::hardware_concurrency() >= 2 ? 2 : 1);
-    if (faeden < 2)
+    // Two searches from the same start side by side, the better plan wins,
+    // when asked for: where the second core is free it lessens the spread
+    // from seed to seed, where it is busy each search gets half the moves
+    // and ends worse (bench_sitzplan ... 2). With a fixed number of moves
+    // each search makes them all, so the plan stays the same from run to run.
+    if (optionen.faeden < 2)
         return suche.lauf(optionen, ende);
     Suche zweite = suche;
     Optionen andere = optionen;

@@ -98,7 +98,7 @@ struct Optionen
     double sekunden = 1.0;
     uint64_t saat = 1;
     int64_t schritte = -1; // when >= 0, the fixed number of moves instead of the time
-    int faeden = 0;        // searches side by side in automatisch: 1 or 2; 0: 2 when there are two cores
+    int faeden = 1;        // searches side by side in automatisch, 1 or 2
 };
 
 // Improves a plan by simulated annealing on seat swaps (most of them next
