@@ -6,6 +6,12 @@
 //
 //   bench_sitzplan [factor] [runs]   (factor of the long run, 30 unless
 //                                     given; short runs per problem, 3)
+//   bench_sitzplan [factor] [runs] 2 (the same with two searches side by
+//                                     side, the better one wins)
+//   bench_sitzplan moves N [seeds]   (the search's speed: N moves of one
+//                                     search from the built start of the
+//                                     wedding and the party, moves per CPU
+//                                     second and score)
 
 #include "sitzplan/beispiel.h"
 #include "sitzplan/exakt.h"
@@ -16,6 +22,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <tuple>
 #include <ctime>
 
 using namespace sitzplan;
@@ -63,9 +71,11 @@ Lauf greedy(const Problem &p)
     return messe(p, [&] { return gierig(p); });
 }
 
+int faeden = 1;
+
 Lauf auto_(const Problem &p, double budget, uint64_t saat)
 {
-    return messe(p, [&] { return automatisch(p, {}, {budget, saat, -1}); });
+    return messe(p, [&] { return automatisch(p, {}, {budget, saat, -1, faeden}); });
 }
 
 double luecke(int64_t bezug, int64_t punkte)
@@ -84,8 +94,29 @@ void zeile(const char *was, const Lauf &l)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    if (argc > 2 && std::strcmp(argv[1], "moves") == 0) {
+        const int64_t n = std::atoll(argv[2]);
+        const int saaten = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+        for (const auto &[name, g, t, pl, w] : {std::tuple{"wedding", 120, 15, 9, 200}, std::tuple{"party", 1000, 100, 11, 1700}}) {
+            const Problem p = beispielFest(g, t, pl, w, 42);
+            double cpu = 0;
+            int64_t summe = 0;
+            for (int k = 1; k <= saaten; ++k) {
+                const Lauf l = messe(p, [&] { return automatisch(p, {}, {0, uint64_t(k), n, 1}); });
+                cpu += l.cpu;
+                summe += l.b.punkte;
+                std::printf("%-8s seed %d: score %6lld  hard broken %d  cpu %.3f s\n", name, k,
+                            static_cast<long long>(l.b.punkte), l.b.harteVerletzt, l.cpu);
+            }
+            std::printf("%-8s mean score %.1f, %.2f M moves per CPU second (load %.1f)\n", name,
+                        double(summe) / saaten, double(n) * saaten / cpu / 1e6, last());
+        }
+        return 0;
+    }
     const double faktor = argc > 1 ? std::atof(argv[1]) : 30;
     const int laeufe = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    faeden = argc > 3 ? std::clamp(std::atoi(argv[3]), 1, 2) : 1;
+    std::printf("Searches side by side: %d, load %.1f\n\n", faeden, last());
     bool alleZiele = true;
 
     std::printf("Small problems (9-10 guests, 3 tables of 4), goal: the proven optimum\n");
@@ -94,7 +125,9 @@ int main(int argc, char *argv[])
         const int n = saat % 2 ? 9 : 10;
         const Problem p = beispielFest(n, 3, 4, 14, saat);
         const auto t = std::chrono::steady_clock::now();
-        const ExaktErgebnis ex = loeseExakt(p, {}, 60);
+        // The optimum of the plans that keep the head table for the guests
+        // of honour while other seats are free, as the automatic plan does.
+        const ExaktErgebnis ex = loeseExakt(mitEhrentischRegel(p), {}, 60);
         const double cbc = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
         if (!ex.bewiesen) {
             std::printf(" problem %llu: CBC proved no optimum in time\n", static_cast<unsigned long long>(saat));
@@ -122,8 +155,8 @@ int main(int argc, char *argv[])
         double budget, ziel;
     };
     // The budgets are those the seating window and the command line give.
-    for (const Fall &f : {Fall{"Wedding: 120 guests, 15 tables, 200 wishes", 120, 15, 9, 200, 1.5, 2.0},
-                          Fall{"Party: 1000 guests, 100 tables, 1700 wishes", 1000, 100, 11, 1700, 8.0, 10.0}}) {
+    for (const Fall &f : {Fall{"Wedding: 120 guests, 15 tables, 200 wishes", 120, 15, 9, 200, rechenzeit(120), 2.0},
+                          Fall{"Party: 1000 guests, 100 tables, 1700 wishes", 1000, 100, 11, 1700, rechenzeit(1000), 10.0}}) {
         const Problem p = beispielFest(f.gaeste, f.tische, f.plaetze, f.wuensche, 42);
         std::printf("%s (budget %.1f s)\n", f.name, f.budget);
         const Lauf lang = auto_(p, f.budget * faktor, 99);

@@ -118,7 +118,7 @@ int runSitzplanCli(const QStringList &arguments, QTextStream &out, QTextStream &
     sitzplan::Plan start;
     const sitzplan::Problem p = d.problem(parser.isSet(restOption), index, start);
     const double sekunden = parser.isSet(zeitOption) ? parser.value(zeitOption).toDouble()
-                                                     : (p.gaeste.size() > 300 ? 8.0 : 1.5);
+                                                     : sitzplan::rechenzeit(int(p.gaeste.size()));
     const sitzplan::Plan plan = sitzplan::automatisch(p, start, {sekunden, 1, -1});
     d.uebernehme(index, plan, p);
     const auto ergebnis = speicher.speichern(d, &fehler);

@@ -604,8 +604,7 @@ void PersonFenster::automatisch(bool nurUnplatzierte)
     std::vector<int> index;
     Plan start;
     const Problem p = neu.problem(nurUnplatzierte, index, start);
-    const double budget = p.gaeste.size() > 300 ? 8.0 : 1.5;
-    const Plan plan = sitzplan::automatisch(p, start, {budget, 1, -1});
+    const Plan plan = sitzplan::automatisch(p, start, {sitzplan::rechenzeit(int(p.gaeste.size())), 1, -1});
     neu.uebernehme(index, plan, p);
     if (!aendern(neu, QStringLiteral("Automatisch gesetzt")))
         return;

@@ -6,6 +6,7 @@
 #include <numeric>
 #include <cstdlib>
 #include <random>
+#include <thread>
 
 namespace sitzplan {
 
@@ -170,6 +171,40 @@ namespace {
 
 using Uhr = std::chrono::steady_clock;
 
+// xoshiro256**: the search draws a few numbers per move, and the Mersenne
+// twister took a tenth of its time.
+class Zufall
+{
+public:
+    explicit Zufall(uint64_t saat)
+    {
+        for (uint64_t &x : m_s) { // splitmix64 spreads the seed
+            saat += 0x9e3779b97f4a7c15ULL;
+            uint64_t z = saat;
+            z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+            z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+            x = z ^ (z >> 31);
+        }
+    }
+    uint64_t operator()()
+    {
+        const uint64_t ergebnis = dreh(m_s[1] * 5, 7) * 9;
+        const uint64_t t = m_s[1] << 17;
+        m_s[2] ^= m_s[0];
+        m_s[3] ^= m_s[1];
+        m_s[1] ^= m_s[2];
+        m_s[0] ^= m_s[3];
+        m_s[2] ^= t;
+        m_s[3] = dreh(m_s[3], 45);
+        return ergebnis;
+    }
+    double anteil() { return double((*this)() >> 11) * 0x1.0p-53; } // in [0, 1)
+
+private:
+    static uint64_t dreh(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+    uint64_t m_s[4];
+};
+
 // The search's view of a plan. The score is kept as a sum of terms, each
 // changed only by the guests it names: taking a guest off a seat or putting
 // one on costs the guest's wishes, the two neighbouring seats, the table's
@@ -191,7 +226,12 @@ public:
         summe += int64_t(std::abs(e.wechselGewicht) + std::abs(e.alleinGewicht)) * 2 * m_n;
         for (int g : e.wertGewicht)
             summe += int64_t(std::abs(g)) * m_n * 16;
-        m_hart = summe;
+        // A guest who is not of honour at the head table costs more than
+        // any soft wish gains, and all of them together less than one hard
+        // wish: such guests sit there only when no other seat is left, and
+        // never to keep a group apart that must sit together.
+        m_fremdKosten = summe;
+        m_hart = summe * (int64_t(m_n) + 2);
 
         // Each wish as what it adds when both sit at one table, and what
         // when they sit at most grenze seats apart.
@@ -265,6 +305,9 @@ public:
         for (int i = 0; i < m_n; ++i)
             m_wertAb[i + 1] += m_wertAb[i];
         m_wertZahl.assign(size_t(m_tn) * size_t(m_wertBreite), 0);
+        m_fachGaeste.assign(m_wertBreite, {});
+        for (const WertFach &f : m_wertFach)
+            m_fachGaeste[f.fach].push_back(f.gast);
 
         m_erster.assign(m_tn + 1, 0);
         for (int t = 0; t < m_tn; ++t)
@@ -281,6 +324,7 @@ public:
         for (const Gast &g : problem.gaeste) {
             m_geschlecht.push_back(char(g.geschlecht));
             m_ehrengast.push_back(m_ehrentisch && g.ehrengast);
+            m_fremd.push_back(!g.ehrengast);
             m_fest.push_back(g.fest);
         }
 
@@ -299,11 +343,24 @@ public:
             m_mitglieder[wurzel(i)].push_back(i);
         for (int i = 0; i < m_n; ++i)
             m_einzeln.push_back(!m_fest[i] && m_mitglieder[wurzel(i)].size() == 1);
+        m_gegen.resize(m_n);
+        for (int i = 0; i < m_n; ++i)
+            for (int k = 0; k < int(m_kanten[i].size()); ++k) {
+                Kante g = m_kanten[i][k];
+                g.j = i;
+                m_gegen[i].push_back(g);
+                if (m_kanten[i][k].j > i && m_kanten[i][k].gewicht > 0 && m_kanten[i][k].grenze > 0)
+                    m_wunschListe.push_back({i, k});
+            }
     }
 
     Plan lauf(const Optionen &o, Uhr::time_point ende);
+    int64_t bester() const { return m_bester; } // the search's score of the plan lauf returned
     const Plan &plan() const { return m_plan; }
     int64_t wert() const { return m_wert; }
+    // The score as bewerte counts it, up to the hard terms: without the
+    // price of guests who are not of honour at the head table.
+    int64_t punkte() const { return m_wert + m_fremdZahl * m_fremdKosten; }
     void aufbauen();
 
 private:
@@ -384,8 +441,14 @@ private:
                     d += e.alleinGewicht; // k.j is no longer alone
             }
         }
-        if (m_ehrengast[i] && !m_tisch[p.tisch].ehrentisch)
-            d -= m_hart;
+        if (m_tisch[p.tisch].ehrentisch ? m_fremd[i] : m_ehrengast[i]) {
+            if (m_fremd[i]) {
+                d -= m_fremdKosten;
+                m_fremdZahl += aufsetzen ? 1 : -1;
+            } else {
+                d -= m_hart;
+            }
+        }
         if (e.wechselGewicht && m_geschlecht[i]) {
             const int *sitz = m_sitz.data() + m_erster[p.tisch];
             const int links = p.platz > 0 ? p.platz - 1 : (rund ? n - 1 : -1);
@@ -444,6 +507,16 @@ private:
             setze(z.gast, z.von);
     }
 
+    // Whether a wish to sit together or near is met (others: true).
+    bool erfuellt(int i, const Kante &k) const
+    {
+        if (k.gewicht <= 0 && k.tisch <= 0)
+            return true;
+        const Platz p = m_plan[i], q = m_plan[k.j];
+        if (p.tisch != q.tisch)
+            return false;
+        return k.grenze == 0 || abstandAm(p.tisch, p.platz, q.platz) <= k.grenze;
+    }
     int gastAuf(int t, int s) const { return m_sitz[m_erster[t] + s]; }
     bool frei(int j) const { return j < 0 || !m_fest[j]; }
     bool einzeln(int j) const { return j < 0 || m_einzeln[j]; }
@@ -458,18 +531,22 @@ private:
             m_zug.push_back({gy, y, x});
     }
 
+    void kuehle(Zufall &rng, double t0, double tEnde, int runden);
     int64_t setzeBestens(const std::vector<int> &gaeste, int t, std::vector<Platz> &sitze);
-    bool einzelZug(int i, std::mt19937_64 &rng);
-    bool gruppenZug(int i, int ziel, int nahe, std::mt19937_64 &rng);
-    bool blockZug(int i, std::mt19937_64 &rng);
-    bool umkehrZug(int i, std::mt19937_64 &rng);
+    bool einzelZug(int i, Zufall &rng);
+    bool gruppenZug(int i, int ziel, int nahe, Zufall &rng);
+    bool blockZug(int i, Zufall &rng);
+    bool umkehrZug(int i, Zufall &rng);
+    bool wertZug(int i, Zufall &rng);
     // A seat next to or near a partner of a wish to sit together, or none.
-    Platz beiPartner(int i, std::mt19937_64 &rng) const;
+    Platz beiPartner(int i, Zufall &rng) const;
 
     const Problem &m_p;
     const int m_n, m_tn;
     const bool m_ehrentisch;
     int64_t m_hart = 1;
+    int64_t m_fremdKosten = 1; // per guest who is not of honour at the head table
+    int64_t m_fremdZahl = 0;   // such guests in the plan
     std::vector<std::vector<Kante>> m_kanten;
     std::vector<char> m_alleinMoeglich;
     std::vector<int> m_kennZahl; // acquaintances at the guest's own table
@@ -478,27 +555,40 @@ private:
     std::vector<int> m_wertAb;
     int m_wertBreite = 0;
     std::vector<int> m_wertZahl;  // per table and rating: guests there
+    std::vector<std::vector<int>> m_fachGaeste; // per rating: the guests who have it
     std::vector<int> m_erster;    // first seat of each table in m_sitz
     std::vector<int> m_sitzTisch; // table of each seat in m_sitz
     std::vector<TischInfo> m_tisch;
-    std::vector<char> m_geschlecht, m_ehrengast, m_fest, m_einzeln;
+    std::vector<char> m_geschlecht, m_ehrengast, m_fremd, m_fest, m_einzeln;
     std::vector<int> m_sitz;
     Plan m_plan;
     int64_t m_wert = 0;
     std::vector<int> m_gruppe;
     std::vector<std::vector<int>> m_mitglieder;
     std::vector<Zug> m_zug;
+    std::vector<int> m_beweglich;
+    Plan m_best;
+    int64_t m_bester = 0;
+    bool m_amBesten = true; // m_plan is a best plan, not yet copied to m_best
+    Uhr::time_point m_beginn, m_ende;
+    int64_t m_schritt = 0, m_schritteGesamt = 0;
+    const Kante *m_vorgabe = nullptr;
+    std::vector<std::vector<Kante>> m_gegen; // per guest and edge: the same edge seen from the partner
+    std::vector<std::pair<int, int>> m_wunschListe; // guest and index of its edge, each wish to sit near once
     std::vector<Platz> m_hilf;
     std::vector<int> m_glieder;
     int m_partnerAnteil = 8; // of 16 moves of a single guest, those that go near a wish partner
 };
 
-Platz Suche::beiPartner(int i, std::mt19937_64 &rng) const
+Platz Suche::beiPartner(int i, Zufall &rng) const
 {
     const auto &kanten = m_kanten[i];
     if (kanten.empty())
         return {};
-    const Kante &k = kanten[rng() % kanten.size()];
+    const Kante *kp = &kanten[rng() % kanten.size()];
+    if (m_vorgabe)
+        kp = m_vorgabe;
+    const Kante &k = *kp;
     if (k.art == Art::NichtNebeneinander || k.art == Art::NichtGleicherTisch)
         return {};
     const Platz bei = m_plan[k.j];
@@ -523,12 +613,12 @@ Platz Suche::beiPartner(int i, std::mt19937_64 &rng) const
 // moves go near a wish partner: on a large party a seat drawn at random is
 // rarely one that helps. A guest held to a group stays at its table; the
 // group moves as a whole.
-bool Suche::einzelZug(int i, std::mt19937_64 &rng)
+bool Suche::einzelZug(int i, Zufall &rng)
 {
     const Platz von = m_plan[i];
     const bool inGruppe = m_mitglieder[wurzel(i)].size() > 1;
     Platz nach;
-    if (int(rng() % 16) < m_partnerAnteil) {
+    if (m_vorgabe || int(rng() % 16) < m_partnerAnteil) {
         nach = beiPartner(i, rng);
         if (nach.tisch >= 0 && nach.tisch != von.tisch && !inGruppe && (rng() & 1)) {
             // In exchange: the guest at the partner's table whose friends
@@ -581,7 +671,7 @@ bool Suche::einzelZug(int i, std::mt19937_64 &rng)
 // their order round the table onto seats there that are free or hold single
 // guests, who take the group's seats. nahe: a seat the group should come
 // close to, or -1.
-bool Suche::gruppenZug(int i, int ziel, int nahe, std::mt19937_64 &rng)
+bool Suche::gruppenZug(int i, int ziel, int nahe, Zufall &rng)
 {
     const std::vector<int> &gruppe = m_mitglieder[wurzel(i)];
     const int von = m_plan[i].tisch;
@@ -618,7 +708,7 @@ bool Suche::gruppenZug(int i, int ziel, int nahe, std::mt19937_64 &rng)
 // A few neighbouring seats change places with as many at another table,
 // guests and their order round the table with them: a couple sitting side
 // by side moves without being parted.
-bool Suche::blockZug(int i, std::mt19937_64 &rng)
+bool Suche::blockZug(int i, Zufall &rng)
 {
     const Platz von = m_plan[i];
     const int laenge = 2 + int(rng() % 3);
@@ -739,10 +829,17 @@ void Suche::aufbauen()
         for (int g : offen)
             for (const Kante &k : m_kanten[g])
                 nimm(m_plan[k.j].tisch);
+        // The emptiest table; the head table only when no other has room.
         int leerster = -1;
+        auto leerer = [&](int t) {
+            if (leerster < 0)
+                return true;
+            if (m_tisch[t].ehrentisch != m_tisch[leerster].ehrentisch)
+                return !m_tisch[t].ehrentisch;
+            return freiAm[t] > freiAm[leerster];
+        };
         for (int t = 0; t < m_tn; ++t)
-            if (freiAm[t] >= anzahl && (leerster < 0 || freiAm[t] > freiAm[leerster]) &&
-                (festTisch < 0 || t == festTisch))
+            if (freiAm[t] >= anzahl && (festTisch < 0 || t == festTisch) && leerer(t))
                 leerster = t;
         nimm(leerster);
         if (m_ehrentisch && ehre(r))
@@ -810,7 +907,7 @@ int64_t Suche::setzeBestens(const std::vector<int> &gaeste, int t, std::vector<P
 // The guests of a row of seats round the table sit in reverse order: who
 // sits at the table stays, only the neighbours change, as in a tour whose
 // crossing legs are undone.
-bool Suche::umkehrZug(int i, std::mt19937_64 &rng)
+bool Suche::umkehrZug(int i, Zufall &rng)
 {
     const Platz von = m_plan[i];
     const int n = plaetze(von.tisch);
@@ -830,18 +927,63 @@ bool Suche::umkehrZug(int i, std::mt19937_64 &rng)
     return !m_zug.empty();
 }
 
+// i to the table of a guest who shares one of its ratings, in exchange for
+// the guest there who adds least to that table and most to i's: the
+// ratings a table has in common are a matter of who sits there, which a
+// move toward a wish partner seldom changes for the better.
+bool Suche::wertZug(int i, Zufall &rng)
+{
+    if (!einzeln(i) || m_wertAb[i] == m_wertAb[i + 1])
+        return false;
+    const Platz von = m_plan[i];
+    const WertFach &f = m_wertFach[m_wertAb[i] + int(rng() % unsigned(m_wertAb[i + 1] - m_wertAb[i]))];
+    const std::vector<int> &gleiche = m_fachGaeste[f.fach];
+    const int g = gleiche[rng() % gleiche.size()];
+    const int ziel = m_plan[g].tisch;
+    if (ziel < 0 || ziel == von.tisch)
+        return false;
+    const int *hier = m_wertZahl.data() + size_t(von.tisch) * size_t(m_wertBreite);
+    const int *dort = m_wertZahl.data() + size_t(ziel) * size_t(m_wertBreite);
+    int64_t besterWert = INT64_MIN;
+    int besterPlatz = -1;
+    for (int s = 0; s < plaetze(ziel); ++s) {
+        const int k = gastAuf(ziel, s);
+        if (!einzeln(k))
+            continue;
+        int64_t wert = 0;
+        if (k >= 0) {
+            for (int x = m_wertAb[k]; x < m_wertAb[k + 1]; ++x)
+                wert += int64_t(m_wertFach[x].gewicht) * (hier[m_wertFach[x].fach] - dort[m_wertFach[x].fach]);
+            for (const Kante &e : m_kanten[k])
+                if (e.tisch > 0 || e.gewicht > 0) {
+                    const int t = m_plan[e.j].tisch;
+                    wert += int64_t(std::max(e.gewicht, 1)) * ((t == von.tisch) - (t == ziel));
+                }
+        }
+        wert = wert * 16 + int64_t(rng() % 16);
+        if (wert > besterWert) {
+            besterWert = wert;
+            besterPlatz = s;
+        }
+    }
+    if (besterPlatz < 0)
+        return false;
+    tauschZug(von, {ziel, besterPlatz});
+    return true;
+}
+
 Plan Suche::lauf(const Optionen &o, Uhr::time_point ende)
 {
-    std::mt19937_64 rng(o.saat);
-    std::vector<int> beweglich;
+    Zufall rng(o.saat);
+    m_beweglich.clear();
     for (int i = 0; i < m_n; ++i)
         if (!m_p.gaeste[i].fest && m_plan[i].tisch >= 0)
-            beweglich.push_back(i);
-    Plan best = m_plan;
-    if (beweglich.empty() || m_tn == 0)
-        return best;
-    int64_t bester = m_wert;
-    bool amBesten = true; // m_plan is a best plan, not yet copied
+            m_beweglich.push_back(i);
+    m_best = m_plan;
+    m_bester = m_wert;
+    m_amBesten = true;
+    if (m_beweglich.empty() || m_tn == 0)
+        return m_best;
 
     // Start temperature from the size of typical soft changes.
     double summe = 1;
@@ -851,6 +993,7 @@ Plan Suche::lauf(const Optionen &o, Uhr::time_point ende)
             summe += std::abs(w.gewicht);
             ++weiche;
         }
+    const double mittel = summe / std::max(1, weiche);
     // Measured on party-shaped problems (bench_sitzplan): small plans need
     // the heat to leave a local best; from the built start of a larger one
     // a hot search only scatters the circles again. A wedding-sized plan
@@ -859,34 +1002,66 @@ Plan Suche::lauf(const Optionen &o, Uhr::time_point ende)
     // needs every step of one cooling.
     const bool klein = m_n <= 40, gross = m_n > 300;
     const double hitze = klein ? 2.0 : 0.25;
-    const double t0 = std::max(1.0, hitze * summe / std::max(1, weiche));
+    const double t0 = std::max(1.0, hitze * mittel);
     const double tEnde = klein ? 0.05 : gross ? 0.4 : 0.2;
     const int runden = klein || gross ? 1 : 3;
     m_partnerAnteil = gross ? 14 : 8;
 
-    const auto beginn = Uhr::now();
-    const bool nachZeit = o.schritte < 0;
-    const int64_t schritteGesamt = nachZeit ? INT64_MAX : o.schritte;
-    const double dauer = std::chrono::duration<double>(ende - beginn).count();
+    m_beginn = Uhr::now();
+    m_ende = ende;
+    m_schritt = 0;
+    m_schritteGesamt = o.schritte < 0 ? INT64_MAX : o.schritte;
+    kuehle(rng, t0, tEnde, runden);
+    if (m_amBesten)
+        m_best = m_plan;
+    return m_best;
+}
+
+// Anneals from t0 to tEnde, runden times over the moves or the time given.
+// A third of the guests moved are drawn from the wishes not met yet: late
+// in the search most guests sit well, and a guest drawn at random mostly
+// has nothing to gain.
+void Suche::kuehle(Zufall &rng, double t0, double tEnde, int runden)
+{
+    const bool nachZeit = m_schritteGesamt == INT64_MAX;
+    const double dauer = std::chrono::duration<double>(m_ende - m_beginn).count();
     double temperatur = t0;
-    int runde = 0;
-    std::uniform_real_distribution<double> zufall(0.0, 1.0);
-    for (int64_t schritt = 0; schritt < schritteGesamt; ++schritt) {
-        if ((schritt & 31) == 0) {
+    for (; m_schritt < m_schritteGesamt; ++m_schritt) {
+        if ((m_schritt & 31) == 0) {
             double anteil;
             if (nachZeit) {
                 const auto jetzt = Uhr::now();
-                if (jetzt >= ende)
+                if (jetzt >= m_ende)
                     break;
-                anteil = dauer > 0 ? std::chrono::duration<double>(jetzt - beginn).count() / dauer : 1.0;
+                anteil = dauer > 0 ? std::chrono::duration<double>(jetzt - m_beginn).count() / dauer : 1.0;
             } else {
-                anteil = double(schritt) / double(schritteGesamt);
+                anteil = double(m_schritt) / double(m_schritteGesamt);
             }
             const double r = std::min(anteil, 0.999999) * runden;
-            runde = int(r);
+            const int runde = int(r);
             temperatur = t0 * std::pow(tEnde / t0, r - runde);
         }
-        const int i = beweglich[rng() % beweglich.size()];
+        int i = m_beweglich[rng() % m_beweglich.size()];
+        if (int(rng() % 16) < 6 && !m_wunschListe.empty()) {
+            for (int versuch = 0; versuch < 4; ++versuch) {
+                const auto [a, kante] = m_wunschListe[rng() % m_wunschListe.size()];
+                const Kante &k = m_kanten[a][kante];
+                if (!erfuellt(a, k)) {
+                    if (rng() & 1) {
+                        i = a;
+                        m_vorgabe = &k;
+                    } else {
+                        i = k.j;
+                        m_vorgabe = &m_gegen[a][kante];
+                    }
+                    break;
+                }
+            }
+            if (m_fest[i] || m_plan[i].tisch < 0) {
+                m_vorgabe = nullptr;
+                continue;
+            }
+        }
         m_zug.clear();
         const unsigned art = unsigned(rng() % 16);
         bool zug;
@@ -894,32 +1069,32 @@ Plan Suche::lauf(const Optionen &o, Uhr::time_point ende)
             zug = blockZug(i, rng);
         else if (art < 3)
             zug = umkehrZug(i, rng);
+        else if (art >= 14 && m_wertBreite > 0)
+            zug = wertZug(i, rng);
         else if (art < 6 && m_mitglieder[wurzel(i)].size() > 1)
             zug = gruppenZug(i, int(rng() % m_tn), -1, rng);
         else
             zug = einzelZug(i, rng);
+        m_vorgabe = nullptr;
         if (!zug || m_zug.empty())
             continue;
         const int64_t delta = anwenden();
-        if (delta >= 0 || zufall(rng) < std::exp(double(delta) / temperatur)) {
-            if (delta < 0 && amBesten) {
+        if (delta >= 0 || rng.anteil() < std::exp(double(delta) / temperatur)) {
+            if (delta < 0 && m_amBesten) {
                 zuruecknehmen();
-                best = m_plan;
+                m_best = m_plan;
                 anwenden();
-                amBesten = false;
+                m_amBesten = false;
             }
             m_wert += delta;
-            if (m_wert > bester) {
-                bester = m_wert;
-                amBesten = true;
+            if (m_wert > m_bester) {
+                m_bester = m_wert;
+                m_amBesten = true;
             }
         } else {
             zuruecknehmen();
         }
     }
-    if (amBesten)
-        best = m_plan;
-    return best;
 }
 
 } // namespace
@@ -1079,8 +1254,8 @@ bool sucheZaehltRichtig(const Problem &problem, const Plan &start, uint64_t saat
     // Counted move by move against counted afresh, and both against bewerte.
     const Suche frisch(problem, suche.plan());
     const Suche anfang(problem, start), ende(problem, plan);
-    return suche.wert() == frisch.wert() &&
-           ende.wert() - anfang.wert() == bewerte(problem, plan).punkte - bewerte(problem, start).punkte;
+    return suche.wert() == frisch.wert() && suche.punkte() == frisch.punkte() &&
+           ende.punkte() - anfang.punkte() == bewerte(problem, plan).punkte - bewerte(problem, start).punkte;
 }
 
 Plan verbessere(const Problem &problem, const Plan &start, const Optionen &optionen)
@@ -1090,13 +1265,34 @@ Plan verbessere(const Problem &problem, const Plan &start, const Optionen &optio
     return suche.lauf(optionen, ende);
 }
 
+double rechenzeit(int gaeste)
+{
+    return gaeste > 300 ? 9.5 : 1.8;
+}
+
 Plan automatisch(const Problem &problem, const Plan &start, const Optionen &optionen)
 {
     // The time is the whole command's: building the start comes out of it.
     const auto ende = schluss(optionen.sekunden);
     Suche suche(problem, nurFeste(problem, start));
     suche.aufbauen();
-    return suche.lauf(optionen, ende);
+    // Two searches from the same start side by side, the better plan wins,
+    // when asked for: where the second core is free it lessens the spread
+    // from seed to seed, where it is busy each search gets half the moves
+    // and ends worse (bench_sitzplan ... 2). With a fixed number of moves
+    // each search makes them all, so the plan stays the same from run to run.
+    if (optionen.faeden < 2)
+        return suche.lauf(optionen, ende);
+    Suche zweite = suche;
+    Optionen andere = optionen;
+    andere.saat = optionen.saat * 0x9e3779b97f4a7c15ULL + 0x2545f4914f6cdd1dULL;
+    Plan zweiterPlan;
+    Plan plan;
+    {
+        std::jthread faden([&] { zweiterPlan = zweite.lauf(andere, ende); });
+        plan = suche.lauf(optionen, ende);
+    }
+    return zweite.bester() > suche.bester() ? zweiterPlan : plan;
 }
 
 } // namespace sitzplan

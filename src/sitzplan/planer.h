@@ -98,6 +98,7 @@ struct Optionen
     double sekunden = 1.0;
     uint64_t saat = 1;
     int64_t schritte = -1; // when >= 0, the fixed number of moves instead of the time
+    int faeden = 1;        // searches side by side in automatisch, 1 or 2
 };
 
 // Improves a plan by simulated annealing on seat swaps (most of them next
@@ -106,6 +107,11 @@ struct Optionen
 // never moves a locked guest. Returns the best plan seen; stops when
 // optionen.sekunden have passed (or after optionen.schritte moves).
 Plan verbessere(const Problem &problem, const Plan &start, const Optionen &optionen);
+
+// The time the automatic plan takes for so many guests, as the seating
+// window and the command line give it: with reading and storing the plan
+// the command stays under 2 s for a wedding and under 10 s for a large party.
+double rechenzeit(int gaeste);
 
 // Locked guests keep their seats of start; the others are seated anew,
 // circle of friends after circle, then the search improves the plan. The

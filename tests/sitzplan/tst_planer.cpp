@@ -22,6 +22,8 @@ private slots:
     void searchKeepsItsScoreMoveByMove_data();
     void searchKeepsItsScoreMoveByMove();
     void hardWishesHoldWhereBreakingThemWouldPay();
+    void headTableOnlyForGuestsOfHonour_data();
+    void headTableOnlyForGuestsOfHonour();
     void lockedGuestsKeepTheirSeats();
     void greedyLeavesTheRestUnseatedWhenTablesAreFull();
 };
@@ -125,7 +127,9 @@ void TestPlaner::searchReachesTheProvenOptimum()
     Problem p = extras ? beispielFest(9, 3, 4, 12, saat) : zufallsProblem(saat, 9, 3, 4, 12, hart);
     if (extras)
         p.einstellungen = {2, {3, 0, 0, 0, 0, 0}, 4};
-    const ExaktErgebnis ex = loeseExakt(p, {}, 120);
+    // The optimum of the plans that keep the head table for the guests of
+    // honour while other seats are free, as the automatic plan does.
+    const ExaktErgebnis ex = loeseExakt(mitEhrentischRegel(p), {}, 120);
     QVERIFY2(ex.geloest && ex.bewiesen, qPrintable(QStringLiteral("the solver proved no plan best: %1 %2 %3").arg(ex.geloest).arg(ex.bewiesen).arg(ex.plan.size())));
     QCOMPARE(bewerte(p, ex.plan).punkte, ex.punkte);
 
@@ -200,6 +204,51 @@ void TestPlaner::hardWishesHoldWhereBreakingThemWouldPay()
         QCOMPARE(plan[1].tisch, plan[2].tisch);
         QVERIFY(plan[3].tisch != plan[4].tisch);
         QCOMPARE(plan[11].tisch, 0);
+    }
+}
+
+void TestPlaner::headTableOnlyForGuestsOfHonour_data()
+{
+    QTest::addColumn<int>("gaeste");
+    QTest::addColumn<bool>("partner");
+    QTest::addColumn<int>("andere"); // guests not of honour the head table has to take
+    QTest::newRow("room at the other tables") << 10 << false << 0;
+    QTest::newRow("the bride's partner who must sit with her") << 10 << true << 1;
+    QTest::newRow("one seat short at the other tables") << 15 << false << 1;
+}
+
+void TestPlaner::headTableOnlyForGuestsOfHonour()
+{
+    // The bridal pair at a head table of four, two round tables of six;
+    // the other guests would gain most beside the pair, yet the head table
+    // is the pair's as long as another seat is free.
+    QFETCH(int, gaeste);
+    QFETCH(bool, partner);
+    QFETCH(int, andere);
+    Problem p;
+    for (int i = 0; i < gaeste; ++i)
+        p.gaeste.push_back({QStringLiteral("G%1").arg(i), 1 + i % 2});
+    p.gaeste[0].ehrengast = p.gaeste[1].ehrengast = true;
+    p.tische = {{QStringLiteral("Brauttisch"), Form::Ehrentafel, 4, true},
+                {QStringLiteral("1"), Form::Rund, 6, false},
+                {QStringLiteral("2"), Form::Rund, 6, false}};
+    for (int i = 2; i < gaeste; ++i)
+        p.wuensche.push_back({i, i % 2, Art::Nebeneinander, 20});
+    for (int i = 2; i + 1 < gaeste; i += 2)
+        p.wuensche.push_back({i, i + 1, Art::InDerNaehe, 1});
+    if (partner)
+        p.wuensche.push_back({0, 6, Art::GleicherTisch, 1});
+    for (uint64_t saat = 1; saat <= 3; ++saat) {
+        const Plan plan = automatisch(p, {}, {0, saat, 50000});
+        const Bewertung bw = bewerte(p, plan);
+        QCOMPARE(bw.harteVerletzt, 0);
+        QCOMPARE(bw.unplatziert, 0);
+        int amEhrentisch = 0;
+        for (int i = 2; i < gaeste; ++i)
+            amEhrentisch += plan[i].tisch == 0;
+        QCOMPARE(amEhrentisch, andere);
+        if (partner)
+            QCOMPARE(plan[6].tisch, 0);
     }
 }
 
