@@ -125,9 +125,7 @@ int main(int argc, char *argv[])
         const int n = saat % 2 ? 9 : 10;
         const Problem p = beispielFest(n, 3, 4, 14, saat);
         const auto t = std::chrono::steady_clock::now();
-        // The optimum of the plans that keep the head table for the guests
-        // of honour while other seats are free, as the automatic plan does.
-        const ExaktErgebnis ex = loeseExakt(mitEhrentischRegel(p), {}, 60);
+        const ExaktErgebnis ex = loeseExakt(p, {}, 60);
         const double cbc = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
         if (!ex.bewiesen) {
             std::printf(" problem %llu: CBC proved no optimum in time\n", static_cast<unsigned long long>(saat));

@@ -1,7 +1,6 @@
 #include "sitzplan/beispiel.h"
 
 #include <algorithm>
-#include <numeric>
 #include <random>
 
 namespace sitzplan {
@@ -54,31 +53,6 @@ Problem beispielFest(int gaeste, int tische, int plaetze, int wuensche, uint64_t
     p.einstellungen.wertGewicht[0] = 1;
     p.einstellungen.alleinGewicht = 5;
     return p;
-}
-
-Problem mitEhrentischRegel(Problem problem)
-{
-    const int n = int(problem.gaeste.size());
-    std::vector<int> gruppe(n);
-    std::iota(gruppe.begin(), gruppe.end(), 0);
-    auto wurzel = [&](int i) {
-        while (gruppe[i] != i)
-            i = gruppe[i] = gruppe[gruppe[i]];
-        return i;
-    };
-    for (const Wunsch &w : problem.wuensche)
-        if (w.art == Art::GleicherTisch)
-            gruppe[wurzel(w.a)] = wurzel(w.b);
-    std::vector<char> mitEhrengast(n, 0);
-    for (int i = 0; i < n; ++i)
-        if (problem.gaeste[i].ehrengast)
-            mitEhrengast[wurzel(i)] = 1;
-    for (int h = 0; h < n; ++h)
-        if (problem.gaeste[h].ehrengast)
-            for (int i = 0; i < n; ++i)
-                if (!problem.gaeste[i].ehrengast && !mitEhrengast[wurzel(i)])
-                    problem.wuensche.push_back({h, i, Art::NichtGleicherTisch, 1});
-    return problem;
 }
 
 } // namespace sitzplan

@@ -96,6 +96,14 @@ ExaktErgebnis loeseExakt(const Problem &problem, const Plan &start, double sekun
                 for (int p = 0; p < sn; ++p)
                     if (!problem.tische[sitz[p].tisch].ehrentisch)
                         mo.zeile({x[i][p]}, {1.0}, 'E', 0);
+    // The head table kept for the guests of honour as the search keeps it:
+    // the best plan found here is the best the automatic plan may make.
+    const double fremdKosten = double(ehrentischKosten(problem));
+    for (int i = 0; i < n; ++i)
+        if (!problem.gaeste[i].ehrengast)
+            for (int p = 0; p < sn; ++p)
+                if (problem.tische[sitz[p].tisch].ehrentisch)
+                    Cbc_setObjCoeff(mo.m, x[i][p], -fremdKosten);
 
     // z(i, t) as a sum over the table's seats.
     auto zTerm = [&](int i, int t, double c, std::vector<int> &cols, std::vector<double> &coefs) {
@@ -227,7 +235,11 @@ ExaktErgebnis loeseExakt(const Problem &problem, const Plan &start, double sekun
     const Bewertung b = bewerte(problem, ergebnis.plan);
     ergebnis.geloest = b.harteVerletzt == 0 && b.unplatziert == 0;
     ergebnis.bewiesen = ergebnis.geloest && Cbc_isProvenOptimal(mo.m);
-    ergebnis.punkte = std::llround(Cbc_getObjValue(mo.m) + konstante);
+    int fremde = 0;
+    for (int i = 0; i < n; ++i)
+        fremde += !problem.gaeste[i].ehrengast && ergebnis.plan[i].tisch >= 0 &&
+                  problem.tische[ergebnis.plan[i].tisch].ehrentisch;
+    ergebnis.punkte = std::llround(Cbc_getObjValue(mo.m) + konstante + fremdKosten * fremde);
     return ergebnis;
 }
 

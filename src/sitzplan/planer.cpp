@@ -220,16 +220,10 @@ public:
           m_ehrentisch(hatEhrentisch(problem))
     {
         const Einstellungen &e = problem.einstellungen;
-        int64_t summe = 1;
-        for (const Wunsch &w : problem.wuensche)
-            summe += std::abs(w.gewicht);
-        summe += int64_t(std::abs(e.wechselGewicht) + std::abs(e.alleinGewicht)) * 2 * m_n;
-        for (int g : e.wertGewicht)
-            summe += int64_t(std::abs(g)) * m_n * 16;
-        // A guest who is not of honour at the head table costs more than
-        // any soft wish gains, and all of them together less than one hard
-        // wish: such guests sit there only when no other seat is left, and
-        // never to keep a group apart that must sit together.
+        const int64_t summe = ehrentischKosten(problem);
+        // All guests not of honour at the head table together cost less than
+        // one hard wish: never is a group that must sit together kept apart
+        // to free the head table.
         m_fremdKosten = summe;
         m_hart = summe * (int64_t(m_n) + 2);
 
@@ -1263,6 +1257,19 @@ Plan verbessere(const Problem &problem, const Plan &start, const Optionen &optio
     const auto ende = schluss(optionen.sekunden);
     Suche suche(problem, start);
     return suche.lauf(optionen, ende);
+}
+
+int64_t ehrentischKosten(const Problem &problem)
+{
+    const Einstellungen &e = problem.einstellungen;
+    const int64_t n = int64_t(problem.gaeste.size());
+    int64_t summe = 1;
+    for (const Wunsch &w : problem.wuensche)
+        summe += std::abs(w.gewicht);
+    summe += int64_t(std::abs(e.wechselGewicht) + std::abs(e.alleinGewicht)) * 2 * n;
+    for (int g : e.wertGewicht)
+        summe += int64_t(std::abs(g)) * n * 16;
+    return summe;
 }
 
 double rechenzeit(int gaeste)

@@ -108,6 +108,11 @@ struct Optionen
 // optionen.sekunden have passed (or after optionen.schritte moves).
 Plan verbessere(const Problem &problem, const Plan &start, const Optionen &optionen);
 
+// What a guest who is not of honour costs at the head table: more than all
+// soft wishes together gain, so that such guests sit there only when no
+// other seat is left. The search and the exact model count it alike.
+int64_t ehrentischKosten(const Problem &problem);
+
 // The time the automatic plan takes for so many guests, as the seating
 // window and the command line give it: with reading and storing the plan
 // the command stays under 2 s for a wedding and under 10 s for a large party.

@@ -127,9 +127,7 @@ void TestPlaner::searchReachesTheProvenOptimum()
     Problem p = extras ? beispielFest(9, 3, 4, 12, saat) : zufallsProblem(saat, 9, 3, 4, 12, hart);
     if (extras)
         p.einstellungen = {2, {3, 0, 0, 0, 0, 0}, 4};
-    // The optimum of the plans that keep the head table for the guests of
-    // honour while other seats are free, as the automatic plan does.
-    const ExaktErgebnis ex = loeseExakt(mitEhrentischRegel(p), {}, 120);
+    const ExaktErgebnis ex = loeseExakt(p, {}, 120);
     QVERIFY2(ex.geloest && ex.bewiesen, qPrintable(QStringLiteral("the solver proved no plan best: %1 %2 %3").arg(ex.geloest).arg(ex.bewiesen).arg(ex.plan.size())));
     QCOMPARE(bewerte(p, ex.plan).punkte, ex.punkte);
 
