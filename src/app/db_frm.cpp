@@ -72,7 +72,8 @@ Tfrm_db::Tfrm_db(QWidget *parent) : QDialog(parent)
     mem_db->setObjectName(QStringLiteral("mem_db"));
     mem_db->setReadOnly(true);
     mem_db->setFixedSize(281, 121);
-    mem_db->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // The server's texts are long single lines: wrapped, they are read without scrolling.
+    mem_db->setLineWrapMode(QPlainTextEdit::WidgetWidth);
 
     btn_ok = makeButton(QStringLiteral("btn_ok"), QStringLiteral("OK"));
     btn_ok->setEnabled(false);
