@@ -140,6 +140,19 @@ Konto konto(const QString &name, const QString &host)
         QStringLiteral("Das Konto %1 gibt es auf dem Server nicht").arg(host.isEmpty() ? name : shown(name, host)));
 }
 
+// How many accounts besides name@host share name's rolle row.
+int andereKonten(const QString &name, const QString &host)
+{
+    QSqlQuery andere = prepare(Tdm_main::qry_andere_hosts);
+    andere.bindValue(QStringLiteral(":key"), name.toUpper().trimmed());
+    andere.bindValue(QStringLiteral(":name"), name);
+    andere.bindValue(QStringLiteral(":host"), host);
+    exec(andere);
+    if (!andere.next())
+        throw DbError(QStringLiteral("Die Konten des Namens %1 können nicht gezählt werden").arg(name));
+    return integer(andere, QStringLiteral("anzahl"));
+}
+
 // rolle keeps 20 characters of a name.
 void checkName(const QString &name)
 {
@@ -161,9 +174,24 @@ void checkLevel(const QString &rolle)
 void setDefaultRole(const QString &rolle, const QString &name, const QString &host)
 {
     const QString account = user_sql::account(name, host);
-    if (!rolle.isEmpty())
-        execText(user_sql::grant_role(rolle, account), name, host);
-    execText(user_sql::default_role(rolle, account), name, host);
+    try {
+        if (!rolle.isEmpty())
+            execText(user_sql::grant_role(rolle, account), name, host);
+        execText(user_sql::default_role(rolle, account), name, host);
+    } catch (const DbError &e) {
+        // Giving a role wants its ADMIN OPTION (else 1698), a default role
+        // for another account the right to write the database mysql: a user
+        // who may create accounts lacks neither CREATE USER nor anything the
+        // server names in German.
+        // Clearing the default role is refused as any account statement.
+        if (rolle.isEmpty() || (!refused(e.code()) && e.code() != 1698))
+            throw;
+        throw DbError(QStringLiteral("Ihr Benutzer darf die Rolle (Gruppenname) %1 nicht vergeben (es fehlt die "
+                                     "ADMIN OPTION der Rolle oder das Schreibrecht auf die Datenbank mysql). Bitte "
+                                     "melden Sie sich als Administrator an")
+                          .arg(rolle),
+                      e.code());
+    }
 }
 
 } // namespace
@@ -353,11 +381,7 @@ int db_pipe::del_user(const QString &name, const QString &host)
         execText(user_sql::drop_user(user_sql::account(name, at)), name, at);
         // The level goes with the last account of the name.
         Transaction transaction;
-        QSqlQuery andere = prepare(Tdm_main::qry_andere_hosts);
-        andere.bindValue(QStringLiteral(":name"), name);
-        andere.bindValue(QStringLiteral(":host"), at);
-        exec(andere);
-        if (andere.next() && integer(andere, QStringLiteral("anzahl")) == 0) {
+        if (andereKonten(name, at) == 0) {
             try {
                 execRolle(Tdm_main::qry_del_rolle, {{QStringLiteral(":user"), name.toUpper().trimmed()}});
             } catch (const DbError &e) {
@@ -369,6 +393,13 @@ int db_pipe::del_user(const QString &name, const QString &host)
         }
         transaction.commit();
         return 0;
+    });
+}
+
+int db_pipe::andere_konten(const QString &name, const QString &host)
+{
+    return reported(QStringLiteral(" Benutzer kann nicht gelöscht werden"), -1, [&] {
+        return andereKonten(name, konto(name, host).host);
     });
 }
 

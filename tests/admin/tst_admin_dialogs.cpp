@@ -115,7 +115,7 @@ void TestAdminDialogs::cleanup()
     if (m_db)
         connectAs(TestServer::user(), TestServer::password(), m_db->name());
     TestServer::adminExec("DROP USER IF EXISTS 'ANNA'@'localhost', 'BERT'@'localhost', 'GWCLERK'@'localhost', "
-                          "'neu\"`''%ü'@'%'");
+                          "'neu\"`''%ü'@'%', 'ANNA'@'%', 'Anna'@'localhost'");
     m_messages.reset();
     m_db.reset();
     m_home.reset();
@@ -394,6 +394,9 @@ void TestAdminDialogs::deleteRemovesRolleRowFirst_data()
     QTest::newRow("account and rolle row go") << "";
     QTest::newRow("rolle row cannot be removed") << "rolle";
     QTest::newRow("account cannot be dropped") << "account";
+    // The level is the name's, not the account's: the other one keeps it.
+    QTest::newRow("another account of the name, other host") << "'ANNA'@'%'";
+    QTest::newRow("another account of the name, other case") << "'Anna'@'localhost'";
 }
 
 void TestAdminDialogs::deleteRemovesRolleRowFirst()
@@ -404,6 +407,9 @@ void TestAdminDialogs::deleteRemovesRolleRowFirst()
         QVERIFY(createClerk(m_db->name()));
         QVERIFY(connectAs("GWCLERK", "pw", m_db->name()));
     }
+    const bool other = failing.startsWith('\'');
+    if (other)
+        QVERIFY(TestServer::adminExec("CREATE USER " + failing + " IDENTIFIED BY 'anders'"));
     Tdlg_user dialog;
     dialog.schreib();
     selectRow(dialog, "ANNA");
@@ -417,6 +423,13 @@ void TestAdminDialogs::deleteRemovesRolleRowFirst()
         QVERIFY(m_db->exec("rename table rolle_weg to rolle"));
     const bool gone = TestServer::adminValue("select count(*) from mysql.user where User = 'ANNA'") == "0";
     const QString level = TestServer::adminValue("select recht from `" + m_db->name() + "`.rolle where name = 'ANNA'");
+    if (other) {
+        QVERIFY2(m_messages->errors().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+        QCOMPARE(m_messages->texts().last(), "Benutzer wurde erfolgreich gelöscht");
+        QCOMPARE(TestServer::adminValue("select count(*) from mysql.user where upper(User) = 'ANNA'"), "1");
+        QCOMPARE(level, "SCHREIBEN");
+        return;
+    }
     if (failing.isEmpty()) {
         QVERIFY2(m_messages->errors().isEmpty(), qPrintable(m_messages->texts().join('\n')));
         QCOMPARE(m_messages->texts().last(), "Benutzer wurde erfolgreich gelöscht");

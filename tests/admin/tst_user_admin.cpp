@@ -89,6 +89,8 @@ private slots:
     void refusedCreateLeavesNothing_data();
     void refusedCreateLeavesNothing();
     void killedConnectionMidCreateLeavesNothing();
+    void deleteKeepsSharedLevel_data();
+    void deleteKeepsSharedLevel();
     void refusedChangeLeavesAccountAsItWas_data();
     void refusedChangeLeavesAccountAsItWas();
     void withoutCreateUserRightNothingChanges_data();
@@ -514,6 +516,43 @@ void TestUserAdmin::killedConnectionMidCreateLeavesNothing()
     QCOMPARE(rolleOf(m_db->name(), name), "");
 }
 
+// rolle keeps one row per upper-cased name: deleting one of the accounts
+// sharing it (other host, other case) leaves the row to the other one; the
+// last one takes it along.
+void TestUserAdmin::deleteKeepsSharedLevel_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("firstHost");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("secondHost");
+    const QString name = kontoName("gws");
+    QTest::newRow("other host") << name << "%" << name << "localhost";
+    QTest::newRow("other case") << name.toLower() << "%" << name.toUpper() << "%";
+}
+
+void TestUserAdmin::deleteKeepsSharedLevel()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, firstHost);
+    QFETCH(QString, second);
+    QFETCH(QString, secondHost);
+    auto drop = qScopeGuard([&] {
+        dropAll(first);
+        dropAll(second);
+    });
+    db_pipe pipe;
+    QCOMPARE(pipe.new_user(first, "pw1", "ERWEITERT", firstHost, "", 0, 0, "", "", "", ""), 0);
+    QVERIFY(TestServer::adminExec("CREATE USER " + user_sql::account(second, secondHost) + " IDENTIFIED BY 'pw2'"));
+    QCOMPARE(pipe.andere_konten(first, firstHost), 1);
+    QCOMPARE(pipe.del_user(first, firstHost), 0);
+    QVERIFY(!accountExists(first, firstHost));
+    QCOMPARE(rolleOf(m_db->name(), second), "ERWEITERT");
+    QCOMPARE(pipe.andere_konten(second, secondHost), 0);
+    QCOMPARE(pipe.del_user(second, secondHost), 0);
+    QCOMPARE(rolleOf(m_db->name(), second), "");
+    QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+}
+
 // An account made elsewhere, without a rolle row: a refused change leaves
 // its password, its default role and the missing row as they were.
 void TestUserAdmin::refusedChangeLeavesAccountAsItWas_data()
@@ -527,6 +566,9 @@ void TestUserAdmin::refusedChangeLeavesAccountAsItWas_data()
         << "Ihr Benutzer darf die Rechte der Benutzer (Tabelle rolle) nicht ändern";
     QTest::newRow("name longer than rolle keeps") << "long"
                                                   << "Der Name ";
+    QTest::newRow("may manage accounts, not give the role")
+        << "grant"
+        << "Ihr Benutzer darf die Rolle (Gruppenname) %1 nicht vergeben";
 }
 
 void TestUserAdmin::refusedChangeLeavesAccountAsItWas()
@@ -542,6 +584,7 @@ void TestUserAdmin::refusedChangeLeavesAccountAsItWas()
         dropAll(name);
         dropAll(admin);
         TestServer::adminExec("DROP ROLE IF EXISTS " + rolle);
+        TestServer::adminExec("DROP ROLE IF EXISTS " + rolle + "2");
     });
     const QString account = user_sql::account(name, "%");
     QVERIFY(TestServer::adminExec("CREATE ROLE " + rolle));
@@ -556,13 +599,23 @@ void TestUserAdmin::refusedChangeLeavesAccountAsItWas()
         QVERIFY(TestServer::adminExec("GRANT SELECT ON `" + m_db->name() + "`.* TO " + clerk));
         QVERIFY(connectAs(admin, "pw"));
         QVERIFY(m_db->exec("use `" + m_db->name() + "`"));
+    } else if (case_ == "grant") {
+        // Everything but the ADMIN OPTION of the role it is to give.
+        const QString clerk = user_sql::account(admin, "localhost");
+        QVERIFY(TestServer::adminExec("CREATE ROLE " + rolle + "2"));
+        QVERIFY(TestServer::adminExec("CREATE USER " + clerk + " IDENTIFIED BY 'pw'"));
+        QVERIFY(TestServer::adminExec("GRANT CREATE USER ON *.* TO " + clerk));
+        QVERIFY(TestServer::adminExec("GRANT SELECT ON mysql.* TO " + clerk));
+        QVERIFY(TestServer::adminExec("GRANT ALL ON `" + m_db->name() + "`.* TO " + clerk));
+        QVERIFY(connectAs(admin, "pw"));
+        QVERIFY(m_db->exec("use `" + m_db->name() + "`"));
     }
     db_pipe pipe;
-    QCOMPARE(pipe.up_user(name, "neu", "ERWEITERT", "%", case_ == "role" ? "gibtsnicht" : "", 0, 0, "", "", "", ""),
-             -1);
+    const QString group = case_ == "role" ? QString("gibtsnicht") : case_ == "grant" ? rolle + "2" : QString();
+    QCOMPARE(pipe.up_user(name, "neu", "ERWEITERT", "%", group, 0, 0, "", "", "", ""), -1);
     QCOMPARE(m_messages->errors().size(), 1);
     const QString box = m_messages->errors().first();
-    QVERIFY2(box.startsWith(text) && box.endsWith(" Der Benutzer konnte nicht geändert werden"), qPrintable(box));
+    QVERIFY2(box.startsWith(text.contains("%1") ? text.arg(group) : text) && box.endsWith(" Der Benutzer konnte nicht geändert werden"), qPrintable(box));
     QVERIFY(canLogin(name, "alt"));
     QVERIFY(!canLogin(name, "neu"));
     QCOMPARE(rootValue(QString(), "select default_role from mysql.user where User = ? and Host = '%'", {name}), rolle);
