@@ -307,7 +307,9 @@ int db_pipe::new_user(const QString &name, const QString &password, const QStrin
                       const QString &grp_name, int, int, const QString &, const QString &, const QString &,
                       const QString &)
 {
-    return reported(QStringLiteral(" Neuer Benutzer konnte nicht angelegt werden"), -1, [&] {
+    // Read when a failure is shown: it changes when the account stays.
+    QString sentence = QStringLiteral(" Neuer Benutzer konnte nicht angelegt werden");
+    return reported(sentence, -1, [&] {
         checkName(name);
         checkLevel(rolle);
         if (password.isEmpty())
@@ -328,8 +330,20 @@ int db_pipe::new_user(const QString &name, const QString &password, const QStrin
         } catch (const DbError &) {
             // The rolle writes are rolled back by now; an account without its
             // level would be a door nobody chose.
-            QSqlQuery drop(connection());
-            drop.exec(user_sql::drop_user(account));
+            QString dropError;
+            try {
+                QSqlQuery drop(connection());
+                if (!drop.exec(user_sql::drop_user(account)))
+                    dropError = sql_util::dbError(drop.lastError()).message();
+            } catch (const DbError &e) {
+                dropError = e.message();
+            }
+            // Not "not created" when it is there.
+            if (!dropError.isEmpty())
+                sentence = QStringLiteral(" Das Konto %1 ist trotzdem angelegt, ohne sein Recht (Tabelle rolle), und "
+                                          "konnte nicht wieder gelöscht werden (%2). Bitte löschen Sie es in der "
+                                          "Benutzerliste")
+                               .arg(shown(name, host), dropError);
             throw;
         }
         return 0;

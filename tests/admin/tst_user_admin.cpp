@@ -88,6 +88,7 @@ private slots:
     void levelsAndServerRoles();
     void refusedCreateLeavesNothing_data();
     void refusedCreateLeavesNothing();
+    void killedConnectionMidCreateLeavesNothing_data();
     void killedConnectionMidCreateLeavesNothing();
     void deleteKeepsSharedLevel_data();
     void deleteKeepsSharedLevel();
@@ -497,10 +498,37 @@ void TestUserAdmin::refusedCreateLeavesNothing()
 
 // The connection dies after the account was made, while the level is being
 // written: the account goes again over a new connection, and no row stays.
+// When no new connection can be had, the account stays and the box says so.
+void TestUserAdmin::killedConnectionMidCreateLeavesNothing_data()
+{
+    QTest::addColumn<bool>("lockedOut");
+    QTest::newRow("a new connection drops the account") << false;
+    QTest::newRow("no new connection to be had") << true;
+}
+
 void TestUserAdmin::killedConnectionMidCreateLeavesNothing()
 {
+    QFETCH(bool, lockedOut);
     const QString name = kontoName("gwk");
-    auto drop = qScopeGuard([&] { dropAll(name); });
+    const QString admin = kontoName("gwkadm");
+    auto drop = qScopeGuard([&] {
+        connectAs(TestServer::user(), TestServer::password());
+        m_db->exec("use `" + m_db->name() + "`");
+        dropAll(name);
+        dropAll(admin);
+    });
+    if (lockedOut) {
+        // Its own connection stays open when the account is locked; a new
+        // one is refused.
+        const QString clerk = user_sql::account(admin, "localhost");
+        QVERIFY(TestServer::adminExec("CREATE USER " + clerk + " IDENTIFIED BY 'pw'"));
+        QVERIFY(TestServer::adminExec("GRANT CREATE USER ON *.* TO " + clerk));
+        QVERIFY(TestServer::adminExec("GRANT SELECT ON mysql.* TO " + clerk));
+        QVERIFY(TestServer::adminExec("GRANT ALL ON `" + m_db->name() + "`.* TO " + clerk));
+        QVERIFY(connectAs(admin, "pw"));
+        QVERIFY(m_db->exec("use `" + m_db->name() + "`"));
+        QVERIFY(TestServer::adminExec("ALTER USER " + clerk + " ACCOUNT LOCK"));
+    }
     const QString id = m_db->value("select connection_id()");
     db_pipe pipe;
     int result = 0;
@@ -510,10 +538,19 @@ void TestUserAdmin::killedConnectionMidCreateLeavesNothing()
     QVERIFY2(other.isEmpty(), qPrintable(other));
     QCOMPARE(result, -1);
     QCOMPARE(m_messages->errors().size(), 1);
-    QVERIFY2(m_messages->errors().first().endsWith(" Neuer Benutzer konnte nicht angelegt werden"),
-             qPrintable(m_messages->errors().first()));
-    QVERIFY(!accountExists(name, "%"));
+    const QString box = m_messages->errors().first();
     QCOMPARE(rolleOf(m_db->name(), name), "");
+    if (lockedOut) {
+        QVERIFY(accountExists(name, "%"));
+        QVERIFY2(box.contains(" Das Konto " + name + "@% ist trotzdem angelegt, ohne sein Recht (Tabelle rolle), "
+                                                     "und konnte nicht wieder gelöscht werden (") &&
+                     !box.contains("konnte nicht angelegt werden") &&
+                     box.endsWith("Bitte löschen Sie es in der Benutzerliste"),
+                 qPrintable(box));
+        return;
+    }
+    QVERIFY2(box.endsWith(" Neuer Benutzer konnte nicht angelegt werden"), qPrintable(box));
+    QVERIFY(!accountExists(name, "%"));
 }
 
 // rolle keeps one row per upper-cased name: deleting one of the accounts
