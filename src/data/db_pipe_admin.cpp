@@ -354,34 +354,56 @@ int db_pipe::up_user(const QString &name, const QString &password, const QString
                      const QString &grp_name, int, int, const QString &, const QString &, const QString &,
                      const QString &)
 {
-    return reported(QStringLiteral(" Der Benutzer konnte nicht geändert werden"), -1, [&] {
+    // Read when a failure is shown: it changes when not all is undone.
+    QString sentence = QStringLiteral(" Der Benutzer konnte nicht geändert werden");
+    return reported(sentence, -1, [&] {
         checkName(name);
         checkLevel(rolle);
         const Konto before = konto(name, sys_name.trimmed());
         const QString host = before.host;
+        const QString level = rolle.toUpper().trimmed();
         // An account made elsewhere gets its level here (up_grand sets it
         // for one that has a row). First, while nothing changed yet: the
         // account statements would commit it anyway.
         int rowsAdded = 0;
-        {
+        try {
             Transaction transaction;
             rowsAdded = execRolle(Tdm_main::qry_neue_rolle, {{QStringLiteral(":user"), name.toUpper().trimmed()},
                                                              {QStringLiteral(":user2"), name.toUpper().trimmed()},
-                                                             {QStringLiteral(":rol"), rolle.toUpper().trimmed()}});
+                                                             {QStringLiteral(":rol"), level}});
             transaction.commit();
+        } catch (const DbError &e) {
+            if (e.outcomeUnknown())
+                sentence = QStringLiteral(" Passwort und Gruppenname von %1 sind nicht geändert; ob das Recht %2 in "
+                                          "der Tabelle rolle gespeichert wurde, ist nicht bekannt. Bitte lesen Sie "
+                                          "die Benutzerliste neu")
+                               .arg(shown(name, host), level);
+            throw;
         }
+        bool roleSet = false;
         try {
             setDefaultRole(grp_name.trimmed(), name, host);
+            roleSet = true;
             execText(user_sql::alter_user(user_sql::account(name, host), password, backslashEscapes()), name, host);
         } catch (const DbError &) {
             // Undone as far as it got: the row added, the default role.
+            QStringList left;
             try {
                 if (rowsAdded > 0)
                     execRolle(Tdm_main::qry_del_rolle, {{QStringLiteral(":user"), name.toUpper().trimmed()}});
-                if (before.rolle != grp_name.trimmed())
-                    setDefaultRole(before.rolle, name, host);
-            } catch (const DbError &) {
+            } catch (const DbError &e) {
+                left << QStringLiteral("das Recht %1 in der Tabelle rolle (%2)").arg(level, e.message());
             }
+            try {
+                if (roleSet && before.rolle != grp_name.trimmed())
+                    setDefaultRole(before.rolle, name, host);
+            } catch (const DbError &e) {
+                left << QStringLiteral("der Gruppenname %1 (%2)").arg(grp_name.trimmed(), e.message());
+            }
+            // "Not changed" only when it is true.
+            if (!left.isEmpty())
+                sentence = QStringLiteral(" Der Benutzer %1 ist nur zum Teil geändert, es bleibt: %2")
+                               .arg(shown(name, host), left.join(QStringLiteral("; ")));
             throw;
         }
         return 0;

@@ -4,6 +4,7 @@
 #include "db/db_ini.h"
 #include "db/main_dm.h"
 #include "fake_messages.h"
+#include "lost_answer.h"
 #include "test_env.h"
 
 #include <QScopeGuard>
@@ -15,6 +16,7 @@
 
 #include <climits>
 #include <functional>
+#include <optional>
 
 using Op = std::function<int(db_pipe &)>;
 Q_DECLARE_METATYPE(Op)
@@ -606,6 +608,12 @@ void TestUserAdmin::refusedChangeLeavesAccountAsItWas_data()
     QTest::newRow("may manage accounts, not give the role")
         << "grant"
         << "Ihr Benutzer darf die Rolle (Gruppenname) %1 nicht vergeben";
+    // Below the level row stays: the box must not say "not changed".
+    QTest::newRow("unknown role, added level cannot be taken back")
+        << "nodelete"
+        << "Die Rolle (Gruppenname) gibt es auf dem Server nicht";
+    QTest::newRow("answer to the level's COMMIT lost") << "lost"
+                                                       << "Lost connection";
 }
 
 void TestUserAdmin::refusedChangeLeavesAccountAsItWas()
@@ -647,16 +655,34 @@ void TestUserAdmin::refusedChangeLeavesAccountAsItWas()
         QVERIFY(connectAs(admin, "pw"));
         QVERIFY(m_db->exec("use `" + m_db->name() + "`"));
     }
+    if (case_ == "nodelete")
+        QVERIFY(m_db->exec("create trigger rolle_bleibt before delete on rolle for each row "
+                           "signal sqlstate '45000' set message_text = 'rolle bleibt'"));
     db_pipe pipe;
-    const QString group = case_ == "role" ? QString("gibtsnicht") : case_ == "grant" ? rolle + "2" : QString();
+    std::optional<LostCommitAnswer> lost;
+    if (case_ == "lost") {
+        lost.emplace(m_db->dm().db_connection());
+        QVERIFY(lost->armed());
+    }
+    const QString group = case_ == "role" || case_ == "nodelete" ? QString("gibtsnicht") : case_ == "grant" ? rolle + "2" : QString();
     QCOMPARE(pipe.up_user(name, "neu", "ERWEITERT", "%", group, 0, 0, "", "", "", ""), -1);
+    QVERIFY(!lost || lost->fired());
     QCOMPARE(m_messages->errors().size(), 1);
     const QString box = m_messages->errors().first();
-    QVERIFY2(box.startsWith(text.contains("%1") ? text.arg(group) : text) && box.endsWith(" Der Benutzer konnte nicht geändert werden"), qPrintable(box));
+QVERIFY2(box.startsWith(text.contains("%1") ? text.arg(group) : text), qPrintable(box));
+    const QString tail = case_ == "nodelete"
+                             ? " Der Benutzer " + name + "@% ist nur zum Teil geändert, es bleibt: das Recht ERWEITERT "
+                                                         "in der Tabelle rolle (rolle bleibt)"
+                         : case_ == "lost" ? " Passwort und Gruppenname von " + name +
+                                                 "@% sind nicht geändert; ob das Recht ERWEITERT in der Tabelle rolle "
+                                                 "gespeichert wurde, ist nicht bekannt. Bitte lesen Sie die "
+                                                 "Benutzerliste neu"
+                                           : QString(" Der Benutzer konnte nicht geändert werden");
+    QVERIFY2(box.endsWith(tail), qPrintable(box));
     QVERIFY(canLogin(name, "alt"));
     QVERIFY(!canLogin(name, "neu"));
     QCOMPARE(rootValue(QString(), "select default_role from mysql.user where User = ? and Host = '%'", {name}), rolle);
-    QCOMPARE(rolleOf(m_db->name(), name), "");
+    QCOMPARE(rolleOf(m_db->name(), name), case_ == "nodelete" || case_ == "lost" ? "ERWEITERT" : "");
 }
 
 // An account that may write the program's tables but not manage accounts is
