@@ -160,6 +160,24 @@ void checkName(const QString &name)
         throw DbError(QStringLiteral("Ein Konto braucht einen Namen"));
     if (name.trimmed().size() > 20)
         throw DbError(QStringLiteral("Der Name %1 ist zu lang: die Rechte fassen höchstens 20 Zeichen").arg(name));
+    for (const QChar c : name) {
+        // The server's parser stops at a NUL; its account tables keep no
+        // character beyond three bytes of UTF-8.
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            throw DbError(QStringLiteral("Ein Kontoname darf keine Steuerzeichen (etwa NUL oder Tab) enthalten"));
+        if (c.isSurrogate())
+            throw DbError(QStringLiteral("Ein Kontoname darf keine Zeichen wie Emoji enthalten: der Server kann sie in "
+                                         "Kontonamen nicht speichern"));
+    }
+}
+
+// The client hands the password on as a C string: from a NUL on it would
+// never arrive, and nobody could log in.
+void checkPassword(const QString &password)
+{
+    if (password.contains(QChar(0)))
+        throw DbError(QStringLiteral("Ein Passwort darf kein NUL-Zeichen enthalten: mit ihm könnte sich niemand "
+                                     "anmelden"));
 }
 
 // Only the three levels mean anything to the program.
@@ -314,6 +332,7 @@ int db_pipe::new_user(const QString &name, const QString &password, const QStrin
         checkLevel(rolle);
         if (password.isEmpty())
             throw DbError(QStringLiteral("Ohne Passwort wird kein Konto angelegt"));
+        checkPassword(password);
         const QString host = sys_name.trimmed().isEmpty() ? user_sql::defaultHost : sys_name.trimmed();
         const QString account = user_sql::account(name, host);
         execText(user_sql::create_user(account, password, backslashEscapes()), name, host, true);
@@ -359,6 +378,7 @@ int db_pipe::up_user(const QString &name, const QString &password, const QString
     return reported(sentence, -1, [&] {
         checkName(name);
         checkLevel(rolle);
+        checkPassword(password);
         const Konto before = konto(name, sys_name.trimmed());
         const QString host = before.host;
         const QString level = rolle.toUpper().trimmed();

@@ -92,6 +92,8 @@ private slots:
     void refusedCreateLeavesNothing();
     void killedConnectionMidCreateLeavesNothing_data();
     void killedConnectionMidCreateLeavesNothing();
+    void hostileValues_data();
+    void hostileValues();
     void deleteKeepsSharedLevel_data();
     void deleteKeepsSharedLevel();
     void refusedChangeLeavesAccountAsItWas_data();
@@ -553,6 +555,68 @@ void TestUserAdmin::killedConnectionMidCreateLeavesNothing()
     }
     QVERIFY2(box.endsWith(" Neuer Benutzer konnte nicht angelegt werden"), qPrintable(box));
     QVERIFY(!accountExists(name, "%"));
+}
+
+// Values a typed statement would choke on: those the server keeps work,
+// those it cannot keep (or nobody could log in with) are refused in German
+// before anything is written.
+void TestUserAdmin::hostileValues_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("pwd");
+    QTest::addColumn<bool>("noEscapes"); // the session reads no backslash escapes
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("long password") << kontoName("gwl") << QString(300, QChar(0x00fc)) + "'\\`\"" << false << "";
+    QTest::newRow("no backslash escapes") << kontoName("gwe\\'") << "a\\'b\\" << true << "";
+    QTest::newRow("spaces around the name") << " " + kontoName("gwsp") + " "
+                                            << "pw" << false << "";
+    QTest::newRow("NUL in the password") << kontoName("gwn") << QString("a") + QChar(0) + "b" << false
+                                         << "Ein Passwort darf kein NUL-Zeichen enthalten";
+    QTest::newRow("NUL in the name") << QString("gw") + QChar(0) + "x"
+                                     << "pw" << false << "Ein Kontoname darf keine Steuerzeichen";
+    QTest::newRow("emoji in the name") << QString("gw") + QString::fromUtf8("\xF0\x9F\x98\x80") << "pw" << false
+                                       << "Ein Kontoname darf keine Zeichen wie Emoji enthalten";
+}
+
+void TestUserAdmin::hostileValues()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, pwd);
+    QFETCH(bool, noEscapes);
+    QFETCH(QString, refusal);
+    auto drop = qScopeGuard([&] {
+        m_db->exec("set session sql_mode = default");
+        dropAll(name);
+    });
+    if (noEscapes)
+        QVERIFY(m_db->exec("set session sql_mode = concat(@@sql_mode, ',NO_BACKSLASH_ESCAPES')"));
+    db_pipe pipe;
+    if (!refusal.isEmpty()) {
+        const QString accounts = rootValue(QString(), "select count(*) from mysql.user");
+        QCOMPARE(pipe.new_user(name, pwd, "LESEN", "", "", 0, 0, "", "", "", ""), -1);
+        QCOMPARE(m_messages->errors().size(), 1);
+        QVERIFY2(m_messages->errors().first().startsWith(refusal) &&
+                     m_messages->errors().first().endsWith(" Neuer Benutzer konnte nicht angelegt werden"),
+                 qPrintable(m_messages->errors().first()));
+        QCOMPARE(rootValue(QString(), "select count(*) from mysql.user"), accounts);
+        QCOMPARE(rolleOf(m_db->name(), name), "");
+        if (refusal.contains("Passwort")) {
+            // Nor does a change give an account such a password.
+            QCOMPARE(pipe.new_user(name, "alt", "LESEN", "", "", 0, 0, "", "", "", ""), 0);
+            QCOMPARE(pipe.up_user(name, pwd, "LESEN", "%", "", 0, 0, "", "", "", ""), -1);
+            QVERIFY(m_messages->errors().last().startsWith(refusal));
+            QVERIFY(canLogin(name, "alt"));
+        }
+        return;
+    }
+    QCOMPARE(pipe.new_user(name, pwd, "LESEN", "", "", 0, 0, "", "", "", ""), 0);
+    QVERIFY(accountExists(name, "%"));
+    QCOMPARE(rolleOf(m_db->name(), name.trimmed()), "LESEN");
+    QVERIFY(canLogin(name, pwd));
+    QCOMPARE(pipe.up_user(name, pwd + "\\2'", "LESEN", "%", "", 0, 0, "", "", "", ""), 0);
+    QVERIFY(canLogin(name, pwd + "\\2'"));
+    QVERIFY(!canLogin(name, pwd));
+    QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
 }
 
 // rolle keeps one row per upper-cased name: deleting one of the accounts
