@@ -432,22 +432,26 @@ int db_pipe::up_user(const QString &name, const QString &password, const QString
 
 int db_pipe::del_user(const QString &name, const QString &host)
 {
-    return reported(QStringLiteral(" Benutzer kann nicht gelöscht werden"), -1, [&] {
+    // Read when a failure is shown: once the account is gone, "cannot be
+    // deleted" would be untrue.
+    QString sentence = QStringLiteral(" Benutzer kann nicht gelöscht werden");
+    return reported(sentence, -1, [&] {
         const QString at = konto(name, host).host;
         execText(user_sql::drop_user(user_sql::account(name, at)), name, at);
-        // The level goes with the last account of the name.
-        Transaction transaction;
-        if (andereKonten(name, at) == 0) {
-            try {
+        try {
+            // The level goes with the last account of the name.
+            Transaction transaction;
+            if (andereKonten(name, at) == 0)
                 execRolle(Tdm_main::qry_del_rolle, {{QStringLiteral(":user"), name.toUpper().trimmed()}});
-            } catch (const DbError &e) {
-                throw DbError(QStringLiteral("Das Konto %1 ist gelöscht, sein Recht in der Tabelle rolle nicht: ")
-                                      .arg(shown(name, at)) +
-                                  e.message(),
-                              e.code());
-            }
+            transaction.commit();
+        } catch (const DbError &e) {
+            sentence = (e.outcomeUnknown()
+                            ? QStringLiteral(" Das Konto %1 ist gelöscht; ob sein Recht aus der Tabelle rolle gelöscht "
+                                             "wurde, ist nicht bekannt")
+                            : QStringLiteral(" Das Konto %1 ist gelöscht, sein Recht in der Tabelle rolle nicht"))
+                           .arg(shown(name, at));
+            throw;
         }
-        transaction.commit();
         return 0;
     });
 }

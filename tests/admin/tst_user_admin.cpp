@@ -94,6 +94,8 @@ private slots:
     void killedConnectionMidCreateLeavesNothing();
     void hostileValues_data();
     void hostileValues();
+    void deleteFailingAfterTheDrop_data();
+    void deleteFailingAfterTheDrop();
     void deleteKeepsSharedLevel_data();
     void deleteKeepsSharedLevel();
     void refusedChangeLeavesAccountAsItWas_data();
@@ -617,6 +619,58 @@ void TestUserAdmin::hostileValues()
     QVERIFY(canLogin(name, pwd + "\\2'"));
     QVERIFY(!canLogin(name, pwd));
     QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+}
+
+// The account is dropped, then its level row fails: the box says the
+// account is gone, and whether the row is.
+void TestUserAdmin::deleteFailingAfterTheDrop_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("row"); // the level row afterwards
+    QTest::addColumn<QString>("tail");
+    QTest::newRow("row refused by a trigger") << "trigger"
+                                              << "LESEN"
+                                              << " Das Konto %1@% ist gelöscht, sein Recht in der Tabelle rolle nicht";
+    QTest::newRow("connection killed at the row") << "kill"
+                                                  << "LESEN"
+                                                  << " Das Konto %1@% ist gelöscht, sein Recht in der Tabelle rolle nicht";
+    QTest::newRow("answer to the COMMIT lost")
+        << "lost"
+        << ""
+        << " Das Konto %1@% ist gelöscht; ob sein Recht aus der Tabelle rolle gelöscht wurde, ist nicht bekannt";
+}
+
+void TestUserAdmin::deleteFailingAfterTheDrop()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, row);
+    QFETCH(QString, tail);
+    const QString name = kontoName("gwdd");
+    auto drop = qScopeGuard([&] { dropAll(name); });
+    db_pipe pipe;
+    QCOMPARE(pipe.new_user(name, "pw", "LESEN", "", "", 0, 0, "", "", "", ""), 0);
+    int result = 0;
+    const auto del = [&] { result = pipe.del_user(name); };
+    if (how == "trigger") {
+        QVERIFY(m_db->exec("create trigger rolle_bleibt before delete on rolle for each row "
+                           "signal sqlstate '45000' set message_text = 'rolle bleibt'"));
+        del();
+    } else if (how == "kill") {
+        const QString id = m_db->value("select connection_id()");
+        const QString other = TestServer::whileAnotherUserWaits(m_db->name(), id, "select * from rolle for update",
+                                                                "KILL CONNECTION " + id, del);
+        QVERIFY2(other.isEmpty(), qPrintable(other));
+    } else {
+        const LostCommitAnswer lost(m_db->dm().db_connection());
+        QVERIFY(lost.armed());
+        del();
+        QVERIFY(lost.fired());
+    }
+    QCOMPARE(result, -1);
+    QVERIFY(!accountExists(name, "%"));
+    QCOMPARE(rolleOf(m_db->name(), name), row);
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY2(m_messages->errors().first().endsWith(tail.arg(name)), qPrintable(m_messages->errors().first()));
 }
 
 // rolle keeps one row per upper-cased name: deleting one of the accounts
