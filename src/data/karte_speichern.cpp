@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QVariant>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
@@ -495,7 +496,46 @@ Ergebnis speichere_geschenke(int person_nr, const QList<int> &gespeichert, const
         schreiben.append({gespeichert.contains(g.geschenk_pk) ? g.geschenk_pk : 0, wan, g.was,
                           g.danke.toLower() == QLatin1String("ja")});
     }
-    const bool ok = als_einheit([&] {
+    // When the answer to the COMMIT is lost: the gifts are stored when the
+    // guest has exactly the rows this save meant to leave. Saving the same
+    // rows again would add the new ones a second time. Anything else is not
+    // known (another user may have written meanwhile): thrown, not "no".
+    const auto angekommen = [&] {
+        QList<Zeile> neue;
+        for (const Zeile &z : schreiben)
+            if (z.pk <= 0)
+                neue.append(z);
+        const auto gleich = [](const Zeile &z, const QDate &wan, const QString &was, bool danke) {
+            return z.wan == wan && z.was == was && z.danke == danke;
+        };
+        QSqlQuery q = ausgefuehrt(QStringLiteral("select geschenk_pk, wan, was, danke + 0 danke from geschenk "
+                                                 "where person_fk = :prn"),
+                                  {{":prn", person_nr}});
+        int gesehen = 0;
+        while (db_rows::next(q)) {
+            const int pk = q.value(0).toInt();
+            const QDate wan = q.value(1).toDate();
+            const QString was = q.value(2).toString();
+            const bool danke = q.value(3).toInt() != 0;
+            if (gespeichert.contains(pk)) {
+                const auto z = std::find_if(schreiben.cbegin(), schreiben.cend(),
+                                            [pk](const Zeile &z) { return z.pk == pk; });
+                if (z == schreiben.cend() || !gleich(*z, wan, was, danke))
+                    throw DbError(QString());
+                ++gesehen;
+                continue;
+            }
+            const auto n =
+                std::find_if(neue.cbegin(), neue.cend(), [&](const Zeile &z) { return gleich(z, wan, was, danke); });
+            if (n == neue.cend())
+                throw DbError(QString());
+            neue.erase(n);
+        }
+        if (!neue.isEmpty() || gesehen != behalten.size())
+            throw DbError(QString());
+        return true;
+    };
+    const bool ok = als_einheit(angekommen, [&] {
         for (int pk : gespeichert) {
             if (pk <= 0 || behalten.contains(pk))
                 continue;

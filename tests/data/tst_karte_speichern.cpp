@@ -30,6 +30,8 @@ private slots:
     void killedConnectionLosesNothing();
     void answerOfCommitLost_data();
     void answerOfCommitLost();
+    void giftsAnswerOfCommitLost_data();
+    void giftsAnswerOfCommitLost();
     void lockWaitTimeoutLosesNothing();
     void rowDeletedMeanwhile_data();
     void rowDeletedMeanwhile();
@@ -346,6 +348,56 @@ void TestKarteSpeichern::answerOfCommitLost()
         QCOMPARE(TestServer::adminValue(QStringLiteral("select strasse from `%1`.person").arg(m_db->name())),
                  QStringLiteral("Neue Strasse"));
     }
+}
+
+// The gifts page lost the answer to its COMMIT: when the guest has exactly
+// the rows meant, the save counts, so that the page reads the new keys and
+// a second save adds nothing. Rows another user wrote meanwhile leave it
+// unknown, which the box says.
+void TestKarteSpeichern::giftsAnswerOfCommitLost_data()
+{
+    QTest::addColumn<QString>("meanwhile"); // another user's statement before ours
+    QTest::addColumn<bool>("known");
+    QTest::newRow("nobody else wrote") << "" << true;
+    QTest::newRow("another user added a gift")
+        << "insert into `%1`.geschenk (person_fk, was, wan, danke) values (1, 'Uhr', '2021-01-01', 0)" << false;
+}
+
+void TestKarteSpeichern::giftsAnswerOfCommitLost()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, known);
+    const karte::Person p = seed();
+    QCOMPARE(p.person_nr, 1);
+    if (!meanwhile.isEmpty())
+        QVERIFY(TestServer::adminExec(meanwhile.arg(m_db->name())));
+    // Vase changed, Buch deleted, Uhr new.
+    const QList<karte::Geschenk> zeilen{{1, "24.12.2016", "Vase gross", "ja"}, {0, "1.1.2021", "Uhr", ""}};
+    bool ok = false;
+    {
+        const LostCommitAnswer lost(m_db->dm().db_connection());
+        QVERIFY(lost.armed());
+        ok = karte::speichere_geschenke(1, {1, 2}, zeilen).ok;
+        QVERIFY(lost.fired());
+    }
+    const QString gifts = QStringLiteral("select group_concat(concat(was, danke + 0) order by geschenk_pk) "
+                                         "from `%1`.geschenk")
+                              .arg(m_db->name());
+    QCOMPARE(TestServer::adminValue(gifts), known ? "Vase gross1,Uhr0" : "Vase gross1,Uhr0,Uhr0");
+    if (!known) {
+        QVERIFY(!ok);
+        QCOMPARE(m_messages->errors().size(), 1);
+        QVERIFY2(m_messages->errors().first().contains("ob die Daten gespeichert wurden, ist nicht bekannt"),
+                 qPrintable(m_messages->errors().first()));
+        return;
+    }
+    QVERIFY2(ok, qPrintable(m_messages->texts().join('\n')));
+    QVERIFY(m_messages->boxes().isEmpty());
+    // The page reads the keys anew and saves once more: nothing doubles.
+    const QString uhr = TestServer::adminValue(
+        QStringLiteral("select geschenk_pk from `%1`.geschenk where was = 'Uhr'").arg(m_db->name()));
+    QVERIFY(karte::speichere_geschenke(1, {1, uhr.toInt()}, {zeilen[0], {uhr.toInt(), "1.1.2021", "Uhr", ""}}).ok);
+    QCOMPARE(TestServer::adminValue(gifts), "Vase gross1,Uhr0");
 }
 
 // Another user holds a number longer than we wait: the statement alone is
