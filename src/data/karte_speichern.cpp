@@ -389,12 +389,13 @@ Ergebnis speichere_person(const Person &p, bool mit_nummern)
     int person_nr = p.person_nr;
     const auto neu_gespeichert = [&] {
         // A key given out inside a transaction that was rolled back is never
-        // given out again: the row with it and the name is this save.
+        // given out again: the row with it is this save, whatever name a
+        // trigger gave it.
         if (person_nr < 1)
             throw DbError(QString());
         QSqlQuery q =
             ausgefuehrt(QStringLiteral("select name from person where person_pk = :prn"), {{":prn", person_nr}});
-        return db_rows::next(q) && text(q, QStringLiteral("name")).trimmed() == p.name.trimmed();
+        return db_rows::next(q);
     };
     const bool ok = als_einheit(neu ? std::function<bool()>(neu_gespeichert) : nullptr, [&] {
         if (neu) {

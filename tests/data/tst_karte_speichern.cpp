@@ -313,13 +313,21 @@ void TestKarteSpeichern::killedConnectionLosesNothing()
 void TestKarteSpeichern::answerOfCommitLost_data()
 {
     QTest::addColumn<bool>("neu");
-    QTest::newRow("new guest") << true;
-    QTest::newRow("changed guest") << false;
+    QTest::addColumn<bool>("trigger"); // a trigger writes the name otherwise
+    QTest::newRow("new guest") << true << false;
+    QTest::newRow("changed guest") << false << false;
+    // The row with the key the insert gave out is this save, whatever name
+    // it carries: "not saved" would make the next save a second guest.
+    QTest::newRow("new guest, name changed by a trigger") << true << true;
 }
 
 void TestKarteSpeichern::answerOfCommitLost()
 {
     QFETCH(bool, neu);
+    QFETCH(bool, trigger);
+    if (trigger)
+        QVERIFY(m_db->exec(QStringLiteral("create trigger gross before insert on person for each row "
+                                          "set new.name = upper(new.name)")));
     karte::Person p;
     if (neu) {
         p.name = QStringLiteral("Neu");
@@ -339,7 +347,7 @@ void TestKarteSpeichern::answerOfCommitLost()
         QVERIFY2(e.ok, qPrintable(m_messages->texts().join('\n')));
         QVERIFY(m_messages->boxes().isEmpty());
         QCOMPARE(e.person_nr, 1);
-        QCOMPARE(state(), QStringLiteral("1:Neu,,,0, / 1:1,N1 / 1-1"));
+        QCOMPARE(state(), trigger ? QStringLiteral("1:NEU,,,0, / 1:1,N1 / 1-1") : QStringLiteral("1:Neu,,,0, / 1:1,N1 / 1-1"));
     } else {
         QVERIFY(!e.ok);
         QCOMPARE(m_messages->errors().size(), 1);
