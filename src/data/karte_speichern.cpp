@@ -221,7 +221,10 @@ QVariant geburt(const Person &p)
 // Ends the page's transaction: rolled back unless body went through. When
 // the connection breaks while the server has the COMMIT, gespeichert (when
 // given) asks the server again whether the page was stored.
-template <typename Body> bool als_einheit(const std::function<bool()> &gespeichert, Body &&body)
+// naechster, when given and not empty, replaces the advice after a lost
+// COMMIT answer.
+template <typename Body>
+bool als_einheit(const std::function<bool()> &gespeichert, Body &&body, const QString *naechster = nullptr)
 {
     try {
         std::optional<Transaction> transaction;
@@ -243,9 +246,11 @@ template <typename Body> bool als_einheit(const std::function<bool()> &gespeiche
                 return true;
             if (!stand) {
                 msg::error(text + QStringLiteral(". Die Verbindung zur Datenbank ist beim Abschluss des Speicherns "
-                                                 "abgebrochen; ob die Daten gespeichert wurden, ist nicht bekannt. "
-                                                 "Bitte laden Sie die Karteikarte neu und prüfen Sie sie, bevor Sie "
-                                                 "nochmals speichern."));
+                                                 "abgebrochen; ob die Daten gespeichert wurden, ist nicht bekannt. ") +
+                           (naechster && !naechster->isEmpty()
+                                ? *naechster
+                                : QStringLiteral("Bitte laden Sie die Karteikarte neu und prüfen Sie sie, bevor Sie "
+                                                 "nochmals speichern.")));
                 return false;
             }
         }
@@ -397,6 +402,9 @@ Ergebnis speichere_person(const Person &p, bool mit_nummern)
             ausgefuehrt(QStringLiteral("select name from person where person_pk = :prn"), {{":prn", person_nr}});
         return db_rows::next(q);
     };
+    // A new card has nothing to load again: saving it once more could make
+    // the guest twice.
+    QString naechster;
     const bool ok = als_einheit(neu ? std::function<bool()>(neu_gespeichert) : nullptr, [&] {
         if (neu) {
             schritt(QStringLiteral(". Personendaten können nicht eingetragen werden."), [&] {
@@ -418,6 +426,9 @@ Ergebnis speichere_person(const Person &p, bool mit_nummern)
                 person_nr = db_rows::next(key) ? integer(key, QStringLiteral("person_Nr")) : 0;
                 if (person_nr < 1)
                     throw DbError(QStringLiteral("Keine neue Personennummer"));
+                naechster = QStringLiteral("Der neue Gast hätte die Nummer %1 bekommen: bitte suchen Sie ihn in der "
+                                           "Gästeliste, bevor Sie ihn nochmals speichern.")
+                                .arg(person_nr);
             });
             if (!p.bemerkung.isEmpty()) {
                 schritt(QStringLiteral(" Bemerkungen können nicht gespeichert werden"), [&] {
@@ -450,7 +461,7 @@ Ergebnis speichere_person(const Person &p, bool mit_nummern)
             schreibe_feste(p.feste, person_nr);
         if (neu || mit_nummern)
             schreibe_nummern(p.nummern, person_nr);
-    });
+    }, &naechster);
     return Ergebnis{ok, ok ? person_nr : p.person_nr};
 }
 

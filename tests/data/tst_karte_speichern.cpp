@@ -5,6 +5,8 @@
 #include "lost_answer.h"
 #include "test_env.h"
 
+#include <QScopeGuard>
+#include <QSqlDatabase>
 #include <QTest>
 
 // The saves of the record card's pages without any widget, against the real
@@ -314,17 +316,38 @@ void TestKarteSpeichern::answerOfCommitLost_data()
 {
     QTest::addColumn<bool>("neu");
     QTest::addColumn<bool>("trigger"); // a trigger writes the name otherwise
-    QTest::newRow("new guest") << true << false;
-    QTest::newRow("changed guest") << false << false;
+    QTest::addColumn<bool>("lockedOut"); // no new connection to look with
+    QTest::newRow("new guest") << true << false << false;
+    QTest::newRow("changed guest") << false << false << false;
     // The row with the key the insert gave out is this save, whatever name
     // it carries: "not saved" would make the next save a second guest.
-    QTest::newRow("new guest, name changed by a trigger") << true << true;
+    QTest::newRow("new guest, name changed by a trigger") << true << true << false;
+    // A new card has nothing to load again: the box names the key instead.
+    QTest::newRow("new guest, no new connection") << true << false << true;
 }
 
 void TestKarteSpeichern::answerOfCommitLost()
 {
     QFETCH(bool, neu);
     QFETCH(bool, trigger);
+    QFETCH(bool, lockedOut);
+    QSqlDatabase con = m_db->dm().db_connection();
+    auto back = qScopeGuard([&] {
+        con.close();
+        con.setUserName(TestServer::user());
+        con.setPassword(TestServer::password());
+        con.open();
+        TestServer::adminExec(QStringLiteral("DROP USER IF EXISTS 'gwkarte'@'localhost'"));
+    });
+    if (lockedOut) {
+        // Its open connection outlives the lock; a new one is refused.
+        QVERIFY(TestServer::adminExec(QStringLiteral("CREATE USER 'gwkarte'@'localhost' IDENTIFIED BY 'pw'")));
+        QVERIFY(TestServer::adminExec(QStringLiteral("GRANT ALL ON `%1`.* TO 'gwkarte'@'localhost'").arg(m_db->name())));
+        con.close();
+        con.setUserName(QStringLiteral("gwkarte"));
+        con.setPassword(QStringLiteral("pw"));
+        QVERIFY(con.open());
+    }
     if (trigger)
         QVERIFY(m_db->exec(QStringLiteral("create trigger gross before insert on person for each row "
                                           "set new.name = upper(new.name)")));
@@ -341,9 +364,19 @@ void TestKarteSpeichern::answerOfCommitLost()
     }
     const LostCommitAnswer lost(m_db->dm().db_connection());
     QVERIFY(lost.armed());
+    if (lockedOut)
+        QVERIFY(TestServer::adminExec(QStringLiteral("ALTER USER 'gwkarte'@'localhost' ACCOUNT LOCK")));
     const karte::Ergebnis e = karte::speichere_person(p, true);
     QVERIFY(lost.fired());
-    if (neu) {
+    if (lockedOut) {
+        QVERIFY(!e.ok);
+        QCOMPARE(m_messages->errors().size(), 1);
+        QVERIFY2(m_messages->errors().first().endsWith(
+                     "ob die Daten gespeichert wurden, ist nicht bekannt. Der neue Gast hätte die Nummer 1 bekommen: "
+                     "bitte suchen Sie ihn in der Gästeliste, bevor Sie ihn nochmals speichern."),
+                 qPrintable(m_messages->errors().first()));
+        QCOMPARE(TestServer::adminValue(QStringLiteral("select count(*) from `%1`.person").arg(m_db->name())), "1");
+    } else if (neu) {
         QVERIFY2(e.ok, qPrintable(m_messages->texts().join('\n')));
         QVERIFY(m_messages->boxes().isEmpty());
         QCOMPARE(e.person_nr, 1);
