@@ -335,6 +335,27 @@ int db_pipe::new_user(const QString &name, const QString &password, const QStrin
         checkPassword(password);
         const QString host = sys_name.trimmed().isEmpty() ? user_sql::defaultHost : sys_name.trimmed();
         const QString account = user_sql::account(name, host);
+        // rolle holds one level per upper-cased name: another account of it
+        // (other host, other case) would silently get this one's level.
+        // An administrator who may not read the server's accounts creates
+        // as before.
+        int andere = 0;
+        try {
+            andere = andereKonten(name, host);
+        } catch (const DbError &e) {
+            if (!refused(e.code()))
+                throw;
+        }
+        if (andere > 0) {
+            QSqlQuery row = prepare(Tdm_main::qry_get_rolle);
+            row.bindValue(QStringLiteral(":name"), name.toUpper().trimmed());
+            exec(row);
+            const QString geteilt = row.next() ? text(row, QStringLiteral("recht")).trimmed() : QString();
+            if (!geteilt.isEmpty() && geteilt.toUpper() != rolle.toUpper().trimmed())
+                throw DbError(QStringLiteral("Ein anderes Konto des Namens %1 hat das Recht %2, das dieses Konto mit "
+                                             "ihm teilen würde: bitte wählen Sie %2 oder einen anderen Namen")
+                                  .arg(name.trimmed(), geteilt));
+        }
         execText(user_sql::create_user(account, password, backslashEscapes()), name, host, true);
         try {
             if (!grp_name.trimmed().isEmpty())

@@ -699,7 +699,16 @@ void TestUserAdmin::deleteKeepsSharedLevel()
     });
     db_pipe pipe;
     QCOMPARE(pipe.new_user(first, "pw1", "ERWEITERT", firstHost, "", 0, 0, "", "", "", ""), 0);
-    QVERIFY(TestServer::adminExec("CREATE USER " + user_sql::account(second, secondHost) + " IDENTIFIED BY 'pw2'"));
+    // Another level for the second would take the first's away.
+    QCOMPARE(pipe.new_user(second, "pw2", "LESEN", secondHost, "", 0, 0, "", "", "", ""), -1);
+    QCOMPARE(m_messages->errors(),
+             QStringList{"Ein anderes Konto des Namens " + second + " hat das Recht ERWEITERT, das dieses Konto mit "
+                         "ihm teilen würde: bitte wählen Sie ERWEITERT oder einen anderen Namen Neuer Benutzer konnte "
+                         "nicht angelegt werden"});
+    QVERIFY(!accountExists(second, secondHost));
+    QCOMPARE(rolleOf(m_db->name(), first), "ERWEITERT");
+    m_messages->clear();
+    QCOMPARE(pipe.new_user(second, "pw2", "ERWEITERT", secondHost, "", 0, 0, "", "", "", ""), 0);
     QCOMPARE(pipe.andere_konten(first, firstHost), 1);
     QCOMPARE(pipe.del_user(first, firstHost), 0);
     QVERIFY(!accountExists(first, firstHost));
