@@ -79,24 +79,42 @@ bool backslashEscapes()
     return !query.value(0).toString().contains(QLatin1String("NO_BACKSLASH_ESCAPES"));
 }
 
-int inTransaction(const QString &sentence, const std::function<void()> &body)
-{
-    return reported(sentence, -1, [&] {
-        Transaction transaction;
-        body();
-        transaction.commit();
-        return 0;
-    });
-}
-
+// Writes the rolle row of user: with rolle its level, without it none.
+// When the answer to the COMMIT is lost the row is looked at again: the
+// delete before a DROP USER must not count as failed when it went through,
+// or the account stays without its level.
 int rolleStatement(const QString &sql, const QString &user, const QString *rolle, const QString &sentence)
 {
-    return inTransaction(sentence, [&] {
-        QSqlQuery query = prepare(sql);
-        query.bindValue(QStringLiteral(":user"), user.toUpper().trimmed());
-        if (rolle)
-            query.bindValue(QStringLiteral(":rol"), rolle->toUpper().trimmed());
-        exec(query);
+    const QString key = user.toUpper().trimmed();
+    return reported(sentence, -1, [&] {
+        try {
+            Transaction transaction;
+            QSqlQuery query = prepare(sql);
+            query.bindValue(QStringLiteral(":user"), key);
+            if (rolle)
+                query.bindValue(QStringLiteral(":rol"), rolle->toUpper().trimmed());
+            exec(query);
+            transaction.commit();
+            return 0;
+        } catch (const DbError &e) {
+            if (!e.outcomeUnknown())
+                throw;
+            QStringList levels;
+            try {
+                QSqlQuery row = prepare(Tdm_main::qry_get_rolle);
+                row.bindValue(QStringLiteral(":name"), key);
+                exec(row);
+                while (row.next())
+                    levels << text(row, QStringLiteral("recht")).trimmed().toUpper();
+            } catch (const DbError &) {
+                throw DbError(e.message() + QStringLiteral(" Ob das Recht in der Tabelle rolle geändert wurde, ist "
+                                                           "nicht bekannt."),
+                              e.code(), true);
+            }
+            if (rolle ? levels.contains(rolle->toUpper().trimmed()) : levels.isEmpty())
+                return 0;
+            throw;
+        }
     });
 }
 

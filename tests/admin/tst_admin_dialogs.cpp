@@ -5,6 +5,7 @@
 #include "app/f_main.h"
 #include "db/main_dm.h"
 #include "fake_messages.h"
+#include "lost_answer.h"
 #include "test_env.h"
 
 #include <QAction>
@@ -19,6 +20,8 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+
+#include <optional>
 
 namespace {
 
@@ -395,6 +398,8 @@ void TestAdminDialogs::deleteRemovesRolleRowFirst_data()
     QTest::newRow("rolle row cannot be removed") << "rolle";
     QTest::newRow("account cannot be dropped") << "account";
     // The level is the name's, not the account's: the other one keeps it.
+    // The server deleted the row but its answer was lost: the account goes too.
+    QTest::newRow("answer to the row's COMMIT lost") << "lost";
     QTest::newRow("another account of the name, other host") << "'ANNA'@'%'";
     QTest::newRow("another account of the name, other case") << "'Anna'@'localhost'";
 }
@@ -417,7 +422,13 @@ void TestAdminDialogs::deleteRemovesRolleRowFirst()
     if (failing == "rolle")
         QVERIFY(m_db->exec("rename table rolle to rolle_weg"));
     m_messages->answerYes();
+    std::optional<LostCommitAnswer> lost;
+    if (failing == "lost") {
+        lost.emplace(dm_main->db_connection());
+        QVERIFY(lost->armed());
+    }
     dialog.Userlschen1->trigger();
+    QVERIFY(!lost || lost->fired());
     QCOMPARE(m_messages->boxes().first().text, "Soll der Benutzer ANNA wirklich gelöscht werden");
     if (failing == "rolle")
         QVERIFY(m_db->exec("rename table rolle_weg to rolle"));
@@ -430,7 +441,7 @@ void TestAdminDialogs::deleteRemovesRolleRowFirst()
         QCOMPARE(level, "SCHREIBEN");
         return;
     }
-    if (failing.isEmpty()) {
+    if (failing.isEmpty() || failing == "lost") {
         QVERIFY2(m_messages->errors().isEmpty(), qPrintable(m_messages->texts().join('\n')));
         QCOMPARE(m_messages->texts().last(), "Benutzer wurde erfolgreich gelöscht");
         QVERIFY(gone);
