@@ -266,11 +266,16 @@ void Tdlg_user::btn_deleteClick()
     OverrideCursor wait(Qt::WaitCursor);
     if (!msg::confirm(QStringLiteral("Soll der Benutzer ") + name + QStringLiteral(" wirklich gelöscht werden")))
         return;
-    if (m_pipe.del_grant(name) != 0)
+    // Other accounts of the name (another host, other case) keep the level
+    // they share with this one.
+    const int andere = m_pipe.andere_konten(name, host);
+    if (andere < 0)
+        return;
+    if (andere == 0 && m_pipe.del_grant(name) != 0)
         return;
     if (m_pipe.del_user(name, host) != 0) {
         // The account stays: so does its level.
-        if (!level.isEmpty())
+        if (andere == 0 && !level.isEmpty())
             m_pipe.set_grant(level, name);
         return;
     }

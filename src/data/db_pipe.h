@@ -120,6 +120,9 @@ public:
     // Drops the account; the rolle row of the name goes with its last
     // account. " Benutzer kann nicht gelöscht werden"
     int del_user(const QString &name, const QString &host = QString());
+    // Accounts besides name@host that share its level (rolle row), -1 on
+    // failure (said).
+    int andere_konten(const QString &name, const QString &host = QString());
     // Unlocks (aktiv) or locks the account; a locked account cannot log in.
     // " Benutzer kann nicht aktiviert oder deaktiviert werden"
     int set_aktiv(const QString &name, bool aktiv, const QString &host = QString());

@@ -79,24 +79,42 @@ bool backslashEscapes()
     return !query.value(0).toString().contains(QLatin1String("NO_BACKSLASH_ESCAPES"));
 }
 
-int inTransaction(const QString &sentence, const std::function<void()> &body)
-{
-    return reported(sentence, -1, [&] {
-        Transaction transaction;
-        body();
-        transaction.commit();
-        return 0;
-    });
-}
-
+// Writes the rolle row of user: with rolle its level, without it none.
+// When the answer to the COMMIT is lost the row is looked at again: the
+// delete before a DROP USER must not count as failed when it went through,
+// or the account stays without its level.
 int rolleStatement(const QString &sql, const QString &user, const QString *rolle, const QString &sentence)
 {
-    return inTransaction(sentence, [&] {
-        QSqlQuery query = prepare(sql);
-        query.bindValue(QStringLiteral(":user"), user.toUpper().trimmed());
-        if (rolle)
-            query.bindValue(QStringLiteral(":rol"), rolle->toUpper().trimmed());
-        exec(query);
+    const QString key = user.toUpper().trimmed();
+    return reported(sentence, -1, [&] {
+        try {
+            Transaction transaction;
+            QSqlQuery query = prepare(sql);
+            query.bindValue(QStringLiteral(":user"), key);
+            if (rolle)
+                query.bindValue(QStringLiteral(":rol"), rolle->toUpper().trimmed());
+            exec(query);
+            transaction.commit();
+            return 0;
+        } catch (const DbError &e) {
+            if (!e.outcomeUnknown())
+                throw;
+            QStringList levels;
+            try {
+                QSqlQuery row = prepare(Tdm_main::qry_get_rolle);
+                row.bindValue(QStringLiteral(":name"), key);
+                exec(row);
+                while (row.next())
+                    levels << text(row, QStringLiteral("recht")).trimmed().toUpper();
+            } catch (const DbError &) {
+                throw DbError(e.message() + QStringLiteral(" Ob das Recht in der Tabelle rolle geändert wurde, ist "
+                                                           "nicht bekannt."),
+                              e.code(), true);
+            }
+            if (rolle ? levels.contains(rolle->toUpper().trimmed()) : levels.isEmpty())
+                return 0;
+            throw;
+        }
     });
 }
 
@@ -140,6 +158,19 @@ Konto konto(const QString &name, const QString &host)
         QStringLiteral("Das Konto %1 gibt es auf dem Server nicht").arg(host.isEmpty() ? name : shown(name, host)));
 }
 
+// How many accounts besides name@host share name's rolle row.
+int andereKonten(const QString &name, const QString &host)
+{
+    QSqlQuery andere = prepare(Tdm_main::qry_andere_hosts);
+    andere.bindValue(QStringLiteral(":key"), name.toUpper().trimmed());
+    andere.bindValue(QStringLiteral(":name"), name);
+    andere.bindValue(QStringLiteral(":host"), host);
+    exec(andere);
+    if (!andere.next())
+        throw DbError(QStringLiteral("Die Konten des Namens %1 können nicht gezählt werden").arg(name));
+    return integer(andere, QStringLiteral("anzahl"));
+}
+
 // rolle keeps 20 characters of a name.
 void checkName(const QString &name)
 {
@@ -147,6 +178,24 @@ void checkName(const QString &name)
         throw DbError(QStringLiteral("Ein Konto braucht einen Namen"));
     if (name.trimmed().size() > 20)
         throw DbError(QStringLiteral("Der Name %1 ist zu lang: die Rechte fassen höchstens 20 Zeichen").arg(name));
+    for (const QChar c : name) {
+        // The server's parser stops at a NUL; its account tables keep no
+        // character beyond three bytes of UTF-8.
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            throw DbError(QStringLiteral("Ein Kontoname darf keine Steuerzeichen (etwa NUL oder Tab) enthalten"));
+        if (c.isSurrogate())
+            throw DbError(QStringLiteral("Ein Kontoname darf keine Zeichen wie Emoji enthalten: der Server kann sie in "
+                                         "Kontonamen nicht speichern"));
+    }
+}
+
+// The client hands the password on as a C string: from a NUL on it would
+// never arrive, and nobody could log in.
+void checkPassword(const QString &password)
+{
+    if (password.contains(QChar(0)))
+        throw DbError(QStringLiteral("Ein Passwort darf kein NUL-Zeichen enthalten: mit ihm könnte sich niemand "
+                                     "anmelden"));
 }
 
 // Only the three levels mean anything to the program.
@@ -161,9 +210,24 @@ void checkLevel(const QString &rolle)
 void setDefaultRole(const QString &rolle, const QString &name, const QString &host)
 {
     const QString account = user_sql::account(name, host);
-    if (!rolle.isEmpty())
-        execText(user_sql::grant_role(rolle, account), name, host);
-    execText(user_sql::default_role(rolle, account), name, host);
+    try {
+        if (!rolle.isEmpty())
+            execText(user_sql::grant_role(rolle, account), name, host);
+        execText(user_sql::default_role(rolle, account), name, host);
+    } catch (const DbError &e) {
+        // Giving a role wants its ADMIN OPTION (else 1698), a default role
+        // for another account the right to write the database mysql: a user
+        // who may create accounts lacks neither CREATE USER nor anything the
+        // server names in German.
+        // Clearing the default role is refused as any account statement.
+        if (rolle.isEmpty() || (!refused(e.code()) && e.code() != 1698))
+            throw;
+        throw DbError(QStringLiteral("Ihr Benutzer darf die Rolle (Gruppenname) %1 nicht vergeben (es fehlt die "
+                                     "ADMIN OPTION der Rolle oder das Schreibrecht auf die Datenbank mysql). Bitte "
+                                     "melden Sie sich als Administrator an")
+                          .arg(rolle),
+                      e.code());
+    }
 }
 
 } // namespace
@@ -279,13 +343,37 @@ int db_pipe::new_user(const QString &name, const QString &password, const QStrin
                       const QString &grp_name, int, int, const QString &, const QString &, const QString &,
                       const QString &)
 {
-    return reported(QStringLiteral(" Neuer Benutzer konnte nicht angelegt werden"), -1, [&] {
+    // Read when a failure is shown: it changes when the account stays.
+    QString sentence = QStringLiteral(" Neuer Benutzer konnte nicht angelegt werden");
+    return reported(sentence, -1, [&] {
         checkName(name);
         checkLevel(rolle);
         if (password.isEmpty())
             throw DbError(QStringLiteral("Ohne Passwort wird kein Konto angelegt"));
+        checkPassword(password);
         const QString host = sys_name.trimmed().isEmpty() ? user_sql::defaultHost : sys_name.trimmed();
         const QString account = user_sql::account(name, host);
+        // rolle holds one level per upper-cased name: another account of it
+        // (other host, other case) would silently get this one's level.
+        // An administrator who may not read the server's accounts creates
+        // as before.
+        int andere = 0;
+        try {
+            andere = andereKonten(name, host);
+        } catch (const DbError &e) {
+            if (!refused(e.code()))
+                throw;
+        }
+        if (andere > 0) {
+            QSqlQuery row = prepare(Tdm_main::qry_get_rolle);
+            row.bindValue(QStringLiteral(":name"), name.toUpper().trimmed());
+            exec(row);
+            const QString geteilt = row.next() ? text(row, QStringLiteral("recht")).trimmed() : QString();
+            if (!geteilt.isEmpty() && geteilt.toUpper() != rolle.toUpper().trimmed())
+                throw DbError(QStringLiteral("Ein anderes Konto des Namens %1 hat das Recht %2, das dieses Konto mit "
+                                             "ihm teilen würde: bitte wählen Sie %2 oder einen anderen Namen")
+                                  .arg(name.trimmed(), geteilt));
+        }
         execText(user_sql::create_user(account, password, backslashEscapes()), name, host, true);
         try {
             if (!grp_name.trimmed().isEmpty())
@@ -300,8 +388,20 @@ int db_pipe::new_user(const QString &name, const QString &password, const QStrin
         } catch (const DbError &) {
             // The rolle writes are rolled back by now; an account without its
             // level would be a door nobody chose.
-            QSqlQuery drop(connection());
-            drop.exec(user_sql::drop_user(account));
+            QString dropError;
+            try {
+                QSqlQuery drop(connection());
+                if (!drop.exec(user_sql::drop_user(account)))
+                    dropError = sql_util::dbError(drop.lastError()).message();
+            } catch (const DbError &e) {
+                dropError = e.message();
+            }
+            // Not "not created" when it is there.
+            if (!dropError.isEmpty())
+                sentence = QStringLiteral(" Das Konto %1 ist trotzdem angelegt, ohne sein Recht (Tabelle rolle), und "
+                                          "konnte nicht wieder gelöscht werden (%2). Bitte löschen Sie es in der "
+                                          "Benutzerliste")
+                               .arg(shown(name, host), dropError);
             throw;
         }
         return 0;
@@ -312,34 +412,57 @@ int db_pipe::up_user(const QString &name, const QString &password, const QString
                      const QString &grp_name, int, int, const QString &, const QString &, const QString &,
                      const QString &)
 {
-    return reported(QStringLiteral(" Der Benutzer konnte nicht geändert werden"), -1, [&] {
+    // Read when a failure is shown: it changes when not all is undone.
+    QString sentence = QStringLiteral(" Der Benutzer konnte nicht geändert werden");
+    return reported(sentence, -1, [&] {
         checkName(name);
         checkLevel(rolle);
+        checkPassword(password);
         const Konto before = konto(name, sys_name.trimmed());
         const QString host = before.host;
+        const QString level = rolle.toUpper().trimmed();
         // An account made elsewhere gets its level here (up_grand sets it
         // for one that has a row). First, while nothing changed yet: the
         // account statements would commit it anyway.
         int rowsAdded = 0;
-        {
+        try {
             Transaction transaction;
             rowsAdded = execRolle(Tdm_main::qry_neue_rolle, {{QStringLiteral(":user"), name.toUpper().trimmed()},
                                                              {QStringLiteral(":user2"), name.toUpper().trimmed()},
-                                                             {QStringLiteral(":rol"), rolle.toUpper().trimmed()}});
+                                                             {QStringLiteral(":rol"), level}});
             transaction.commit();
+        } catch (const DbError &e) {
+            if (e.outcomeUnknown())
+                sentence = QStringLiteral(" Passwort und Gruppenname von %1 sind nicht geändert; ob das Recht %2 in "
+                                          "der Tabelle rolle gespeichert wurde, ist nicht bekannt. Bitte lesen Sie "
+                                          "die Benutzerliste neu")
+                               .arg(shown(name, host), level);
+            throw;
         }
+        bool roleSet = false;
         try {
             setDefaultRole(grp_name.trimmed(), name, host);
+            roleSet = true;
             execText(user_sql::alter_user(user_sql::account(name, host), password, backslashEscapes()), name, host);
         } catch (const DbError &) {
             // Undone as far as it got: the row added, the default role.
+            QStringList left;
             try {
                 if (rowsAdded > 0)
                     execRolle(Tdm_main::qry_del_rolle, {{QStringLiteral(":user"), name.toUpper().trimmed()}});
-                if (before.rolle != grp_name.trimmed())
-                    setDefaultRole(before.rolle, name, host);
-            } catch (const DbError &) {
+            } catch (const DbError &e) {
+                left << QStringLiteral("das Recht %1 in der Tabelle rolle (%2)").arg(level, e.message());
             }
+            try {
+                if (roleSet && before.rolle != grp_name.trimmed())
+                    setDefaultRole(before.rolle, name, host);
+            } catch (const DbError &e) {
+                left << QStringLiteral("der Gruppenname %1 (%2)").arg(grp_name.trimmed(), e.message());
+            }
+            // "Not changed" only when it is true.
+            if (!left.isEmpty())
+                sentence = QStringLiteral(" Der Benutzer %1 ist nur zum Teil geändert, es bleibt: %2")
+                               .arg(shown(name, host), left.join(QStringLiteral("; ")));
             throw;
         }
         return 0;
@@ -348,27 +471,34 @@ int db_pipe::up_user(const QString &name, const QString &password, const QString
 
 int db_pipe::del_user(const QString &name, const QString &host)
 {
-    return reported(QStringLiteral(" Benutzer kann nicht gelöscht werden"), -1, [&] {
+    // Read when a failure is shown: once the account is gone, "cannot be
+    // deleted" would be untrue.
+    QString sentence = QStringLiteral(" Benutzer kann nicht gelöscht werden");
+    return reported(sentence, -1, [&] {
         const QString at = konto(name, host).host;
         execText(user_sql::drop_user(user_sql::account(name, at)), name, at);
-        // The level goes with the last account of the name.
-        Transaction transaction;
-        QSqlQuery andere = prepare(Tdm_main::qry_andere_hosts);
-        andere.bindValue(QStringLiteral(":name"), name);
-        andere.bindValue(QStringLiteral(":host"), at);
-        exec(andere);
-        if (andere.next() && integer(andere, QStringLiteral("anzahl")) == 0) {
-            try {
+        try {
+            // The level goes with the last account of the name.
+            Transaction transaction;
+            if (andereKonten(name, at) == 0)
                 execRolle(Tdm_main::qry_del_rolle, {{QStringLiteral(":user"), name.toUpper().trimmed()}});
-            } catch (const DbError &e) {
-                throw DbError(QStringLiteral("Das Konto %1 ist gelöscht, sein Recht in der Tabelle rolle nicht: ")
-                                      .arg(shown(name, at)) +
-                                  e.message(),
-                              e.code());
-            }
+            transaction.commit();
+        } catch (const DbError &e) {
+            sentence = (e.outcomeUnknown()
+                            ? QStringLiteral(" Das Konto %1 ist gelöscht; ob sein Recht aus der Tabelle rolle gelöscht "
+                                             "wurde, ist nicht bekannt")
+                            : QStringLiteral(" Das Konto %1 ist gelöscht, sein Recht in der Tabelle rolle nicht"))
+                           .arg(shown(name, at));
+            throw;
         }
-        transaction.commit();
         return 0;
+    });
+}
+
+int db_pipe::andere_konten(const QString &name, const QString &host)
+{
+    return reported(QStringLiteral(" Benutzer kann nicht gelöscht werden"), -1, [&] {
+        return andereKonten(name, konto(name, host).host);
     });
 }
 

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QVariant>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
@@ -220,7 +221,10 @@ QVariant geburt(const Person &p)
 // Ends the page's transaction: rolled back unless body went through. When
 // the connection breaks while the server has the COMMIT, gespeichert (when
 // given) asks the server again whether the page was stored.
-template <typename Body> bool als_einheit(const std::function<bool()> &gespeichert, Body &&body)
+// naechster, when given and not empty, replaces the advice after a lost
+// COMMIT answer.
+template <typename Body>
+bool als_einheit(const std::function<bool()> &gespeichert, Body &&body, const QString *naechster = nullptr)
 {
     try {
         std::optional<Transaction> transaction;
@@ -242,9 +246,11 @@ template <typename Body> bool als_einheit(const std::function<bool()> &gespeiche
                 return true;
             if (!stand) {
                 msg::error(text + QStringLiteral(". Die Verbindung zur Datenbank ist beim Abschluss des Speicherns "
-                                                 "abgebrochen; ob die Daten gespeichert wurden, ist nicht bekannt. "
-                                                 "Bitte laden Sie die Karteikarte neu und prüfen Sie sie, bevor Sie "
-                                                 "nochmals speichern."));
+                                                 "abgebrochen; ob die Daten gespeichert wurden, ist nicht bekannt. ") +
+                           (naechster && !naechster->isEmpty()
+                                ? *naechster
+                                : QStringLiteral("Bitte laden Sie die Karteikarte neu und prüfen Sie sie, bevor Sie "
+                                                 "nochmals speichern.")));
                 return false;
             }
         }
@@ -388,13 +394,17 @@ Ergebnis speichere_person(const Person &p, bool mit_nummern)
     int person_nr = p.person_nr;
     const auto neu_gespeichert = [&] {
         // A key given out inside a transaction that was rolled back is never
-        // given out again: the row with it and the name is this save.
+        // given out again: the row with it is this save, whatever name a
+        // trigger gave it.
         if (person_nr < 1)
             throw DbError(QString());
         QSqlQuery q =
             ausgefuehrt(QStringLiteral("select name from person where person_pk = :prn"), {{":prn", person_nr}});
-        return db_rows::next(q) && text(q, QStringLiteral("name")).trimmed() == p.name.trimmed();
+        return db_rows::next(q);
     };
+    // A new card has nothing to load again: saving it once more could make
+    // the guest twice.
+    QString naechster;
     const bool ok = als_einheit(neu ? std::function<bool()>(neu_gespeichert) : nullptr, [&] {
         if (neu) {
             schritt(QStringLiteral(". Personendaten können nicht eingetragen werden."), [&] {
@@ -416,6 +426,9 @@ Ergebnis speichere_person(const Person &p, bool mit_nummern)
                 person_nr = db_rows::next(key) ? integer(key, QStringLiteral("person_Nr")) : 0;
                 if (person_nr < 1)
                     throw DbError(QStringLiteral("Keine neue Personennummer"));
+                naechster = QStringLiteral("Der neue Gast hätte die Nummer %1 bekommen: bitte suchen Sie ihn in der "
+                                           "Gästeliste, bevor Sie ihn nochmals speichern.")
+                                .arg(person_nr);
             });
             if (!p.bemerkung.isEmpty()) {
                 schritt(QStringLiteral(" Bemerkungen können nicht gespeichert werden"), [&] {
@@ -448,7 +461,7 @@ Ergebnis speichere_person(const Person &p, bool mit_nummern)
             schreibe_feste(p.feste, person_nr);
         if (neu || mit_nummern)
             schreibe_nummern(p.nummern, person_nr);
-    });
+    }, &naechster);
     return Ergebnis{ok, ok ? person_nr : p.person_nr};
 }
 
@@ -495,7 +508,46 @@ Ergebnis speichere_geschenke(int person_nr, const QList<int> &gespeichert, const
         schreiben.append({gespeichert.contains(g.geschenk_pk) ? g.geschenk_pk : 0, wan, g.was,
                           g.danke.toLower() == QLatin1String("ja")});
     }
-    const bool ok = als_einheit([&] {
+    // When the answer to the COMMIT is lost: the gifts are stored when the
+    // guest has exactly the rows this save meant to leave. Saving the same
+    // rows again would add the new ones a second time. Anything else is not
+    // known (another user may have written meanwhile): thrown, not "no".
+    const auto angekommen = [&] {
+        QList<Zeile> neue;
+        for (const Zeile &z : schreiben)
+            if (z.pk <= 0)
+                neue.append(z);
+        const auto gleich = [](const Zeile &z, const QDate &wan, const QString &was, bool danke) {
+            return z.wan == wan && z.was == was && z.danke == danke;
+        };
+        QSqlQuery q = ausgefuehrt(QStringLiteral("select geschenk_pk, wan, was, danke + 0 danke from geschenk "
+                                                 "where person_fk = :prn"),
+                                  {{":prn", person_nr}});
+        int gesehen = 0;
+        while (db_rows::next(q)) {
+            const int pk = q.value(0).toInt();
+            const QDate wan = q.value(1).toDate();
+            const QString was = q.value(2).toString();
+            const bool danke = q.value(3).toInt() != 0;
+            if (gespeichert.contains(pk)) {
+                const auto z = std::find_if(schreiben.cbegin(), schreiben.cend(),
+                                            [pk](const Zeile &z) { return z.pk == pk; });
+                if (z == schreiben.cend() || !gleich(*z, wan, was, danke))
+                    throw DbError(QString());
+                ++gesehen;
+                continue;
+            }
+            const auto n =
+                std::find_if(neue.cbegin(), neue.cend(), [&](const Zeile &z) { return gleich(z, wan, was, danke); });
+            if (n == neue.cend())
+                throw DbError(QString());
+            neue.erase(n);
+        }
+        if (!neue.isEmpty() || gesehen != behalten.size())
+            throw DbError(QString());
+        return true;
+    };
+    const bool ok = als_einheit(angekommen, [&] {
         for (int pk : gespeichert) {
             if (pk <= 0 || behalten.contains(pk))
                 continue;

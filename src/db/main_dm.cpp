@@ -175,10 +175,12 @@ const QString Tdm_main::qry_neue_rolle = sql({
     "where not exists (select 1 from rolle where name = :user2)",
 });
 
-// Accounts of a name besides the one at host.
+// Accounts sharing the rolle row of a name besides the one at host: rolle
+// keeps the name upper-cased and trimmed, the server tells case apart.
 const QString Tdm_main::qry_andere_hosts = sql({
     "select count(*) anzahl from mysql.user",
-    "where is_role = 'N' and User = :name and Host <> :host",
+    "where is_role = 'N' and upper(trim(User)) = :key",
+    "  and not (User = :name and Host = :host)",
 });
 
 const QString Tdm_main::tab_recht_filter = QStringLiteral("name not in( 'ver_db', 'ver_prog')");

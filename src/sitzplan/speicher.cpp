@@ -448,6 +448,9 @@ QString Speicher::konfliktText()
 Speicher::Ergebnis Speicher::speichern(PlanDaten &d, QString *fehler)
 {
     verbinden();
+    const bool vielleichtSchonGespeichert = m_unbekanntFest == d.festPk && m_unbekanntVersion == d.version;
+    m_unbekanntFest = 0;
+    m_unbekanntVersion = -1;
     QString text;
     QSqlQuery q(m_db);
     auto scheitern = [&](const QString &was) {
@@ -515,9 +518,15 @@ Speicher::Ergebnis Speicher::speichern(PlanDaten &d, QString *fehler)
                                        &text) &&
                             q.next();
         m_db.rollback();
+        // After a lost answer "not saved" may be untrue: the version may
+        // have moved on by that very save.
         if (fehler)
-            *fehler = festDa ? konfliktText()
-                             : QStringLiteral("Das Fest „%1“ gibt es nicht mehr; der Sitzplan wurde nicht "
+            *fehler = festDa && vielleichtSchonGespeichert
+                          ? QStringLiteral("Der Sitzplan wurde inzwischen geändert, vielleicht schon durch Ihr letztes "
+                                           "Speichern, dessen Abschluss abgebrochen ist. Der Plan wird neu geladen; "
+                                           "bitte prüfen Sie, ob Ihre Änderung darin ist.")
+                      : festDa ? konfliktText()
+                               : QStringLiteral("Das Fest „%1“ gibt es nicht mehr; der Sitzplan wurde nicht "
                                               "gespeichert.")
                                    .arg(d.festName);
         return festDa ? Ergebnis::Konflikt : Ergebnis::Fehler;
@@ -597,6 +606,8 @@ Speicher::Ergebnis Speicher::speichern(PlanDaten &d, QString *fehler)
             return scheitern(QStringLiteral("Abschluss"));
         }
         m_db.rollback();
+        m_unbekanntFest = d.festPk;
+        m_unbekanntVersion = d.version;
         // A second save is safe either way: had this one gone through, the
         // plan's version moved on and the second is refused and reloads.
         if (fehler)

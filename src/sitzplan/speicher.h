@@ -116,6 +116,10 @@ private:
     void verbinden();
 
     QSqlDatabase m_db;
+    // The plan and version whose last save ended with its COMMIT answer lost:
+    // a conflict on it next may be that very save.
+    int m_unbekanntFest = 0;
+    qint64 m_unbekanntVersion = -1;
 };
 
 } // namespace sitzplan

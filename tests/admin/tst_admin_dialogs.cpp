@@ -5,6 +5,7 @@
 #include "app/f_main.h"
 #include "db/main_dm.h"
 #include "fake_messages.h"
+#include "lost_answer.h"
 #include "test_env.h"
 
 #include <QAction>
@@ -19,6 +20,8 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+
+#include <optional>
 
 namespace {
 
@@ -115,7 +118,7 @@ void TestAdminDialogs::cleanup()
     if (m_db)
         connectAs(TestServer::user(), TestServer::password(), m_db->name());
     TestServer::adminExec("DROP USER IF EXISTS 'ANNA'@'localhost', 'BERT'@'localhost', 'GWCLERK'@'localhost', "
-                          "'neu\"`''%ü'@'%'");
+                          "'neu\"`''%ü'@'%', 'ANNA'@'%', 'Anna'@'localhost'");
     m_messages.reset();
     m_db.reset();
     m_home.reset();
@@ -394,6 +397,11 @@ void TestAdminDialogs::deleteRemovesRolleRowFirst_data()
     QTest::newRow("account and rolle row go") << "";
     QTest::newRow("rolle row cannot be removed") << "rolle";
     QTest::newRow("account cannot be dropped") << "account";
+    // The level is the name's, not the account's: the other one keeps it.
+    // The server deleted the row but its answer was lost: the account goes too.
+    QTest::newRow("answer to the row's COMMIT lost") << "lost";
+    QTest::newRow("another account of the name, other host") << "'ANNA'@'%'";
+    QTest::newRow("another account of the name, other case") << "'Anna'@'localhost'";
 }
 
 void TestAdminDialogs::deleteRemovesRolleRowFirst()
@@ -404,6 +412,9 @@ void TestAdminDialogs::deleteRemovesRolleRowFirst()
         QVERIFY(createClerk(m_db->name()));
         QVERIFY(connectAs("GWCLERK", "pw", m_db->name()));
     }
+    const bool other = failing.startsWith('\'');
+    if (other)
+        QVERIFY(TestServer::adminExec("CREATE USER " + failing + " IDENTIFIED BY 'anders'"));
     Tdlg_user dialog;
     dialog.schreib();
     selectRow(dialog, "ANNA");
@@ -411,13 +422,26 @@ void TestAdminDialogs::deleteRemovesRolleRowFirst()
     if (failing == "rolle")
         QVERIFY(m_db->exec("rename table rolle to rolle_weg"));
     m_messages->answerYes();
+    std::optional<LostCommitAnswer> lost;
+    if (failing == "lost") {
+        lost.emplace(dm_main->db_connection());
+        QVERIFY(lost->armed());
+    }
     dialog.Userlschen1->trigger();
+    QVERIFY(!lost || lost->fired());
     QCOMPARE(m_messages->boxes().first().text, "Soll der Benutzer ANNA wirklich gelöscht werden");
     if (failing == "rolle")
         QVERIFY(m_db->exec("rename table rolle_weg to rolle"));
     const bool gone = TestServer::adminValue("select count(*) from mysql.user where User = 'ANNA'") == "0";
     const QString level = TestServer::adminValue("select recht from `" + m_db->name() + "`.rolle where name = 'ANNA'");
-    if (failing.isEmpty()) {
+    if (other) {
+        QVERIFY2(m_messages->errors().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+        QCOMPARE(m_messages->texts().last(), "Benutzer wurde erfolgreich gelöscht");
+        QCOMPARE(TestServer::adminValue("select count(*) from mysql.user where upper(User) = 'ANNA'"), "1");
+        QCOMPARE(level, "SCHREIBEN");
+        return;
+    }
+    if (failing.isEmpty() || failing == "lost") {
         QVERIFY2(m_messages->errors().isEmpty(), qPrintable(m_messages->texts().join('\n')));
         QCOMPARE(m_messages->texts().last(), "Benutzer wurde erfolgreich gelöscht");
         QVERIFY(gone);

@@ -4,6 +4,7 @@
 #include "db/db_ini.h"
 #include "db/main_dm.h"
 #include "fake_messages.h"
+#include "lost_answer.h"
 #include "test_env.h"
 
 #include <QScopeGuard>
@@ -15,6 +16,7 @@
 
 #include <climits>
 #include <functional>
+#include <optional>
 
 using Op = std::function<int(db_pipe &)>;
 Q_DECLARE_METATYPE(Op)
@@ -88,7 +90,14 @@ private slots:
     void levelsAndServerRoles();
     void refusedCreateLeavesNothing_data();
     void refusedCreateLeavesNothing();
+    void killedConnectionMidCreateLeavesNothing_data();
     void killedConnectionMidCreateLeavesNothing();
+    void hostileValues_data();
+    void hostileValues();
+    void deleteFailingAfterTheDrop_data();
+    void deleteFailingAfterTheDrop();
+    void deleteKeepsSharedLevel_data();
+    void deleteKeepsSharedLevel();
     void refusedChangeLeavesAccountAsItWas_data();
     void refusedChangeLeavesAccountAsItWas();
     void withoutCreateUserRightNothingChanges_data();
@@ -495,10 +504,37 @@ void TestUserAdmin::refusedCreateLeavesNothing()
 
 // The connection dies after the account was made, while the level is being
 // written: the account goes again over a new connection, and no row stays.
+// When no new connection can be had, the account stays and the box says so.
+void TestUserAdmin::killedConnectionMidCreateLeavesNothing_data()
+{
+    QTest::addColumn<bool>("lockedOut");
+    QTest::newRow("a new connection drops the account") << false;
+    QTest::newRow("no new connection to be had") << true;
+}
+
 void TestUserAdmin::killedConnectionMidCreateLeavesNothing()
 {
+    QFETCH(bool, lockedOut);
     const QString name = kontoName("gwk");
-    auto drop = qScopeGuard([&] { dropAll(name); });
+    const QString admin = kontoName("gwkadm");
+    auto drop = qScopeGuard([&] {
+        connectAs(TestServer::user(), TestServer::password());
+        m_db->exec("use `" + m_db->name() + "`");
+        dropAll(name);
+        dropAll(admin);
+    });
+    if (lockedOut) {
+        // Its own connection stays open when the account is locked; a new
+        // one is refused.
+        const QString clerk = user_sql::account(admin, "localhost");
+        QVERIFY(TestServer::adminExec("CREATE USER " + clerk + " IDENTIFIED BY 'pw'"));
+        QVERIFY(TestServer::adminExec("GRANT CREATE USER ON *.* TO " + clerk));
+        QVERIFY(TestServer::adminExec("GRANT SELECT ON mysql.* TO " + clerk));
+        QVERIFY(TestServer::adminExec("GRANT ALL ON `" + m_db->name() + "`.* TO " + clerk));
+        QVERIFY(connectAs(admin, "pw"));
+        QVERIFY(m_db->exec("use `" + m_db->name() + "`"));
+        QVERIFY(TestServer::adminExec("ALTER USER " + clerk + " ACCOUNT LOCK"));
+    }
     const QString id = m_db->value("select connection_id()");
     db_pipe pipe;
     int result = 0;
@@ -508,10 +544,179 @@ void TestUserAdmin::killedConnectionMidCreateLeavesNothing()
     QVERIFY2(other.isEmpty(), qPrintable(other));
     QCOMPARE(result, -1);
     QCOMPARE(m_messages->errors().size(), 1);
-    QVERIFY2(m_messages->errors().first().endsWith(" Neuer Benutzer konnte nicht angelegt werden"),
-             qPrintable(m_messages->errors().first()));
-    QVERIFY(!accountExists(name, "%"));
+    const QString box = m_messages->errors().first();
     QCOMPARE(rolleOf(m_db->name(), name), "");
+    if (lockedOut) {
+        QVERIFY(accountExists(name, "%"));
+        QVERIFY2(box.contains(" Das Konto " + name + "@% ist trotzdem angelegt, ohne sein Recht (Tabelle rolle), "
+                                                     "und konnte nicht wieder gelöscht werden (") &&
+                     !box.contains("konnte nicht angelegt werden") &&
+                     box.endsWith("Bitte löschen Sie es in der Benutzerliste"),
+                 qPrintable(box));
+        return;
+    }
+    QVERIFY2(box.endsWith(" Neuer Benutzer konnte nicht angelegt werden"), qPrintable(box));
+    QVERIFY(!accountExists(name, "%"));
+}
+
+// Values a typed statement would choke on: those the server keeps work,
+// those it cannot keep (or nobody could log in with) are refused in German
+// before anything is written.
+void TestUserAdmin::hostileValues_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("pwd");
+    QTest::addColumn<bool>("noEscapes"); // the session reads no backslash escapes
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("long password") << kontoName("gwl") << QString(300, QChar(0x00fc)) + "'\\`\"" << false << "";
+    QTest::newRow("no backslash escapes") << kontoName("gwe\\'") << "a\\'b\\" << true << "";
+    QTest::newRow("spaces around the name") << " " + kontoName("gwsp") + " "
+                                            << "pw" << false << "";
+    QTest::newRow("NUL in the password") << kontoName("gwn") << QString("a") + QChar(0) + "b" << false
+                                         << "Ein Passwort darf kein NUL-Zeichen enthalten";
+    QTest::newRow("NUL in the name") << QString("gw") + QChar(0) + "x"
+                                     << "pw" << false << "Ein Kontoname darf keine Steuerzeichen";
+    QTest::newRow("emoji in the name") << QString("gw") + QString::fromUtf8("\xF0\x9F\x98\x80") << "pw" << false
+                                       << "Ein Kontoname darf keine Zeichen wie Emoji enthalten";
+}
+
+void TestUserAdmin::hostileValues()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, pwd);
+    QFETCH(bool, noEscapes);
+    QFETCH(QString, refusal);
+    auto drop = qScopeGuard([&] {
+        m_db->exec("set session sql_mode = default");
+        dropAll(name);
+    });
+    if (noEscapes)
+        QVERIFY(m_db->exec("set session sql_mode = concat(@@sql_mode, ',NO_BACKSLASH_ESCAPES')"));
+    db_pipe pipe;
+    if (!refusal.isEmpty()) {
+        const QString accounts = rootValue(QString(), "select count(*) from mysql.user");
+        QCOMPARE(pipe.new_user(name, pwd, "LESEN", "", "", 0, 0, "", "", "", ""), -1);
+        QCOMPARE(m_messages->errors().size(), 1);
+        QVERIFY2(m_messages->errors().first().startsWith(refusal) &&
+                     m_messages->errors().first().endsWith(" Neuer Benutzer konnte nicht angelegt werden"),
+                 qPrintable(m_messages->errors().first()));
+        QCOMPARE(rootValue(QString(), "select count(*) from mysql.user"), accounts);
+        QCOMPARE(rolleOf(m_db->name(), name), "");
+        if (refusal.contains("Passwort")) {
+            // Nor does a change give an account such a password.
+            QCOMPARE(pipe.new_user(name, "alt", "LESEN", "", "", 0, 0, "", "", "", ""), 0);
+            QCOMPARE(pipe.up_user(name, pwd, "LESEN", "%", "", 0, 0, "", "", "", ""), -1);
+            QVERIFY(m_messages->errors().last().startsWith(refusal));
+            QVERIFY(canLogin(name, "alt"));
+        }
+        return;
+    }
+    QCOMPARE(pipe.new_user(name, pwd, "LESEN", "", "", 0, 0, "", "", "", ""), 0);
+    QVERIFY(accountExists(name, "%"));
+    QCOMPARE(rolleOf(m_db->name(), name.trimmed()), "LESEN");
+    QVERIFY(canLogin(name, pwd));
+    QCOMPARE(pipe.up_user(name, pwd + "\\2'", "LESEN", "%", "", 0, 0, "", "", "", ""), 0);
+    QVERIFY(canLogin(name, pwd + "\\2'"));
+    QVERIFY(!canLogin(name, pwd));
+    QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+}
+
+// The account is dropped, then its level row fails: the box says the
+// account is gone, and whether the row is.
+void TestUserAdmin::deleteFailingAfterTheDrop_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("row"); // the level row afterwards
+    QTest::addColumn<QString>("tail");
+    QTest::newRow("row refused by a trigger") << "trigger"
+                                              << "LESEN"
+                                              << " Das Konto %1@% ist gelöscht, sein Recht in der Tabelle rolle nicht";
+    QTest::newRow("connection killed at the row") << "kill"
+                                                  << "LESEN"
+                                                  << " Das Konto %1@% ist gelöscht, sein Recht in der Tabelle rolle nicht";
+    QTest::newRow("answer to the COMMIT lost")
+        << "lost"
+        << ""
+        << " Das Konto %1@% ist gelöscht; ob sein Recht aus der Tabelle rolle gelöscht wurde, ist nicht bekannt";
+}
+
+void TestUserAdmin::deleteFailingAfterTheDrop()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, row);
+    QFETCH(QString, tail);
+    const QString name = kontoName("gwdd");
+    auto drop = qScopeGuard([&] { dropAll(name); });
+    db_pipe pipe;
+    QCOMPARE(pipe.new_user(name, "pw", "LESEN", "", "", 0, 0, "", "", "", ""), 0);
+    int result = 0;
+    const auto del = [&] { result = pipe.del_user(name); };
+    if (how == "trigger") {
+        QVERIFY(m_db->exec("create trigger rolle_bleibt before delete on rolle for each row "
+                           "signal sqlstate '45000' set message_text = 'rolle bleibt'"));
+        del();
+    } else if (how == "kill") {
+        const QString id = m_db->value("select connection_id()");
+        const QString other = TestServer::whileAnotherUserWaits(m_db->name(), id, "select * from rolle for update",
+                                                                "KILL CONNECTION " + id, del);
+        QVERIFY2(other.isEmpty(), qPrintable(other));
+    } else {
+        const LostCommitAnswer lost(m_db->dm().db_connection());
+        QVERIFY(lost.armed());
+        del();
+        QVERIFY(lost.fired());
+    }
+    QCOMPARE(result, -1);
+    QVERIFY(!accountExists(name, "%"));
+    QCOMPARE(rolleOf(m_db->name(), name), row);
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY2(m_messages->errors().first().endsWith(tail.arg(name)), qPrintable(m_messages->errors().first()));
+}
+
+// rolle keeps one row per upper-cased name: deleting one of the accounts
+// sharing it (other host, other case) leaves the row to the other one; the
+// last one takes it along.
+void TestUserAdmin::deleteKeepsSharedLevel_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("firstHost");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("secondHost");
+    const QString name = kontoName("gws");
+    QTest::newRow("other host") << name << "%" << name << "localhost";
+    QTest::newRow("other case") << name.toLower() << "%" << name.toUpper() << "%";
+}
+
+void TestUserAdmin::deleteKeepsSharedLevel()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, firstHost);
+    QFETCH(QString, second);
+    QFETCH(QString, secondHost);
+    auto drop = qScopeGuard([&] {
+        dropAll(first);
+        dropAll(second);
+    });
+    db_pipe pipe;
+    QCOMPARE(pipe.new_user(first, "pw1", "ERWEITERT", firstHost, "", 0, 0, "", "", "", ""), 0);
+    // Another level for the second would take the first's away.
+    QCOMPARE(pipe.new_user(second, "pw2", "LESEN", secondHost, "", 0, 0, "", "", "", ""), -1);
+    QCOMPARE(m_messages->errors(),
+             QStringList{"Ein anderes Konto des Namens " + second + " hat das Recht ERWEITERT, das dieses Konto mit "
+                         "ihm teilen würde: bitte wählen Sie ERWEITERT oder einen anderen Namen Neuer Benutzer konnte "
+                         "nicht angelegt werden"});
+    QVERIFY(!accountExists(second, secondHost));
+    QCOMPARE(rolleOf(m_db->name(), first), "ERWEITERT");
+    m_messages->clear();
+    QCOMPARE(pipe.new_user(second, "pw2", "ERWEITERT", secondHost, "", 0, 0, "", "", "", ""), 0);
+    QCOMPARE(pipe.andere_konten(first, firstHost), 1);
+    QCOMPARE(pipe.del_user(first, firstHost), 0);
+    QVERIFY(!accountExists(first, firstHost));
+    QCOMPARE(rolleOf(m_db->name(), second), "ERWEITERT");
+    QCOMPARE(pipe.andere_konten(second, secondHost), 0);
+    QCOMPARE(pipe.del_user(second, secondHost), 0);
+    QCOMPARE(rolleOf(m_db->name(), second), "");
+    QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
 }
 
 // An account made elsewhere, without a rolle row: a refused change leaves
@@ -527,6 +732,15 @@ void TestUserAdmin::refusedChangeLeavesAccountAsItWas_data()
         << "Ihr Benutzer darf die Rechte der Benutzer (Tabelle rolle) nicht ändern";
     QTest::newRow("name longer than rolle keeps") << "long"
                                                   << "Der Name ";
+    QTest::newRow("may manage accounts, not give the role")
+        << "grant"
+        << "Ihr Benutzer darf die Rolle (Gruppenname) %1 nicht vergeben";
+    // Below the level row stays: the box must not say "not changed".
+    QTest::newRow("unknown role, added level cannot be taken back")
+        << "nodelete"
+        << "Die Rolle (Gruppenname) gibt es auf dem Server nicht";
+    QTest::newRow("answer to the level's COMMIT lost") << "lost"
+                                                       << "Lost connection";
 }
 
 void TestUserAdmin::refusedChangeLeavesAccountAsItWas()
@@ -542,6 +756,7 @@ void TestUserAdmin::refusedChangeLeavesAccountAsItWas()
         dropAll(name);
         dropAll(admin);
         TestServer::adminExec("DROP ROLE IF EXISTS " + rolle);
+        TestServer::adminExec("DROP ROLE IF EXISTS " + rolle + "2");
     });
     const QString account = user_sql::account(name, "%");
     QVERIFY(TestServer::adminExec("CREATE ROLE " + rolle));
@@ -556,17 +771,45 @@ void TestUserAdmin::refusedChangeLeavesAccountAsItWas()
         QVERIFY(TestServer::adminExec("GRANT SELECT ON `" + m_db->name() + "`.* TO " + clerk));
         QVERIFY(connectAs(admin, "pw"));
         QVERIFY(m_db->exec("use `" + m_db->name() + "`"));
+    } else if (case_ == "grant") {
+        // Everything but the ADMIN OPTION of the role it is to give.
+        const QString clerk = user_sql::account(admin, "localhost");
+        QVERIFY(TestServer::adminExec("CREATE ROLE " + rolle + "2"));
+        QVERIFY(TestServer::adminExec("CREATE USER " + clerk + " IDENTIFIED BY 'pw'"));
+        QVERIFY(TestServer::adminExec("GRANT CREATE USER ON *.* TO " + clerk));
+        QVERIFY(TestServer::adminExec("GRANT SELECT ON mysql.* TO " + clerk));
+        QVERIFY(TestServer::adminExec("GRANT ALL ON `" + m_db->name() + "`.* TO " + clerk));
+        QVERIFY(connectAs(admin, "pw"));
+        QVERIFY(m_db->exec("use `" + m_db->name() + "`"));
     }
+    if (case_ == "nodelete")
+        QVERIFY(m_db->exec("create trigger rolle_bleibt before delete on rolle for each row "
+                           "signal sqlstate '45000' set message_text = 'rolle bleibt'"));
     db_pipe pipe;
-    QCOMPARE(pipe.up_user(name, "neu", "ERWEITERT", "%", case_ == "role" ? "gibtsnicht" : "", 0, 0, "", "", "", ""),
-             -1);
+    std::optional<LostCommitAnswer> lost;
+    if (case_ == "lost") {
+        lost.emplace(m_db->dm().db_connection());
+        QVERIFY(lost->armed());
+    }
+    const QString group = case_ == "role" || case_ == "nodelete" ? QString("gibtsnicht") : case_ == "grant" ? rolle + "2" : QString();
+    QCOMPARE(pipe.up_user(name, "neu", "ERWEITERT", "%", group, 0, 0, "", "", "", ""), -1);
+    QVERIFY(!lost || lost->fired());
     QCOMPARE(m_messages->errors().size(), 1);
     const QString box = m_messages->errors().first();
-    QVERIFY2(box.startsWith(text) && box.endsWith(" Der Benutzer konnte nicht geändert werden"), qPrintable(box));
+QVERIFY2(box.startsWith(text.contains("%1") ? text.arg(group) : text), qPrintable(box));
+    const QString tail = case_ == "nodelete"
+                             ? " Der Benutzer " + name + "@% ist nur zum Teil geändert, es bleibt: das Recht ERWEITERT "
+                                                         "in der Tabelle rolle (rolle bleibt)"
+                         : case_ == "lost" ? " Passwort und Gruppenname von " + name +
+                                                 "@% sind nicht geändert; ob das Recht ERWEITERT in der Tabelle rolle "
+                                                 "gespeichert wurde, ist nicht bekannt. Bitte lesen Sie die "
+                                                 "Benutzerliste neu"
+                                           : QString(" Der Benutzer konnte nicht geändert werden");
+    QVERIFY2(box.endsWith(tail), qPrintable(box));
     QVERIFY(canLogin(name, "alt"));
     QVERIFY(!canLogin(name, "neu"));
     QCOMPARE(rootValue(QString(), "select default_role from mysql.user where User = ? and Host = '%'", {name}), rolle);
-    QCOMPARE(rolleOf(m_db->name(), name), "");
+    QCOMPARE(rolleOf(m_db->name(), name), case_ == "nodelete" || case_ == "lost" ? "ERWEITERT" : "");
 }
 
 // An account that may write the program's tables but not manage accounts is

@@ -5,6 +5,8 @@
 #include "lost_answer.h"
 #include "test_env.h"
 
+#include <QScopeGuard>
+#include <QSqlDatabase>
 #include <QTest>
 
 // The saves of the record card's pages without any widget, against the real
@@ -30,6 +32,8 @@ private slots:
     void killedConnectionLosesNothing();
     void answerOfCommitLost_data();
     void answerOfCommitLost();
+    void giftsAnswerOfCommitLost_data();
+    void giftsAnswerOfCommitLost();
     void lockWaitTimeoutLosesNothing();
     void rowDeletedMeanwhile_data();
     void rowDeletedMeanwhile();
@@ -311,13 +315,42 @@ void TestKarteSpeichern::killedConnectionLosesNothing()
 void TestKarteSpeichern::answerOfCommitLost_data()
 {
     QTest::addColumn<bool>("neu");
-    QTest::newRow("new guest") << true;
-    QTest::newRow("changed guest") << false;
+    QTest::addColumn<bool>("trigger"); // a trigger writes the name otherwise
+    QTest::addColumn<bool>("lockedOut"); // no new connection to look with
+    QTest::newRow("new guest") << true << false << false;
+    QTest::newRow("changed guest") << false << false << false;
+    // The row with the key the insert gave out is this save, whatever name
+    // it carries: "not saved" would make the next save a second guest.
+    QTest::newRow("new guest, name changed by a trigger") << true << true << false;
+    // A new card has nothing to load again: the box names the key instead.
+    QTest::newRow("new guest, no new connection") << true << false << true;
 }
 
 void TestKarteSpeichern::answerOfCommitLost()
 {
     QFETCH(bool, neu);
+    QFETCH(bool, trigger);
+    QFETCH(bool, lockedOut);
+    QSqlDatabase con = m_db->dm().db_connection();
+    auto back = qScopeGuard([&] {
+        con.close();
+        con.setUserName(TestServer::user());
+        con.setPassword(TestServer::password());
+        con.open();
+        TestServer::adminExec(QStringLiteral("DROP USER IF EXISTS 'gwkarte'@'localhost'"));
+    });
+    if (lockedOut) {
+        // Its open connection outlives the lock; a new one is refused.
+        QVERIFY(TestServer::adminExec(QStringLiteral("CREATE USER 'gwkarte'@'localhost' IDENTIFIED BY 'pw'")));
+        QVERIFY(TestServer::adminExec(QStringLiteral("GRANT ALL ON `%1`.* TO 'gwkarte'@'localhost'").arg(m_db->name())));
+        con.close();
+        con.setUserName(QStringLiteral("gwkarte"));
+        con.setPassword(QStringLiteral("pw"));
+        QVERIFY(con.open());
+    }
+    if (trigger)
+        QVERIFY(m_db->exec(QStringLiteral("create trigger gross before insert on person for each row "
+                                          "set new.name = upper(new.name)")));
     karte::Person p;
     if (neu) {
         p.name = QStringLiteral("Neu");
@@ -331,13 +364,23 @@ void TestKarteSpeichern::answerOfCommitLost()
     }
     const LostCommitAnswer lost(m_db->dm().db_connection());
     QVERIFY(lost.armed());
+    if (lockedOut)
+        QVERIFY(TestServer::adminExec(QStringLiteral("ALTER USER 'gwkarte'@'localhost' ACCOUNT LOCK")));
     const karte::Ergebnis e = karte::speichere_person(p, true);
     QVERIFY(lost.fired());
-    if (neu) {
+    if (lockedOut) {
+        QVERIFY(!e.ok);
+        QCOMPARE(m_messages->errors().size(), 1);
+        QVERIFY2(m_messages->errors().first().endsWith(
+                     "ob die Daten gespeichert wurden, ist nicht bekannt. Der neue Gast hätte die Nummer 1 bekommen: "
+                     "bitte suchen Sie ihn in der Gästeliste, bevor Sie ihn nochmals speichern."),
+                 qPrintable(m_messages->errors().first()));
+        QCOMPARE(TestServer::adminValue(QStringLiteral("select count(*) from `%1`.person").arg(m_db->name())), "1");
+    } else if (neu) {
         QVERIFY2(e.ok, qPrintable(m_messages->texts().join('\n')));
         QVERIFY(m_messages->boxes().isEmpty());
         QCOMPARE(e.person_nr, 1);
-        QCOMPARE(state(), QStringLiteral("1:Neu,,,0, / 1:1,N1 / 1-1"));
+        QCOMPARE(state(), trigger ? QStringLiteral("1:NEU,,,0, / 1:1,N1 / 1-1") : QStringLiteral("1:Neu,,,0, / 1:1,N1 / 1-1"));
     } else {
         QVERIFY(!e.ok);
         QCOMPARE(m_messages->errors().size(), 1);
@@ -346,6 +389,56 @@ void TestKarteSpeichern::answerOfCommitLost()
         QCOMPARE(TestServer::adminValue(QStringLiteral("select strasse from `%1`.person").arg(m_db->name())),
                  QStringLiteral("Neue Strasse"));
     }
+}
+
+// The gifts page lost the answer to its COMMIT: when the guest has exactly
+// the rows meant, the save counts, so that the page reads the new keys and
+// a second save adds nothing. Rows another user wrote meanwhile leave it
+// unknown, which the box says.
+void TestKarteSpeichern::giftsAnswerOfCommitLost_data()
+{
+    QTest::addColumn<QString>("meanwhile"); // another user's statement before ours
+    QTest::addColumn<bool>("known");
+    QTest::newRow("nobody else wrote") << "" << true;
+    QTest::newRow("another user added a gift")
+        << "insert into `%1`.geschenk (person_fk, was, wan, danke) values (1, 'Uhr', '2021-01-01', 0)" << false;
+}
+
+void TestKarteSpeichern::giftsAnswerOfCommitLost()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, known);
+    const karte::Person p = seed();
+    QCOMPARE(p.person_nr, 1);
+    if (!meanwhile.isEmpty())
+        QVERIFY(TestServer::adminExec(meanwhile.arg(m_db->name())));
+    // Vase changed, Buch deleted, Uhr new.
+    const QList<karte::Geschenk> zeilen{{1, "24.12.2016", "Vase gross", "ja"}, {0, "1.1.2021", "Uhr", ""}};
+    bool ok = false;
+    {
+        const LostCommitAnswer lost(m_db->dm().db_connection());
+        QVERIFY(lost.armed());
+        ok = karte::speichere_geschenke(1, {1, 2}, zeilen).ok;
+        QVERIFY(lost.fired());
+    }
+    const QString gifts = QStringLiteral("select group_concat(concat(was, danke + 0) order by geschenk_pk) "
+                                         "from `%1`.geschenk")
+                              .arg(m_db->name());
+    QCOMPARE(TestServer::adminValue(gifts), known ? "Vase gross1,Uhr0" : "Vase gross1,Uhr0,Uhr0");
+    if (!known) {
+        QVERIFY(!ok);
+        QCOMPARE(m_messages->errors().size(), 1);
+        QVERIFY2(m_messages->errors().first().contains("ob die Daten gespeichert wurden, ist nicht bekannt"),
+                 qPrintable(m_messages->errors().first()));
+        return;
+    }
+    QVERIFY2(ok, qPrintable(m_messages->texts().join('\n')));
+    QVERIFY(m_messages->boxes().isEmpty());
+    // The page reads the keys anew and saves once more: nothing doubles.
+    const QString uhr = TestServer::adminValue(
+        QStringLiteral("select geschenk_pk from `%1`.geschenk where was = 'Uhr'").arg(m_db->name()));
+    QVERIFY(karte::speichere_geschenke(1, {1, uhr.toInt()}, {zeilen[0], {uhr.toInt(), "1.1.2021", "Uhr", ""}}).ok);
+    QCOMPARE(TestServer::adminValue(gifts), "Vase gross1,Uhr0");
 }
 
 // Another user holds a number longer than we wait: the statement alone is

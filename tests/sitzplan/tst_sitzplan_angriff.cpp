@@ -239,6 +239,10 @@ void TestSitzplanAngriff::answerOfCommitLost()
 
     QCOMPARE(m_speicher->speichern(d, &fehler), Speicher::Ergebnis::Konflikt);
     QCOMPARE(stand(), gespeichert);
+    // Not "your change was not saved": it may have been, by the first save.
+    QCOMPARE(fehler, "Der Sitzplan wurde inzwischen geändert, vielleicht schon durch Ihr letztes Speichern, dessen "
+                     "Abschluss abgebrochen ist. Der Plan wird neu geladen; bitte prüfen Sie, ob Ihre Änderung darin "
+                     "ist.");
     PlanDaten e;
     QVERIFY2(m_speicher->laden(4, e, &fehler), qPrintable(fehler));
     QCOMPARE(e.version, qint64(2));
