@@ -204,6 +204,13 @@ bool connectAs(const QString &user, const QString &pwd)
     return db.open();
 }
 
+// Back as the test server's user on the test's database.
+void backAsAdmin(TestDatabase &db)
+{
+    connectAs(TestServer::user(), TestServer::password());
+    db.exec("use `" + db.name() + "`");
+}
+
 } // namespace
 
 // The list reads MariaDB's own accounts: every name and host, the locked one
@@ -467,8 +474,7 @@ void TestUserAdmin::refusedCreateLeavesNothing()
         name += "x";
     const QString admin = kontoName("gwadm");
     auto drop = qScopeGuard([&] {
-        connectAs(TestServer::user(), TestServer::password());
-        m_db->exec("use `" + m_db->name() + "`");
+        backAsAdmin(*m_db);
         dropAll(name);
         dropAll(admin);
     });
@@ -518,8 +524,7 @@ void TestUserAdmin::killedConnectionMidCreateLeavesNothing()
     const QString name = kontoName("gwk");
     const QString admin = kontoName("gwkadm");
     auto drop = qScopeGuard([&] {
-        connectAs(TestServer::user(), TestServer::password());
-        m_db->exec("use `" + m_db->name() + "`");
+        backAsAdmin(*m_db);
         dropAll(name);
         dropAll(admin);
     });
@@ -751,8 +756,7 @@ void TestUserAdmin::refusedChangeLeavesAccountAsItWas()
     const QString rolle = kontoName("gwcr");
     const QString admin = kontoName("gwadm");
     auto drop = qScopeGuard([&] {
-        connectAs(TestServer::user(), TestServer::password());
-        m_db->exec("use `" + m_db->name() + "`");
+        backAsAdmin(*m_db);
         dropAll(name);
         dropAll(admin);
         TestServer::adminExec("DROP ROLE IF EXISTS " + rolle);
@@ -838,8 +842,7 @@ void TestUserAdmin::withoutCreateUserRightNothingChanges()
     const QString user = kontoName("gwo");
     const QString account = user_sql::account(user, "localhost");
     auto drop = qScopeGuard([&] {
-        connectAs(TestServer::user(), TestServer::password());
-        m_db->exec("use `" + m_db->name() + "`");
+        backAsAdmin(*m_db);
         dropAll(user);
         dropAll(ziel);
     });
