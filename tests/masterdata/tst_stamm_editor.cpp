@@ -54,6 +54,8 @@ private:
     // what it held; the editor stays open until the cell is left.
     void type(TStammEditor &editor, int row, const QString &column, const QString &text);
     QString rows(const QString &sql);
+    // The shown editor of table with a new row holding typed (column=value).
+    std::unique_ptr<TStammDialog> withNewRow(const QString &table, const QStringList &typed);
 
     std::unique_ptr<TempHome> m_home;
     std::unique_ptr<FakeMessages> m_messages;
@@ -145,6 +147,18 @@ void TestStammEditor::type(TStammEditor &editor, int row, const QString &name, c
         QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
         QApplication::sendEvent(edit, &press);
     }
+}
+
+std::unique_ptr<TStammDialog> TestStammEditor::withNewRow(const QString &table, const QStringList &typed)
+{
+    auto dialog = make(table, m_form.get());
+    dialog->show();
+    TStammEditor *editor = dialog->editor();
+    editor->insert();
+    const int row = editor->grid()->currentIndex().row();
+    for (const QString &cell : typed)
+        type(*editor, row, cell.section('=', 0, 0), cell.section('=', 1));
+    return dialog;
 }
 
 void TestStammEditor::editorsShowTheirTable_data()
@@ -369,13 +383,8 @@ void TestStammEditor::duplicateNameRefused()
     QFETCH(QStringList, typed);
     QFETCH(QString, refusal);
     const int vorher = m_db->count(table);
-    auto dialog = make(table, m_form.get());
-    dialog->show();
+    auto dialog = withNewRow(table, typed);
     TStammEditor *editor = dialog->editor();
-    editor->insert();
-    const int row = editor->grid()->currentIndex().row();
-    for (const QString &cell : typed)
-        type(*editor, row, cell.section('=', 0, 0), cell.section('=', 1));
     const bool written = editor->post();
     QCOMPARE(written, refusal.isEmpty());
     QCOMPARE(m_db->count(table), vorher + (written ? 1 : 0));
@@ -429,13 +438,8 @@ void TestStammEditor::duplicateWrittenMeanwhileRefused()
     QFETCH(QString, other);
     QFETCH(QString, refusal);
     const int vorher = m_db->count(table);
-    auto dialog = make(table, m_form.get());
-    dialog->show();
+    auto dialog = withNewRow(table, typed);
     TStammEditor *editor = dialog->editor();
-    editor->insert();
-    const int row = editor->grid()->currentIndex().row();
-    for (const QString &cell : typed)
-        type(*editor, row, cell.section('=', 0, 0), cell.section('=', 1));
     const QString key = table == QLatin1String("ort") ? QStringLiteral("ort_pk") : QStringLiteral("stimme_pk");
     bool written = true;
     const QString error = TestServer::whileAnotherUserWaits(
