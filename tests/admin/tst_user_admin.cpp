@@ -204,6 +204,19 @@ bool connectAs(const QString &user, const QString &pwd)
     return db.open();
 }
 
+// Logs the data module in as admin@localhost (password "pw"), who may manage
+// accounts and read mysql's tables, with onDatabase ("ALL", "SELECT") on the
+// test's database.
+bool asClerk(TestDatabase &db, const QString &admin, const QString &onDatabase)
+{
+    const QString clerk = user_sql::account(admin, "localhost");
+    return TestServer::adminExec("CREATE USER " + clerk + " IDENTIFIED BY 'pw'") &&
+           TestServer::adminExec("GRANT CREATE USER ON *.* TO " + clerk) &&
+           TestServer::adminExec("GRANT SELECT ON mysql.* TO " + clerk) &&
+           TestServer::adminExec("GRANT " + onDatabase + " ON `" + db.name() + "`.* TO " + clerk) &&
+           connectAs(admin, "pw") && db.exec("use `" + db.name() + "`");
+}
+
 // Back as the test server's user on the test's database.
 void backAsAdmin(TestDatabase &db)
 {
@@ -531,14 +544,8 @@ void TestUserAdmin::killedConnectionMidCreateLeavesNothing()
     if (lockedOut) {
         // Its own connection stays open when the account is locked; a new
         // one is refused.
-        const QString clerk = user_sql::account(admin, "localhost");
-        QVERIFY(TestServer::adminExec("CREATE USER " + clerk + " IDENTIFIED BY 'pw'"));
-        QVERIFY(TestServer::adminExec("GRANT CREATE USER ON *.* TO " + clerk));
-        QVERIFY(TestServer::adminExec("GRANT SELECT ON mysql.* TO " + clerk));
-        QVERIFY(TestServer::adminExec("GRANT ALL ON `" + m_db->name() + "`.* TO " + clerk));
-        QVERIFY(connectAs(admin, "pw"));
-        QVERIFY(m_db->exec("use `" + m_db->name() + "`"));
-        QVERIFY(TestServer::adminExec("ALTER USER " + clerk + " ACCOUNT LOCK"));
+        QVERIFY(asClerk(*m_db, admin, "ALL"));
+        QVERIFY(TestServer::adminExec("ALTER USER " + user_sql::account(admin, "localhost") + " ACCOUNT LOCK"));
     }
     const QString id = m_db->value("select connection_id()");
     db_pipe pipe;
@@ -768,23 +775,11 @@ void TestUserAdmin::refusedChangeLeavesAccountAsItWas()
     QVERIFY(TestServer::adminExec("GRANT " + rolle + " TO " + account));
     QVERIFY(TestServer::adminExec("SET DEFAULT ROLE " + rolle + " FOR " + account));
     if (case_ == "norolle") {
-        const QString clerk = user_sql::account(admin, "localhost");
-        QVERIFY(TestServer::adminExec("CREATE USER " + clerk + " IDENTIFIED BY 'pw'"));
-        QVERIFY(TestServer::adminExec("GRANT CREATE USER ON *.* TO " + clerk));
-        QVERIFY(TestServer::adminExec("GRANT SELECT ON mysql.* TO " + clerk));
-        QVERIFY(TestServer::adminExec("GRANT SELECT ON `" + m_db->name() + "`.* TO " + clerk));
-        QVERIFY(connectAs(admin, "pw"));
-        QVERIFY(m_db->exec("use `" + m_db->name() + "`"));
+        QVERIFY(asClerk(*m_db, admin, "SELECT"));
     } else if (case_ == "grant") {
         // Everything but the ADMIN OPTION of the role it is to give.
-        const QString clerk = user_sql::account(admin, "localhost");
         QVERIFY(TestServer::adminExec("CREATE ROLE " + rolle + "2"));
-        QVERIFY(TestServer::adminExec("CREATE USER " + clerk + " IDENTIFIED BY 'pw'"));
-        QVERIFY(TestServer::adminExec("GRANT CREATE USER ON *.* TO " + clerk));
-        QVERIFY(TestServer::adminExec("GRANT SELECT ON mysql.* TO " + clerk));
-        QVERIFY(TestServer::adminExec("GRANT ALL ON `" + m_db->name() + "`.* TO " + clerk));
-        QVERIFY(connectAs(admin, "pw"));
-        QVERIFY(m_db->exec("use `" + m_db->name() + "`"));
+        QVERIFY(asClerk(*m_db, admin, "ALL"));
     }
     if (case_ == "nodelete")
         QVERIFY(m_db->exec("create trigger rolle_bleibt before delete on rolle for each row "
