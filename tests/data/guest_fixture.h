@@ -8,6 +8,7 @@
 #include "db/main_dm.h"
 #include "db/sql_util.h"
 
+#include <QList>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
@@ -38,6 +39,23 @@ inline int insertGuest(TestDatabase &db, const QString &name, const QString &vor
                    {ort, anrede, name, vorname}))
         return -1;
     return db.value(QStringLiteral("select last_insert_id()")).toInt();
+}
+
+// Three guests (Hans Müller; Anna Bärtschi and Zoë Meier with salutation 2)
+// invited to event 4 and handed over to the seating program; their keys, or
+// an empty list when a statement failed (the running test fails then).
+inline QList<int> seatingGuests(TestDatabase &db)
+{
+    const QList<int> keys{insertGuest(db, QStringLiteral("Müller"), QStringLiteral("Hans")),
+                          insertGuest(db, QStringLiteral("Bärtschi"), QStringLiteral("Anna"), 1, 2),
+                          insertGuest(db, QStringLiteral("Meier"), QStringLiteral("Zoë"), 1, 2)};
+    if (keys.contains(-1) || !execBound(db, QStringLiteral("update person set eingeladen = 1")))
+        return {};
+    for (int p : keys)
+        if (!execBound(db, QStringLiteral("insert into ordnung (person_fk, stimme_fk) values (?, 4)"), {p}) ||
+            !execBound(db, QStringLiteral("call in_gastlist(?, 'x', 'x', 4)"), {p}))
+            return {};
+    return keys;
 }
 
 // Renames table so that the next statement reading it fails.

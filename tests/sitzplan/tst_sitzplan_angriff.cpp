@@ -80,14 +80,11 @@ void TestSitzplanAngriff::init()
     REQUIRE_DB(*m_db);
     db_ini::write(db_ini::fileName(), DbSettings{"root", "", m_db->name(), "localhost"});
     QVERIFY(m_db->exec(QStringLiteral("insert into stimme (stimme_pk, art_stimme) values (4, 'Hochzeit Müller'), (5, 'Brunch')")));
-    m_hans = insertGuest(*m_db, QStringLiteral("Müller"), QStringLiteral("Hans"));
-    m_anna = insertGuest(*m_db, QStringLiteral("Bärtschi"), QStringLiteral("Anna"), 1, 2);
-    m_zoe = insertGuest(*m_db, QStringLiteral("Meier"), QStringLiteral("Zoë"), 1, 2);
-    QVERIFY(execBound(*m_db, QStringLiteral("update person set eingeladen = 1")));
-    for (int p : {m_hans, m_anna, m_zoe}) {
-        QVERIFY(execBound(*m_db, QStringLiteral("insert into ordnung (person_fk, stimme_fk) values (?, 4)"), {p}));
-        QVERIFY(execBound(*m_db, QStringLiteral("call in_gastlist(?, 'x', 'x', 4)"), {p}));
-    }
+    const QList<int> gaeste = seatingGuests(*m_db);
+    QVERIFY(!gaeste.isEmpty());
+    m_hans = gaeste[0];
+    m_anna = gaeste[1];
+    m_zoe = gaeste[2];
     m_speicher = std::make_unique<Speicher>(m_db->dm().db_connection());
     QString fehler;
     QVERIFY2(m_speicher->tabellenAnlegen(&fehler), qPrintable(fehler));
