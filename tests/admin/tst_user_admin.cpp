@@ -248,7 +248,18 @@ void TestUserAdmin::userListShowsTheServersAccounts()
 
     db_pipe pipe;
     UserListe liste;
-    const int rows = liste.read(pipe);
+    // Other test programs make and drop accounts meanwhile: the list is read
+    // again until no account came or went while it was read.
+    const QString accountsSql = "select count(*) from mysql.user where is_role = 'N' and User <> ''";
+    int rows = -1;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const QString before = TestServer::adminValue(accountsSql);
+        liste = UserListe();
+        rows = liste.read(pipe);
+        if (TestServer::adminValue(accountsSql) == before && QString::number(rows) == before)
+            break;
+        QTest::qWait(50);
+    }
     QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
     QCOMPARE(rows, int(liste.name.size()));
     for (const QStringList *column : {&liste.uid, &liste.gid, &liste.vorname, &liste.m_name, &liste.nachname,
@@ -259,8 +270,7 @@ void TestUserAdmin::userListShowsTheServersAccounts()
     QCOMPARE(liste.row(bert, "localhost"), (QStringList{"", bert, "N", "localhost", "", "", "", "", "", "SCHREIBEN"}));
     QCOMPARE(liste.row("root", "localhost").value(9), "ERWEITERT");
     QVERIFY(!liste.name.contains(rolle));
-    QCOMPARE(QString::number(rows),
-             TestServer::adminValue("select count(*) from mysql.user where is_role = 'N' and User <> ''"));
+    QCOMPARE(QString::number(rows), TestServer::adminValue(accountsSql));
 }
 
 // An account that may not read the server's accounts is told so in German,
@@ -301,6 +311,27 @@ namespace {
 bool accountExists(const QString &user, const QString &host)
 {
     return rootValue(QString(), "select count(*) from mysql.user where User = ? and Host = ?", {user, host}) == "1";
+}
+
+// Other test programs make and drop accounts on the same server meanwhile,
+// so what a refusal could have made is counted, not every account: names
+// beginning with stem and no longer than maxLength (a server that drops or
+// replaces characters it cannot keep shortens a name, never lengthens it).
+int accountsLike(const QString &stem, qsizetype maxLength)
+{
+    return rootValue(QString(), "select count(*) from mysql.user where left(User, ?) = ? and char_length(User) <= ?",
+                     {int(stem.size()), stem, int(maxLength)})
+        .toInt();
+}
+
+// What of a name the server keeps for certain: up to its first control or
+// non-BMP character.
+QString plainStem(const QString &name)
+{
+    qsizetype end = 0;
+    while (end < name.size() && name[end] >= QChar(0x20) && !name[end].isSurrogate())
+        ++end;
+    return name.left(end);
 }
 
 QString rolleOf(const QString &db, const QString &user)
@@ -502,7 +533,7 @@ void TestUserAdmin::refusedCreateLeavesNothing()
         QVERIFY(connectAs(admin, "pw"));
         QVERIFY(m_db->exec("use `" + m_db->name() + "`"));
     }
-    const QString accounts = rootValue(QString(), "select count(*) from mysql.user");
+    const int accounts = accountsLike(name, name.size());
     QCOMPARE(pipe.new_user(name, case_ == "nopwd" ? "" : "zweit", case_ == "level" ? "CHEF" : "LESEN", "",
                            case_ == "role" ? "gibtsnicht" : "", 0, 0, "", "", "", ""),
              -1);
@@ -511,7 +542,7 @@ void TestUserAdmin::refusedCreateLeavesNothing()
     QVERIFY2(box.startsWith(text.contains("%1") ? text.arg(name) : text) &&
                  box.endsWith(" Neuer Benutzer konnte nicht angelegt werden"),
              qPrintable(box));
-    QCOMPARE(rootValue(QString(), "select count(*) from mysql.user"), accounts);
+    QCOMPARE(accountsLike(name, name.size()), accounts);
     if (case_ == "duplicate") {
         QCOMPARE(rolleOf(m_db->name(), name), "ERWEITERT");
         QVERIFY(canLogin(name, "erst"));
@@ -606,13 +637,13 @@ void TestUserAdmin::hostileValues()
         QVERIFY(m_db->exec("set session sql_mode = concat(@@sql_mode, ',NO_BACKSLASH_ESCAPES')"));
     db_pipe pipe;
     if (!refusal.isEmpty()) {
-        const QString accounts = rootValue(QString(), "select count(*) from mysql.user");
+        const int accounts = accountsLike(plainStem(name), name.size());
         QCOMPARE(pipe.new_user(name, pwd, "LESEN", "", "", 0, 0, "", "", "", ""), -1);
         QCOMPARE(m_messages->errors().size(), 1);
         QVERIFY2(m_messages->errors().first().startsWith(refusal) &&
                      m_messages->errors().first().endsWith(" Neuer Benutzer konnte nicht angelegt werden"),
                  qPrintable(m_messages->errors().first()));
-        QCOMPARE(rootValue(QString(), "select count(*) from mysql.user"), accounts);
+        QCOMPARE(accountsLike(plainStem(name), name.size()), accounts);
         QCOMPARE(rolleOf(m_db->name(), name), "");
         if (refusal.contains("Passwort")) {
             // Nor does a change give an account such a password.
@@ -851,14 +882,17 @@ void TestUserAdmin::withoutCreateUserRightNothingChanges()
     QVERIFY(TestServer::adminExec("GRANT SELECT ON mysql.global_priv TO " + account));
     QVERIFY(connectAs(user, "pw"));
     QVERIFY(m_db->exec("use `" + m_db->name() + "`"));
-    const QString accounts = rootValue(QString(), "select count(*) from mysql.user");
+    // The new account would be named kontoName("gwn"); a change could only
+    // add one of the target's name.
+    const auto touchable = [&] { return accountsLike("gwn", 20) + accountsLike(ziel, ziel.size()); };
+    const int accounts = touchable();
 
     QCOMPARE(op(pipe), -1);
     QCOMPARE(m_messages->errors(),
              QStringList{"Ihr Benutzer darf die Benutzerkonten des Servers nicht verwalten (es fehlt das Recht "
                          "CREATE USER). Bitte melden Sie sich als Administrator an" +
                          sentence});
-    QCOMPARE(rootValue(QString(), "select count(*) from mysql.user"), accounts);
+    QCOMPARE(touchable(), accounts);
     QVERIFY(canLogin(ziel, "alt"));
     QCOMPARE(rolleOf(m_db->name(), ziel), "SCHREIBEN");
     // No transaction is left open on the shared connection.
