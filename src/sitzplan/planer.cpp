@@ -430,6 +430,7 @@ private:
             d += k.tisch * m_hart + (a <= k.grenze ? k.gewicht : 0);
             if (k.kennt) {
                 ++bekannt;
+                merke(m_kennZahl[k.j]);
                 const int vorher = aufsetzen ? m_kennZahl[k.j]++ : --m_kennZahl[k.j];
                 if (vorher == 0 && m_alleinMoeglich[k.j])
                     d += e.alleinGewicht; // k.j is no longer alone
@@ -454,12 +455,14 @@ private:
         int *zahl = m_wertZahl.data() + size_t(p.tisch) * size_t(m_wertBreite);
         for (int f = m_wertAb[i]; f < m_wertAb[i + 1]; ++f) {
             const WertFach &w = m_wertFach[f];
+            merke(zahl[w.fach]);
             if (aufsetzen)
                 d += int64_t(w.gewicht) * zahl[w.fach]++;
             else
                 d += int64_t(w.gewicht) * --zahl[w.fach];
         }
         if (e.alleinGewicht) {
+            merke(m_kennZahl[i]);
             m_kennZahl[i] = aufsetzen ? bekannt : 0;
             if (bekannt == 0 && m_alleinMoeglich[i])
                 d -= e.alleinGewicht;
@@ -485,20 +488,39 @@ private:
 
     int64_t anwenden()
     {
+        m_protokoll.clear();
+        m_fremdZahlVorher = m_fremdZahl;
+        m_merken = true;
         int64_t d = 0;
         for (const Zug &z : m_zug)
             d += entferne(z.gast);
         for (const Zug &z : m_zug)
             d += setze(z.gast, z.nach);
+        m_merken = false;
         return d;
     }
 
+    // Undoes the move anwenden made last: the counters it changed get their
+    // values back, latest first, without pricing the guests again. A move
+    // turned down costs half as much: most moves of a search are.
     void zuruecknehmen()
     {
+        for (auto it = m_protokoll.rbegin(); it != m_protokoll.rend(); ++it)
+            *it->wo = it->alt;
+        m_protokoll.clear();
+        m_fremdZahl = m_fremdZahlVorher;
         for (const Zug &z : m_zug)
-            entferne(z.gast);
-        for (const Zug &z : m_zug)
-            setze(z.gast, z.von);
+            m_sitz[m_erster[z.nach.tisch] + z.nach.platz] = -1;
+        for (const Zug &z : m_zug) {
+            m_sitz[m_erster[z.von.tisch] + z.von.platz] = z.gast;
+            m_plan[z.gast] = z.von;
+        }
+    }
+
+    void merke(int &wert)
+    {
+        if (m_merken)
+            m_protokoll.push_back({&wert, wert});
     }
 
     // Whether a wish to sit together or near is met (others: true).
@@ -532,6 +554,7 @@ private:
     bool blockZug(int i, Zufall &rng);
     bool umkehrZug(int i, Zufall &rng);
     bool wertZug(int i, Zufall &rng);
+    bool gruppenTausch(int i, Zufall &rng);
     // A seat next to or near a partner of a wish to sit together, or none.
     Platz beiPartner(int i, Zufall &rng) const;
 
@@ -560,6 +583,14 @@ private:
     std::vector<int> m_gruppe;
     std::vector<std::vector<int>> m_mitglieder;
     std::vector<Zug> m_zug;
+    struct Alt
+    {
+        int *wo;
+        int alt;
+    };
+    std::vector<Alt> m_protokoll; // counters anwenden changed, with their values before
+    int64_t m_fremdZahlVorher = 0;
+    bool m_merken = false;
     std::vector<int> m_beweglich;
     Plan m_best;
     int64_t m_bester = 0;
@@ -567,9 +598,10 @@ private:
     Uhr::time_point m_beginn, m_ende;
     int64_t m_schritt = 0, m_schritteGesamt = 0;
     const Kante *m_vorgabe = nullptr;
+    const std::atomic<bool> *m_abbruch = nullptr;
     std::vector<std::vector<Kante>> m_gegen; // per guest and edge: the same edge seen from the partner
     std::vector<std::pair<int, int>> m_wunschListe; // guest and index of its edge, each wish to sit near once
-    std::vector<Platz> m_hilf;
+    std::vector<Platz> m_hilf, m_hilf2;
     std::vector<int> m_glieder;
     int m_partnerAnteil = 8; // of 16 moves of a single guest, those that go near a wish partner
 };
@@ -927,8 +959,10 @@ bool Suche::umkehrZug(int i, Zufall &rng)
 // move toward a wish partner seldom changes for the better.
 bool Suche::wertZug(int i, Zufall &rng)
 {
-    if (!einzeln(i) || m_wertAb[i] == m_wertAb[i + 1])
+    if (m_wertAb[i] == m_wertAb[i + 1])
         return false;
+    if (!einzeln(i))
+        return gruppenTausch(i, rng);
     const Platz von = m_plan[i];
     const WertFach &f = m_wertFach[m_wertAb[i] + int(rng() % unsigned(m_wertAb[i + 1] - m_wertAb[i]))];
     const std::vector<int> &gleiche = m_fachGaeste[f.fach];
@@ -966,6 +1000,79 @@ bool Suche::wertZug(int i, Zufall &rng)
     return true;
 }
 
+// The group of i (a couple, a family) changes tables with a group of as
+// many at the table of a guest who shares one of i's ratings, member for
+// member on each other's seats: most guests come as couples, and a couple
+// can neither go where only single guests make room nor take single
+// guests' places without parting the circles it leaves.
+bool Suche::gruppenTausch(int i, Zufall &rng)
+{
+    const int wi = wurzel(i);
+    const std::vector<int> &gruppe = m_mitglieder[wi];
+    const int von = m_plan[i].tisch;
+    for (int g : gruppe)
+        if (m_fest[g] || m_plan[g].tisch != von)
+            return false;
+    const WertFach &f = m_wertFach[m_wertAb[i] + int(rng() % unsigned(m_wertAb[i + 1] - m_wertAb[i]))];
+    const std::vector<int> &gleiche = m_fachGaeste[f.fach];
+    const int ziel = m_plan[gleiche[rng() % gleiche.size()]].tisch;
+    if (ziel < 0 || ziel == von)
+        return false;
+    const int *hier = m_wertZahl.data() + size_t(von) * size_t(m_wertBreite);
+    const int *dort = m_wertZahl.data() + size_t(ziel) * size_t(m_wertBreite);
+    int64_t besterWert = INT64_MIN;
+    int beste = -1;
+    for (int s = 0; s < plaetze(ziel); ++s) {
+        const int k = gastAuf(ziel, s);
+        if (k < 0)
+            continue;
+        const int wk = wurzel(k);
+        const std::vector<int> &andere = m_mitglieder[wk];
+        // Each group once: at the seat of its first member.
+        if (wk == wi || andere.size() != gruppe.size() || andere.front() != k)
+            continue;
+        int64_t wert = 0;
+        bool geht = true;
+        for (int h : andere) {
+            if (m_fest[h] || m_plan[h].tisch != ziel) {
+                geht = false;
+                break;
+            }
+            for (int x = m_wertAb[h]; x < m_wertAb[h + 1]; ++x)
+                wert += int64_t(m_wertFach[x].gewicht) * (hier[m_wertFach[x].fach] - dort[m_wertFach[x].fach]);
+            for (const Kante &e : m_kanten[h])
+                if (e.tisch <= 0 && e.gewicht > 0) {
+                    const int t = m_plan[e.j].tisch;
+                    wert += int64_t(e.gewicht) * ((t == von) - (t == ziel));
+                }
+        }
+        if (!geht)
+            continue;
+        wert = wert * 16 + int64_t(rng() % 16);
+        if (wert > besterWert) {
+            besterWert = wert;
+            beste = wk;
+        }
+    }
+    if (beste < 0)
+        return false;
+    // Members in their seat order on both sides, so that neighbours stay
+    // neighbours.
+    const auto reihe = [&](const std::vector<int> &g, std::vector<Platz> &sitze) {
+        sitze.clear();
+        for (int h : g)
+            sitze.push_back(m_plan[h]);
+        std::sort(sitze.begin(), sitze.end(), [](Platz x, Platz y) { return x.platz < y.platz; });
+    };
+    reihe(gruppe, m_hilf);
+    reihe(m_mitglieder[beste], m_hilf2);
+    if (rng() & 1)
+        std::reverse(m_hilf2.begin(), m_hilf2.end());
+    for (size_t k = 0; k < m_hilf.size(); ++k)
+        tauschZug(m_hilf[k], m_hilf2[k]);
+    return true;
+}
+
 Plan Suche::lauf(const Optionen &o, Uhr::time_point ende)
 {
     Zufall rng(o.saat);
@@ -993,16 +1100,19 @@ Plan Suche::lauf(const Optionen &o, Uhr::time_point ende)
     // a hot search only scatters the circles again. A wedding-sized plan
     // is heated up three times, which frees it from a poor choice of who
     // shares a table more often than one long cooling does; a large party
-    // needs every step of one cooling.
+    // needs every step of one cooling, a little hotter at first and cooler
+    // at the end than a wedding, for couples change tables for their
+    // ratings only while the heat lets them.
     const bool klein = m_n <= 40, gross = m_n > 300;
-    const double hitze = klein ? 2.0 : 0.25;
+    const double hitze = klein ? 2.0 : gross ? 0.4 : 0.25;
     const double t0 = std::max(1.0, hitze * mittel);
-    const double tEnde = klein ? 0.05 : gross ? 0.4 : 0.2;
+    const double tEnde = klein ? 0.05 : gross ? 0.3 : 0.2;
     const int runden = klein || gross ? 1 : 3;
     m_partnerAnteil = gross ? 14 : 8;
 
     m_beginn = Uhr::now();
     m_ende = ende;
+    m_abbruch = o.abbruch;
     m_schritt = 0;
     m_schritteGesamt = o.schritte < 0 ? INT64_MAX : o.schritte;
     kuehle(rng, t0, tEnde, runden);
@@ -1025,7 +1135,7 @@ void Suche::kuehle(Zufall &rng, double t0, double tEnde, int runden)
             double anteil;
             if (nachZeit) {
                 const auto jetzt = Uhr::now();
-                if (jetzt >= m_ende)
+                if (jetzt >= m_ende || (m_abbruch && m_abbruch->load(std::memory_order_relaxed)))
                     break;
                 anteil = dauer > 0 ? std::chrono::duration<double>(jetzt - m_beginn).count() / dauer : 1.0;
             } else {

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <vector>
@@ -99,6 +100,9 @@ struct Optionen
     uint64_t saat = 1;
     int64_t schritte = -1; // when >= 0, the fixed number of moves instead of the time
     int faeden = 1;        // searches side by side in automatisch, 1 or 2
+    // Set from another thread: the search stops soon and hands back its
+    // best plan so far.
+    const std::atomic<bool> *abbruch = nullptr;
 };
 
 // Improves a plan by simulated annealing on seat swaps (most of them next
