@@ -21,8 +21,14 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QStatusBar>
+#include <atomic>
 #include <numeric>
+#include <thread>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsSceneDragDropEvent>
@@ -604,7 +610,38 @@ void PersonFenster::automatisch(bool nurUnplatzierte)
     std::vector<int> index;
     Plan start;
     const Problem p = neu.problem(nurUnplatzierte, index, start);
-    const Plan plan = sitzplan::automatisch(p, start, {sitzplan::rechenzeit(int(p.gaeste.size())), 1, -1});
+    const double sekunden = sitzplan::rechenzeit(int(p.gaeste.size()));
+    // The search takes seconds: it runs beside the window, which keeps
+    // drawing, shows how far it is and lets the user stop it.
+    std::atomic<bool> abbruch{false};
+    Plan plan;
+    {
+        QProgressDialog fortschritt(QStringLiteral("Die Gäste werden auf die Plätze verteilt …"),
+                                    QStringLiteral("Abbrechen"), 0, 100, this);
+        fortschritt.setObjectName(QStringLiteral("dlg_automatisch"));
+        fortschritt.setWindowTitle(QStringLiteral("Automatisch setzen"));
+        fortschritt.setWindowModality(Qt::ApplicationModal);
+        fortschritt.setAutoReset(false);
+        fortschritt.setMinimumDuration(0);
+        QEventLoop warten;
+        QElapsedTimer uhr;
+        uhr.start();
+        QTimer takt;
+        connect(&takt, &QTimer::timeout, &fortschritt, [&] {
+            fortschritt.setValue(std::min(99, int(double(uhr.elapsed()) / (sekunden * 10.0))));
+        });
+        connect(&fortschritt, &QProgressDialog::canceled, &warten, [&] { abbruch = true; });
+        takt.start(100);
+        std::jthread rechner([&] {
+            plan = sitzplan::automatisch(p, start, {sekunden, 1, -1, 1, &abbruch});
+            QMetaObject::invokeMethod(&warten, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        warten.exec();
+    }
+    if (abbruch) {
+        m_status->setText(QStringLiteral("Automatisches Setzen abgebrochen, der Plan ist unverändert"));
+        return;
+    }
     neu.uebernehme(index, plan, p);
     if (!aendern(neu, QStringLiteral("Automatisch gesetzt")))
         return;

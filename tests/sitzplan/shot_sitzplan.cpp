@@ -7,6 +7,7 @@
 #include "card/card_dialogs.h"
 #include "db/main_dm.h"
 #include "fake_messages.h"
+#include "shot_util.h"
 #include "person/dlg_tisch_gast.h"
 #include "person/dlg_wuensche.h"
 #include "person/person_fenster.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QGraphicsView>
 #include <QSqlQuery>
+#include <QTextStream>
 #include <QTimer>
 
 #include <random>
@@ -91,6 +93,11 @@ int main(int argc, char *argv[])
     person::PersonFenster f(db.dm().db_connection(), 9, true);
     f.resize(1280, 800);
     f.show();
+    // Halfway through the search: its progress over the window.
+    QTimer::singleShot(900, [&] {
+        QTextStream err(stderr);
+        grabScreen(&f, out + QStringLiteral("/sitzplan_rechnet.png"), err);
+    });
     f.automatisch(false);
     std::unique_ptr<person::Tdlg_wuensche> dlg;
     std::unique_ptr<person::Tdlg_gast> gast;

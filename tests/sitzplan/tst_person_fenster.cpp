@@ -22,6 +22,8 @@
 #include <QSpinBox>
 #include <QLabel>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -43,6 +45,7 @@ private slots:
     void seatingUndoAndRedoReachTheDatabase();
     void changeOnAPlanChangedMeanwhileIsRefusedAndReloaded();
     void wishesDialogStoresWishesAndAutomaticPlanHoldsThem();
+    void stoppedAutomaticPlanChangesNothing();
     void readOnlyLevelChangesNothing();
     void shrinkingOrRemovingATableSendsItsGuestsBack();
     void placeCardsPdfHasOneCardPerSeatedGuest();
@@ -197,6 +200,32 @@ void TestPersonFenster::wishesDialogStoresWishesAndAutomaticPlanHoldsThem()
     QVERIFY2(m_messages->texts().first().startsWith(QStringLiteral("Bewertung des Plans: 3 Punkte.")),
              qPrintable(m_messages->texts().first()));
     QVERIFY(m_messages->texts().first().contains(QStringLiteral("Müller – Anna Bärtschi: nebeneinander")));
+}
+
+// The search takes seconds: it runs while the window shows its progress,
+// and stopping it leaves the plan, the undo history and the database as
+// they were.
+void TestPersonFenster::stoppedAutomaticPlanChangesNothing()
+{
+    m_f->tischHinzufuegen(Form::Rund, 4);
+    const int schritte = m_f->undoStack()->count();
+    bool gezeigt = false;
+    QTimer::singleShot(300, m_f.get(), [&] {
+        auto *dlg = m_f->findChild<QProgressDialog *>(QStringLiteral("dlg_automatisch"));
+        QVERIFY(dlg);
+        gezeigt = dlg->isVisible() && dlg->windowTitle() == QStringLiteral("Automatisch setzen");
+        QTest::keyClick(dlg, Qt::Key_Escape);
+    });
+    m_f->automatisch(false);
+    QVERIFY(gezeigt);
+    QVERIFY(!m_f->findChild<QProgressDialog *>());
+    for (const auto &g : m_f->daten().gaeste)
+        QCOMPARE(g.tisch, -1);
+    QCOMPARE(sitze(), QString());
+    QCOMPARE(m_f->undoStack()->count(), schritte);
+    QVERIFY2(m_messages->texts().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+    QCOMPARE(m_f->findChild<QLabel *>(QStringLiteral("lbl_status"))->text(),
+             QStringLiteral("Automatisches Setzen abgebrochen, der Plan ist unverändert"));
 }
 
 void TestPersonFenster::shrinkingOrRemovingATableSendsItsGuestsBack()
