@@ -1,6 +1,7 @@
 #include "sicherung.h"
 
 #include "db/main_dm.h"
+#include "db/sql_util.h"
 #include "platform/abbruch.h"
 
 #include <QDir>
@@ -175,13 +176,19 @@ public:
     bool run(const QString &sql, QString *error = nullptr)
     {
         QSqlQuery query(QSqlDatabase::database(m_name, false));
+        m_antwortVerloren = false;
         if (query.exec(sql))
             return true;
         m_fehler = query.lastError().text();
+        m_antwortVerloren = sql_util::outcomeUnknown(query.lastError());
         if (error)
             *error = m_fehler;
         return false;
     }
+    // The last statement run failed after it reached the server: whether the
+    // server carried it out is not known.
+    bool antwortVerloren() const { return m_antwortVerloren; }
+    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
     // Rows of a query, each as its columns' texts; nullopt when it fails.
     std::optional<QList<QStringList>> rows(const QString &sql, const QStringList &values = {})
     {
@@ -207,6 +214,7 @@ private:
     QString m_name;
     QString m_fehler;
     bool m_offen = false;
+    bool m_antwortVerloren = false;
 };
 
 QString q(const QString &name)
@@ -412,6 +420,30 @@ QStringList sortiert(QStringList list)
     return list;
 }
 
+// The RENAME TABLE that swaps the tables failed. When its answer broke off
+// after it reached the server, the server may have swapped them all the
+// same (it moves every table or none): where the backup's tables lie tells.
+// True when they are in the target; false with *unveraendert still set when
+// they are not, false with an error and *unveraendert cleared when nobody
+// can tell.
+bool getauscht(Verbindung &con, const QString &sqlError, const QString &schema, const QString &alt,
+               const QString &neu, bool neueDa, QString *error, bool *unveraendert)
+{
+    if (!con.antwortVerloren())
+        return false;
+    // Without tables of its own the backup moved none: the old ones tell.
+    const auto rest = con.sicherOffen() ? tabellen(con, neueDa ? neu : alt) : std::nullopt;
+    if (!rest) {
+        *unveraendert = false;
+        *error = QStringLiteral("Die Verbindung zum Server brach beim Austausch der Tabellen ab (%1). Ob die "
+                                "Datenbank %2 wiederhergestellt ist, ist nicht bekannt: bitte prüfen Sie sie. Ist sie "
+                                "es, liegen ihre alten Tabellen in %3.")
+                     .arg(sqlError, schema, alt);
+        return false;
+    }
+    return rest->isEmpty() == neueDa;
+}
+
 bool wiederherstellenIntern(const DbSettings &settings, const QString &schema, const QString &file, QString *error,
                             const Fortschritt &fortschritt, bool *unveraendert)
 {
@@ -555,7 +587,12 @@ bool wiederherstellenIntern(const DbSettings &settings, const QString &schema, c
     con.run(QStringLiteral("SET SESSION lock_wait_timeout = 30"));
     const QStringList hin = tausch(schema, alt, *alteTabellen) + tausch(neu, schema, *neueTabellen);
     const QStringList zurueck = tausch(schema, neu, *neueTabellen) + tausch(alt, schema, *alteTabellen);
-    if (!hin.isEmpty() && !con.run(QStringLiteral("RENAME TABLE ") + hin.join(QStringLiteral(", ")), &sqlError)) {
+    if (vorTausch)
+        vorTausch(con.db());
+    if (!hin.isEmpty() && !con.run(QStringLiteral("RENAME TABLE ") + hin.join(QStringLiteral(", ")), &sqlError) &&
+        !getauscht(con, sqlError, schema, alt, neu, !neueTabellen->isEmpty(), error, unveraendert)) {
+        if (!*unveraendert)
+            return false;
         if (!alteTabellen->isEmpty())
             con.run(QStringLiteral("DROP DATABASE IF EXISTS ") + q(alt));
         *error = QStringLiteral("Die Tabellen können nicht ausgetauscht werden: %1.").arg(sqlError);
@@ -822,6 +859,8 @@ bool ziel(const DbSettings &settings, const QString &schema, Ziel *ziel, QString
     }
     return true;
 }
+
+std::function<void(const QSqlDatabase &)> vorTausch;
 
 bool wiederherstellen(const DbSettings &settings, const QString &schema, const QString &file, QString *error,
                       const Fortschritt &fortschritt)

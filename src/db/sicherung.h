@@ -2,6 +2,7 @@
 
 #include "db/db_ini.h"
 
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
@@ -59,6 +60,10 @@ bool ziel(const DbSettings &settings, const QString &schema, Ziel *ziel, QString
 // views and routines put in place. Any failure leaves `schema` as it was.
 bool wiederherstellen(const DbSettings &settings, const QString &schema, const QString &file, QString *error,
                       const Fortschritt &fortschritt = {});
+
+// Tests break the restore's connection here, just before the tables are
+// swapped.
+extern std::function<void(const QSqlDatabase &)> vorTausch;
 
 // The messages both front ends show.
 QString gesichert(const QString &schema, const QString &file);

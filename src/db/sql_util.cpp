@@ -33,14 +33,19 @@ DbError dbError(const QSqlError &error)
     return DbError(errorText(error), error.nativeErrorCode().toInt());
 }
 
+bool outcomeUnknown(const QSqlError &error)
+{
+    // 2006 and 1927 come before the statement reached the server (gone
+    // away, killed while idle): nothing was done. The others break off an
+    // answer the server may have been sending after doing it.
+    static const QStringList lostAfterSending{QStringLiteral("2013"), QStringLiteral("2055"), QStringLiteral("1053")};
+    return lostAfterSending.contains(error.nativeErrorCode());
+}
+
 DbError commitError(const QSqlError &error)
 {
     const DbError plain = dbError(error);
-    // 2006 and 1927 come before the COMMIT reached the server (gone away,
-    // killed while idle): nothing was committed. The others break off an
-    // answer the server may have been sending after committing.
-    static const QStringList lostDuringCommit{QStringLiteral("2013"), QStringLiteral("2055"), QStringLiteral("1053")};
-    return DbError(plain.message(), plain.code(), lostDuringCommit.contains(error.nativeErrorCode()));
+    return DbError(plain.message(), plain.code(), outcomeUnknown(error));
 }
 
 std::function<void(const QSqlDatabase &)> beforeCommit;

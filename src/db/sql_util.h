@@ -23,6 +23,10 @@ bool connectionLost(const QSqlError &error);
 // the connection is lost, dm_main opens it again at the next statement.
 DbError dbError(const QSqlError &error);
 
+// Whether a statement that failed so may have been carried out all the
+// same: the connection broke off after the statement reached the server.
+bool outcomeUnknown(const QSqlError &error);
+
 // The error to raise for a failed COMMIT: when the connection broke after
 // the COMMIT was sent, nobody can tell whether the server committed.
 DbError commitError(const QSqlError &error);

@@ -3,12 +3,15 @@
 #include "app/sicherung_befehle.h"
 #include "db/sicherung.h"
 #include "fake_messages.h"
+#include "lost_answer.h"
 #include "test_env.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QProgressDialog>
+#include <QScopeGuard>
+#include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -35,6 +38,7 @@ private slots:
     void restoreAsksTwiceBeforeGuestsGo_data();
     void restoreAsksTwiceBeforeGuestsGo();
     void refusedFileLeavesDatabase();
+    void lostAnswerToTheSwapStillRestores();
 
 private:
     std::unique_ptr<TempHome> m_home;
@@ -201,6 +205,44 @@ void TestSicherungBefehle::refusedFileLeavesDatabase()
     QVERIFY2(messages.errors().at(0).contains("unvollständig"), qPrintable(messages.errors().at(0)));
     QVERIFY(messages.errors().at(0).contains("ist unverändert"));
     QCOMPARE(target.value("select group_concat(name) from person"), "Bleibt");
+}
+
+// The answer to the RENAME TABLE that swaps the tables is lost after the
+// server swapped them: the restore finishes and says so, where it said
+// "unverändert" over a target that held the backup's guests.
+void TestSicherungBefehle::lostAnswerToTheSwapStillRestores()
+{
+    TestDatabase source;
+    REQUIRE_DB(source);
+    QVERIFY(source.exec("insert into person (ort_fk, anrede_fk, name) values (1, 1, 'Aus der Sicherung')"));
+    QTemporaryDir dir;
+    const QString file = dir.filePath("fest.sql");
+    QString error;
+    QVERIFY2(sicherung::sichern(loginOf(source), source.name(), file, &error), qPrintable(error));
+    TestDatabase target;
+    REQUIRE_DB(target);
+    QVERIFY(target.exec("insert into person (ort_fk, anrede_fk, name) values (1, 1, 'Im Ziel'), (1, 1, 'Auch')"));
+
+    FakeMessages messages;
+    messages.answer(msg::Answer::Yes);
+    messages.answer(msg::Answer::Yes);
+    sicherung_befehle::setDateiwahl([&](QWidget *, bool) { return file; });
+    bool verloren = false;
+    sicherung::vorTausch = [&](const QSqlDatabase &db) { verloren = loseNextAnswer(db); };
+    auto aus = qScopeGuard([] { sicherung::vorTausch = nullptr; });
+    TMain_Form form;
+    sicherung_befehle::install(form);
+    form.set_rechte("ERWEITERT");
+    form.action("act_wiederherstellen")->trigger();
+    QVERIFY(verloren);
+    QCOMPARE(messages.texts().last(), sicherung::wiederhergestellt(target.name(), file));
+    QCOMPARE(target.value("select group_concat(name order by name) from person"), "Aus der Sicherung");
+    // Neither the backup's scratch database nor the old tables' is left.
+    QCOMPARE(TestServer::adminValue(QStringLiteral("select count(*) from information_schema.schemata where "
+                                                   "schema_name like '%1\\_neu\\_%' or schema_name like "
+                                                   "'%1\\_alt\\_%'")
+                                        .arg(target.name().left(40))),
+             "0");
 }
 
 QTEST_MAIN(TestSicherungBefehle)

@@ -27,18 +27,30 @@ QSet<int> openSockets()
     return sockets;
 }
 
-} // namespace
-
-LostCommitAnswer::LostCommitAnswer(QSqlDatabase db)
+// Opens db anew and tells the socket it got, or -1.
+int ownSocket(QSqlDatabase db)
 {
     db.close();
     const QSet<int> before = openSockets();
     if (!db.open())
-        return;
+        return -1;
     const QSet<int> added = openSockets() - before;
-    if (added.size() != 1)
+    return added.size() == 1 ? *added.begin() : -1;
+}
+
+} // namespace
+
+bool loseNextAnswer(QSqlDatabase db)
+{
+    const int fd = ownSocket(db);
+    return fd >= 0 && ::shutdown(fd, SHUT_RD) == 0;
+}
+
+LostCommitAnswer::LostCommitAnswer(QSqlDatabase db)
+{
+    m_fd = ownSocket(db);
+    if (m_fd < 0)
         return;
-    m_fd = *added.begin();
     const int fd = m_fd;
     std::shared_ptr<bool> fired = m_fired;
     sql_util::beforeCommit = [fd, fired](const QSqlDatabase &) {

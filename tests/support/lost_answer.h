@@ -25,3 +25,9 @@ private:
     int m_fd = -1;
     std::shared_ptr<bool> m_fired = std::make_shared<bool>(false);
 };
+
+// The next statement on db reaches the server, which carries it out, but
+// its answer is lost: db is opened anew to learn which socket is its own,
+// and the read side of that socket is shut at once. False when the socket
+// could not be told apart.
+bool loseNextAnswer(QSqlDatabase db);
