@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 // The backup and restore commands of the main window: who sees them, what
 // they ask, and that they leave the database alone unless the user said yes
 // twice.
@@ -50,6 +52,32 @@ DbSettings loginOf(const TestDatabase &db)
 {
     return DbSettings{TestServer::user(), TestServer::password(), db.name(), TestServer::host()};
 }
+
+// A backup of a database with one guest, "Aus der Sicherung", and the
+// session's database (the last data module made) with two others.
+struct Vorlage
+{
+    TestDatabase source;
+    QTemporaryDir dir;
+    QString file = dir.filePath(QStringLiteral("fest.sql"));
+    std::optional<TestDatabase> target;
+    // An empty text when both are made, else why not.
+    QString anlegen()
+    {
+        QString error;
+        if (!source.ok())
+            return source.error();
+        if (!source.exec("insert into person (ort_fk, anrede_fk, name) values (1, 1, 'Aus der Sicherung')") ||
+            !sicherung::sichern(loginOf(source), source.name(), file, &error))
+            return QStringLiteral("backup: ") + error;
+        target.emplace();
+        if (!target->ok())
+            return target->error();
+        if (!target->exec("insert into person (ort_fk, anrede_fk, name) values (1, 1, 'Im Ziel'), (1, 1, 'Auch')"))
+            return QStringLiteral("target guests");
+        return {};
+    }
+};
 
 } // namespace
 
@@ -146,17 +174,11 @@ void TestSicherungBefehle::restoreAsksTwiceBeforeGuestsGo()
 {
     QFETCH(QList<int>, answers);
     QFETCH(bool, replaced);
-    TestDatabase source;
-    REQUIRE_DB(source);
-    QVERIFY(source.exec("insert into person (ort_fk, anrede_fk, name) values (1, 1, 'Aus der Sicherung')"));
-    QTemporaryDir dir;
-    const QString file = dir.filePath("fest.sql");
-    QString error;
-    QVERIFY2(sicherung::sichern(loginOf(source), source.name(), file, &error), qPrintable(error));
-    // The session's database (the last data module made) holds other guests.
-    TestDatabase target;
-    REQUIRE_DB(target);
-    QVERIFY(target.exec("insert into person (ort_fk, anrede_fk, name) values (1, 1, 'Im Ziel'), (1, 1, 'Auch')"));
+    Vorlage vorlage;
+    const QString fehler = vorlage.anlegen();
+    QVERIFY2(fehler.isEmpty(), qPrintable(fehler));
+    const QString &file = vorlage.file;
+    TestDatabase &target = *vorlage.target;
 
     FakeMessages messages;
     for (int a : answers)
@@ -212,16 +234,11 @@ void TestSicherungBefehle::refusedFileLeavesDatabase()
 // "unverändert" over a target that held the backup's guests.
 void TestSicherungBefehle::lostAnswerToTheSwapStillRestores()
 {
-    TestDatabase source;
-    REQUIRE_DB(source);
-    QVERIFY(source.exec("insert into person (ort_fk, anrede_fk, name) values (1, 1, 'Aus der Sicherung')"));
-    QTemporaryDir dir;
-    const QString file = dir.filePath("fest.sql");
-    QString error;
-    QVERIFY2(sicherung::sichern(loginOf(source), source.name(), file, &error), qPrintable(error));
-    TestDatabase target;
-    REQUIRE_DB(target);
-    QVERIFY(target.exec("insert into person (ort_fk, anrede_fk, name) values (1, 1, 'Im Ziel'), (1, 1, 'Auch')"));
+    Vorlage vorlage;
+    const QString fehler = vorlage.anlegen();
+    QVERIFY2(fehler.isEmpty(), qPrintable(fehler));
+    const QString &file = vorlage.file;
+    TestDatabase &target = *vorlage.target;
 
     FakeMessages messages;
     messages.answer(msg::Answer::Yes);
