@@ -205,6 +205,22 @@ private:
     uint64_t m_s[4];
 };
 
+// The best of several candidates by a value, ties broken at random: the
+// same exchange partner every time would walk the search in circles.
+struct Auswahl
+{
+    int64_t wert = INT64_MIN;
+    int wahl = -1;
+    void bewerbe(int64_t w, int kandidat, Zufall &rng)
+    {
+        w = w * 16 + int64_t(rng() % 16);
+        if (w > wert) {
+            wert = w;
+            wahl = kandidat;
+        }
+    }
+};
+
 // The search's view of a plan. The score is kept as a sum of terms, each
 // changed only by the guests it names: taking a guest off a seat or putting
 // one on costs the guest's wishes, the two neighbouring seats, the table's
@@ -649,7 +665,7 @@ bool Suche::einzelZug(int i, Zufall &rng)
         if (nach.tisch >= 0 && nach.tisch != von.tisch && !inGruppe && (rng() & 1)) {
             // In exchange: the guest at the partner's table whose friends
             // sit at i's table rather than at their own.
-            int besterWert = INT_MIN;
+            Auswahl tausch;
             for (int s = 0; s < plaetze(nach.tisch); ++s) {
                 const int k = gastAuf(nach.tisch, s);
                 if (!einzeln(k))
@@ -661,12 +677,10 @@ bool Suche::einzelZug(int i, Zufall &rng)
                             const int t = m_plan[e.j].tisch;
                             wert += (t == von.tisch) - (t == nach.tisch);
                         }
-                wert = wert * 16 + int(rng() % 16);
-                if (wert > besterWert) {
-                    besterWert = wert;
-                    nach.platz = s;
-                }
+                tausch.bewerbe(wert, s, rng);
             }
+            if (tausch.wahl >= 0)
+                nach.platz = tausch.wahl;
         }
     }
     if (nach.tisch < 0) {
@@ -972,8 +986,7 @@ bool Suche::wertZug(int i, Zufall &rng)
         return false;
     const int *hier = m_wertZahl.data() + size_t(von.tisch) * size_t(m_wertBreite);
     const int *dort = m_wertZahl.data() + size_t(ziel) * size_t(m_wertBreite);
-    int64_t besterWert = INT64_MIN;
-    int besterPlatz = -1;
+    Auswahl tausch;
     for (int s = 0; s < plaetze(ziel); ++s) {
         const int k = gastAuf(ziel, s);
         if (!einzeln(k))
@@ -988,15 +1001,11 @@ bool Suche::wertZug(int i, Zufall &rng)
                     wert += int64_t(std::max(e.gewicht, 1)) * ((t == von.tisch) - (t == ziel));
                 }
         }
-        wert = wert * 16 + int64_t(rng() % 16);
-        if (wert > besterWert) {
-            besterWert = wert;
-            besterPlatz = s;
-        }
+        tausch.bewerbe(wert, s, rng);
     }
-    if (besterPlatz < 0)
+    if (tausch.wahl < 0)
         return false;
-    tauschZug(von, {ziel, besterPlatz});
+    tauschZug(von, {ziel, tausch.wahl});
     return true;
 }
 
@@ -1020,20 +1029,19 @@ bool Suche::gruppenTausch(int i, Zufall &rng)
         return false;
     const int *hier = m_wertZahl.data() + size_t(von) * size_t(m_wertBreite);
     const int *dort = m_wertZahl.data() + size_t(ziel) * size_t(m_wertBreite);
-    int64_t besterWert = INT64_MIN;
-    int beste = -1;
+    Auswahl andere;
     for (int s = 0; s < plaetze(ziel); ++s) {
         const int k = gastAuf(ziel, s);
         if (k < 0)
             continue;
         const int wk = wurzel(k);
-        const std::vector<int> &andere = m_mitglieder[wk];
+        const std::vector<int> &glieder = m_mitglieder[wk];
         // Each group once: at the seat of its first member.
-        if (wk == wi || andere.size() != gruppe.size() || andere.front() != k)
+        if (wk == wi || glieder.size() != gruppe.size() || glieder.front() != k)
             continue;
         int64_t wert = 0;
         bool geht = true;
-        for (int h : andere) {
+        for (int h : glieder) {
             if (m_fest[h] || m_plan[h].tisch != ziel) {
                 geht = false;
                 break;
@@ -1046,15 +1054,10 @@ bool Suche::gruppenTausch(int i, Zufall &rng)
                     wert += int64_t(e.gewicht) * ((t == von) - (t == ziel));
                 }
         }
-        if (!geht)
-            continue;
-        wert = wert * 16 + int64_t(rng() % 16);
-        if (wert > besterWert) {
-            besterWert = wert;
-            beste = wk;
-        }
+        if (geht)
+            andere.bewerbe(wert, wk, rng);
     }
-    if (beste < 0)
+    if (andere.wahl < 0)
         return false;
     // Members in their seat order on both sides, so that neighbours stay
     // neighbours.
@@ -1065,7 +1068,7 @@ bool Suche::gruppenTausch(int i, Zufall &rng)
         std::sort(sitze.begin(), sitze.end(), [](Platz x, Platz y) { return x.platz < y.platz; });
     };
     reihe(gruppe, m_hilf);
-    reihe(m_mitglieder[beste], m_hilf2);
+    reihe(m_mitglieder[andere.wahl], m_hilf2);
     if (rng() & 1)
         std::reverse(m_hilf2.begin(), m_hilf2.end());
     for (size_t k = 0; k < m_hilf.size(); ++k)
