@@ -177,8 +177,6 @@ void TestSicherungBefehle::restoreAsksTwiceBeforeGuestsGo()
     Vorlage vorlage;
     const QString fehler = vorlage.anlegen();
     QVERIFY2(fehler.isEmpty(), qPrintable(fehler));
-    const QString &file = vorlage.file;
-    TestDatabase &target = *vorlage.target;
 
     FakeMessages messages;
     for (int a : answers)
@@ -186,20 +184,21 @@ void TestSicherungBefehle::restoreAsksTwiceBeforeGuestsGo()
     bool askedToOpen = false;
     sicherung_befehle::setDateiwahl([&](QWidget *, bool speichern) {
         askedToOpen = !speichern;
-        return file;
+        return vorlage.file;
     });
     TMain_Form form;
     sicherung_befehle::install(form);
     form.set_rechte("ERWEITERT");
     form.action("act_wiederherstellen")->trigger();
     QVERIFY(askedToOpen);
-    QStringList expected{sicherung::ersetzenFrage(target.name(), 2)};
+    QStringList expected{sicherung::ersetzenFrage(vorlage.target->name(), 2)};
     if (answers.value(0))
-        expected << sicherung::ersetzenZweiteFrage(target.name(), 2);
-    expected << (replaced ? sicherung::wiederhergestellt(target.name(), file) : sicherung::abgebrochen());
+        expected << sicherung::ersetzenZweiteFrage(vorlage.target->name(), 2);
+    expected << (replaced ? sicherung::wiederhergestellt(vorlage.target->name(), vorlage.file)
+                          : sicherung::abgebrochen());
     QCOMPARE(messages.texts(), expected);
     QVERIFY(messages.texts().at(0).contains("Alle Gäste darin werden gelöscht."));
-    QCOMPARE(target.value("select group_concat(name order by name) from person"),
+    QCOMPARE(vorlage.target->value("select group_concat(name order by name) from person"),
              replaced ? "Aus der Sicherung" : "Auch,Im Ziel");
 }
 
@@ -237,13 +236,11 @@ void TestSicherungBefehle::lostAnswerToTheSwapStillRestores()
     Vorlage vorlage;
     const QString fehler = vorlage.anlegen();
     QVERIFY2(fehler.isEmpty(), qPrintable(fehler));
-    const QString &file = vorlage.file;
-    TestDatabase &target = *vorlage.target;
 
     FakeMessages messages;
     messages.answer(msg::Answer::Yes);
     messages.answer(msg::Answer::Yes);
-    sicherung_befehle::setDateiwahl([&](QWidget *, bool) { return file; });
+    sicherung_befehle::setDateiwahl([&](QWidget *, bool) { return vorlage.file; });
     bool verloren = false;
     sicherung::vorTausch = [&](const QSqlDatabase &db) { verloren = loseNextAnswer(db); };
     auto aus = qScopeGuard([] { sicherung::vorTausch = nullptr; });
@@ -252,13 +249,13 @@ void TestSicherungBefehle::lostAnswerToTheSwapStillRestores()
     form.set_rechte("ERWEITERT");
     form.action("act_wiederherstellen")->trigger();
     QVERIFY(verloren);
-    QCOMPARE(messages.texts().last(), sicherung::wiederhergestellt(target.name(), file));
-    QCOMPARE(target.value("select group_concat(name order by name) from person"), "Aus der Sicherung");
+    QCOMPARE(messages.texts().last(), sicherung::wiederhergestellt(vorlage.target->name(), vorlage.file));
+    QCOMPARE(vorlage.target->value("select group_concat(name order by name) from person"), "Aus der Sicherung");
     // Neither the backup's scratch database nor the old tables' is left.
     QCOMPARE(TestServer::adminValue(QStringLiteral("select count(*) from information_schema.schemata where "
                                                    "schema_name like '%1\\_neu\\_%' or schema_name like "
                                                    "'%1\\_alt\\_%'")
-                                        .arg(target.name().left(40))),
+                                        .arg(vorlage.target->name().left(40))),
              "0");
 }
 
