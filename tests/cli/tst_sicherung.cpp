@@ -730,6 +730,7 @@ void TestSicherung::swapWithoutItsAnswer_data()
     QTest::newRow("answer lost, target never existed") << "lost" << "fresh" << true << "restored";
     QTest::newRow("answer lost, target without tables") << "lost" << "empty" << true << "restored";
     QTest::newRow("answer lost, backup without tables") << "lost" << "guests" << false << "restored";
+    QTest::newRow("answer lost while the swap waits") << "lostwait" << "guests" << true << "unchanged";
     QTest::newRow("killed just before the swap") << "kill" << "guests" << true << "unchanged";
     QTest::newRow("killed while the swap waits") << "killwait" << "guests" << true << "unchanged";
     QTest::newRow("answer lost, server gone for the check") << "gone" << "guests" << true << "unknown";
@@ -790,7 +791,7 @@ void TestSicherung::swapWithoutItsAnswer()
 
     bool hooked = false;
     std::unique_ptr<TableLock> lock;
-    if (how == "killwait") {
+    if (how == "killwait" || how == "lostwait") {
         lock = std::make_unique<TableLock>(name, "READ");
         QVERIFY(lock->locked);
     }
