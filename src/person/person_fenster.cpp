@@ -608,8 +608,9 @@ void PersonFenster::tischEntfernen(int tisch)
 void PersonFenster::automatisch(bool nurUnplatzierte)
 {
     // The window stays live while the search runs: the command given again
-    // meanwhile would save a second plan over the first.
-    if (m_rechnet)
+    // meanwhile would save a second plan over the first. Who may only read
+    // gets no search whose plan could not be kept.
+    if (m_rechnet || !m_schreiben)
         return;
     m_rechnet = true;
     auto frei = qScopeGuard([this] { m_rechnet = false; });

@@ -332,6 +332,20 @@ void TestPersonFenster::readOnlyLevelChangesNothing()
     QVERIFY(lesen.findChild<QAction *>(QStringLiteral("act_einpassen"))->isEnabled());
     lesen.tischHinzufuegen(Form::Rund, 4);
     QCOMPARE(m_db->count(QStringLiteral("sp_tisch")), 0);
+    // Nor does a search start there whose plan could not be kept.
+    m_f->tischHinzufuegen(Form::Rund, 4);
+    person::PersonFenster spaeter(m_db->dm().db_connection(), 4, false);
+    spaeter.show();
+    bool gerechnet = false;
+    QTimer::singleShot(100, &spaeter, [&] {
+        if (auto *dlg = spaeter.findChild<QProgressDialog *>(QStringLiteral("dlg_automatisch"))) {
+            gerechnet = true;
+            dlg->cancel();
+        }
+    });
+    spaeter.automatisch(false);
+    QVERIFY(!gerechnet);
+    QCOMPARE(sitze(), QString());
 }
 
 void TestPersonFenster::placeCardsPdfHasOneCardPerSeatedGuest()
