@@ -15,6 +15,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
+#include <QThread>
 #include <QUuid>
 
 #include <fcntl.h>
@@ -420,25 +421,55 @@ QStringList sortiert(QStringList list)
     return list;
 }
 
+// Whether the server is done with the restore's RENAME TABLE from a
+// connection whose answer was lost: the server may still be at it (waiting
+// for a table in use) or not have begun, and would move the tables after
+// anyone looked where they lie. That connection, known by its id or by the
+// scratch database its RENAME names, is stopped and awaited.
+bool tauschVorbei(Verbindung &con, const QString &verbindung, const QString &scratch)
+{
+    const QString offen = QStringLiteral("select id from information_schema.processlist where id <> connection_id() "
+                                         "and (id = ? or (info like 'RENAME TABLE %' and locate(?, info) > 0))");
+    for (int i = 0; i < 600; ++i) {
+        const auto rows = con.rows(offen, {verbindung, q(scratch)});
+        if (!rows)
+            return false;
+        if (rows->isEmpty())
+            return true;
+        for (const QStringList &row : *rows)
+            con.run(QStringLiteral("KILL CONNECTION ") + row.at(0));
+        QThread::msleep(100);
+    }
+    return false;
+}
+
 // The RENAME TABLE that swaps the tables failed. When its answer broke off
 // after it reached the server, the server may have swapped them all the
-// same (it moves every table or none): where the backup's tables lie tells.
-// True when they are in the target; false with *unveraendert still set when
-// they are not, false with an error and *unveraendert cleared when nobody
-// can tell.
+// same (it moves every table or none): where the backup's tables lie, once
+// that statement is over, tells. True when they are in the target; false
+// with *unveraendert still set when they are not, false with an error and
+// *unveraendert cleared when nobody can tell.
 bool getauscht(Verbindung &con, const QString &sqlError, const QString &schema, const QString &alt,
-               const QString &neu, bool neueDa, QString *error, bool *unveraendert)
+               const QString &neu, bool neueDa, bool alteDa, const QString &verbindung, QString *error,
+               bool *unveraendert)
 {
-    if (!con.antwortVerloren())
+    if (!con.antwortVerloren()) {
+        // Never carried out; but the connection may be gone (killed), and
+        // the clean-up after this needs one.
+        con.sicherOffen();
         return false;
+    }
     // Without tables of its own the backup moved none: the old ones tell.
-    const auto rest = con.sicherOffen() ? tabellen(con, neueDa ? neu : alt) : std::nullopt;
+    const QString zeuge = neueDa ? neu : alt;
+    const auto rest =
+        con.sicherOffen() && tauschVorbei(con, verbindung, zeuge) ? tabellen(con, zeuge) : std::nullopt;
     if (!rest) {
         *unveraendert = false;
         *error = QStringLiteral("Die Verbindung zum Server brach beim Austausch der Tabellen ab (%1). Ob die "
-                                "Datenbank %2 wiederhergestellt ist, ist nicht bekannt: bitte prüfen Sie sie. Ist sie "
-                                "es, liegen ihre alten Tabellen in %3.")
-                     .arg(sqlError, schema, alt);
+                                "Datenbank %2 wiederhergestellt ist, ist nicht bekannt: bitte prüfen Sie sie.")
+                     .arg(sqlError, schema);
+        if (alteDa)
+            *error += QStringLiteral(" Ist sie es, liegen ihre alten Tabellen in %1.").arg(alt);
         return false;
     }
     return rest->isEmpty() == neueDa;
@@ -587,10 +618,13 @@ bool wiederherstellenIntern(const DbSettings &settings, const QString &schema, c
     con.run(QStringLiteral("SET SESSION lock_wait_timeout = 30"));
     const QStringList hin = tausch(schema, alt, *alteTabellen) + tausch(neu, schema, *neueTabellen);
     const QStringList zurueck = tausch(schema, neu, *neueTabellen) + tausch(alt, schema, *alteTabellen);
+    const auto verbindung = con.rows(QStringLiteral("select connection_id()"));
+    const QString id = verbindung && !verbindung->isEmpty() ? verbindung->first().at(0) : QString();
     if (vorTausch)
         vorTausch(con.db());
     if (!hin.isEmpty() && !con.run(QStringLiteral("RENAME TABLE ") + hin.join(QStringLiteral(", ")), &sqlError) &&
-        !getauscht(con, sqlError, schema, alt, neu, !neueTabellen->isEmpty(), error, unveraendert)) {
+        !getauscht(con, sqlError, schema, alt, neu, !neueTabellen->isEmpty(), !alteTabellen->isEmpty(), id, error,
+                   unveraendert)) {
         if (!*unveraendert)
             return false;
         if (!alteTabellen->isEmpty())

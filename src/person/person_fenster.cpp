@@ -24,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProgressDialog>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QStatusBar>
 #include <atomic>
@@ -606,6 +607,13 @@ void PersonFenster::tischEntfernen(int tisch)
 
 void PersonFenster::automatisch(bool nurUnplatzierte)
 {
+    // The window stays live while the search runs: the command given again
+    // meanwhile would save a second plan over the first. Who may only read
+    // gets no search whose plan could not be kept.
+    if (m_rechnet || !m_schreiben)
+        return;
+    m_rechnet = true;
+    auto frei = qScopeGuard([this] { m_rechnet = false; });
     PlanDaten neu = m_daten;
     std::vector<int> index;
     Plan start;
@@ -614,6 +622,7 @@ void PersonFenster::automatisch(bool nurUnplatzierte)
     // The search takes seconds: it runs beside the window, which keeps
     // drawing, shows how far it is and lets the user stop it.
     std::atomic<bool> abbruch{false};
+    std::atomic<bool> fertig{false};
     Plan plan;
     {
         QProgressDialog fortschritt(QStringLiteral("Die Gäste werden auf die Plätze verteilt …"),
@@ -628,17 +637,27 @@ void PersonFenster::automatisch(bool nurUnplatzierte)
         uhr.start();
         QTimer takt;
         connect(&takt, &QTimer::timeout, &fortschritt, [&] {
+            // A window closed meanwhile wants no plan any more.
+            if (!isVisible())
+                abbruch = true;
             fortschritt.setValue(std::min(99, int(double(uhr.elapsed()) / (sekunden * 10.0))));
         });
         connect(&fortschritt, &QProgressDialog::canceled, &warten, [&] { abbruch = true; });
         takt.start(100);
         std::jthread rechner([&] {
             plan = sitzplan::automatisch(p, start, {sekunden, 1, -1, 1, &abbruch});
+            fertig = true;
             QMetaObject::invokeMethod(&warten, &QEventLoop::quit, Qt::QueuedConnection);
         });
         warten.exec();
+        // The wait ended before the search did: the program is quitting
+        // (which ends every loop waiting, this one at once when it starts
+        // after the quit). The search stops rather than keeping the program
+        // for seconds and then saving a plan nobody waits for.
+        if (!fertig)
+            abbruch = true;
     }
-    if (abbruch) {
+    if (abbruch || !isVisible()) {
         m_status->setText(QStringLiteral("Automatisches Setzen abgebrochen, der Plan ist unverändert"));
         return;
     }

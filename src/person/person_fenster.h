@@ -78,6 +78,7 @@ private:
     sitzplan::PlanDaten m_daten;
     int m_festPk;
     bool m_schreiben;
+    bool m_rechnet = false; // the automatic plan is being computed
     QUndoStack *m_undo;
     QGraphicsScene *m_szene;
     QGraphicsView *m_view;

@@ -1,10 +1,13 @@
 #include "cli/cli_commands.h"
 #include "db/main_dm.h"
+#include "db/sicherung.h"
+#include "lost_answer.h"
 #include "test_env.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -36,6 +39,8 @@ private slots:
     void restoreKeepsToItsDatabase();
     void refusedRestoreMakesNoDatabase();
     void connectionKilledAfterSwapPutsTargetBack();
+    void swapWithoutItsAnswer_data();
+    void swapWithoutItsAnswer();
 
 private:
     int run(const QStringList &args, QString *err = nullptr);
@@ -713,6 +718,140 @@ void TestSicherung::connectionKilledAfterSwapPutsTargetBack()
     const QStringList left = scratchDatabases(target.name());
     m_dropLater << left;
     QCOMPARE(left, QStringList());
+}
+
+void TestSicherung::swapWithoutItsAnswer_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("target"); // guests, fresh (no database), empty (no tables)
+    QTest::addColumn<bool>("backupTables");
+    QTest::addColumn<QString>("outcome"); // restored, unchanged, unknown
+    QTest::newRow("answer lost, target with guests") << "lost" << "guests" << true << "restored";
+    QTest::newRow("answer lost, target never existed") << "lost" << "fresh" << true << "restored";
+    QTest::newRow("answer lost, target without tables") << "lost" << "empty" << true << "restored";
+    QTest::newRow("answer lost, backup without tables") << "lost" << "guests" << false << "restored";
+    QTest::newRow("answer lost while the swap waits") << "lostwait" << "guests" << true << "unchanged";
+    QTest::newRow("killed just before the swap") << "kill" << "guests" << true << "unchanged";
+    QTest::newRow("killed while the swap waits") << "killwait" << "guests" << true << "unchanged";
+    QTest::newRow("answer lost, server gone for the check") << "gone" << "guests" << true << "unknown";
+    QTest::newRow("answer lost, server gone, target never existed") << "gone" << "fresh" << true << "unknown";
+}
+
+// The connection breaks at the RENAME TABLE that swaps the tables: the
+// restore tells what it did, and the target, its views and routines, and
+// the helper databases are what it says.
+void TestSicherung::swapWithoutItsAnswer()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, target);
+    QFETCH(bool, backupTables);
+    QFETCH(QString, outcome);
+    QString source;
+    std::unique_ptr<TestDatabase> filled;
+    if (backupTables) {
+        filled = std::make_unique<TestDatabase>();
+        REQUIRE_DB(*filled);
+        QVERIFY(fill(*filled));
+        source = filled->name();
+        const QString id = Tdm_main::quoteIdentifier(source);
+        QVERIFY(TestServer::adminExec(
+            QStringLiteral("CREATE VIEW %1.aus_sicherung AS SELECT name FROM %1.person").arg(id)));
+        QVERIFY(TestServer::adminExec(
+            QStringLiteral("CREATE PROCEDURE %1.sicherung_proc() SELECT 'gesichert'").arg(id)));
+    } else {
+        source = TestServer::uniqueName("gwleer");
+        m_dropLater << source;
+        const QString id = Tdm_main::quoteIdentifier(source);
+        QVERIFY(TestServer::adminExec("CREATE DATABASE " + id));
+        QVERIFY(TestServer::adminExec(QStringLiteral("CREATE VIEW %1.nur_sicht AS SELECT 1 AS x").arg(id)));
+    }
+    const QString file = m_dir->filePath("gaeste.sql");
+    QString err;
+    QCOMPARE(run({"sichern", file, "--db", source}, &err), 0);
+    const QStringList wanted = contents(source);
+
+    std::unique_ptr<TestDatabase> kept;
+    QString name;
+    if (target == "guests") {
+        kept = std::make_unique<TestDatabase>();
+        REQUIRE_DB(*kept);
+        name = kept->name();
+        QVERIFY(kept->exec("insert into person (ort_fk, anrede_fk, name) values (1, 1, 'Nur im Ziel')"));
+        QVERIFY(TestServer::adminExec(QStringLiteral("CREATE VIEW %1.im_ziel AS SELECT 2 AS y")
+                                          .arg(Tdm_main::quoteIdentifier(name))));
+        QVERIFY(TestServer::adminExec(QStringLiteral("CREATE PROCEDURE %1.ziel_proc() SELECT 'alt'")
+                                          .arg(Tdm_main::quoteIdentifier(name))));
+    } else {
+        name = TestServer::uniqueName("gwziel");
+        m_dropLater << name;
+        if (target == "empty")
+            QVERIFY(TestServer::adminExec("CREATE DATABASE " + Tdm_main::quoteIdentifier(name)));
+    }
+    const QStringList before = contents(name);
+
+    bool hooked = false;
+    std::unique_ptr<TableLock> lock;
+    if (how == "killwait" || how == "lostwait") {
+        lock = std::make_unique<TableLock>(name, "READ");
+        QVERIFY(lock->locked);
+    }
+    sicherung::vorTausch = [&](const QSqlDatabase &db) {
+        QSqlQuery q(db);
+        const QString self = q.exec("select connection_id()") && q.next() ? q.value(0).toString() : QString();
+        if (how == "kill") {
+            hooked = !self.isEmpty() && TestServer::adminExec("KILL CONNECTION " + self);
+        } else if (how == "killwait") {
+            // Killed from outside while the RENAME waits for the locked table.
+            hooked = !self.isEmpty() &&
+                     QProcess::startDetached("sh", {"-c", "sleep 2; mariadb --user=root --socket=\"$MYSQL_UNIX_PORT\" "
+                                                          "-e 'KILL CONNECTION " +
+                                                              self + "'"});
+        } else {
+            hooked = loseNextAnswer(db);
+            if (how == "gone") { // and no new connection reaches the server
+                QSqlDatabase same = db;
+                same.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + m_dir->filePath("kein.sock"));
+            }
+        }
+    };
+    auto aus = qScopeGuard([] { sicherung::vorTausch = nullptr; });
+    const QStringList args{"wiederherstellen", file, "--db", name, "--force"};
+    const int status = run(args, &err);
+    lock.reset();
+    QVERIFY(hooked);
+    const QStringList left = scratchDatabases(name);
+    m_dropLater << left;
+    if (outcome == "restored") {
+        QVERIFY2(status == 0, qPrintable(err));
+        QCOMPARE(contents(name), wanted);
+        QCOMPARE(left, QStringList());
+    } else if (outcome == "unchanged") {
+        QCOMPARE(status, 1);
+        QVERIFY2(err.contains("Datenbank " + name + " ist unverändert"), qPrintable(err));
+        QCOMPARE(contents(name), before);
+        QCOMPARE(left, QStringList());
+    } else {
+        QCOMPARE(status, 1);
+        QVERIFY2(err.contains("nicht bekannt"), qPrintable(err));
+        QVERIFY2(!err.contains("unverändert"), qPrintable(err));
+        // Either nothing was swapped or the backup's tables are in, and the
+        // old tables lie where the message says (the views and routines
+        // cannot follow without the server).
+        const auto names = [](const QString &db) {
+            return TestServer::adminValue(QStringLiteral("select group_concat(name order by name) from %1.person")
+                                              .arg(Tdm_main::quoteIdentifier(db)));
+        };
+        const QString now = names(name);
+        QVERIFY2(now == names(source) || now == (target == "fresh" ? QString() : QStringLiteral("Nur im Ziel")),
+                 qPrintable(now));
+        for (const QString &db : left)
+            if (err.contains(db)) {
+                QVERIFY2(db.contains("_alt_"), qPrintable(err));
+                QVERIFY2(contents(db).join('\n').contains("Nur im Ziel"), qPrintable(err));
+            }
+        if (target == "fresh")
+            QVERIFY2(!err.contains("_alt_"), qPrintable(err));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSicherung)

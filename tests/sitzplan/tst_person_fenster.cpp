@@ -46,6 +46,8 @@ private slots:
     void changeOnAPlanChangedMeanwhileIsRefusedAndReloaded();
     void wishesDialogStoresWishesAndAutomaticPlanHoldsThem();
     void stoppedAutomaticPlanChangesNothing();
+    void automaticPlanInterrupted_data();
+    void automaticPlanInterrupted();
     void readOnlyLevelChangesNothing();
     void shrinkingOrRemovingATableSendsItsGuestsBack();
     void placeCardsPdfHasOneCardPerSeatedGuest();
@@ -228,6 +230,83 @@ void TestPersonFenster::stoppedAutomaticPlanChangesNothing()
              QStringLiteral("Automatisches Setzen abgebrochen, der Plan ist unverändert"));
 }
 
+void TestPersonFenster::automaticPlanInterrupted_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("window closed") << "close" << false;
+    QTest::newRow("command given again") << "twice" << true;
+    QTest::newRow("another planner saves meanwhile") << "conflict" << false;
+    QTest::newRow("connection killed meanwhile") << "kill" << true;
+    QTest::newRow("program quits") << "quit" << false; // last: every later wait would end at once
+}
+
+// Something happens while the search runs beside the window: the plan is
+// saved once, on the plan it started from, or not at all.
+void TestPersonFenster::automaticPlanInterrupted()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, saved);
+    m_f->show();
+    m_f->tischHinzufuegen(Form::Rund, 4);
+    const int schritte = m_f->undoStack()->count();
+    bool gezeigt = false;
+    QTimer::singleShot(300, m_f.get(), [&] {
+        gezeigt = m_f->findChild<QProgressDialog *>(QStringLiteral("dlg_automatisch")) != nullptr;
+        if (how == "quit") {
+            QCoreApplication::exit(0);
+        } else if (how == "close") {
+            m_f->close();
+        } else if (how == "twice") {
+            m_f->findChild<QAction *>(QStringLiteral("act_auto"))->trigger();
+        } else if (how == "conflict") {
+            Speicher anderer(m_db->dm().db_connection());
+            PlanDaten d;
+            QString fehler;
+            QVERIFY(anderer.laden(4, d, &fehler));
+            d.tische.push_back({{QStringLiteral("Fremder Tisch"), Form::Eckig, 6, false}, 0, 0, 0, 1});
+            QCOMPARE(anderer.speichern(d, &fehler), Speicher::Ergebnis::Gespeichert);
+        } else {
+            QVERIFY(TestServer::adminExec(QStringLiteral("KILL CONNECTION ") +
+                                          m_db->value(QStringLiteral("select connection_id()"))));
+        }
+    });
+    m_f->automatisch(false);
+    if (how == "quit") {
+        // The quit is over: later waits in this program wait again.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+    }
+    QVERIFY(gezeigt);
+    QTRY_VERIFY(!m_f->findChild<QProgressDialog *>());
+    const QString inDb = sitze();
+    if (saved) {
+        // A killed connection may refuse the one save: then it says so and
+        // nothing is written.
+        if (how == "kill" && inDb.isEmpty()) {
+            QVERIFY(!m_messages->texts().isEmpty());
+            QCOMPARE(m_f->undoStack()->count(), schritte);
+            return;
+        }
+        QCOMPARE(inDb.count('@'), 3);
+        QCOMPARE(m_f->undoStack()->count(), schritte + 1);
+        QCOMPARE(m_messages->texts().size(), 1);
+        QVERIFY2(m_messages->texts().constFirst().startsWith(QStringLiteral("Bewertung des Plans")),
+                 qPrintable(m_messages->texts().join('\n')));
+    } else {
+        QCOMPARE(inDb, QString());
+        // The refused save reloads the plan, which clears the history.
+        QCOMPARE(m_f->undoStack()->count(), how == "conflict" ? 0 : schritte);
+        if (how == "conflict") {
+            QCOMPARE(m_messages->texts(), QStringList{Speicher::konfliktText()});
+            QCOMPARE(int(m_f->daten().tische.size()), 2);
+            QCOMPARE(m_db->count(QStringLiteral("sp_tisch")), 2);
+        } else {
+            QVERIFY2(m_messages->texts().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+        }
+    }
+}
+
 void TestPersonFenster::shrinkingOrRemovingATableSendsItsGuestsBack()
 {
     m_f->tischHinzufuegen(Form::Rund, 4);
@@ -253,6 +332,20 @@ void TestPersonFenster::readOnlyLevelChangesNothing()
     QVERIFY(lesen.findChild<QAction *>(QStringLiteral("act_einpassen"))->isEnabled());
     lesen.tischHinzufuegen(Form::Rund, 4);
     QCOMPARE(m_db->count(QStringLiteral("sp_tisch")), 0);
+    // Nor does a search start there whose plan could not be kept.
+    m_f->tischHinzufuegen(Form::Rund, 4);
+    person::PersonFenster spaeter(m_db->dm().db_connection(), 4, false);
+    spaeter.show();
+    bool gerechnet = false;
+    QTimer::singleShot(100, &spaeter, [&] {
+        if (auto *dlg = spaeter.findChild<QProgressDialog *>(QStringLiteral("dlg_automatisch"))) {
+            gerechnet = true;
+            dlg->cancel();
+        }
+    });
+    spaeter.automatisch(false);
+    QVERIFY(!gerechnet);
+    QCOMPARE(sitze(), QString());
 }
 
 void TestPersonFenster::placeCardsPdfHasOneCardPerSeatedGuest()

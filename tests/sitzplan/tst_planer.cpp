@@ -153,6 +153,9 @@ void TestPlaner::searchKeepsItsScoreMoveByMove_data()
     QTest::newRow("wedding") << 60 << 8 << 9 << 100 << false;
     QTest::newRow("tiny tables, locked guests") << 14 << 6 << 3 << 30 << true;
     QTest::newRow("tables of two") << 10 << 6 << 2 << 20 << false;
+    // Couples and families that change tables with one of their size, one
+    // of their members locked.
+    QTest::newRow("wedding, locked guests") << 60 << 8 << 9 << 100 << true;
 }
 
 void TestPlaner::searchKeepsItsScoreMoveByMove()
@@ -172,10 +175,22 @@ void TestPlaner::searchKeepsItsScoreMoveByMove()
     p.wuensche.push_back({4, 4, Art::InDerNaehe, 3}); // a wish of one guest with themself
     const Plan start = automatisch(p, {}, {0, 1, 20000});
     QCOMPARE(bewerte(p, start).harteVerletzt, 0);
-    if (fest)
+    if (fest) {
         p.gaeste[3].fest = p.gaeste[8].fest = true;
-    for (uint64_t saat = 1; saat <= 3; ++saat)
+        // and one of every third couple or family
+        for (size_t k = 0; k < p.wuensche.size(); k += 3)
+            if (p.wuensche[k].art == Art::GleicherTisch)
+                p.gaeste[p.wuensche[k].a].fest = true;
+    }
+    for (uint64_t saat = 1; saat <= 3; ++saat) {
         QVERIFY(sucheZaehltRichtig(p, start, saat, 200000));
+        // The same moves again: nobody locked has moved, no hard wish broke.
+        const Plan plan = verbessere(p, start, {0, saat, 200000});
+        for (int g = 0; g < gaeste; ++g)
+            if (p.gaeste[g].fest)
+                QCOMPARE(plan[g], start[g]);
+        QCOMPARE(bewerte(p, plan).harteVerletzt, 0);
+    }
 }
 
 void TestPlaner::hardWishesHoldWhereBreakingThemWouldPay()
