@@ -69,6 +69,16 @@ private:
                                           "order by g.person_fk) from sp_gast s join gast g on g.gast_pk = s.gast_fk "
                                           "join sp_tisch t on t.tisch_pk = s.tisch_fk"));
     }
+    // Another planner adds a table of their own to the plan meanwhile.
+    void tischVonAnderem()
+    {
+        Speicher anderer(m_db->dm().db_connection());
+        PlanDaten d;
+        QString fehler;
+        QVERIFY(anderer.laden(4, d, &fehler));
+        d.tische.push_back({{QStringLiteral("Fremder Tisch"), Form::Eckig, 6, false}, 0, 0, 0, 1});
+        QCOMPARE(anderer.speichern(d, &fehler), Speicher::Ergebnis::Gespeichert);
+    }
     std::unique_ptr<FakeMessages> m_messages;
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<person::PersonFenster> m_f;
@@ -155,15 +165,9 @@ void TestPersonFenster::seatingUndoAndRedoReachTheDatabase()
 void TestPersonFenster::changeOnAPlanChangedMeanwhileIsRefusedAndReloaded()
 {
     m_f->tischHinzufuegen(Form::Rund, 4);
-    // Someone else adds a table of their own meanwhile.
-    {
-        Speicher anderer(m_db->dm().db_connection());
-        PlanDaten d;
-        QString fehler;
-        QVERIFY(anderer.laden(4, d, &fehler));
-        d.tische.push_back({{QStringLiteral("Fremder Tisch"), Form::Eckig, 6, false}, 0, 0, 0, 1});
-        QCOMPARE(anderer.speichern(d, &fehler), Speicher::Ergebnis::Gespeichert);
-    }
+    tischVonAnderem();
+    if (QTest::currentTestFailed())
+        return;
     m_f->setzeGast(m_f->daten().gaeste[0].gastPk, 0, 0);
     QCOMPARE(m_messages->texts(), QStringList{Speicher::konfliktText()});
     QCOMPARE(sitze(), QString());
@@ -260,12 +264,7 @@ void TestPersonFenster::automaticPlanInterrupted()
         } else if (how == "twice") {
             m_f->findChild<QAction *>(QStringLiteral("act_auto"))->trigger();
         } else if (how == "conflict") {
-            Speicher anderer(m_db->dm().db_connection());
-            PlanDaten d;
-            QString fehler;
-            QVERIFY(anderer.laden(4, d, &fehler));
-            d.tische.push_back({{QStringLiteral("Fremder Tisch"), Form::Eckig, 6, false}, 0, 0, 0, 1});
-            QCOMPARE(anderer.speichern(d, &fehler), Speicher::Ergebnis::Gespeichert);
+            tischVonAnderem();
         } else {
             QVERIFY(TestServer::adminExec(QStringLiteral("KILL CONNECTION ") +
                                           m_db->value(QStringLiteral("select connection_id()"))));
