@@ -5,6 +5,7 @@
 #include "db/db_ini.h"
 #include "db/main_dm.h"
 #include "fake_messages.h"
+#include "output/druck_modul.h"
 #include "platform/private_server.h"
 #include "platform/registry.h"
 #include "old_layout.h"
@@ -153,6 +154,17 @@ const QStringList gated = {"acm_neu",    "acm_loeschen", "acm_ort", "acm_stimme"
 
 } // namespace
 
+namespace {
+
+// The shared objects mapped into this process.
+QString loadedLibraries()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(maps.readAll()) : QString();
+}
+
+} // namespace
+
 void TestStartup::init()
 {
     m_home = std::make_unique<TempHome>();
@@ -230,6 +242,12 @@ void TestStartup::existingDatabaseGivesSessionLineAndClosesSplash()
     QSqlQuery query(dm_main->db_connection());
     QVERIFY(query.exec("select database()") && query.next());
     QCOMPARE(query.value(0).toString(), db.name());
+    // Printing's module and its barcode library wait for the first report,
+    // so they cost the start nothing.
+    QVERIFY2(!loadedLibraries().contains(QLatin1String("libgastwerk_druck")), "print module loaded at start");
+    QVERIFY2(!loadedLibraries().contains(QLatin1String("libzint")), "libzint loaded at start");
+    druck_modul::funktionen();
+    QVERIFY(loadedLibraries().contains(QLatin1String("libzint")));
 }
 
 void TestStartup::firstStartStartsPrivateServerAndAsksStraightAway()
