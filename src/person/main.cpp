@@ -1,6 +1,7 @@
 // The seating program: "person Hochzeit#DB" opens the event Hochzeit of the
 // database in DB.ini; without an argument the user picks the event.
 
+#include "app/gastwerk_app.h"
 #include "data/db_pipe.h"
 #include "data/rechte.h"
 #include "db/db_ini.h"
@@ -11,12 +12,13 @@
 #include "platform/messages.h"
 #include "sitzplan/speicher.h"
 
-#include <QApplication>
-
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    // The main program's application object: an error a handler lets escape
+    // becomes a box, and Qt's own buttons read "Abbrechen", not "Cancel".
+    GastwerkApp app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("gastwerk-person"));
+    app.loadGermanTranslations();
     platform::WidgetMessageService boxes;
     msg::setService(&boxes);
 

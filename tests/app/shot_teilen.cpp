@@ -7,6 +7,7 @@
 
 #include "app/db_frm.h"
 #include "app/dlg_teilen.h"
+#include "app/gastwerk_app.h"
 #include "cli/cli_commands.h"
 #include "db/main_dm.h"
 #include "platform/private_server.h"
@@ -24,7 +25,8 @@
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    GastwerkApp app(argc, argv);
+    app.loadGermanTranslations();
     QTextStream err(stderr);
     if (app.arguments().size() != 2) {
         err << "usage: gastwerk-shots-teilen <outdir>\n";

@@ -4,6 +4,7 @@
 //
 //   gastwerk-shots-sitzplan OUTDIR PDFDIR
 
+#include "app/gastwerk_app.h"
 #include "card/card_dialogs.h"
 #include "db/main_dm.h"
 #include "fake_messages.h"
@@ -26,7 +27,8 @@ using namespace sitzplan;
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    GastwerkApp app(argc, argv);
+    app.loadGermanTranslations();
     if (argc < 3)
         return 2;
     const QString out = QString::fromLocal8Bit(argv[1]), pdfs = QString::fromLocal8Bit(argv[2]);
