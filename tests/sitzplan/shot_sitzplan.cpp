@@ -15,6 +15,7 @@
 #include "sitzplan/berichte.h"
 #include "test_env.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QGraphicsView>
 #include <QSqlQuery>
@@ -95,6 +96,9 @@ int main(int argc, char *argv[])
     person::PersonFenster f(db.dm().db_connection(), 9, true);
     f.resize(1280, 800);
     f.show();
+    // The whole plan in view while the search runs, as a user would look at it.
+    QTest::qWaitForWindowExposed(&f);
+    f.findChild<QAction *>(QStringLiteral("act_einpassen"))->trigger();
     // Halfway through the search: its progress over the window.
     QTimer::singleShot(900, [&] {
         QTextStream err(stderr);
