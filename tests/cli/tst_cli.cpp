@@ -53,6 +53,7 @@ private slots:
     void exportRefusedHalfWayKeepsEarlierFile();
     void dbOptionOverridesTheSettingsFile();
     void upgradeRunsOnceAndKeepsValues();
+    void upgradeMendsTheHandOverOfAnAdaptedDatabase();
     void upgradeRefusedLeavesVersion();
     void pdfWritesTheProgramsDocument_data();
     void pdfWritesTheProgramsDocument();
@@ -118,7 +119,7 @@ void TestCli::createDbThenCheck()
     QCOMPARE(lines.size(), 10);
     QCOMPARE(lines.at(6), "Schema: " + name);
     QCOMPARE(lines.at(7), "Programmversion: 1.1.0.0");
-    QCOMPARE(lines.at(8), "Datenbankversion: 1.2.0.0");
+    QCOMPARE(lines.at(8), "Datenbankversion: 1.2.1.0");
     QCOMPARE(lines.at(9), "Rechte: ERWEITERT");
     QVERIFY(TestServer::adminExec("DROP DATABASE " + Tdm_main::quoteIdentifier(name)));
 }
@@ -372,8 +373,8 @@ void TestCli::upgradeRunsOnceAndKeepsValues()
     QString out, err;
     QCOMPARE(run({"upgrade", db.name()}, &out, &err), 0);
     QVERIFY2(err.isEmpty(), qPrintable(err));
-    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " von Aufbau 1.1.0.0 auf 1.2.0.0 angepasst.");
-    QCOMPARE(db.value("select recht from rolle where name = 'ver_db'"), "1.2.0.0");
+    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " von Aufbau 1.1.0.0 auf 1.2.1.0 angepasst.");
+    QCOMPARE(db.value("select recht from rolle where name = 'ver_db'"), "1.2.1.0");
     QCOMPARE(db.value("select count(*) from rolle where name = 'ver_db'"), "1");
     QCOMPARE(plzColumnType(db), "varchar(10)");
     QCOMPARE(db.value("select group_concat(plz order by ort_pk) from ort"), "3000,4109");
@@ -386,7 +387,7 @@ void TestCli::upgradeRunsOnceAndKeepsValues()
     QCOMPARE(db.value("select group_concat(fest_fk order by fest_fk) from gast where person_fk = 901"), "1,902");
 
     QCOMPARE(run({"upgrade", db.name()}, &out, &err), 0);
-    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " hat bereits den Aufbau 1.2.0.0.");
+    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " hat bereits den Aufbau 1.2.1.0.");
     QVERIFY(db.exec("insert into ort (plz, ortname) values ('04109', 'Leipzig')"));
     QCOMPARE(db.value("select plz from ort where plz like '0%'"), "04109");
 
@@ -394,6 +395,27 @@ void TestCli::upgradeRunsOnceAndKeepsValues()
     QVERIFY(db.exec("update rolle set recht = '9.0.0.0' where name = 'ver_db'"));
     QCOMPARE(run({"upgrade", db.name()}, &out, &err), 1);
     QVERIFY2(err.contains("9.0.0.0"), qPrintable(err));
+}
+
+// A database an earlier release adapted to 1.2.0.0 kept the hand-over of the
+// first layout: the next step gives it the one of a new database.
+void TestCli::upgradeMendsTheHandOverOfAnAdaptedDatabase()
+{
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(makeOldLayout(db));
+    QVERIFY(db.exec("alter table ort modify plz varchar(10) null default null"));
+    QVERIFY(db.exec("update rolle set recht = '1.2.0.0' where name = 'ver_db'"));
+    QVERIFY(db.exec("insert into person (person_pk, name, vorname, ort_fk, anrede_fk) values (901, 'Alt', 'Anna', 7, 1)"));
+    QVERIFY(db.exec("insert into stimme (stimme_pk, art_stimme) values (902, 'Polterabend')"));
+    QVERIFY(db.exec("call in_gastlist(901, 'Alt', 'Anna', 1)"));
+    QString out, err;
+    QCOMPARE(run({"upgrade", db.name()}, &out, &err), 0);
+    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " von Aufbau 1.2.0.0 auf 1.2.1.0 angepasst.");
+    QCOMPARE(db.value("select recht from rolle where name = 'ver_db'"), "1.2.1.0");
+    QVERIFY(db.exec("call in_gastlist(901, 'Alt', 'Anna', 902)"));
+    QCOMPARE(db.value("select group_concat(fest_fk order by fest_fk) from gast where person_fk = 901"), "1,902");
+    QCOMPARE(db.value("select plz from ort where ort_pk = 7"), "4109");
 }
 
 // The server refuses the layout change (the account may not alter tables):
