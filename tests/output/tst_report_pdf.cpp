@@ -7,6 +7,7 @@
 
 #include "data/db_pipe.h"
 #include "db/app_error.h"
+#include "output/export_dateien.h"
 #include "output/report.h"
 #include "output/report_ausgabe.h"
 #include "output/report_vorlagen.h"
@@ -215,6 +216,9 @@ private slots:
         ExportListen rows;
         QCOMPARE(db_pipe().export_person(IdListe({1}), IdListe({1}), rows), 0);
         QVERIFY(rows.plz.contains(QStringLiteral("04109")));
+        // The bytes the address export and the XML export write.
+        QVERIFY(export_dateien::adressen(rows).contains("\t04109\t"));
+        QVERIFY(export_dateien::xml(rows).contains(">04109<"));
         QVERIFY(m_messages->boxes().isEmpty());
     }
 
