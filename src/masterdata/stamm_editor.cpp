@@ -449,10 +449,20 @@ bool TStammEditor::schreiben()
         transaction->commit();
     } catch (const DbError &e) {
         if (ok)
-            commitFehler = e.message();
+            commitFehler = e.message() +
+                           (e.outcomeUnknown()
+                                ? QStringLiteral(" Ob die Einträge gespeichert wurden, ist nicht bekannt; die Liste "
+                                                 "zeigt, was die Datenbank jetzt enthält.")
+                                : QStringLiteral(" Die Einträge wurden nicht gespeichert."));
     }
     transaction.reset();
     if (!commitFehler.isEmpty()) {
+        // The list shows what the server holds: a connection the COMMIT lost
+        // is opened again for that first.
+        try {
+            db_access::connection();
+        } catch (const DbError &) {
+        }
         m_model->select();
         m_inPost = false;
         updateButtons();

@@ -2,6 +2,7 @@
 #include "app/f_main.h"
 #include "card/card_dialogs.h"
 #include "fake_messages.h"
+#include "lost_answer.h"
 #include "masterdata/masterdata_commands.h"
 #include "masterdata/stamm_dlg.h"
 #include "test_env.h"
@@ -44,6 +45,7 @@ private slots:
     void duplicateNameRefused();
     void duplicateWrittenMeanwhileRefused_data();
     void duplicateWrittenMeanwhileRefused();
+    void lostCommitAnswerShowsWhatTheServerHolds();
     void placeKeyRule();
     void closingPostsOrStaysOpen();
     void closingReconnects_data();
@@ -554,6 +556,31 @@ void TestStammEditor::closingPostsOrStaysOpen()
     QCOMPARE(zweiter.editor()->model()->index(0, 1).data().toString(), QStringLiteral("Jubiläum"));
     zweiter.btn_close->click();
     QCOMPARE(zweiter.result(), int(QDialog::Accepted));
+    QCOMPARE(m_messages->errors().size(), 1);
+}
+
+// The answer to the COMMIT is lost after the server took it: the user is
+// told that nobody knows, the list shows the row the server holds, and a
+// further post writes it no second time.
+void TestStammEditor::lostCommitAnswerShowsWhatTheServerHolds()
+{
+    const int vorher = m_db->count(QStringLiteral("stimme"));
+    auto dialog = withNewRow(QStringLiteral("stimme"), {QStringLiteral("art_stimme=Kindstaufe")});
+    TStammEditor *editor = dialog->editor();
+    {
+        LostCommitAnswer lost(m_db->dm().db_connection());
+        QVERIFY(lost.armed());
+        QVERIFY(!editor->post());
+        QVERIFY(lost.fired());
+    }
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY2(m_messages->errors().first().contains(QStringLiteral("ist nicht bekannt")),
+             qPrintable(m_messages->errors().first()));
+    QCOMPARE(m_db->count(QStringLiteral("stimme")), vorher + 1);
+    QCOMPARE(editor->model()->rowCount(), vorher + 1);
+    QVERIFY(!editor->geaendert());
+    editor->post();
+    QCOMPARE(m_db->value(QStringLiteral("select count(*) from stimme where art_stimme = 'Kindstaufe'")), "1");
     QCOMPARE(m_messages->errors().size(), 1);
 }
 
