@@ -55,7 +55,8 @@ const Schritt schritte[] = {
     // The hand-over also puts a guest on the list of a second event.
     {"1.1.0.0", "1.2.0.0", {"alter table ort modify plz varchar(10) null default null"}, {"in_gastlist"}},
     // An earlier release adapted databases to 1.2.0.0 without the new
-    // hand-over, so their guests still reached the first event's list only.
+    // hand-over (guests reached the first event's list only) and made new
+    // ones without its lock (two hand-overs at once listed a guest twice).
     {"1.2.0.0", "1.2.1.0", {}, {"in_gastlist"}},
 };
 
