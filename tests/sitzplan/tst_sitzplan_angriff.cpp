@@ -445,17 +445,21 @@ void TestSitzplanAngriff::cliKilledWhileItSavesLeavesThePlan()
 
 void TestSitzplanAngriff::cliPdfOnAFullDiskKeepsTheEarlierFile_data()
 {
-    QTest::addColumn<QString>("art");
-    QTest::newRow("tische") << "tische";
-    QTest::newRow("wer-sitzt-wo") << "wer-sitzt-wo";
-    QTest::newRow("tischkarten") << "tischkarten";
+    QTest::addColumn<QStringList>("art");
+    QTest::newRow("tische") << QStringList{"tische"};
+    QTest::newRow("wer-sitzt-wo") << QStringList{"wer-sitzt-wo"};
+    QTest::newRow("tischkarten") << QStringList{"tischkarten"};
+    QTest::newRow("tischkarten --a6") << QStringList{"tischkarten", "--a6"};
+    QTest::newRow("plan") << QStringList{"plan"};
 }
 
 void TestSitzplanAngriff::cliPdfOnAFullDiskKeepsTheEarlierFile()
 {
-    QFETCH(QString, art);
+    QFETCH(QStringList, art);
     QTemporaryDir dir;
     const QString datei = dir.filePath(QStringLiteral("plan.pdf"));
+    const QStringList befehl = QStringList{QStringLiteral("pdf")} + art +
+                               QStringList{QStringLiteral("Hochzeit Müller"), QStringLiteral("-o"), datei};
     {
         QFile f(datei);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -468,7 +472,7 @@ void TestSitzplanAngriff::cliPdfOnAFullDiskKeepsTheEarlierFile()
     small.rlim_cur = 3000;
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
     QString fehler;
-    const int rc = cli({QStringLiteral("pdf"), art, QStringLiteral("Hochzeit Müller"), QStringLiteral("-o"), datei}, &fehler);
+    const int rc = cli(befehl, &fehler);
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &saved), 0);
     QCOMPARE(rc, 1);
     QVERIFY2(fehler.contains(QStringLiteral("kann nicht geschrieben werden")), qPrintable(fehler));
@@ -477,7 +481,7 @@ void TestSitzplanAngriff::cliPdfOnAFullDiskKeepsTheEarlierFile()
     QCOMPARE(f.readAll(), QByteArray("%PDF-earlier\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("plan.pdf")});
     // With room on the disk the same command replaces it.
-    QCOMPARE(cli({QStringLiteral("pdf"), art, QStringLiteral("Hochzeit Müller"), QStringLiteral("-o"), datei}, &fehler), 0);
+    QCOMPARE(cli(befehl, &fehler), 0);
     QVERIFY(QFileInfo(datei).size() > 3000);
 }
 
