@@ -115,6 +115,8 @@ void TestPersonAngriff::cancelOfEveryDialogChangesNothing_data()
     QTest::newRow("PDF Tischliste") << "act_pdf_tische";
     QTest::newRow("PDF Wer sitzt wo?") << "act_pdf_wer";
     QTest::newRow("PDF Tischkarten") << "act_pdf_karten";
+    QTest::newRow("PDF Tischkarten A6") << "act_pdf_karten_a6";
+    QTest::newRow("PDF Tischplan") << "act_pdf_plan";
     QTest::newRow("Wünsche") << "act_wuensche";
 }
 
