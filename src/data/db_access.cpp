@@ -4,6 +4,7 @@
 #include "db/sql_util.h"
 
 #include <QSqlError>
+#include <QThread>
 #include <QVariant>
 
 namespace db_access {
@@ -82,11 +83,40 @@ QDate date(const QSqlQuery &query, const QString &column)
     return d.isValid() ? d : nullDate();
 }
 
+namespace {
+
+// Waits until the server's thread of a connection whose COMMIT lost its
+// answer is gone: until then the server may still be carrying the COMMIT
+// out, and a row read on a new connection shows the state before it. The
+// old connection is closed when the new one opens, which ends the thread
+// after its COMMIT; one that lingers is killed.
+void abwarten(qint64 thread)
+{
+    try {
+        QSqlDatabase db = connection();
+        QSqlQuery query(db);
+        const QString da = QStringLiteral("select count(*) from information_schema.processlist where id = %1").arg(thread);
+        for (int i = 0; i < 250; ++i) {
+            if (!query.exec(da) || !query.next() || query.value(0).toInt() == 0)
+                return;
+            if (i == 100)
+                QSqlQuery(db).exec(QStringLiteral("kill connection %1").arg(thread));
+            QThread::msleep(20);
+        }
+    } catch (const DbError &) {
+    }
+}
+
+} // namespace
+
 Transaction::Transaction() : m_db(connection())
 {
     if (!m_db.transaction())
         throw sql_util::dbError(m_db.lastError());
     m_active = true;
+    QSqlQuery thread(m_db);
+    if (thread.exec(QStringLiteral("select connection_id()")) && thread.next())
+        m_thread = thread.value(0).toLongLong();
 }
 
 Transaction::~Transaction()
@@ -101,8 +131,12 @@ void Transaction::commit()
     // the destructor must still roll it back.
     if (sql_util::beforeCommit)
         sql_util::beforeCommit(m_db);
-    if (!m_db.commit())
-        throw sql_util::commitError(m_db.lastError());
+    if (!m_db.commit()) {
+        const DbError error = sql_util::commitError(m_db.lastError());
+        if (error.outcomeUnknown() && m_thread > 0)
+            abwarten(m_thread);
+        throw error;
+    }
     m_active = false;
 }
 

@@ -47,11 +47,15 @@ public:
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
+    // Throws DbError when the server refuses it or the answer is lost; in
+    // the latter case only once the server is done with the COMMIT, so that
+    // whoever reads next sees whether it went through.
     void commit();
 
 private:
     QSqlDatabase m_db;
     bool m_active = false;
+    qint64 m_thread = 0; // the connection's thread on the server
 };
 
 // Runs body; a database error shows the error box (the error's text

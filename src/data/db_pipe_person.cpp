@@ -152,7 +152,27 @@ int db_pipe::del_person(int nummer)
         QSqlQuery query = prepare(Tdm_main::qry_delete_person);
         query.bindValue(QStringLiteral(":id"), nummer);
         exec(query);
-        transaction.commit();
+        try {
+            transaction.commit();
+        } catch (const DbError &e) {
+            if (!e.outcomeUnknown())
+                throw;
+            // The server may have deleted the guest before the answer was
+            // lost: whether the row is still there tells, on a new connection.
+            bool weg = false;
+            try {
+                QSqlQuery da = prepare(QStringLiteral("select count(*) from person where person_pk = :id"));
+                da.bindValue(QStringLiteral(":id"), nummer);
+                exec(da);
+                weg = da.next() && da.value(0).toInt() == 0;
+            } catch (const DbError &) {
+                throw DbError(e.message() + QStringLiteral(" Ob der Gast gelöscht wurde, ist nicht bekannt; bitte "
+                                                           "prüfen Sie die Gästeliste."),
+                              e.code(), true);
+            }
+            if (!weg)
+                throw;
+        }
         return nummer;
     });
 }

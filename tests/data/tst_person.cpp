@@ -1,6 +1,8 @@
 #include "data/db_pipe.h"
+#include "db/sql_util.h"
 #include "fake_messages.h"
 #include "guest_fixture.h"
+#include "lost_answer.h"
 #include "test_env.h"
 
 #include <QSqlQuery>
@@ -32,6 +34,8 @@ private slots:
     void getPersonErrorKeepsOutParameters();
     void delPersonRemovesNumbersAndEvents();
     void delPersonWithGiftIsRefused();
+    void delPersonWhoseCommitAnswerIsLost_data();
+    void delPersonWhoseCommitAnswerIsLost();
 
 private:
     std::unique_ptr<FakeMessages> m_messages;
@@ -547,6 +551,46 @@ void TestPerson::delPersonWithGiftIsRefused()
     QCOMPARE(db.count("person"), 1);
     QCOMPARE(db.count("telefon"), 1);
     QCOMPARE(db.count("ordnung"), 1);
+}
+
+void TestPerson::delPersonWhoseCommitAnswerIsLost_data()
+{
+    QTest::addColumn<bool>("committed"); // whether the server took the COMMIT
+    QTest::newRow("server deleted the guest") << true;
+    QTest::newRow("connection killed before it") << false;
+}
+
+// The answer to the deletion's COMMIT does not come: the guest's row, read
+// again, tells whether the deletion went through. A guest who is gone is no
+// failure; one who stays is.
+void TestPerson::delPersonWhoseCommitAnswerIsLost()
+{
+    QFETCH(bool, committed);
+    TestDatabase db;
+    REQUIRE_DB(db);
+    const int hans = insertGuest(db, "Müller", "Hans");
+    QVERIFY(execBound(db, "insert into telefon (person_fk, nummer_fk, nummer) values (?, 1, '031')", {hans}));
+    db_pipe pipe;
+    int result = 0;
+    if (committed) {
+        LostCommitAnswer lost(db.dm().db_connection());
+        QVERIFY(lost.armed());
+        result = pipe.del_person(hans);
+        QVERIFY(lost.fired());
+    } else {
+        const QString id = db.value(QStringLiteral("select connection_id()"));
+        sql_util::beforeCommit = [&](const QSqlDatabase &) {
+            TestServer::adminExec(QStringLiteral("KILL CONNECTION ") + id);
+        };
+        result = pipe.del_person(hans);
+        sql_util::beforeCommit = nullptr;
+    }
+    QCOMPARE(result, committed ? hans : -1);
+    // Counted on a connection of its own: the killed one is not opened again.
+    db.dm().db_connection().close();
+    QCOMPARE(db.count("person"), committed ? 0 : 1);
+    QCOMPARE(db.count("telefon"), committed ? 0 : 1);
+    QCOMPARE(m_messages->errors().size(), committed ? 0 : 1);
 }
 
 QTEST_GUILESS_MAIN(TestPerson)
