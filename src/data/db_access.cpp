@@ -111,12 +111,15 @@ void abwarten(qint64 thread)
 
 Transaction::Transaction() : m_db(connection())
 {
-    if (!m_db.transaction())
-        throw sql_util::dbError(m_db.lastError());
-    m_active = true;
+    // Asked before the transaction starts: a statement inside it would
+    // change the row number the server's messages name.
     QSqlQuery thread(m_db);
     if (thread.exec(QStringLiteral("select connection_id()")) && thread.next())
         m_thread = thread.value(0).toLongLong();
+    thread.finish();
+    if (!m_db.transaction())
+        throw sql_util::dbError(m_db.lastError());
+    m_active = true;
 }
 
 Transaction::~Transaction()

@@ -264,7 +264,7 @@ void TestDetail::refusedWritesChangeNothing_data()
     QTest::newRow("put_kat_ordnung name of two events") << "kat shared"
                                                         << "Subquery returns more than 1 row" << kat;
     QTest::newRow("put_kat_ordnung name of 16 characters") << "kat long"
-                                                           << "Data too long for column 'kat' at row 0" << kat;
+                                                           << "Data too long for column 'kat' at row 1" << kat;
     QTest::newRow("put_telefon without kind")
         << "telefon kind 0"
         << "Cannot add or update a child row: a foreign key constraint fails (`%1`.`telefon`, CONSTRAINT `fk_nummer` "
