@@ -436,8 +436,12 @@ bool tauschVorbei(Verbindung &con, const QString &verbindung, const QString &scr
             return false;
         if (rows->isEmpty())
             return true;
-        for (const QStringList &row : *rows)
-            con.run(QStringLiteral("KILL CONNECTION ") + row.at(0));
+        // A statement the server has not come to yet is given two seconds:
+        // killed unread, it would leave the restore half-way for no reason.
+        if (i >= 20) {
+            for (const QStringList &row : *rows)
+                con.run(QStringLiteral("KILL CONNECTION ") + row.at(0));
+        }
         QThread::msleep(100);
     }
     return false;

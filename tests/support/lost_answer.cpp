@@ -1,11 +1,14 @@
 #include "lost_answer.h"
 
 #include "db/sql_util.h"
+#include "test_env.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QSet>
+#include <QSqlQuery>
+#include <QThread>
 
 #include <cstring>
 
@@ -51,6 +54,9 @@ LostCommitAnswer::LostCommitAnswer(QSqlDatabase db)
     m_fd = ownSocket(db);
     if (m_fd < 0)
         return;
+    QSqlQuery thread(db);
+    if (thread.exec(QStringLiteral("select connection_id()")) && thread.next())
+        m_thread = thread.value(0).toString();
     const int fd = m_fd;
     std::shared_ptr<bool> fired = m_fired;
     sql_util::beforeCommit = [fd, fired](const QSqlDatabase &) {
@@ -64,4 +70,12 @@ LostCommitAnswer::LostCommitAnswer(QSqlDatabase db)
 LostCommitAnswer::~LostCommitAnswer()
 {
     sql_util::beforeCommit = nullptr;
+    if (!*m_fired || m_thread.isEmpty())
+        return;
+    // The COMMIT sits in the server's queue; its transaction ends when the
+    // thread gets to it.
+    const QString offen =
+        QStringLiteral("select count(*) from information_schema.innodb_trx where trx_mysql_thread_id = ") + m_thread;
+    for (int i = 0; i < 500 && TestServer::adminValue(offen) != QLatin1String("0"); ++i)
+        QThread::msleep(20);
 }

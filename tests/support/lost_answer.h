@@ -13,6 +13,9 @@ class LostCommitAnswer
 public:
     // Opens db anew to learn which socket is its own.
     explicit LostCommitAnswer(QSqlDatabase db);
+    // Returns once the server has carried out the COMMIT it got (at most
+    // ten seconds): what a test reads next is the state after it, however
+    // late the server's thread came to the statement.
     ~LostCommitAnswer();
     LostCommitAnswer(const LostCommitAnswer &) = delete;
     LostCommitAnswer &operator=(const LostCommitAnswer &) = delete;
@@ -23,6 +26,7 @@ public:
 
 private:
     int m_fd = -1;
+    QString m_thread; // the connection's thread on the server
     std::shared_ptr<bool> m_fired = std::make_shared<bool>(false);
 };
 
