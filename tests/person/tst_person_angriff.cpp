@@ -118,6 +118,8 @@ void TestPersonAngriff::cancelOfEveryDialogChangesNothing_data()
     QTest::newRow("PDF Tischkarten A6") << "act_pdf_karten_a6";
     QTest::newRow("PDF Tischplan") << "act_pdf_plan";
     QTest::newRow("Wünsche") << "act_wuensche";
+    QTest::newRow("Tisch") << "tisch";
+    QTest::newRow("Gast") << "gast";
 }
 
 void TestPersonAngriff::cancelOfEveryDialogChangesNothing()
@@ -137,7 +139,12 @@ void TestPersonAngriff::cancelOfEveryDialogChangesNothing()
     });
     const QString stand = gespeichert();
     const int schritte = m_f->undoStack()->count();
-    m_f->findChild<QAction *>(aktion)->trigger();
+    if (aktion == QLatin1String("tisch"))
+        m_f->tischBearbeiten(0);
+    else if (aktion == QLatin1String("gast"))
+        m_f->gastBearbeiten(m_f->daten().gaeste[0].gastPk);
+    else
+        m_f->findChild<QAction *>(aktion)->trigger();
     QDir::setCurrent(vorher);
     QCOMPARE(gefragt, 1);
     QCOMPARE(m_messages->texts(), QStringList());
