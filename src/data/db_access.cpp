@@ -95,7 +95,8 @@ void abwarten(qint64 thread)
     try {
         QSqlDatabase db = connection();
         QSqlQuery query(db);
-        const QString da = QStringLiteral("select count(*) from information_schema.processlist where id = %1").arg(thread);
+        const QString da =
+            QStringLiteral("select count(*) from information_schema.processlist where id = %1").arg(thread);
         for (int i = 0; i < 250; ++i) {
             if (!query.exec(da) || !query.next() || query.value(0).toInt() == 0)
                 return;

@@ -449,11 +449,11 @@ bool TStammEditor::schreiben()
         transaction->commit();
     } catch (const DbError &e) {
         if (ok)
-            commitFehler = e.message() +
-                           (e.outcomeUnknown()
-                                ? QStringLiteral(" Ob die Einträge gespeichert wurden, ist nicht bekannt; die Liste "
-                                                 "zeigt, was die Datenbank jetzt enthält.")
-                                : QStringLiteral(" Die Einträge wurden nicht gespeichert."));
+            commitFehler =
+                e.message() + (e.outcomeUnknown()
+                                   ? QStringLiteral(" Ob die Einträge gespeichert wurden, ist nicht bekannt; die Liste "
+                                                    "zeigt, was die Datenbank jetzt enthält.")
+                                   : QStringLiteral(" Die Einträge wurden nicht gespeichert."));
     }
     transaction.reset();
     if (!commitFehler.isEmpty()) {

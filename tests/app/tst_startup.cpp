@@ -5,10 +5,10 @@
 #include "db/db_ini.h"
 #include "db/main_dm.h"
 #include "fake_messages.h"
+#include "old_layout.h"
 #include "output/druck_modul.h"
 #include "platform/private_server.h"
 #include "platform/registry.h"
-#include "old_layout.h"
 #include "test_env.h"
 
 #include <QAction>

@@ -406,7 +406,8 @@ void TestCli::upgradeMendsTheHandOverOfAnAdaptedDatabase()
     QVERIFY(makeOldLayout(db));
     QVERIFY(db.exec("alter table ort modify plz varchar(10) null default null"));
     QVERIFY(db.exec("update rolle set recht = '1.2.0.0' where name = 'ver_db'"));
-    QVERIFY(db.exec("insert into person (person_pk, name, vorname, ort_fk, anrede_fk) values (901, 'Alt', 'Anna', 7, 1)"));
+    QVERIFY(
+        db.exec("insert into person (person_pk, name, vorname, ort_fk, anrede_fk) values (901, 'Alt', 'Anna', 7, 1)"));
     QVERIFY(db.exec("insert into stimme (stimme_pk, art_stimme) values (902, 'Polterabend')"));
     QVERIFY(db.exec("call in_gastlist(901, 'Alt', 'Anna', 1)"));
     QString out, err;

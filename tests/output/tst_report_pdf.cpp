@@ -7,11 +7,11 @@
 
 #include "data/db_pipe.h"
 #include "db/app_error.h"
+#include "db/main_dm.h"
 #include "output/export_dateien.h"
 #include "output/report.h"
 #include "output/report_ausgabe.h"
 #include "output/report_vorlagen.h"
-#include "db/main_dm.h"
 
 #include <QDate>
 #include <QDir>

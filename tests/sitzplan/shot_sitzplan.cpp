@@ -8,10 +8,10 @@
 #include "card/card_dialogs.h"
 #include "db/main_dm.h"
 #include "fake_messages.h"
-#include "shot_util.h"
 #include "person/dlg_tisch_gast.h"
 #include "person/dlg_wuensche.h"
 #include "person/person_fenster.h"
+#include "shot_util.h"
 #include "sitzplan/berichte.h"
 #include "test_env.h"
 
