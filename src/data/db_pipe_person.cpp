@@ -166,9 +166,11 @@ int db_pipe::del_person(int nummer)
                 exec(da);
                 weg = da.next() && da.value(0).toInt() == 0;
             } catch (const DbError &) {
-                throw DbError(e.message() + QStringLiteral(" Ob der Gast gelöscht wurde, ist nicht bekannt; bitte "
-                                                           "prüfen Sie die Gästeliste."),
-                              e.code(), true);
+                // Not "could not be removed": it may well have been.
+                msg::error(e.message() +
+                           QStringLiteral(" Ob der Gast gelöscht wurde, ist nicht bekannt; bitte prüfen Sie die "
+                                          "Gästeliste."));
+                return -1;
             }
             if (!weg)
                 throw;

@@ -555,42 +555,60 @@ void TestPerson::delPersonWithGiftIsRefused()
 
 void TestPerson::delPersonWhoseCommitAnswerIsLost_data()
 {
-    QTest::addColumn<bool>("committed"); // whether the server took the COMMIT
-    QTest::newRow("server deleted the guest") << true;
-    QTest::newRow("connection killed before it") << false;
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("deleted"); // whether the server took the COMMIT
+    QTest::addColumn<QString>("told"); // the box, "" for none
+    QTest::newRow("answer lost after the server's COMMIT") << "lost" << true << "";
+    QTest::newRow("connection killed before it") << "killed" << false
+                                                 << " Mitglied konnte nicht aus der Datenbank entfernt werden";
+    QTest::newRow("answer lost, server out of reach for the check")
+        << "gone" << true << " Ob der Gast gelöscht wurde, ist nicht bekannt; bitte prüfen Sie die Gästeliste.";
 }
 
 // The answer to the deletion's COMMIT does not come: the guest's row, read
 // again, tells whether the deletion went through. A guest who is gone is no
-// failure; one who stays is.
+// failure, one who stays is, and one nobody can look for is not called
+// either.
 void TestPerson::delPersonWhoseCommitAnswerIsLost()
 {
-    QFETCH(bool, committed);
+    QFETCH(QString, how);
+    QFETCH(bool, deleted);
+    QFETCH(QString, told);
     TestDatabase db;
     REQUIRE_DB(db);
     const int hans = insertGuest(db, "Müller", "Hans");
     QVERIFY(execBound(db, "insert into telefon (person_fk, nummer_fk, nummer) values (?, 1, '031')", {hans}));
+    QSqlDatabase connection = db.dm().db_connection();
+    const QString options = connection.connectOptions();
     db_pipe pipe;
     int result = 0;
-    if (committed) {
-        LostCommitAnswer lost(db.dm().db_connection());
-        QVERIFY(lost.armed());
-        result = pipe.del_person(hans);
-        QVERIFY(lost.fired());
-    } else {
+    if (how == "killed") {
         const QString id = db.value(QStringLiteral("select connection_id()"));
         sql_util::beforeCommit = [&](const QSqlDatabase &) {
             TestServer::adminExec(QStringLiteral("KILL CONNECTION ") + id);
         };
         result = pipe.del_person(hans);
         sql_util::beforeCommit = nullptr;
+    } else {
+        LostCommitAnswer lost(connection);
+        QVERIFY(lost.armed());
+        if (how == "gone") // no new connection reaches the server
+            connection.setConnectOptions(QStringLiteral("UNIX_SOCKET=/nonexistent/gastwerk.sock"));
+        result = pipe.del_person(hans);
+        QVERIFY(lost.fired());
     }
-    QCOMPARE(result, committed ? hans : -1);
-    // Counted on a connection of its own: the killed one is not opened again.
-    db.dm().db_connection().close();
-    QCOMPARE(db.count("person"), committed ? 0 : 1);
-    QCOMPARE(db.count("telefon"), committed ? 0 : 1);
-    QCOMPARE(m_messages->errors().size(), committed ? 0 : 1);
+    QCOMPARE(result, how == "lost" ? hans : -1);
+    // Counted on a new connection: the broken one is not opened again.
+    connection.close();
+    connection.setConnectOptions(options);
+    QCOMPARE(db.count("person"), deleted ? 0 : 1);
+    QCOMPARE(db.count("telefon"), deleted ? 0 : 1);
+    if (told.isEmpty()) {
+        QCOMPARE(m_messages->errors(), QStringList());
+    } else {
+        QCOMPARE(m_messages->errors().size(), 1);
+        QVERIFY2(m_messages->errors().first().endsWith(told), qPrintable(m_messages->errors().first()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPerson)
