@@ -54,6 +54,7 @@ private slots:
     void dbOptionOverridesTheSettingsFile();
     void upgradeRunsOnceAndKeepsValues();
     void upgradeMendsTheHandOverOfAnAdaptedDatabase();
+    void upgradeRefusedLeavesVersion_data();
     void upgradeRefusedLeavesVersion();
     void pdfWritesTheProgramsDocument_data();
     void pdfWritesTheProgramsDocument();
@@ -403,9 +404,8 @@ void TestCli::upgradeMendsTheHandOverOfAnAdaptedDatabase()
 {
     TestDatabase db;
     REQUIRE_DB(db);
-    QVERIFY(makeOldLayout(db));
-    QVERIFY(db.exec("alter table ort modify plz varchar(10) null default null"));
-    QVERIFY(db.exec("update rolle set recht = '1.2.0.0' where name = 'ver_db'"));
+    QVERIFY(makeAdaptedLayout(db));
+    QVERIFY(!hasCurrentHandOver(db));
     QVERIFY(
         db.exec("insert into person (person_pk, name, vorname, ort_fk, anrede_fk) values (901, 'Alt', 'Anna', 7, 1)"));
     QVERIFY(db.exec("insert into stimme (stimme_pk, art_stimme) values (902, 'Polterabend')"));
@@ -414,6 +414,7 @@ void TestCli::upgradeMendsTheHandOverOfAnAdaptedDatabase()
     QCOMPARE(run({"upgrade", db.name()}, &out, &err), 0);
     QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " von Aufbau 1.2.0.0 auf 1.2.1.0 angepasst.");
     QCOMPARE(db.value("select recht from rolle where name = 'ver_db'"), "1.2.1.0");
+    QVERIFY(hasCurrentHandOver(db));
     QVERIFY(db.exec("call in_gastlist(901, 'Alt', 'Anna', 902)"));
     QCOMPARE(db.value("select group_concat(fest_fk order by fest_fk) from gast where person_fk = 901"), "1,902");
     QCOMPARE(db.value("select plz from ort where ort_pk = 7"), "4109");
@@ -421,11 +422,21 @@ void TestCli::upgradeMendsTheHandOverOfAnAdaptedDatabase()
 
 // The server refuses the layout change (the account may not alter tables):
 // the version row stays, nothing is half-changed, the reason goes to stderr.
+void TestCli::upgradeRefusedLeavesVersion_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("plz"); // the column type before and after
+    QTest::newRow("1.1.0.0: postal codes") << "1.1.0.0" << "int(11)";
+    QTest::newRow("1.2.0.0: the hand-over only") << "1.2.0.0" << "varchar(10)";
+}
+
 void TestCli::upgradeRefusedLeavesVersion()
 {
+    QFETCH(QString, from);
+    QFETCH(QString, plz);
     TestDatabase db;
     REQUIRE_DB(db);
-    QVERIFY(makeOldLayout(db));
+    QVERIFY(from == "1.1.0.0" ? makeOldLayout(db) : makeAdaptedLayout(db));
     const QString user = TestServer::uniqueName("gwup").left(30);
     QVERIFY(TestServer::adminExec(QStringLiteral("CREATE USER '%1'@'localhost' IDENTIFIED BY 'x'").arg(user)));
     QVERIFY(TestServer::adminExec(
@@ -436,8 +447,9 @@ void TestCli::upgradeRefusedLeavesVersion()
     TestServer::adminExec(QStringLiteral("DROP USER '%1'@'localhost'").arg(user));
     QCOMPARE(rc, 1);
     QVERIFY2(err.contains("Die Datenbank kann nicht angepasst werden."), qPrintable(err));
-    QCOMPARE(db.value("select recht from rolle where name = 'ver_db'"), "1.1.0.0");
-    QCOMPARE(plzColumnType(db), "int(11)");
+    QCOMPARE(db.value("select recht from rolle where name = 'ver_db'"), from);
+    QCOMPARE(plzColumnType(db), plz);
+    QVERIFY(!hasCurrentHandOver(db));
 }
 
 void TestCli::pdfWritesTheProgramsDocument_data()

@@ -25,6 +25,23 @@ inline bool makeOldLayout(TestDatabase &db)
                "str_vorname); end if; end"));
 }
 
+// A database an earlier release adapted to 1.2.0.0: postal codes as text,
+// the hand-over still that of the first layout.
+inline bool makeAdaptedLayout(TestDatabase &db)
+{
+    return makeOldLayout(db) && db.exec(QStringLiteral("alter table ort modify plz varchar(10) null default null")) &&
+           db.exec(QStringLiteral("update rolle set recht = '1.2.0.0' where name = 'ver_db'"));
+}
+
+// Whether in_gastlist is the procedure a new database gets (it takes the
+// event's lock), not the first layout's.
+inline bool hasCurrentHandOver(TestDatabase &db)
+{
+    return db.value(QStringLiteral("select count(*) from information_schema.routines where routine_schema = "
+                                   "database() and routine_name = 'in_gastlist' and routine_definition like "
+                                   "'%GET_LOCK%'")) == QLatin1String("1");
+}
+
 inline QString plzColumnType(TestDatabase &db)
 {
     return db.value(QStringLiteral("select column_type from information_schema.columns where table_schema = "
