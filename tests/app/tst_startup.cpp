@@ -152,10 +152,6 @@ QStringList enabledOf(const TMain_Form &form, const QStringList &names)
 const QStringList gated = {"acm_neu",    "acm_loeschen", "acm_ort", "acm_stimme", "acm_nummer", "acm_anrede",
                            "acm_rechte", "act_db",       "acm_pwd", "acm_index",  "acm_user", "acm_import"};
 
-} // namespace
-
-namespace {
-
 // The shared objects mapped into this process.
 QString loadedLibraries()
 {
