@@ -4,6 +4,7 @@
 #include "data/db_pipe.h"
 #include "db/db_ini.h"
 #include "db/main_dm.h"
+#include "db/sql_util.h"
 #include "output/export_dateien.h"
 #include "old_layout.h"
 #include "test_env.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -54,6 +56,7 @@ private slots:
     void dbOptionOverridesTheSettingsFile();
     void upgradeRunsOnceAndKeepsValues();
     void upgradeMendsTheHandOverOfAnAdaptedDatabase();
+    void upgradeCutShortIsFinishedByTheNextRun();
     void upgradeRefusedLeavesVersion_data();
     void upgradeRefusedLeavesVersion();
     void pdfWritesTheProgramsDocument_data();
@@ -417,6 +420,38 @@ void TestCli::upgradeMendsTheHandOverOfAnAdaptedDatabase()
     QVERIFY(hasCurrentHandOver(db));
     QVERIFY(db.exec("call in_gastlist(901, 'Alt', 'Anna', 902)"));
     QCOMPARE(db.value("select group_concat(fest_fk order by fest_fk) from gast where person_fk = 901"), "1,902");
+    QCOMPARE(db.value("select plz from ort where ort_pk = 7"), "4109");
+}
+
+// The connection is killed when the new procedure is in place but the
+// version row not yet raised: the run fails in German, the version stays,
+// and the next run carries the step out once.
+void TestCli::upgradeCutShortIsFinishedByTheNextRun()
+{
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(makeAdaptedLayout(db));
+    QVERIFY(
+        db.exec("insert into person (person_pk, name, vorname, ort_fk, anrede_fk) values (901, 'Alt', 'Anna', 7, 1)"));
+    QVERIFY(db.exec("call in_gastlist(901, 'Alt', 'Anna', 1)"));
+    sql_util::beforeCommit = [](const QSqlDatabase &connection) {
+        QSqlQuery id(connection);
+        if (id.exec(QStringLiteral("select connection_id()")) && id.next())
+            TestServer::adminExec(QStringLiteral("KILL CONNECTION ") + id.value(0).toString());
+    };
+    QString out, err;
+    const int rc = run({"upgrade", db.name()}, &out, &err);
+    sql_util::beforeCommit = nullptr;
+    QCOMPARE(rc, 1);
+    QVERIFY2(err.contains("Die Datenbank kann nicht angepasst werden."), qPrintable(err));
+    QCOMPARE(db.value("select recht from rolle where name = 'ver_db'"), "1.2.0.0");
+    QVERIFY(hasCurrentHandOver(db)); // the server committed the procedure on its own
+
+    QCOMPARE(run({"upgrade", db.name()}, &out, &err), 0);
+    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " von Aufbau 1.2.0.0 auf 1.2.1.0 angepasst.");
+    QCOMPARE(db.value("select group_concat(recht) from rolle where name = 'ver_db'"), "1.2.1.0");
+    QVERIFY(hasCurrentHandOver(db));
+    QCOMPARE(db.value("select group_concat(fest_fk) from gast where person_fk = 901"), "1");
     QCOMPARE(db.value("select plz from ort where ort_pk = 7"), "4109");
 }
 
