@@ -240,8 +240,9 @@ void TestStartup::existingDatabaseGivesSessionLineAndClosesSplash()
     QCOMPARE(query.value(0).toString(), db.name());
     // Printing's module and its barcode library wait for the first report,
     // so they cost the start nothing.
-    QVERIFY2(!loadedLibraries().contains(QLatin1String("libgastwerk_druck")), "print module loaded at start");
-    QVERIFY2(!loadedLibraries().contains(QLatin1String("libzint")), "libzint loaded at start");
+    const QString amStart = loadedLibraries();
+    QVERIFY2(!amStart.contains(QLatin1String("libgastwerk_druck")), "print module loaded at start");
+    QVERIFY2(!amStart.contains(QLatin1String("libzint")), "libzint loaded at start");
     druck_modul::funktionen();
     QVERIFY(loadedLibraries().contains(QLatin1String("libzint")));
 }
