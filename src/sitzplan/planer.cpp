@@ -568,6 +568,8 @@ private:
     bool einzelZug(int i, Zufall &rng);
     bool gruppenZug(int i, int ziel, int nahe, Zufall &rng);
     bool blockZug(int i, Zufall &rng);
+    bool stueckZug(int i, Zufall &rng);
+    bool verbunden(int x, int y) const;
     bool umkehrZug(int i, Zufall &rng);
     bool wertZug(int i, Zufall &rng);
     bool gruppenTausch(int i, Zufall &rng);
@@ -618,8 +620,9 @@ private:
     std::vector<std::vector<Kante>> m_gegen; // per guest and edge: the same edge seen from the partner
     std::vector<std::pair<int, int>> m_wunschListe; // guest and index of its edge, each wish to sit near once
     std::vector<Platz> m_hilf, m_hilf2;
-    std::vector<int> m_glieder;
+    std::vector<int> m_glieder, m_ziele;
     int m_partnerAnteil = 8; // of 16 moves of a single guest, those that go near a wish partner
+    int m_stueckAnteil = 0;  // of 16 moves, those of a piece of a circle
 };
 
 Platz Suche::beiPartner(int i, Zufall &rng) const
@@ -782,6 +785,78 @@ bool Suche::blockZug(int i, Zufall &rng)
             return false;
         tauschZug(x, y);
     }
+    return !m_zug.empty();
+}
+
+bool Suche::verbunden(int x, int y) const
+{
+    if (x < 0 || y < 0)
+        return false;
+    return std::any_of(m_kanten[x].begin(), m_kanten[x].end(),
+                       [&](const Kante &k) { return k.j == y && (k.gewicht > 0 || k.tisch > 0); });
+}
+
+// i and the friends beside it, a piece of the circle round them, change
+// places with the row of as many seats at the table of a friend of theirs
+// whose guests belong there least. A circle split over two tables comes
+// together only piece by piece: guest by guest each step parts friends
+// first, and a row of seats drawn at random (blockZug) seldom holds
+// friends or meets guests who would rather leave.
+bool Suche::stueckZug(int i, Zufall &rng)
+{
+    const int t = m_plan[i].tisch, n = plaetze(t);
+    const bool rund = ring(t);
+    const auto links = [&](int s) { return s > 0 ? s - 1 : (rund ? n - 1 : -1); };
+    const auto rechts = [&](int s) { return s + 1 < n ? s + 1 : (rund ? 0 : -1); };
+    // Seats a to b round the table; five at most, and never the whole table.
+    int a = m_plan[i].platz, b = a, laenge = 1;
+    while (laenge < std::min(5, n - 1)) {
+        const int l = links(a), r = rechts(b);
+        if (l >= 0 && frei(gastAuf(t, l)) && verbunden(gastAuf(t, l), gastAuf(t, a)))
+            a = l;
+        else if (r >= 0 && frei(gastAuf(t, r)) && verbunden(gastAuf(t, r), gastAuf(t, b)))
+            b = r;
+        else
+            break;
+        ++laenge;
+    }
+    if (laenge < 2)
+        return false;
+    m_ziele.clear();
+    for (int k = 0, s = a; k < laenge; ++k, s = rechts(s))
+        for (const Kante &e : m_kanten[gastAuf(t, s)])
+            if ((e.gewicht > 0 || e.tisch > 0) && m_plan[e.j].tisch >= 0 && m_plan[e.j].tisch != t)
+                m_ziele.push_back(m_plan[e.j].tisch);
+    if (m_ziele.empty())
+        return false;
+    const int ziel = m_ziele[rng() % m_ziele.size()];
+    const int m = plaetze(ziel);
+    if (m < laenge)
+        return false;
+    // The row there whose guests have the fewest friends there and the
+    // most at t.
+    Auswahl reihe;
+    for (int o = 0; o < (ring(ziel) ? m : m - laenge + 1); ++o) {
+        int64_t wert = 0;
+        bool geht = true;
+        for (int k = 0; k < laenge && geht; ++k) {
+            const int h = gastAuf(ziel, (o + k) % m);
+            geht = frei(h);
+            if (h >= 0)
+                for (const Kante &e : m_kanten[h])
+                    if (e.gewicht > 0 || e.tisch > 0) {
+                        const int dort = m_plan[e.j].tisch;
+                        wert += int64_t(std::max(e.gewicht, 1)) * ((dort == t) - (dort == ziel));
+                    }
+        }
+        if (geht)
+            reihe.bewerbe(wert, o, rng);
+    }
+    if (reihe.wahl < 0)
+        return false;
+    const bool umgekehrt = rng() & 1;
+    for (int k = 0, s = a; k < laenge; ++k, s = rechts(s))
+        tauschZug({t, s}, {ziel, (reihe.wahl + (umgekehrt ? laenge - 1 - k : k)) % m});
     return !m_zug.empty();
 }
 
@@ -1111,6 +1186,10 @@ Plan Suche::lauf(const Optionen &o, Uhr::time_point ende)
     const double tEnde = klein ? 0.05 : gross ? 0.3 : 0.2;
     const int runden = klein || gross ? 1 : 3;
     m_partnerAnteil = gross ? 14 : 8;
+    // On the party a piece move in sixteen raised the score of 9.5 s by
+    // 0.4 % (one in eight no further); on the wedding, whose circles the
+    // other moves bring together in time, it cost a point or two.
+    m_stueckAnteil = gross ? 1 : 0;
 
     m_beginn = Uhr::now();
     m_ende = ende;
@@ -1171,7 +1250,9 @@ void Suche::kuehle(Zufall &rng, double t0, double tEnde, int runden)
         m_zug.clear();
         const unsigned art = unsigned(rng() % 16);
         bool zug;
-        if (art < 2)
+        if (m_stueckAnteil && int(rng() % 16) < m_stueckAnteil)
+            zug = stueckZug(i, rng);
+        else if (art < 2)
             zug = blockZug(i, rng);
         else if (art < 3)
             zug = umkehrZug(i, rng);

@@ -107,7 +107,8 @@ struct Optionen
 
 // Improves a plan by simulated annealing on seat swaps (most of them next
 // to a wish partner), moves of whole groups, of rows of seats to another
-// table and reversals of rows; never breaks a hard wish the start holds and
+// table (on a large party also of friends side by side to a friend's
+// table) and reversals of rows; never breaks a hard wish the start holds and
 // never moves a locked guest. Returns the best plan seen; stops when
 // optionen.sekunden have passed (or after optionen.schritte moves).
 Plan verbessere(const Problem &problem, const Plan &start, const Optionen &optionen);

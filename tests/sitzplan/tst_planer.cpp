@@ -156,6 +156,8 @@ void TestPlaner::searchKeepsItsScoreMoveByMove_data()
     // Couples and families that change tables with one of their size, one
     // of their members locked.
     QTest::newRow("wedding, locked guests") << 60 << 8 << 9 << 100 << true;
+    // Large enough for pieces of circles to change tables.
+    QTest::newRow("party, locked guests") << 320 << 32 << 11 << 540 << true;
 }
 
 void TestPlaner::searchKeepsItsScoreMoveByMove()
