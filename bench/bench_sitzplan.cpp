@@ -12,6 +12,9 @@
 //                                     search from the built start of the
 //                                     wedding and the party, moves per CPU
 //                                     second and score)
+//   bench_sitzplan seeds N [first]   (the party's automatic plan for N seeds
+//                                     from first, 1 unless given: each score,
+//                                     their mean, spread and lowest)
 
 #include "sitzplan/beispiel.h"
 #include "sitzplan/exakt.h"
@@ -21,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <tuple>
@@ -111,6 +115,26 @@ int main(int argc, char *argv[])
             std::printf("%-8s mean score %.1f, %.2f M moves per CPU second (load %.1f)\n", name,
                         double(summe) / saaten, double(n) * saaten / cpu / 1e6, last());
         }
+        return 0;
+    }
+    if (argc > 2 && std::strcmp(argv[1], "seeds") == 0) {
+        const int saaten = std::max(1, std::atoi(argv[2]));
+        const int erste = argc > 3 ? std::atoi(argv[3]) : 1;
+        const Problem p = beispielFest(1000, 100, 11, 1700, 42);
+        double summe = 0, quadrate = 0, tiefste = 1e18;
+        for (int k = erste; k < erste + saaten; ++k) {
+            const Lauf l = auto_(p, rechenzeit(1000), uint64_t(k));
+            const double punkte = double(l.b.punkte);
+            std::printf("party seed %d: score %6lld  hard broken %d  unseated %d  (load %.1f)\n", k,
+                        static_cast<long long>(l.b.punkte), l.b.harteVerletzt, l.b.unplatziert, last());
+            std::fflush(stdout);
+            summe += punkte;
+            quadrate += punkte * punkte;
+            tiefste = std::min(tiefste, punkte);
+        }
+        const double mittel = summe / saaten;
+        std::printf("party mean %.1f, standard deviation %.1f, lowest %.0f\n", mittel,
+                    std::sqrt(std::max(0.0, quadrate / saaten - mittel * mittel)), tiefste);
         return 0;
     }
     const double faktor = argc > 1 ? std::atof(argv[1]) : 30;
