@@ -570,6 +570,14 @@ private:
     bool blockZug(int i, Zufall &rng);
     bool stueckZug(int i, Zufall &rng);
     bool verbunden(int x, int y) const;
+    // The table of a guest drawn among those who share a rating drawn
+    // among i's (i has one), or -1 when that guest has no seat.
+    int tischGleichenWerts(int i, Zufall &rng) const
+    {
+        const WertFach &f = m_wertFach[m_wertAb[i] + int(rng() % unsigned(m_wertAb[i + 1] - m_wertAb[i]))];
+        const std::vector<int> &gleiche = m_fachGaeste[f.fach];
+        return m_plan[gleiche[rng() % gleiche.size()]].tisch;
+    }
     bool umkehrZug(int i, Zufall &rng);
     bool wertZug(int i, Zufall &rng);
     bool gruppenTausch(int i, Zufall &rng);
@@ -831,9 +839,7 @@ bool Suche::stueckZug(int i, Zufall &rng)
     // ratings instead: which age group a table gathers is settled by who
     // sits there, and whole pieces change it without parting friends.
     if ((rng() & 1) && m_wertAb[i] < m_wertAb[i + 1]) {
-        const WertFach &f = m_wertFach[m_wertAb[i] + int(rng() % unsigned(m_wertAb[i + 1] - m_wertAb[i]))];
-        const std::vector<int> &gleiche = m_fachGaeste[f.fach];
-        const int dort = m_plan[gleiche[rng() % gleiche.size()]].tisch;
+        const int dort = tischGleichenWerts(i, rng);
         if (dort >= 0 && dort != t)
             m_ziele.assign(1, dort);
     }
@@ -1063,10 +1069,7 @@ bool Suche::wertZug(int i, Zufall &rng)
     if (!einzeln(i))
         return gruppenTausch(i, rng);
     const Platz von = m_plan[i];
-    const WertFach &f = m_wertFach[m_wertAb[i] + int(rng() % unsigned(m_wertAb[i + 1] - m_wertAb[i]))];
-    const std::vector<int> &gleiche = m_fachGaeste[f.fach];
-    const int g = gleiche[rng() % gleiche.size()];
-    const int ziel = m_plan[g].tisch;
+    const int ziel = tischGleichenWerts(i, rng);
     if (ziel < 0 || ziel == von.tisch)
         return false;
     const int *hier = m_wertZahl.data() + size_t(von.tisch) * size_t(m_wertBreite);
@@ -1107,9 +1110,7 @@ bool Suche::gruppenTausch(int i, Zufall &rng)
     for (int g : gruppe)
         if (m_fest[g] || m_plan[g].tisch != von)
             return false;
-    const WertFach &f = m_wertFach[m_wertAb[i] + int(rng() % unsigned(m_wertAb[i + 1] - m_wertAb[i]))];
-    const std::vector<int> &gleiche = m_fachGaeste[f.fach];
-    const int ziel = m_plan[gleiche[rng() % gleiche.size()]].tisch;
+    const int ziel = tischGleichenWerts(i, rng);
     if (ziel < 0 || ziel == von)
         return false;
     const int *hier = m_wertZahl.data() + size_t(von) * size_t(m_wertBreite);
