@@ -580,7 +580,7 @@ private:
     }
     bool umkehrZug(int i, Zufall &rng);
     bool wertZug(int i, Zufall &rng);
-    bool gruppenTausch(int i, Zufall &rng);
+    bool gruppenTausch(int i, int ziel, Zufall &rng);
     // A seat next to or near a partner of a wish to sit together, or none.
     Platz beiPartner(int i, Zufall &rng) const;
 
@@ -665,7 +665,9 @@ Platz Suche::beiPartner(int i, Zufall &rng) const
 // One guest to another seat, in exchange for whoever sits there. Half the
 // moves go near a wish partner: on a large party a seat drawn at random is
 // rarely one that helps. A guest held to a group stays at its table; the
-// group moves as a whole.
+// group moves as a whole, half the time in exchange for a group of as many
+// there: where every seat is taken and most guests come as couples, a
+// couple seldom finds two single guests to make room at its friends' table.
 bool Suche::einzelZug(int i, Zufall &rng)
 {
     const Platz von = m_plan[i];
@@ -708,7 +710,7 @@ bool Suche::einzelZug(int i, Zufall &rng)
     const int j = gastAuf(nach.tisch, nach.platz);
     if (nach.tisch != von.tisch) {
         if (inGruppe)
-            return gruppenZug(i, nach.tisch, nach.platz, rng);
+            return (rng() & 1) ? gruppenTausch(i, nach.tisch, rng) : gruppenZug(i, nach.tisch, nach.platz, rng);
         if (!einzeln(j))
             return false;
     } else if (!frei(j)) {
@@ -830,6 +832,21 @@ bool Suche::stueckZug(int i, Zufall &rng)
     }
     if (laenge < 2)
         return false;
+    // A piece or a row that parts a couple breaks a hard wish: such a move
+    // is never taken, and on full tables, where most rows hold a couple,
+    // pricing it wasted most piece moves.
+    const auto ganz = [&](int h, int u, int erst) {
+        if (h < 0 || m_einzeln[h])
+            return true;
+        const int breite = plaetze(u);
+        for (int g : m_mitglieder[wurzel(h)])
+            if (m_plan[g].tisch != u || (m_plan[g].platz - erst + breite) % breite >= laenge)
+                return false;
+        return true;
+    };
+    for (int k = 0, s = a; k < laenge; ++k, s = rechts(s))
+        if (!ganz(gastAuf(t, s), t, a))
+            return false;
     m_ziele.clear();
     for (int k = 0, s = a; k < laenge; ++k, s = rechts(s))
         for (const Kante &e : m_kanten[gastAuf(t, s)])
@@ -857,7 +874,7 @@ bool Suche::stueckZug(int i, Zufall &rng)
         bool geht = true;
         for (int k = 0; k < laenge && geht; ++k) {
             const int h = gastAuf(ziel, (o + k) % m);
-            geht = frei(h);
+            geht = frei(h) && ganz(h, ziel, o);
             if (h >= 0)
                 for (const Kante &e : m_kanten[h])
                     if (e.gewicht > 0 || e.tisch > 0) {
@@ -1067,7 +1084,7 @@ bool Suche::wertZug(int i, Zufall &rng)
     if (m_wertAb[i] == m_wertAb[i + 1])
         return false;
     if (!einzeln(i))
-        return gruppenTausch(i, rng);
+        return gruppenTausch(i, tischGleichenWerts(i, rng), rng);
     const Platz von = m_plan[i];
     const int ziel = tischGleichenWerts(i, rng);
     if (ziel < 0 || ziel == von.tisch)
@@ -1098,11 +1115,11 @@ bool Suche::wertZug(int i, Zufall &rng)
 }
 
 // The group of i (a couple, a family) changes tables with a group of as
-// many at the table of a guest who shares one of i's ratings, member for
-// member on each other's seats: most guests come as couples, and a couple
-// can neither go where only single guests make room nor take single
-// guests' places without parting the circles it leaves.
-bool Suche::gruppenTausch(int i, Zufall &rng)
+// many at table ziel, member for member on each other's seats: most guests
+// come as couples, and a couple can neither go where only single guests
+// make room nor take single guests' places without parting the circles it
+// leaves.
+bool Suche::gruppenTausch(int i, int ziel, Zufall &rng)
 {
     const int wi = wurzel(i);
     const std::vector<int> &gruppe = m_mitglieder[wi];
@@ -1110,7 +1127,6 @@ bool Suche::gruppenTausch(int i, Zufall &rng)
     for (int g : gruppe)
         if (m_fest[g] || m_plan[g].tisch != von)
             return false;
-    const int ziel = tischGleichenWerts(i, rng);
     if (ziel < 0 || ziel == von)
         return false;
     const int *hier = m_wertZahl.data() + size_t(von) * size_t(m_wertBreite);

@@ -158,6 +158,9 @@ void TestPlaner::searchKeepsItsScoreMoveByMove_data()
     QTest::newRow("wedding, locked guests") << 60 << 8 << 9 << 100 << true;
     // Large enough for pieces of circles to change tables.
     QTest::newRow("party, locked guests") << 320 << 32 << 11 << 540 << true;
+    // Every seat taken: couples change tables with couples, pieces with rows
+    // that hold whole couples.
+    QTest::newRow("party at full tables, locked guests") << 320 << 32 << 10 << 540 << true;
 }
 
 void TestPlaner::searchKeepsItsScoreMoveByMove()
