@@ -1,6 +1,7 @@
 // The automatic seating plan against a greedy seating (the baseline), on
 // party-shaped problems: small ones against the optimum CBC proves, a wedding
-// of 120 guests and a party of 1000 against a run 30 times as long. Every
+// of 120 guests and a party of 1000, with a seat to spare at each table and
+// with every seat taken, against a run 30 times as long. Every
 // figure is printed with its goal; times are wall clock, with the process's
 // CPU time and the machine's load beside them to judge them by.
 //
@@ -12,9 +13,11 @@
 //                                     search from the built start of the
 //                                     wedding and the party, moves per CPU
 //                                     second and score)
-//   bench_sitzplan seeds N [first]   (the party's automatic plan for N seeds
-//                                     from first, 1 unless given: each score,
-//                                     their mean, spread and lowest)
+//   bench_sitzplan seeds N [first] [seats]
+//                                    (the party's automatic plan for N seeds
+//                                     from first, 1 unless given, at tables
+//                                     of 11 or seats: each score, their mean,
+//                                     spread and lowest)
 
 #include "sitzplan/beispiel.h"
 #include "sitzplan/exakt.h"
@@ -120,7 +123,8 @@ int main(int argc, char *argv[])
     if (argc > 2 && std::strcmp(argv[1], "seeds") == 0) {
         const int saaten = std::max(1, std::atoi(argv[2]));
         const int erste = argc > 3 ? std::atoi(argv[3]) : 1;
-        const Problem p = beispielFest(1000, 100, 11, 1700, 42);
+        const int plaetze = argc > 4 ? std::clamp(std::atoi(argv[4]), 10, 20) : 11;
+        const Problem p = beispielFest(1000, 100, plaetze, 1700, 42);
         double summe = 0, quadrate = 0, tiefste = 1e18;
         for (int k = erste; k < erste + saaten; ++k) {
             const Lauf l = auto_(p, rechenzeit(1000), uint64_t(k));
@@ -177,8 +181,11 @@ int main(int argc, char *argv[])
         double budget, ziel;
     };
     // The budgets are those the seating window and the command line give.
-    for (const Fall &f : {Fall{"Wedding: 120 guests, 15 tables, 200 wishes", 120, 15, 9, 200, rechenzeit(120), 2.0},
-                          Fall{"Party: 1000 guests, 100 tables, 1700 wishes", 1000, 100, 11, 1700, rechenzeit(1000), 10.0}}) {
+    for (const Fall &f :
+         {Fall{"Wedding: 120 guests, 15 tables, 200 wishes", 120, 15, 9, 200, rechenzeit(120), 2.0},
+          Fall{"Party: 1000 guests, 100 tables, 1700 wishes", 1000, 100, 11, 1700, rechenzeit(1000), 10.0},
+          Fall{"Party at full tables: 1000 guests, 100 tables of 10, 1700 wishes", 1000, 100, 10, 1700,
+               rechenzeit(1000), 10.0}}) {
         const Problem p = beispielFest(f.gaeste, f.tische, f.plaetze, f.wuensche, 42);
         std::printf("%s (budget %.1f s)\n", f.name, f.budget);
         const Lauf lang = auto_(p, f.budget * faktor, 99);
