@@ -545,8 +545,8 @@ private:
         if (k.gewicht <= 0 && k.tisch <= 0)
             return true;
         const Platz p = m_plan[i], q = m_plan[k.j];
-        if (p.tisch != q.tisch)
-            return false;
+        if (p.tisch < 0 || p.tisch != q.tisch)
+            return false; // two guests without a seat do not sit together
         return k.grenze == 0 || abstandAm(p.tisch, p.platz, q.platz) <= k.grenze;
     }
     int gastAuf(int t, int s) const { return m_sitz[m_erster[t] + s]; }

@@ -108,9 +108,11 @@ struct Optionen
 // Improves a plan by simulated annealing on seat swaps (most of them next
 // to a wish partner), moves of whole groups, of rows of seats to another
 // table (on a large party also of friends side by side to a friend's
-// table) and reversals of rows; never breaks a hard wish the start holds and
-// never moves a locked guest. Returns the best plan seen; stops when
-// optionen.sekunden have passed (or after optionen.schritte moves).
+// table) and reversals of rows; never breaks more hard wishes than the start
+// does (a start that holds them all keeps them all), never moves a locked
+// guest and never seats one the start leaves without a seat. Returns the
+// best plan seen; stops when optionen.sekunden have passed (or after
+// optionen.schritte moves).
 Plan verbessere(const Problem &problem, const Plan &start, const Optionen &optionen);
 
 // What a guest who is not of honour costs at the head table: more than all

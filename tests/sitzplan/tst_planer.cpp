@@ -26,6 +26,7 @@ private slots:
     void headTableOnlyForGuestsOfHonour();
     void lockedGuestsKeepTheirSeats();
     void greedyLeavesTheRestUnseatedWhenTablesAreFull();
+    void searchLeavesGuestsWithoutASeatAlone();
 };
 
 namespace {
@@ -290,6 +291,31 @@ void TestPlaner::greedyLeavesTheRestUnseatedWhenTablesAreFull()
     const Bewertung bw = bewerte(p, plan);
     QCOMPARE(bw.unplatziert, 2);
     QCOMPARE(bw.harteVerletzt, 0); // nobody on a seat twice
+}
+
+void TestPlaner::searchLeavesGuestsWithoutASeatAlone()
+{
+    // Guests 1 and 2 wish to sit side by side and have no seat, guest 3
+    // wishes to sit near guest 0, who has one. The search draws its moves
+    // from such wishes; the sanitizer build once caught it looking up the
+    // table of two guests without a seat.
+    Problem p;
+    for (int i = 0; i < 6; ++i)
+        p.gaeste.push_back({QStringLiteral("G%1").arg(i)});
+    p.tische = {{QStringLiteral("1"), Form::Rund, 4, false}, {QStringLiteral("2"), Form::Ehrentafel, 3, false}};
+    p.wuensche = {{1, 2, Art::Nebeneinander, 5}, {0, 3, Art::InDerNaehe, 4}, {0, 4, Art::Nebeneinander, 2}};
+    Plan start(6);
+    start[0] = {0, 0};
+    start[4] = {1, 2};
+    start[5] = {0, 2};
+    for (uint64_t saat = 1; saat <= 3; ++saat) {
+        QVERIFY(sucheZaehltRichtig(p, start, saat, 20000));
+        const Plan plan = verbessere(p, start, {0, saat, 20000});
+        for (int g : {1, 2, 3})
+            QCOMPARE(plan[g].tisch, -1);
+        QCOMPARE(bewerte(p, plan).unplatziert, 3);
+        QVERIFY(bewerte(p, plan).punkte > bewerte(p, start).punkte); // 0 and 4 side by side
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPlaner)
