@@ -808,10 +808,11 @@ bool Suche::verbunden(int x, int y) const
 
 // i and the friends beside it, a piece of the circle round them, change
 // places with the row of as many seats at the table of a friend of theirs
-// (or of a guest who shares a rating of i) whose guests belong there least. A circle split over two tables comes
-// together only piece by piece: guest by guest each step parts friends
-// first, and a row of seats drawn at random (blockZug) seldom holds
-// friends or meets guests who would rather leave.
+// (or of a guest who shares a rating of i) whose guests belong there least.
+// A circle split over two tables comes together only piece by piece: guest
+// by guest each step parts friends first, and a row of seats drawn at
+// random (blockZug) seldom holds friends or meets guests who would rather
+// leave.
 bool Suche::stueckZug(int i, Zufall &rng)
 {
     const int t = m_plan[i].tisch, n = plaetze(t);
@@ -847,19 +848,18 @@ bool Suche::stueckZug(int i, Zufall &rng)
     for (int k = 0, s = a; k < laenge; ++k, s = rechts(s))
         if (!ganz(gastAuf(t, s), t, a))
             return false;
-    m_ziele.clear();
-    for (int k = 0, s = a; k < laenge; ++k, s = rechts(s))
-        for (const Kante &e : m_kanten[gastAuf(t, s)])
-            if ((e.gewicht > 0 || e.tisch > 0) && m_plan[e.j].tisch >= 0 && m_plan[e.j].tisch != t)
-                m_ziele.push_back(m_plan[e.j].tisch);
     // Every other piece goes to the table of a guest who shares one of i's
     // ratings instead: which age group a table gathers is settled by who
     // sits there, and whole pieces change it without parting friends.
-    if ((rng() & 1) && m_wertAb[i] < m_wertAb[i + 1]) {
-        const int dort = tischGleichenWerts(i, rng);
-        if (dort >= 0 && dort != t)
-            m_ziele.assign(1, dort);
-    }
+    m_ziele.clear();
+    const int dort = (rng() & 1) && m_wertAb[i] < m_wertAb[i + 1] ? tischGleichenWerts(i, rng) : -1;
+    if (dort >= 0 && dort != t)
+        m_ziele.push_back(dort);
+    else
+        for (int k = 0, s = a; k < laenge; ++k, s = rechts(s))
+            for (const Kante &e : m_kanten[gastAuf(t, s)])
+                if ((e.gewicht > 0 || e.tisch > 0) && m_plan[e.j].tisch >= 0 && m_plan[e.j].tisch != t)
+                    m_ziele.push_back(m_plan[e.j].tisch);
     if (m_ziele.empty())
         return false;
     const int ziel = m_ziele[rng() % m_ziele.size()];
