@@ -11,6 +11,7 @@
 #include "data/rechte.h"
 #include "db/app_error.h"
 #include "output/report_commands.h"
+#include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/registry.h"
 
@@ -114,7 +115,7 @@ public:
                 calendar->setAttribute(Qt::WA_DeleteOnClose);
                 calendar->setLocale(QLocale(QLocale::German, QLocale::Germany));
                 const QDate typed = card::geschenkDatum(edit->text());
-                calendar->setSelectedDate(typed.isValid() ? typed : QDate::currentDate());
+                calendar->setSelectedDate(typed.isValid() ? typed : gw_clock::today());
                 QObject::connect(calendar, &QCalendarWidget::clicked, edit, [edit, calendar](const QDate &d) {
                     edit->setText(card::geschenkDatumText(d));
                     calendar->close();

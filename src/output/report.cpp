@@ -1,6 +1,7 @@
 #include "report.h"
 
 #include "druck_modul.h"
+#include "platform/clock.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -235,7 +236,7 @@ QString Report::expand(const Object &object, const Context &context) const
         }
         QVariant v;
         if (part.today)
-            v = m_today.isValid() ? m_today : QDate::currentDate();
+            v = m_today.isValid() ? m_today : gw_clock::today();
         else if (part.dataset)
             v = part.dataset->valueAt(context.rows.value(part.dataset->name(), 0), part.column);
         if (v.userType() == QMetaType::QDateTime)

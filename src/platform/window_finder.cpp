@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QWindow>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -128,13 +129,26 @@ QString platform::findProgram(const QString &name)
     return QStandardPaths::findExecutable(file);
 }
 
+namespace {
+std::atomic<int> programsStarted{0};
+}
+
+platform::StartCounter::StartCounter() : m_before(programsStarted) {}
+
+int platform::StartCounter::count() const
+{
+    return programsStarted - m_before;
+}
+
 bool platform::startDetached(const QString &program, const QStringList &arguments)
 {
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
-    if (process.startDetached())
+    if (process.startDetached()) {
+        ++programsStarted;
         return true;
+    }
     std::fprintf(stderr, "gastwerk: %s could not be started: %s\n", qPrintable(program),
                  qPrintable(process.errorString()));
     return false;

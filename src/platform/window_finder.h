@@ -26,4 +26,17 @@ QString findProgram(const QString &name);
 // false is returned.
 bool startDetached(const QString &program, const QStringList &arguments);
 
+// The programs startDetached has started since the counter was made: a test
+// that expects no start can say so at once, without waiting for a process
+// that may be slow to show itself.
+class StartCounter
+{
+public:
+    StartCounter();
+    int count() const;
+
+private:
+    int m_before;
+};
+
 } // namespace platform

@@ -252,14 +252,12 @@ void TestUserAdmin::userListShowsTheServersAccounts()
     // again until no account came or went while it was read.
     const QString accountsSql = "select count(*) from mysql.user where is_role = 'N' and User <> ''";
     int rows = -1;
-    for (int attempt = 0; attempt < 20; ++attempt) {
+    TestServer::waitFor([&] {
         const QString before = TestServer::adminValue(accountsSql);
         liste = UserListe();
         rows = liste.read(pipe);
-        if (TestServer::adminValue(accountsSql) == before && QString::number(rows) == before)
-            break;
-        QTest::qWait(50);
-    }
+        return TestServer::adminValue(accountsSql) == before && QString::number(rows) == before;
+    });
     QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
     QCOMPARE(rows, int(liste.name.size()));
     for (const QStringList *column : {&liste.uid, &liste.gid, &liste.vorname, &liste.m_name, &liste.nachname,

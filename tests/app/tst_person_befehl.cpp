@@ -121,15 +121,15 @@ void TestPersonBefehl::run(const QString &fest)
 
 QStringList TestPersonBefehl::recorded(int count)
 {
+    // The stand-in writes its line when it has started, however long a
+    // loaded machine takes for that.
     QStringList lines;
-    for (int i = 0; i < 100; ++i) {
+    TestServer::waitFor([&] {
         QFile file(m_record);
         if (file.open(QIODevice::ReadOnly))
             lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        if (lines.size() >= count)
-            break;
-        QTest::qWait(50);
-    }
+        return lines.size() >= count;
+    });
     return lines;
 }
 
@@ -160,13 +160,14 @@ void TestPersonBefehl::openWindowGivesTheBoxInsteadOfAStart()
     QVERIFY(QTest::qWaitForWindowExposed(&companion));
     QTRY_VERIFY(platform::topLevelWindowExists(TMain_Form::person_title));
 
+    const platform::StartCounter starts;
     run(QStringLiteral("Hochzeit"));
     QCOMPARE(gastRows(), 2);
     QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("Personenverwaltung ist bereits geöffnet!")});
     // A confirmation box with the single button OK.
     QCOMPARE(m_messages->boxes().first().kind, msg::Kind::Confirmation);
     QCOMPARE(m_messages->boxes().first().buttons, QStringLiteral("OK"));
-    QTest::qWait(300);
+    QCOMPARE(starts.count(), 0);
     QVERIFY(!QFile::exists(m_record));
 
     companion.close();
@@ -176,19 +177,21 @@ void TestPersonBefehl::openWindowGivesTheBoxInsteadOfAStart()
 void TestPersonBefehl::readErrorEndsWithoutAStart()
 {
     QVERIFY(breakTable(*m_db, QStringLiteral("ordnung")));
+    const platform::StartCounter starts;
     run(QStringLiteral("Hochzeit"));
     QCOMPARE(m_messages->errors(),
              QStringList{app_exception_text(missingTable(*m_db, QStringLiteral("ordnung")) +
                                             QStringLiteral(". Die Gästeliste kann nicht gelesen werden."))});
-    QTest::qWait(300);
+    QCOMPARE(starts.count(), 0);
     QVERIFY(!QFile::exists(m_record));
     QCOMPARE(gastRows(), 0);
 }
 
 void TestPersonBefehl::cancelDoesNothing()
 {
+    const platform::StartCounter starts;
     run(QString());
-    QTest::qWait(300);
+    QCOMPARE(starts.count(), 0);
     QVERIFY(!QFile::exists(m_record));
     QCOMPARE(gastRows(), 0);
     QCOMPARE(m_messages->texts(), QStringList());

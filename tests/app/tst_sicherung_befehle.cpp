@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QProgressDialog>
 #include <QScopeGuard>
@@ -16,6 +17,30 @@
 #include <QTest>
 
 #include <optional>
+
+namespace {
+
+// How many programs of that name this test has started that still run.
+int childrenNamed(const QByteArray &name)
+{
+    int found = 0;
+    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (comm) state ppid ...; the name may hold blanks, not ')'.
+        const QByteArray line = stat.readAll();
+        const int close = line.lastIndexOf(')');
+        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+        if (close > 0 && rest.size() > 1 && rest[1] == self && rest[0] != "Z" &&
+            line.mid(line.indexOf('(') + 1, close - line.indexOf('(') - 1) == name.left(15))
+            ++found;
+    }
+    return found;
+}
+
+} // namespace
 
 // The backup and restore commands of the main window: who sees them, what
 // they ask, and that they leave the database alone unless the user said yes
@@ -128,9 +153,9 @@ void TestSicherungBefehle::backupShowsProgressAndWritesTheFile()
     sicherung_befehle::setFortschrittSicht([&](QProgressDialog &window) {
         windowSeen = window.objectName() + " " + window.windowTitle();
         QVERIFY(window.isVisible());
-        // A user who watches the window a while: the event loop runs and the
-        // dump ends meanwhile.
-        QTest::qWait(1500);
+        // A user who watches the window until the dump is done: the event
+        // loop runs meanwhile.
+        QVERIFY(TestServer::waitFor([] { return childrenNamed("mariadb-dump") == 0; }));
     });
     TMain_Form form;
     sicherung_befehle::install(form);

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <QWidget>
 #include <QWindow>
 
 // The main window comes back where it was closed, under a real window
@@ -35,8 +36,17 @@ void TestWindowMemory::initTestCase()
         QSKIP("openbox is not installed");
     m_wm.start(openbox, {QStringLiteral("--sm-disable")});
     QVERIFY(m_wm.waitForStarted());
-    // A window shown now gets its frame once the window manager runs.
-    QTest::qWait(1000);
+    // The window manager runs once it frames a new window: the client then
+    // lies below the title bar. A window mapped before it ran may stay
+    // unframed, so each try shows a new one.
+    QVERIFY2(TestServer::waitFor([] {
+                 QWidget probe;
+                 probe.resize(100, 50);
+                 probe.show();
+                 return QTest::qWaitForWindowExposed(&probe) &&
+                        QTest::qWaitFor([&] { return probe.geometry().top() > probe.frameGeometry().top(); }, 500);
+             }),
+             "the window manager never framed a window");
 }
 
 void TestWindowMemory::cleanupTestCase()

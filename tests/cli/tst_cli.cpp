@@ -621,30 +621,30 @@ void TestCli::ctrlCAtPasswordPromptGivesEchoBack()
         _exit(127);
     }
     QVERIFY(pid > 0);
+    // Each step waits for what the program does next, however slowly a
+    // loaded machine lets it; the limit only ends a program that hangs.
+    const int limit = 60000;
     QByteArray seen;
-    for (int i = 0; i < 100 && !seen.contains("Passwort: "); ++i) {
-        pollfd p{master, POLLIN, 0};
-        if (poll(&p, 1, 100) > 0) {
-            char buffer[256];
-            const ssize_t n = read(master, buffer, sizeof buffer);
-            if (n > 0)
-                seen.append(buffer, n);
-        }
-    }
+    (void)QTest::qWaitFor(
+        [&] {
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, 10) > 0) {
+                char buffer[256];
+                const ssize_t n = read(master, buffer, sizeof buffer);
+                if (n > 0)
+                    seen.append(buffer, n);
+            }
+            return seen.contains("Passwort: ");
+        },
+        limit);
     QVERIFY2(seen.contains("Passwort: "), seen.constData());
     termios t{};
     // The prompt is shown before the echo goes off: wait for that.
-    for (int i = 0; i < 100; ++i) {
-        QCOMPARE(tcgetattr(slave, &t), 0);
-        if (!(t.c_lflag & ECHO))
-            break;
-        QTest::qWait(20);
-    }
+    (void)QTest::qWaitFor([&] { return tcgetattr(slave, &t) == 0 && !(t.c_lflag & ECHO); }, limit);
     QVERIFY(!(t.c_lflag & ECHO));
     QCOMPARE(write(master, "\x03", 1), 1);
     int status = 0;
-    for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; ++i)
-        QTest::qWait(50);
+    (void)QTest::qWaitFor([&] { return waitpid(pid, &status, WNOHANG) != 0; }, limit);
     if (!WIFSIGNALED(status) && !WIFEXITED(status)) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);

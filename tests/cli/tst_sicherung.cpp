@@ -300,14 +300,11 @@ void TestSicherung::startCli(QProcess &process, const QStringList &args, const Q
 
 bool TestSicherung::waitForState(const QString &db, const QString &state)
 {
-    for (int i = 0; i < 300; ++i) {
-        if (TestServer::adminValue(QStringLiteral("select count(*) from information_schema.processlist where "
-                                                  "state like '%1' and (db like '%2%' or info like '%%%2%%')")
-                                       .arg(state, db)) != QLatin1String("0"))
-            return true;
-        QTest::qWait(100);
-    }
-    return false;
+    return TestServer::waitFor([&] {
+        return TestServer::adminValue(QStringLiteral("select count(*) from information_schema.processlist where "
+                                                     "state like '%1' and (db like '%2%' or info like '%%%2%%')")
+                                          .arg(state, db)) != QLatin1String("0");
+    });
 }
 
 QStringList TestSicherung::scratchDatabases(const QString &db)
@@ -694,11 +691,16 @@ void TestSicherung::connectionKilledAfterSwapPutsTargetBack()
     QCOMPARE(run({"sichern", file, "--db", source.name()}, &err), 0);
 
     QProcess reader;
-    reader.start("mariadb", {"--user=root", "--socket=" + qEnvironmentVariable("MYSQL_UNIX_PORT"), "--batch"});
+    reader.start("mariadb", {"--user=root", "--socket=" + qEnvironmentVariable("MYSQL_UNIX_PORT"), "--batch",
+                             "--unbuffered"});
     QVERIFY(reader.waitForStarted());
     reader.write(QStringLiteral("BEGIN; SELECT * FROM %1.eins; SELECT 'gelesen';\n").arg(id).toUtf8());
-    for (int i = 0; i < 100 && !reader.readAllStandardOutput().contains("gelesen"); ++i)
-        reader.waitForReadyRead(100);
+    QByteArray read;
+    QVERIFY(TestServer::waitFor([&] {
+        reader.waitForReadyRead(10);
+        read += reader.readAllStandardOutput();
+        return read.contains("gelesen");
+    }));
     QProcess cli;
     startCli(cli, {"wiederherstellen", file, "--db", target.name(), "--force"});
     QVERIFY2(waitForState(target.name(), "Waiting for table metadata lock"),

@@ -562,8 +562,8 @@ void TestImport::answerOfCommitLost()
 
 // The command-line import killed (SIGKILL) after its guests went to the
 // server: the server rolls the open transaction back, nothing of the file
-// stays. A trigger holds one number block a few seconds, so the kill falls
-// while every guest block is in the open transaction.
+// stays. A trigger holds one number block until the kill is done, so the
+// kill falls while every guest block is in the open transaction.
 void TestImport::cliKilledHalfWayWritesNothing()
 {
     TestDatabase db;
@@ -576,41 +576,44 @@ void TestImport::cliKilledHalfWayWritesNothing()
         gross += QStringLiteral("Gast%1;Vera;Weg %1;4000;Basel;079 %1\n").arg(i).toUtf8();
     const QString datei = writeTempFile(dir, "gross.csv", gross);
 
-    QVERIFY(db.exec("create trigger langsam before insert on telefon for each row "
-                    "if new.nummer = '079 1500' then do sleep(4); end if"));
-
-    QProcess cli;
-    cli.start(QStringLiteral(GASTWERK_CLI), {"--user", "root", "import", datei, "--fest", "Hochzeit",
-                                            "--neu-anlegen", "--db", db.name()});
-    QVERIFY(cli.waitForStarted());
-    const QString wartet = QStringLiteral("select p.id from information_schema.processlist p where p.db = '%1'"
-                                          " and p.state = 'User sleep'")
-                               .arg(db.name());
+    // The number waits for a lock this test holds until the kill is done.
+    const QString haltName = QStringLiteral("halt_") + db.name();
+    QVERIFY(db.exec(QStringLiteral("create trigger langsam before insert on telefon for each row "
+                                   "if new.nummer = '079 1500' then do get_lock('%1', 600); end if")
+                        .arg(haltName)));
+    const QString halterName = QStringLiteral("halter");
     QString id;
-    for (int i = 0; i < 600 && id.isEmpty(); ++i) {
-        id = TestServer::adminValue(wartet);
-        if (id.isEmpty())
-            QTest::qWait(100);
+    {
+        QSqlDatabase halter = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), halterName);
+        halter.setHostName(TestServer::host());
+        halter.setUserName(TestServer::user());
+        QVERIFY(halter.open());
+        QSqlQuery q(halter);
+        QVERIFY(q.exec(QStringLiteral("select get_lock('%1', 0)").arg(haltName)) && q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+
+        QProcess cli;
+        cli.start(QStringLiteral(GASTWERK_CLI), {"--user", "root", "import", datei, "--fest", "Hochzeit",
+                                                "--neu-anlegen", "--db", db.name()});
+        QVERIFY(cli.waitForStarted());
+        const QString wartet = QStringLiteral("select p.id from information_schema.processlist p where p.db = '%1'"
+                                              " and p.state = 'User lock'")
+                                   .arg(db.name());
+        QVERIFY2(TestServer::waitFor([&] { return !(id = TestServer::adminValue(wartet)).isEmpty(); }),
+                 "the import never reached the held number");
+        QVERIFY(TestServer::rowsChangedBy(id) >= 2000);
+        ::kill(pid_t(cli.processId()), SIGKILL);
+        QVERIFY(cli.waitForFinished(30000));
+        QCOMPARE(cli.exitStatus(), QProcess::CrashExit);
+        halter.close();
     }
-    QVERIFY2(!id.isEmpty(), "the import never reached the held number");
-    QCOMPARE(TestServer::adminValue(
-                 QStringLiteral("select trx_rows_modified >= 2000 from information_schema.innodb_trx"
-                                " where trx_mysql_thread_id = %1")
-                     .arg(id)),
-             "1");
-    ::kill(pid_t(cli.processId()), SIGKILL);
-    QVERIFY(cli.waitForFinished(30000));
-    QCOMPARE(cli.exitStatus(), QProcess::CrashExit);
+    QSqlDatabase::removeDatabase(halterName);
     // The server ends the dead connection once the held statement is done.
-    for (int i = 0; i < 300; ++i) {
-        if (TestServer::adminValue(QStringLiteral("select count(*) from information_schema.processlist where id = %1")
-                                       .arg(id)) == QLatin1String("0"))
-            break;
-        QTest::qWait(100);
-    }
-    QCOMPARE(TestServer::adminValue(
-                 QStringLiteral("select count(*) from information_schema.processlist where id = %1").arg(id)),
-             "0");
+    QVERIFY(TestServer::waitFor([&] {
+        return TestServer::adminValue(
+                   QStringLiteral("select count(*) from information_schema.processlist where id = %1").arg(id)) ==
+               QLatin1String("0");
+    }));
     QStringList counts;
     for (const char *table : {"person", "telefon", "ordnung", "ort", "anrede", "nummer", "stimme"})
         counts << TestServer::adminValue(QStringLiteral("select count(*) from %1.%2")

@@ -7,6 +7,7 @@
 
 #include <QScopeGuard>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 // The saves of the record card's pages without any widget, against the real
@@ -453,12 +454,23 @@ void TestKarteSpeichern::lockWaitTimeoutLosesNothing()
     p.nummern[0].text = QStringLiteral("031 neu");
     p.nummern[1].text = QStringLiteral("079 neu");
     QVERIFY(m_db->exec(QStringLiteral("set session innodb_lock_wait_timeout = 1")));
-    const QString ours = m_db->value(QStringLiteral("select connection_id()"));
     karte::Ergebnis e;
-    const QString failure = TestServer::whileAnotherUserWaits(
-        m_db->name(), ours, QStringLiteral("select * from telefon where telefon_pk = 2 for update"),
-        QStringLiteral("do sleep(2)"), [&] { e = karte::speichere_person(p, true); });
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    // The other user keeps the number until our save has given up on it.
+    const QString otherName = QStringLiteral("other_user");
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), otherName);
+        other.setHostName(TestServer::host());
+        other.setUserName(TestServer::user());
+        other.setDatabaseName(m_db->name());
+        QVERIFY(other.open());
+        QSqlQuery q(other);
+        QVERIFY(q.exec(QStringLiteral("start transaction")));
+        QVERIFY(q.exec(QStringLiteral("select * from telefon where telefon_pk = 2 for update")));
+        e = karte::speichere_person(p, true);
+        QVERIFY(q.exec(QStringLiteral("rollback")));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(otherName);
     QVERIFY(!e.ok);
     QCOMPARE(m_messages->errors(),
              QStringList(QStringLiteral("Die Daten werden gerade an anderer Stelle bearbeitet. Bitte in einem Moment "

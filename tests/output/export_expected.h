@@ -1,14 +1,16 @@
 #pragma once
 
 // The expected export files kept beside the tests. The birthday list holds
-// the age reached this year, so its file carries "<1960>" for "this year
-// minus 1960".
+// the age reached this year, which the server counts from its own date, so
+// its file carries "<1960>" for "the server's year minus 1960".
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
+
+#include "test_env.h"
 
 inline QByteArray expectedFile(const QString &name)
 {
@@ -21,9 +23,10 @@ inline QByteArray expectedFile(const QString &name)
     static const QRegularExpression year(QStringLiteral("<(\\d{4})>"));
     QString latin = QString::fromLatin1(bytes);
     QRegularExpressionMatch m;
+    const int thisYear = TestServer::adminValue(QStringLiteral("select year(curdate())")).toInt();
     while ((m = year.match(latin)).hasMatch())
         latin.replace(m.capturedStart(), m.capturedLength(),
-                      QString::number(QDate::currentDate().year() - m.captured(1).toInt()));
+                      QString::number(thisYear - m.captured(1).toInt()));
     return latin.toLatin1();
 }
 

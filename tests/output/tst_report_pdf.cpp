@@ -12,6 +12,7 @@
 #include "output/report.h"
 #include "output/report_ausgabe.h"
 #include "output/report_vorlagen.h"
+#include "platform/clock.h"
 
 #include <QDate>
 #include <QDir>
@@ -81,13 +82,14 @@ private slots:
         QVERIFY2(db.ok(), qPrintable(db.error()));
         QVERIFY(seedExportData(db));
         db_pipe pipe;
+        // The footer's date is the program's today, here a leap day.
+        const gw_clock::ScopedNow leapDay(QDateTime(QDate(2028, 2, 29), QTime(10, 0)));
         QCOMPARE(pipe.print_mListe(IdListe({1, 2}), IdListe({1, 2, 3}), false, true), 0);
         QVERIFY(m_messages->boxes().isEmpty());
         const QList<PdfWord> words = pdfWords(m_file);
 
         near(one(words, QStringLiteral("Adressliste")), 11, 11);
-        QCOMPARE(lineAt(words, 1, 134, 10),
-                 QLocale(QLocale::German).toString(QDate::currentDate(), QStringLiteral("dd. MMMM yyyy")));
+        QCOMPARE(lineAt(words, 1, 134, 10), QStringLiteral("29. Februar 2028"));
         near(one(words, QStringLiteral("Hochzeit")), 10, 20);
         // Sorted by name and first name: Ackermann first, under the heading.
         near(one(words, QStringLiteral("Ackermann")), 10, 27);
@@ -252,11 +254,24 @@ private slots:
         near(last, 17, 7);
     }
 
+    // The age is the one reached this year, counted by the server from its
+    // own date; the days are put on the connection that prints the list.
+    void birthdayList_data()
+    {
+        QTest::addColumn<QString>("moment");
+        QTest::newRow("leap day") << "2028-02-29 12:00:00";
+        QTest::newRow("last second of a year") << "2030-12-31 23:59:59";
+        QTest::newRow("the server's today") << QString();
+    }
     void birthdayList()
     {
+        QFETCH(QString, moment);
         TestDatabase db;
         QVERIFY2(db.ok(), qPrintable(db.error()));
         QVERIFY(seedExportData(db));
+        if (!moment.isEmpty())
+            QVERIFY(db.exec(QStringLiteral("set timestamp = unix_timestamp('%1')").arg(moment)));
+        const int year = db.value(QStringLiteral("select year(curdate())")).toInt();
         db_pipe().print_geb_list(false, IdListe({1, 2, 3}), true);
         QVERIFY(m_messages->boxes().isEmpty());
         const QList<PdfWord> words = pdfWords(m_file);
@@ -270,9 +285,9 @@ private slots:
         // width (0.278 em of 10 pt, about 0.98 mm) right of the box.
         const PdfWord day = wordsNamed(words, QStringLiteral("29.")).value(0);
         near(day, 106 + 0.98, first.y);
-        QCOMPARE(lineAt(words, 1, day.x, day.y), QStringLiteral("29. Februar 1988 38"));
+        QCOMPARE(lineAt(words, 1, day.x, day.y), QStringLiteral("29. Februar 1988 %1").arg(year - 1988));
         const QString mueller = lineAt(words, 1, 106.98, first.y + 6 * 2);
-        QVERIFY2(mueller == (QStringLiteral("05. März 1960 66")), qPrintable(mueller));
+        QVERIFY2(mueller == QStringLiteral("05. März 1960 %1").arg(year - 1960), qPrintable(mueller));
         // No date (NULL or 30.12.1899): not on the list.
         QVERIFY(wordsNamed(words, QStringLiteral("Zbinden")).isEmpty());
         QVERIFY(wordsNamed(words, QStringLiteral("Gerber")).isEmpty());

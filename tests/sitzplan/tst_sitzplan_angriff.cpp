@@ -395,6 +395,10 @@ void TestSitzplanAngriff::cliKilledWhileItSavesLeavesThePlan()
         sperre.setDatabaseName(m_db->name());
         QVERIFY(sperre.open());
         QSqlQuery q(sperre);
+        // The sessions in the database before the command starts.
+        const QString vorherSitzungen = TestServer::adminValue(
+            QStringLiteral("select group_concat(id) from information_schema.processlist where db = '%1'")
+                .arg(m_db->name()));
         QVERIFY(q.exec(QStringLiteral("start transaction")));
         QVERIFY(q.exec(QStringLiteral("select * from sp_wunsch for update")));
         QProcess p;
@@ -402,14 +406,13 @@ void TestSitzplanAngriff::cliKilledWhileItSavesLeavesThePlan()
                                                QStringLiteral("Hochzeit Müller"), QStringLiteral("--sekunden"),
                                                QStringLiteral("0.1")});
         QVERIFY(p.waitForStarted());
-        bool wartet = false;
-        for (int i = 0; i < 60 && !wartet; ++i) {
-            QVERIFY(q.exec(QStringLiteral("select count(*) from information_schema.innodb_trx "
-                                          "where trx_state = 'LOCK WAIT'")) && q.next());
-            wartet = q.value(0).toInt() > 0;
-            if (!wartet)
-                QThread::msleep(150);
-        }
+        const QString db = m_db->name();
+        const bool wartet = TestServer::waitFor([&] { return TestServer::rowLockWaits(db) > 0; });
+        // The command's sessions, to know when the server has ended them.
+        const QString sitzungen = TestServer::adminValue(
+            QStringLiteral("select group_concat(id) from information_schema.processlist where db = '%1' "
+                           "and id not in (%2)")
+                .arg(db, vorherSitzungen));
         if (!wartet) {
             p.kill();
             p.waitForFinished();
@@ -424,12 +427,14 @@ void TestSitzplanAngriff::cliKilledWhileItSavesLeavesThePlan()
         QVERIFY(p.waitForFinished());
         QCOMPARE(p.exitStatus(), QProcess::CrashExit);
         QVERIFY(q.exec(QStringLiteral("rollback")));
-        // The server ends the dead client's transaction when it notices.
-        QElapsedTimer t;
-        t.start();
-        while (TestServer::adminValue(QStringLiteral("select count(*) from information_schema.innodb_trx")) != "0" &&
-               t.elapsed() < 20000)
-            QThread::msleep(100);
+        // The server ends the dead client's sessions, and rolls their
+        // transaction back, when it notices.
+        QVERIFY(TestServer::waitFor([&] {
+            return sitzungen.isEmpty() ||
+                   TestServer::adminValue(
+                       QStringLiteral("select count(*) from information_schema.processlist where id in (%1)")
+                           .arg(sitzungen)) == QLatin1String("0");
+        }));
         sperre.close();
     }
     QSqlDatabase::removeDatabase(name);
@@ -582,25 +587,23 @@ void TestSitzplanAngriff::handOverOfOneGuestTwiceAtOnceListsHimOnce()
         QSqlQuery q(sperre);
         QVERIFY(q.exec(QStringLiteral("start transaction")));
         QVERIFY(q.exec(QStringLiteral("update atk_sperre set x = x + 1")));
-        const QString warten = QStringLiteral("select count(*) from information_schema.innodb_trx "
-                                              "where trx_state = 'LOCK WAIT'");
         std::thread erste(uebergabe, 0);
-        for (int i = 0; i < 100 && wert(warten) < 1; ++i)
-            QThread::msleep(150);
-        const bool ersteWartet = wert(warten) == 1;
+        const bool ersteWartet = TestServer::waitFor([&] { return TestServer::rowLockWaits(db) == 1; });
         std::thread zweite(uebergabe, 1);
         // The second waits too: for the first one's hand-over, or (the
         // fault) in its own insert.
-        for (int i = 0; i < 30 && wert(warten) < 2 &&
-                        wert(QStringLiteral("select count(*) from information_schema.processlist "
-                                            "where state = 'User lock'")) < 1;
-             ++i)
-            QThread::msleep(150);
+        const QString benutzerSperre =
+            QStringLiteral("select count(*) from information_schema.processlist where state = 'User lock' "
+                           "and db = '%1'")
+                .arg(db);
+        const bool zweiteWartet = TestServer::waitFor(
+            [&] { return TestServer::rowLockWaits(db) >= 2 || wert(benutzerSperre) >= 1; });
         q.exec(QStringLiteral("rollback"));
         erste.join();
         zweite.join();
         sperre.close();
         QVERIFY(ersteWartet);
+        QVERIFY(zweiteWartet);
     }
     QSqlDatabase::removeDatabase(sperreName);
     QCOMPARE(fertig.load(), 2);

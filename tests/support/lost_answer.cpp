@@ -74,8 +74,6 @@ LostCommitAnswer::~LostCommitAnswer()
         return;
     // The COMMIT sits in the server's queue; its transaction ends when the
     // thread gets to it.
-    const QString offen =
-        QStringLiteral("select count(*) from information_schema.innodb_trx where trx_mysql_thread_id = ") + m_thread;
-    for (int i = 0; i < 500 && TestServer::adminValue(offen) != QLatin1String("0"); ++i)
-        QThread::msleep(20);
+    const QString thread = m_thread;
+    TestServer::waitFor([&thread] { return !TestServer::transactionOpen(thread); });
 }

@@ -7,6 +7,8 @@
 
 #include <QAtomicInt>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -59,7 +61,7 @@ QString TestServer::uniqueName(const QString &prefix)
 
 namespace {
 
-bool adminQuery(const QString &sql, QString *error, QString *value)
+bool adminQuery(const QString &sql, QString *error, QString *value, int column = 0)
 {
     const QString connectionName = QStringLiteral("test_admin_") + QUuid::createUuid().toString(QUuid::Id128);
     bool ok = false;
@@ -72,7 +74,7 @@ bool adminQuery(const QString &sql, QString *error, QString *value)
             QSqlQuery query(db);
             ok = query.exec(sql);
             if (ok && value && query.next())
-                *value = query.value(0).toString();
+                *value = query.value(column).toString();
             if (!ok && error)
                 *error = sql_util::errorText(query.lastError());
         } else if (error) {
@@ -98,11 +100,96 @@ bool TestServer::adminExec(const QString &sql, QString *error)
     return adminQuery(sql, error, nullptr);
 }
 
+namespace {
+
+// The transactions of the server's lock monitor, one text each, opened by its
+// "---TRANSACTION" line. SHOW ENGINE INNODB STATUS is drawn up afresh on every
+// call, unlike information_schema.innodb_trx, which the server refreshes only
+// when nobody read it for a tenth of a second: with many test programs
+// polling at once it never would be, and a wait would never be seen.
+QStringList transactionsIn(const QString &status)
+{
+    QStringList blocks = status.split(QStringLiteral("\n---TRANSACTION"));
+    blocks.removeFirst();
+    return blocks;
+}
+
+QString transactionOfThread(const QStringList &blocks, const QString &connectionId)
+{
+    const QRegularExpression thread(QStringLiteral("\\b(MariaDB|MySQL) thread id %1,").arg(connectionId));
+    for (const QString &block : blocks) {
+        if (block.contains(thread))
+            return block;
+    }
+    return QString();
+}
+
+bool waitsForRowLock(const QString &transaction)
+{
+    return transaction.contains(QStringLiteral("\nLOCK WAIT "));
+}
+
+// A transaction that has begun and not yet ended (the monitor also lists
+// sessions whose transaction has not started).
+bool isOpen(const QString &transaction)
+{
+    return transaction.contains(QStringLiteral(", ACTIVE"));
+}
+
+QStringList monitorTransactions(QSqlQuery *q = nullptr)
+{
+    QString status;
+    if (q) {
+        if (q->exec(QStringLiteral("show engine innodb status")) && q->next())
+            status = q->value(2).toString();
+    } else {
+        adminQuery(QStringLiteral("show engine innodb status"), nullptr, &status, 2);
+    }
+    return transactionsIn(status);
+}
+
+} // namespace
+
+int TestServer::rowLockWaits(const QString &dbName)
+{
+    const QString table = QStringLiteral(" of table `%1`.").arg(dbName);
+    int waits = 0;
+    for (const QString &block : monitorTransactions()) {
+        if (waitsForRowLock(block) && block.contains(table))
+            ++waits;
+    }
+    return waits;
+}
+
+bool TestServer::transactionOpen(const QString &connectionId)
+{
+    return isOpen(transactionOfThread(monitorTransactions(), connectionId));
+}
+
+int TestServer::rowsChangedBy(const QString &connectionId)
+{
+    static const QRegularExpression undo(QStringLiteral("undo log entries (\\d+)"));
+    return undo.match(transactionOfThread(monitorTransactions(), connectionId)).captured(1).toInt();
+}
+
+bool TestServer::waitFor(const std::function<bool()> &condition, int limitMs)
+{
+    QDeadlineTimer deadline(limitMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
 QString TestServer::whileAnotherUserWaits(const QString &dbName, const QString &ourConnectionId,
                                           const QString &lockStatement, const QString &otherStatement,
                                           const std::function<void()> &ours)
 {
     std::atomic<int> stage{0}; // 1: lock held, 2: done, -1: failed
+    std::atomic<bool> oursReturned{false};
     QString otherError;
     std::thread other([&] {
         const QString connectionName = QStringLiteral("other_user_") + QUuid::createUuid().toString(QUuid::Id128);
@@ -116,16 +203,16 @@ QString TestServer::whileAnotherUserWaits(const QString &dbName, const QString &
             bool ok = con.open() && q.exec(QStringLiteral("start transaction")) && q.exec(lockStatement);
             stage = ok ? 1 : -1;
             bool waiting = false;
-            // The server refreshes innodb_trx only when it was not read for
-            // 0.1 s, so it is polled more slowly than that.
-            for (int i = 0; ok && !waiting && i < 100; ++i) {
-                ok = q.exec(QStringLiteral("select count(*) from information_schema.innodb_trx "
-                                           "where trx_state = 'LOCK WAIT' and trx_mysql_thread_id = ") +
-                            ourConnectionId) &&
-                     q.next();
-                waiting = ok && q.value(0).toInt() > 0;
+            // Until our statement waits, or ours() came back without ever
+            // waiting. The deadline only keeps a broken server from hanging
+            // the test; a loaded machine reaches the wait long before it.
+            QDeadlineTimer deadline(std::chrono::minutes(2));
+            while (ok && !waiting && !oursReturned && !deadline.hasExpired()) {
+                const QStringList blocks = monitorTransactions(&q);
+                ok = !blocks.isEmpty();
+                waiting = waitsForRowLock(transactionOfThread(blocks, ourConnectionId));
                 if (!waiting)
-                    QThread::msleep(150);
+                    QThread::msleep(10);
             }
             ok = ok && waiting && q.exec(otherStatement) && q.exec(QStringLiteral("commit"));
             if (!ok)
@@ -140,6 +227,7 @@ QString TestServer::whileAnotherUserWaits(const QString &dbName, const QString &
         QThread::msleep(5);
     if (stage == 1)
         ours();
+    oursReturned = true;
     other.join();
     return stage == 2 ? QString() : (otherError.isEmpty() ? QStringLiteral("lock not taken") : otherError);
 }

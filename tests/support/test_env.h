@@ -44,6 +44,15 @@ struct TestServer
     static QString whileAnotherUserWaits(const QString &dbName, const QString &ourConnectionId,
                                          const QString &lockStatement, const QString &otherStatement,
                                          const std::function<void()> &ours);
+    // What the server's lock monitor shows now (never a cached table):
+    // transactions waiting for a row lock of a table of dbName; whether the
+    // session's transaction is open; how many rows it has changed so far.
+    static int rowLockWaits(const QString &dbName);
+    static bool transactionOpen(const QString &connectionId);
+    static int rowsChangedBy(const QString &connectionId);
+    // Waits until condition holds, handling events meanwhile; false when it
+    // still does not after limitMs (a limit only a broken server reaches).
+    static bool waitFor(const std::function<bool()> &condition, int limitMs = 120000);
     // Runs statements on a separate admin connection (setup and clean-up
     // that must not go through the code under test). Fails the test on error.
     static bool adminExec(const QString &sql, QString *error = nullptr);

@@ -3,6 +3,7 @@
 #include "data/db_access.h"
 #include "db/app_error.h"
 #include "db/sql_util.h"
+#include "platform/clock.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -104,7 +105,7 @@ QDate datum(const QString &text)
         int jahr = m.captured(3).toInt();
         if (m.captured(3).size() == 2) {
             // Two digits: the latest year not in the future.
-            const int heute = QDate::currentDate().year();
+            const int heute = gw_clock::today().year();
             jahr += (heute / 100) * 100;
             if (jahr > heute)
                 jahr -= 100;
