@@ -252,7 +252,7 @@ void TestUserAdmin::userListShowsTheServersAccounts()
     // again until no account came or went while it was read.
     const QString accountsSql = "select count(*) from mysql.user where is_role = 'N' and User <> ''";
     int rows = -1;
-    TestServer::waitFor([&] {
+    const bool steady = TestServer::waitFor([&] {
         const QString before = TestServer::adminValue(accountsSql);
         liste = UserListe();
         rows = liste.read(pipe);
@@ -268,7 +268,9 @@ void TestUserAdmin::userListShowsTheServersAccounts()
     QCOMPARE(liste.row(bert, "localhost"), (QStringList{"", bert, "N", "localhost", "", "", "", "", "", "SCHREIBEN"}));
     QCOMPARE(liste.row("root", "localhost").value(9), "ERWEITERT");
     QVERIFY(!liste.name.contains(rolle));
-    QCOMPARE(QString::number(rows), TestServer::adminValue(accountsSql));
+    // Every account, as many as the server had while the list was read (not
+    // afterwards: others may have come or gone since).
+    QVERIFY2(steady, "the accounts never stood still while the list was read");
 }
 
 // An account that may not read the server's accounts is told so in German,

@@ -530,14 +530,16 @@ void TestSicherung::restoreFailureLeavesTarget()
     if (how == "sigterm" || how == "sigkill") {
         QProcess cli;
         startCli(cli, args);
-        QVERIFY2(waitForState("%", "User sleep"), "the restore never reached the slow statement");
+        QVERIFY2(waitForState(target.name(), "User sleep"), "the restore never reached the slow statement");
         ::kill(pid_t(cli.processId()), how == "sigterm" ? SIGTERM : SIGKILL);
         QVERIFY(cli.waitForFinished(60000));
         QCOMPARE(cli.exitStatus(), QProcess::CrashExit);
         QCOMPARE(QDir(m_dir->filePath("tmp")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList());
-        TestServer::adminExec("KILL QUERY (select id from information_schema.processlist where state = 'User sleep' "
-                              "and info like 'SELECT SLEEP(60)' limit 1)");
+        TestServer::adminExec(QStringLiteral("KILL QUERY (select id from information_schema.processlist where "
+                                             "state = 'User sleep' and info like 'SELECT SLEEP(60)' and db like '%1%' "
+                                             "limit 1)")
+                                  .arg(target.name()));
     } else {
         if (how == "path") {
             savedPath = qgetenv("PATH");
@@ -705,8 +707,10 @@ void TestSicherung::connectionKilledAfterSwapPutsTargetBack()
     startCli(cli, {"wiederherstellen", file, "--db", target.name(), "--force"});
     QVERIFY2(waitForState(target.name(), "Waiting for table metadata lock"),
              "the restore never waited for the view in use");
-    const QString waiting = TestServer::adminValue("select id from information_schema.processlist where state = "
-                                                   "'Waiting for table metadata lock' limit 1");
+    const QString waiting = TestServer::adminValue(
+        QStringLiteral("select id from information_schema.processlist where state = 'Waiting for table metadata lock'"
+                       " and (db like '%1%' or info like '%%%1%%') limit 1")
+            .arg(target.name()));
     QVERIFY(TestServer::adminExec("KILL CONNECTION " + waiting));
     reader.write("COMMIT;\n");
     reader.closeWriteChannel();

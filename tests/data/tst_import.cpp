@@ -8,6 +8,7 @@
 #include "lost_answer.h"
 #include "temp_file.h"
 #include "output/export_dateien.h"
+#include "platform/clock.h"
 #include "test_env.h"
 
 #include <QBuffer>
@@ -18,6 +19,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 #include <csignal>
 
@@ -216,20 +219,30 @@ void TestImport::readsDatesAndSplitsStreets_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QDate>("datum");
-    QTest::newRow("German") << "24.12.1985" << QDate(1985, 12, 24);
-    QTest::newRow("German short") << "1.3.90" << QDate(1990, 3, 1);
-    QTest::newRow("ISO") << "1988-02-29" << QDate(1988, 2, 29);
-    QTest::newRow("vCard compact") << "19600305" << QDate(1960, 3, 5);
-    QTest::newRow("vCard with time") << "1970-07-01T00:00:00Z" << QDate(1970, 7, 1);
-    QTest::newRow("31 February") << "31.02.1980" << QDate();
-    QTest::newRow("no year") << "--1224" << QDate();
-    QTest::newRow("words") << "gestern" << QDate();
+    // A two-digit year is the latest one not after today, so those rows
+    // name the day they are read on.
+    QTest::addColumn<QDate>("heute");
+    QTest::newRow("German") << "24.12.1985" << QDate(1985, 12, 24) << QDate();
+    QTest::newRow("German short") << "1.3.90" << QDate(1990, 3, 1) << QDate(2027, 1, 4);
+    QTest::newRow("two digits, this year") << "1.3.30" << QDate(2030, 3, 1) << QDate(2030, 12, 31);
+    QTest::newRow("two digits, next year") << "1.1.31" << QDate(1931, 1, 1) << QDate(2030, 12, 31);
+    QTest::newRow("two digits, new century") << "29.2.00" << QDate(2000, 2, 29) << QDate(2028, 2, 29);
+    QTest::newRow("ISO") << "1988-02-29" << QDate(1988, 2, 29) << QDate();
+    QTest::newRow("vCard compact") << "19600305" << QDate(1960, 3, 5) << QDate();
+    QTest::newRow("vCard with time") << "1970-07-01T00:00:00Z" << QDate(1970, 7, 1) << QDate();
+    QTest::newRow("31 February") << "31.02.1980" << QDate() << QDate();
+    QTest::newRow("no year") << "--1224" << QDate() << QDate();
+    QTest::newRow("words") << "gestern" << QDate() << QDate();
 }
 
 void TestImport::readsDatesAndSplitsStreets()
 {
     QFETCH(QString, text);
     QFETCH(QDate, datum);
+    QFETCH(QDate, heute);
+    std::optional<gw_clock::ScopedNow> tag;
+    if (heute.isValid())
+        tag.emplace(QDateTime(heute, QTime(12, 0)));
     QCOMPARE(import_plan::datum(text), datum);
 
     using P = std::pair<QString, QString>;
