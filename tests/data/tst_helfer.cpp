@@ -4,6 +4,7 @@
 // connection, and try to take over the owner's sessions.
 #include "cli/cli_commands.h"
 #include "data/db_pipe.h"
+#include "data/db_upgrade.h"
 #include "data/helfer.h"
 #include "db/main_dm.h"
 #include "fake_messages.h"
@@ -77,6 +78,7 @@ private slots:
     void rightsOfEarlierHelpersAreMended();
     void removedHelpersSessionEnds_data();
     void removedHelpersSessionEnds();
+    void helperLeavesTheLayoutToTheOwner();
 
 private:
     QString folder() const { return m_base->path() + "/a"; }
@@ -492,6 +494,37 @@ void TestHelfer::removedHelpersSessionEnds()
     // Nor can it come back.
     QCOMPARE(connect("weg2_" + level, name, pwd, schema).isOpen(), false);
     QSqlDatabase::removeDatabase("weg2_" + level);
+}
+
+// An ERWEITERT helper on a database of an older layout is not asked to
+// adapt it (it may not make the procedures), and a run is refused in German;
+// the owner adapts it.
+void TestHelfer::helperLeavesTheLayoutToTheOwner()
+{
+    const QString schema = newDatabase();
+    QVERIFY(!schema.isEmpty());
+    QString pwd;
+    QVERIFY(invite("aufbau", "ERWEITERT", schema, &pwd));
+    QVERIFY(adminExec(QString("UPDATE %1.rolle SET recht = '1.2.1.0' WHERE name = 'ver_db'").arg(schema)));
+    sharing::rememberServer(m_address, m_port, ca());
+    {
+        Tdm_main dm;
+        db_pipe pipe;
+        QCOMPARE(pipe.open_plus("aufbau", pwd, schema, m_address), 0);
+        m_messages->clear();
+        QCOMPARE(db_upgrade::beim_anmelden("ERWEITERT"), false);
+        QVERIFY(m_messages->boxes().isEmpty());
+        const db_upgrade::Ergebnis e = db_upgrade::ausfuehren();
+        QVERIFY(!e.ok);
+        QVERIFY2(e.fehler.contains("nur an, wer sie teilt"), qPrintable(e.fehler));
+        pipe.close_db();
+    }
+    sharing::forgetServers();
+    QCOMPARE(adminValue(QString("SELECT recht FROM %1.rolle WHERE name = 'ver_db'").arg(schema)), "1.2.1.0");
+    QString out;
+    QCOMPARE(cli({"upgrade", schema}, &out), 0);
+    QCOMPARE(adminValue(QString("SELECT recht FROM %1.rolle WHERE name = 'ver_db'").arg(schema)), "1.2.2.0");
+    QCOMPARE(cli({"helfer", "entfernen", "aufbau", "--ordner", folder(), "--db", schema}), 0);
 }
 
 QTEST_GUILESS_MAIN(TestHelfer)
