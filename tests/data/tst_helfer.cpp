@@ -42,6 +42,18 @@ int cli(const QStringList &args, QString *out = nullptr, QString *err = nullptr)
     return status;
 }
 
+// Standard input as a script gives it.
+class ScriptedInput : public CliInput
+{
+public:
+    explicit ScriptedInput(QStringList lines) : m_lines(std::move(lines)) {}
+    bool isTerminal() const override { return false; }
+    QString readLine(bool) override { return m_lines.isEmpty() ? QString() : m_lines.takeFirst(); }
+
+private:
+    QStringList m_lines;
+};
+
 struct ClientResult
 {
     int status = -1;
@@ -79,6 +91,8 @@ private slots:
     void removedHelpersSessionEnds_data();
     void removedHelpersSessionEnds();
     void helperLeavesTheLayoutToTheOwner();
+    void helperChangesOwnPassword_data();
+    void helperChangesOwnPassword();
 
 private:
     QString folder() const { return m_base->path() + "/a"; }
@@ -525,6 +539,66 @@ void TestHelfer::helperLeavesTheLayoutToTheOwner()
     QCOMPARE(cli({"upgrade", schema}, &out), 0);
     QCOMPARE(adminValue(QString("SELECT recht FROM %1.rolle WHERE name = 'ver_db'").arg(schema)), "1.2.2.0");
     QCOMPARE(cli({"helfer", "entfernen", "aufbau", "--ordner", folder(), "--db", schema}), 0);
+}
+
+void TestHelfer::helperChangesOwnPassword_data()
+{
+    // OLD: the invitation's password; NEW: the new one.
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("changed") << QStringList{"OLD", "NEW", "NEW"} << true << "gilt damit nicht mehr";
+    QTest::newRow("wrong old password") << QStringList{"falsch", "NEW", "NEW"} << false
+                                        << "Das Passwort kann nicht geändert werden";
+    QTest::newRow("confirmation differs") << QStringList{"OLD", "NEW", "NEW2"} << false << "falsch bestätigt";
+}
+
+// A helper changes its own password with gastwerk-cli: the server and the
+// helper's DB.ini change together, so the helper keeps working; the
+// invitation's password no longer logs in, and the account still takes
+// TLS only. A refused change leaves both as they were.
+void TestHelfer::helperChangesOwnPassword()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(bool, changed);
+    QFETCH(QString, message);
+    const QString schema = newDatabase();
+    QVERIFY(!schema.isEmpty());
+    const QString name = QString("pw%1").arg(m_counter);
+    const QString file = m_base->filePath(name + ".gastwerk");
+    QCOMPARE(cli({"einladen", name, "--recht", "SCHREIBEN", "-o", file, "--ordner", folder(), "--db", schema}), 0);
+    helfer::Invitation invitation;
+    QString error;
+    QVERIFY2(helfer::lesen(file, &invitation, &error), qPrintable(error));
+    const QString neu = "Neu-" + invitation.pwd.left(10);
+    lines.replaceInStrings("NEW2", neu + "x").replaceInStrings("NEW", neu).replaceInStrings("OLD", invitation.pwd);
+
+    // The helper's computer.
+    TempHome helperHome;
+    sharing::forgetServers();
+    QCOMPARE(cli({"--einladung", file}), 0);
+    sharing::forgetServers();
+    ScriptedInput in(lines);
+    QString out, err;
+    QTextStream os(&out), es(&err);
+    const int status = runCli({"gastwerk-cli", "passwort"}, os, es, in);
+    os.flush();
+    es.flush();
+    QCOMPARE(status, changed ? 0 : 1);
+    QVERIFY2(QString(out + err).contains(message), qPrintable(out + err));
+
+    const QString valid = changed ? neu : invitation.pwd;
+    const QString invalid = changed ? invitation.pwd : neu;
+    QVERIFY(client(name, valid, schema, "SELECT 1").status == 0);
+    const ClientResult refused = client(name, invalid, schema, "SELECT 1");
+    QVERIFY2(refused.status != 0 && refused.output.contains("denied"), qPrintable(refused.output));
+    QCOMPARE(adminValue(QString("SELECT ssl_type FROM mysql.user WHERE User = '%1'").arg(name)), "ANY");
+    // The next start logs in with what DB.ini holds.
+    sharing::forgetServers();
+    QCOMPARE(cli({"check"}, &out), 0);
+    QVERIFY2(out.contains("Rechte: SCHREIBEN"), qPrintable(out));
+    sharing::forgetServers();
+    QCOMPARE(cli({"helfer", "entfernen", name, "--ordner", folder(), "--db", schema}), 0);
 }
 
 QTEST_GUILESS_MAIN(TestHelfer)
