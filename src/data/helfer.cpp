@@ -1,5 +1,6 @@
 #include "helfer.h"
 
+#include "admin/user_sql.h"
 #include "db/app_error.h"
 #include "db/db_ini.h"
 #include "db/main_dm.h"
@@ -264,6 +265,8 @@ bool absichern(QSqlDatabase db, QString *error, Absicherung *done)
     QSet<QString> helpers, others;
     for (const QStringList &row : accounts)
         (row.at(1) == QLatin1String("ANY") ? helpers : others) << row.at(0);
+    // Names read from the server are quoted as identifiers: whatever they hold.
+    auto konto = [](const QString &user) { return user_sql::account(user, user_sql::defaultHost); };
     QSet<QString> changed;
     auto revoke = [&](const QString &user, const QString &sql) {
         if (!helpers.contains(user))
@@ -281,8 +284,8 @@ bool absichern(QSqlDatabase db, QString *error, Absicherung *done)
               1, &global, &failure))
         return failed(QStringLiteral("Server"));
     for (const QStringList &row : global)
-        if (!revoke(row.at(0), QStringLiteral("REVOKE ALL PRIVILEGES ON *.* FROM ") + account(row.at(0))) ||
-            !revoke(row.at(0), QStringLiteral("REVOKE GRANT OPTION ON *.* FROM ") + account(row.at(0))))
+        if (!revoke(row.at(0), QStringLiteral("REVOKE ALL PRIVILEGES ON *.* FROM ") + konto(row.at(0))) ||
+            !revoke(row.at(0), QStringLiteral("REVOKE GRANT OPTION ON *.* FROM ") + konto(row.at(0))))
             return failed(QStringLiteral("Server"));
     // On a database, a table or a routine: what makes or changes code, drops
     // or grants.
@@ -295,7 +298,7 @@ bool absichern(QSqlDatabase db, QString *error, Absicherung *done)
     for (const QStringList &row : databases)
         if (!revoke(row.at(0), QStringLiteral("REVOKE DROP, CREATE VIEW, CREATE ROUTINE, ALTER ROUTINE, TRIGGER, "
                                               "EVENT, GRANT OPTION ON %1.* FROM %2")
-                                   .arg(quoted(row.at(1)), account(row.at(0)))))
+                                   .arg(quoted(row.at(1)), konto(row.at(0)))))
             return failed(QStringLiteral("Datenbanken"));
     QList<QStringList> tables;
     if (!rows(db, QStringLiteral("SELECT User, Db, Table_name FROM mysql.tables_priv WHERE Host = '%' AND "
@@ -305,7 +308,7 @@ bool absichern(QSqlDatabase db, QString *error, Absicherung *done)
         return failed(QStringLiteral("Tabellen"));
     for (const QStringList &row : tables)
         if (!revoke(row.at(0), QStringLiteral("REVOKE DROP, CREATE VIEW, TRIGGER, GRANT OPTION ON %1.%2 FROM %3")
-                                   .arg(quoted(row.at(1)), quoted(row.at(2)), account(row.at(0)))))
+                                   .arg(quoted(row.at(1)), quoted(row.at(2)), konto(row.at(0)))))
             return failed(QStringLiteral("Tabellen"));
     QList<QStringList> routines;
     if (!rows(db, QStringLiteral("SELECT User, Db, Routine_name, Routine_type, FIND_IN_SET('Alter Routine', Proc_priv), "
@@ -323,7 +326,7 @@ bool absichern(QSqlDatabase db, QString *error, Absicherung *done)
             what << QStringLiteral("GRANT OPTION");
         if (!revoke(row.at(0), QStringLiteral("REVOKE %1 ON %2 %3.%4 FROM %5")
                                    .arg(what.join(QStringLiteral(", ")), row.at(3), quoted(row.at(1)),
-                                        quoted(row.at(2)), account(row.at(0)))))
+                                        quoted(row.at(2)), konto(row.at(0)))))
             return failed(QStringLiteral("Prozeduren"));
     }
     QList<QStringList> roles;
@@ -331,7 +334,7 @@ bool absichern(QSqlDatabase db, QString *error, Absicherung *done)
               &failure))
         return failed(QStringLiteral("Rollen"));
     for (const QStringList &row : roles)
-        if (!revoke(row.at(0), QStringLiteral("REVOKE %1 FROM %2").arg(quoted(row.at(1)), account(row.at(0)))))
+        if (!revoke(row.at(0), QStringLiteral("REVOKE %1 FROM %2").arg(quoted(row.at(1)), konto(row.at(0)))))
             return failed(QStringLiteral("Rollen"));
 
     // Code that a helper made (its definer is a helper, or an account for

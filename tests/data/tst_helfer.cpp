@@ -138,8 +138,8 @@ private:
                                   "information_schema.events WHERE event_schema = '%1'))")
                               .arg(schema));
     }
-    // Rights of user beyond its databases' tables: on the whole server, or
-    // to make code or drop.
+    // Rights of user beyond its databases' tables: on the whole server, to
+    // make code, drop or grant, or through a role.
     QString dangerousRights(const QString &user)
     {
         return adminValue(QString("SELECT concat_ws(',', "
@@ -149,7 +149,11 @@ private:
                                   "Create_view_priv = 'Y' OR Create_routine_priv = 'Y' OR Alter_routine_priv = 'Y' OR "
                                   "Trigger_priv = 'Y' OR Event_priv = 'Y' OR Grant_priv = 'Y')), "
                                   "(SELECT group_concat(Routine_name) FROM mysql.procs_priv WHERE User = '%1' AND "
-                                  "(find_in_set('Alter Routine', Proc_priv) OR find_in_set('Grant', Proc_priv))))")
+                                  "(find_in_set('Alter Routine', Proc_priv) OR find_in_set('Grant', Proc_priv))), "
+                                  "(SELECT group_concat(Table_name) FROM mysql.tables_priv WHERE User = '%1' AND "
+                                  "(find_in_set('Drop', Table_priv) OR find_in_set('Trigger', Table_priv) OR "
+                                  "find_in_set('Create View', Table_priv) OR find_in_set('Grant', Table_priv))), "
+                                  "(SELECT group_concat(Role) FROM mysql.roles_mapping WHERE User = '%1'))")
                               .arg(user));
     }
 
@@ -400,6 +404,17 @@ void TestHelfer::rightsOfEarlierHelpersAreMended()
     const QString owners = code(schema);
     // What an earlier version granted.
     QVERIFY(adminExec(QString("GRANT ALL PRIVILEGES ON %1.* TO '%2'@'%'").arg(schema, name)));
+    // And what the helper had from the owner's session running its code
+    // once, with rights on single tables and routines and a role besides.
+    const QString role = "rolle_" + mend;
+    for (QString sql : {QString("GRANT ALL PRIVILEGES ON *.* TO {helper} WITH GRANT OPTION"),
+                        QString("GRANT DROP, TRIGGER ON {db}.gast TO {helper} WITH GRANT OPTION"),
+                        QString("GRANT ALTER ROUTINE ON PROCEDURE {db}.in_gastlist TO {helper}"),
+                        QString("CREATE ROLE {role}"), QString("GRANT ALL PRIVILEGES ON {db}.* TO {role}"),
+                        QString("GRANT {role} TO {helper}")})
+        QVERIFY(adminExec(
+            sql.replace("{db}", schema).replace("{helper}", "'" + name + "'@'%'").replace("{role}", role)));
+    QCOMPARE(dangerousRights(name), QString("server,%1,in_gastlist,gast,%2").arg(schema, role));
     for (const QString &sql :
          {QString("DROP PROCEDURE ordnung_in"), takeOver(name),
           QString("DROP VIEW v_person"),
