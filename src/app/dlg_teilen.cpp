@@ -191,6 +191,9 @@ void Tdlg_teilen::teilenEin()
     {
         WaitCursor wait;
         outcome = sharing::enable(options, edt_adresse->text(), edt_port->text().toInt());
+        // Helpers invited by an earlier version may hold rights no level has.
+        if (outcome.ok && !helfer::absichernIn(m_folder, &outcome.message))
+            outcome.ok = false;
     }
     if (!outcome.ok)
         msg::error(outcome.message);

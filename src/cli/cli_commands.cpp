@@ -12,7 +12,9 @@
 #include "output/report_ausgabe.h"
 #include "db/sicherung.h"
 #include "platform/abbruch.h"
+#include "admin/user_db.h"
 #include "platform/messages.h"
+#include "platform/sharing.h"
 #include "platform/private_server.h"
 #include "server_befehl.h"
 #include "import_befehl.h"
@@ -280,6 +282,8 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
                        "                   lädt einen Helfer ein und schreibt seine Einladung\n"
                        "  helfer liste|entfernen NAME\n"
                        "                   die eingeladenen Helfer\n"
+                       "  passwort         ändert das eigene Passwort auf dem Server und in DB.ini\n"
+                       "                   (fragt das bisherige und zweimal das neue)\n"
                        "  --einladung DATEI [BEFEHL]\n"
                        "                   nimmt eine Einladung an (speichert sie in DB.ini) und\n"
                        "                   verbindet sich damit; ohne Befehl wie check\n\n"
@@ -354,8 +358,10 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
     const bool isBackup = command == QLatin1String("sichern") || command == QLatin1String("wiederherstellen");
     const bool isUpgrade = command == QLatin1String("upgrade");
     const bool isImport = command == QLatin1String("import");
+    const bool isPasswort = command == QLatin1String("passwort");
     if ((command != QLatin1String("create-db") && command != QLatin1String("check") && !isUpgrade && !isExport &&
-         !isBackup && !isImport) ||
+         !isBackup && !isImport && !isPasswort) ||
+        (isPasswort && positional.size() != 1) ||
         ((command == QLatin1String("create-db") || isBackup || isImport) && positional.size() != 2) ||
         positional.size() > (isCard ? 3 : 2)) {
         err << parser.helpText();
@@ -587,6 +593,39 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
                 out << QStringLiteral("Datenbank %1 von Aufbau %2 auf %3 angepasst.").arg(schema, e.von, e.nach)
                     << Qt::endl;
             return 0;
+        }
+        if (isPasswort) {
+            // Asked, never taken from the command line: the old one (a wrong
+            // one changes nothing), the new one twice.
+            auto ask = [&](const QString &prompt) {
+                if (in.isTerminal())
+                    err << prompt << Qt::flush;
+                const QString text = in.readLine(false);
+                if (in.isTerminal())
+                    err << Qt::endl;
+                return text;
+            };
+            const QString alt = ask(QStringLiteral("Bisheriges Passwort: "));
+            const QString neu = ask(QStringLiteral("Neues Passwort: "));
+            const QString wieder = ask(QStringLiteral("Neues Passwort wiederholen: "));
+            if (neu != wieder || neu.isEmpty()) {
+                err << (neu.isEmpty() ? QStringLiteral("Ein leeres Passwort wird nicht angenommen.")
+                                      : QStringLiteral("Das Passwort wurde falsch bestätigt"))
+                    << Qt::endl;
+                return 1;
+            }
+            // The server and DB.ini (when it holds this user) change together,
+            // so the next start logs in with the new one.
+            const int changed = user_db().update_pwd(settings.user, alt, neu);
+            pipe.close_db();
+            if (changed < 0)
+                return 1;
+            out << QStringLiteral("Das Passwort von %1 ist geändert.").arg(settings.user) << Qt::endl;
+            if (!sharing::caFor(settings.server).isEmpty())
+                out << QStringLiteral("Die Einladung gilt damit nicht mehr: für einen weiteren Computer bitten Sie "
+                                      "um eine neue.")
+                    << Qt::endl;
+            return messages.failed ? 1 : 0;
         }
         if (isImport) {
             const int status = import_befehl::ausfuehren(importOptionen, out, err);

@@ -101,7 +101,10 @@ int teilenBefehl(const QStringList &arguments, QTextStream &out, QTextStream &er
             return 2;
         }
     }
-    const sharing::Outcome outcome = sharing::enable(options, parser.value(addressOption), port);
+    sharing::Outcome outcome = sharing::enable(options, parser.value(addressOption), port);
+    // Helpers invited by an earlier version may hold rights no level has.
+    if (outcome.ok && !helfer::absichernIn(options.folder, &outcome.message))
+        outcome.ok = false;
     if (!outcome.ok) {
         err << outcome.message << Qt::endl;
         return 1;

@@ -2,6 +2,8 @@
 
 #include "db/main_dm.h"
 #include "db_access.h"
+#include "helfer.h"
+#include "platform/sharing.h"
 #include "platform/messages.h"
 
 #include "db/sql_util.h"
@@ -26,6 +28,8 @@ struct Schritt
     // Procedures whose body changed: made again from the layout script, so
     // that an upgraded database runs the same code as a new one.
     std::initializer_list<const char *> prozeduren = {};
+    // Work beyond statements, run as the step's last part; throws DbError.
+    void (*danach)() = nullptr;
 };
 
 // A procedure's text as the layout script creates it, without the script's
@@ -49,6 +53,16 @@ void direkt(const QString &sql)
         throw sql_util::dbError(query.lastError());
 }
 
+// Helpers invited before could make and drop procedures, and one made by a
+// helper ran in the owner's session with the owner's rights: their rights
+// are mended (also on the whole server), code they left is removed.
+void helferAbsichern()
+{
+    QString fehler;
+    if (!helfer::absichern(connection(), &fehler))
+        throw DbError(fehler);
+}
+
 // Postal codes are text: "04109" keeps its zero. Stored numbers become their
 // digits unchanged; nobody can tell which of them lost a zero.
 const Schritt schritte[] = {
@@ -58,7 +72,17 @@ const Schritt schritte[] = {
     // hand-over (guests reached the first event's list only) and made new
     // ones without its lock (two hand-overs at once listed a guest twice).
     {"1.2.0.0", "1.2.1.0", {}, {"in_gastlist"}},
+    // The procedures made again by the owner: whoever ran an earlier step is
+    // their definer, and with it the one whose rights they run with.
+    {"1.2.1.0", "1.2.2.0", {}, {"in_gastlist", "in_person_data", "ordnung_in"}, helferAbsichern},
 };
+
+// A database reached through an invitation is the owner's: its helpers do
+// not change its layout (they may not make procedures).
+bool eingeladen()
+{
+    return !sharing::caFor(connection().hostName()).isEmpty();
+}
 
 } // namespace
 
@@ -94,6 +118,11 @@ Ergebnis ausfuehren()
     try {
         e.von = db_version();
         e.nach = e.von;
+        if (!schritte_ab(e.von).isEmpty() && eingeladen()) {
+            e.ok = false;
+            e.fehler = QStringLiteral("Den Aufbau der Datenbank passt nur an, wer sie teilt (auf dessen Computer).");
+            return e;
+        }
         for (const Schritt &s : schritte) {
             if (e.nach != QLatin1String(s.von))
                 continue;
@@ -104,6 +133,8 @@ Ergebnis ausfuehren()
                 // and the rights given on it stay.
                 direkt(QStringLiteral("CREATE OR REPLACE") + prozedurText(name).mid(6));
             }
+            if (s.danach)
+                s.danach();
             Transaction transaction;
             QSqlQuery query = prepare(Tdm_main::qry_set_db_version);
             query.bindValue(QStringLiteral(":neu"), QLatin1String(s.nach));
@@ -124,6 +155,9 @@ bool beim_anmelden(const QString &rolle)
     // Only an administrator is asked; other levels work on the older layout
     // without a word (the postcodes then keep what the number column holds).
     if (rolle != QLatin1String("ERWEITERT"))
+        return false;
+    // Nor a helper: the owner adapts the database.
+    if (eingeladen())
         return false;
     QString version;
     try {

@@ -50,8 +50,31 @@ bool einladen(QSqlDatabase db, const QString &schema, const QString &user, const
               QString *error);
 // The accounts made for helpers, with their level from `rolle`.
 QList<Helper> liste(QSqlDatabase db, const QString &schema, QString *error);
-// Drops the account (and with it its grants) and the `rolle` row.
+// Drops the account (and with it its grants), ends its open sessions and
+// drops the `rolle` row.
 bool entfernen(QSqlDatabase db, const QString &schema, const QString &user, QString *error);
+
+// What the mending of the helpers' rights did.
+struct Absicherung
+{
+    QStringList konten;   // helpers that lost rights (their sessions ended)
+    QStringList entfernt; // "db.name" of code a helper made, dropped
+    QStringList erneuert; // "db.name" of the program's own, made again by the owner
+};
+
+// No helper, at any level, may make or change code that other sessions run
+// (procedures, functions, triggers, events, views), drop anything, or pass a
+// right on: the owner's sessions run the program's procedures with every
+// right of the server. Takes those rights from every helper account, on the
+// whole server (accounts invited before this rule had them), ends the open
+// sessions of those that lost any, and removes the code helpers made: the
+// program's procedures and views are made again by the caller, anything else
+// is dropped. Run as the server's administrator; an account that may not
+// read the server's accounts has invited nobody and changes nothing.
+bool absichern(QSqlDatabase db, QString *error, Absicherung *done = nullptr);
+// The same on the private server of folder, as its administrator; run each
+// time sharing is switched on.
+bool absichernIn(const QString &folder, QString *error);
 
 // The private server's administrator, through the socket of folder, on a
 // connection of its own for the object's lifetime.

@@ -251,7 +251,7 @@ BEGIN
 END ;;
 DELIMITER ;
 
-INSERT INTO `rolle` (`name`, `recht`) VALUES ('ver_db', '1.2.1.0');
+INSERT INTO `rolle` (`name`, `recht`) VALUES ('ver_db', '1.2.2.0');
 INSERT INTO `rolle` (`name`, `recht`) VALUES ('ver_prog', '1.1.0.0');
 INSERT INTO `rolle` (`name`, `recht`) VALUES ('root', 'ERWEITERT');
 INSERT INTO `anrede` (`anrede_name`) VALUES ('Herr');
