@@ -436,19 +436,34 @@ QString tlsOptions(const QString &server)
     return ca.isEmpty() ? QString() : QStringLiteral("SSL_CA=") + ca;
 }
 
-QString tlsFailure(const QString &server, const QString &error)
+Target target(const QString &server, int port, const QString &caFile)
 {
-    if (caFor(server).isEmpty())
-        return {};
-    const QString lower = error.toLower();
-    for (const char *word : {"ssl", "tls", "certificate", "verify", "handshake"})
-        if (lower.contains(QLatin1String(word)))
-            return QStringLiteral("Der Server unter %1 weist sich nicht mit dem Zertifikat aus Ihrer Einladung aus. "
-                                  "Es ist nicht der Server, zu dem Sie eingeladen wurden, darum wurde keine "
-                                  "Verbindung aufgebaut. Fragen Sie die Person, die Sie eingeladen hat, ob sich die "
-                                  "Adresse geändert hat, und lassen Sie sich eine neue Einladung geben (Fehler: %2).")
-                .arg(server.trimmed(), error.trimmed());
-    return {};
+    Target to;
+    to.hostName = server;
+    to.port = port > 0 ? port : -1;
+    if (caFile.isEmpty()) {
+        to.options = private_server::connectOptions(server);
+        return to;
+    }
+    to.options = QStringLiteral("SSL_CA=") + caFile;
+    // Read by the client library inside the connect call; a name with ';' or
+    // '=' is no server name, so the string cannot be bent by one.
+    to.hostName = QStringLiteral("host=%1;ssl-enforce=1;ssl-verify-server-cert=1;"
+                                 "restricted-auth=mysql_native_password,client_ed25519")
+                      .arg(server.trimmed());
+    return to;
+}
+
+Target target(const QString &server)
+{
+    return target(server, portFor(server), caFor(server));
+}
+
+QString serverOf(const QString &hostName)
+{
+    if (!hostName.startsWith(QLatin1String("host=")))
+        return hostName;
+    return hostName.mid(5).section(QLatin1Char(';'), 0, 0);
 }
 
 } // namespace sharing

@@ -7,10 +7,12 @@
 #include "db/db_ini.h"
 #include "db/main_dm.h"
 #include "fake_messages.h"
+#include "fake_mysql_server.h"
 #include "platform/private_server.h"
 #include "platform/sharing.h"
 #include "test_env.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -21,6 +23,8 @@
 #include <QTest>
 
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -88,6 +92,8 @@ private slots:
     void invitationsAreRefused_data();
     void invitationsAreRefused();
     void anotherServerOnTheSameAddressIsRefused();
+    void strangerOnTheInvitedAddress_data();
+    void strangerOnTheInvitedAddress();
     void dbIniWithAndWithoutAuthority();
     void sharingOutlivesAStop();
 
@@ -425,6 +431,117 @@ void TestTeilen::anotherServerOnTheSameAddressIsRefused()
                                       invitation.pwd, "SELECT 1");
     QVERIFY2(other.status != 0, qPrintable(other.output));
     QCOMPARE(cli({"teilen", "aus", "--ordner", folder("b"), "--schnell"}), 0);
+}
+
+void TestTeilen::strangerOnTheInvitedAddress_data()
+{
+    // mariadb: a real server without TLS that lets anyone in; fake: one that
+    // asks for the password in clear text, with TLS among its capabilities
+    // or without.
+    QTest::addColumn<QString>("stranger");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("MariaDB without TLS") << "mariadb" << "bietet keine Verschlüsselung an";
+    QTest::newRow("fake asking for clear text at once") << "fake-sofort" << "verlangt Ihr Passwort als Klartext";
+    QTest::newRow("fake without TLS") << "fake" << "bietet keine Verschlüsselung an";
+    QTest::newRow("fake offering TLS") << "fake-tls" << "nicht mit dem Zertifikat aus Ihrer Einladung";
+}
+
+void TestTeilen::strangerOnTheInvitedAddress()
+{
+    QFETCH(QString, stranger);
+    QFETCH(QString, message);
+    const QString name = "fremd_" + QString(stranger).remove('-');
+    QCOMPARE(cli(shareArgs("a")), 0);
+    helfer::Invitation invitation;
+    DbSettings settings;
+    QVERIFY(inviteAndAccept(name, "SCHREIBEN", &invitation, &settings));
+    // The owner's server is off the network; a stranger takes its address.
+    QCOMPARE(cli({"teilen", "aus", "--ordner", folder("a"), "--schnell"}), 0);
+    QVERIFY(!sharing::listens(m_address, m_port));
+
+    QProcess plain;
+    std::unique_ptr<FakeMysqlServer> fake;
+    if (stranger == "mariadb") {
+        const QString place = folder("plain");
+        private_server::Options options;
+        options.folder = place;
+        options.fast = true;
+        options.userManager = false;
+        QVERIFY(private_server::start(options).ok());
+        QVERIFY(private_server::stop(place).ok());
+        const QString mariadbd = private_server::findProgram({"mariadbd", "mysqld"}, private_server::defaultSearchPath());
+        QVERIFY(!mariadbd.isEmpty());
+        plain.setProcessChannelMode(QProcess::MergedChannels);
+        QStringList arguments{"--no-defaults", "--datadir=" + private_server::Place{place}.dataDir(),
+                               "--socket=" + place + "/plain.sock", "--pid-file=" + place + "/plain.pid",
+                               "--log-error=" + place + "/plain.log", "--tmpdir=" + private_server::Place{place}.tmpDir(),
+                               "--bind-address=" + m_address, "--port=" + QString::number(m_port),
+                               "--skip-grant-tables", "--skip-ssl"};
+        if (::geteuid() == 0)
+            arguments << "--user=root";
+        plain.start(mariadbd, arguments);
+        QVERIFY(plain.waitForStarted());
+        const QDeadlineTimer deadline(60000);
+        while (!private_server::answers(place + "/plain.sock", 1000) && !deadline.hasExpired() &&
+               plain.state() == QProcess::Running)
+            plain.waitForFinished(100);
+        QVERIFY2(sharing::listens(m_address, m_port), qPrintable(QString::fromLocal8Bit(plain.readAll()) +
+                                                                 private_server::lastLines(place + "/plain.log")));
+    } else {
+        fake = std::make_unique<FakeMysqlServer>(m_address, m_port, stranger == "fake-tls", stranger == "fake-sofort");
+        QVERIFY2(fake->listening(), qPrintable(fake->error()));
+    }
+    auto said = [&](const QString &what, const QString &text) {
+        QVERIFY2(text.contains(message), qPrintable(what + ": " + text));
+        QVERIFY2(!text.contains("Passwort ist falsch"), qPrintable(what + ": " + text));
+    };
+
+    // The program.
+    sharing::forgetServers();
+    sharing::rememberServer(settings.server, settings.port, settings.ca);
+    m_messages->clear();
+    {
+        Tdm_main dm;
+        db_pipe pipe;
+        QCOMPARE(pipe.open_plus(settings.user, settings.pwd, settings.name, settings.server), -1);
+        QCOMPARE(m_messages->errors().size(), 1);
+        said("program", m_messages->errors().first());
+        bool refused = true;
+        QString reason;
+        QVERIFY(!pipe.try_open_plus(settings.user, settings.pwd, settings.name, settings.server, &refused, &reason));
+        QVERIFY(!refused);
+        said("program at the start", reason);
+    }
+    // gastwerk-cli and its backup, with the helper's DB.ini.
+    {
+        TempHome helperHome;
+        QDir().mkpath(QFileInfo(helperHome.dbIniFile()).absolutePath());
+        db_ini::write(helperHome.dbIniFile(), settings);
+        sharing::forgetServers();
+        for (const QStringList &args : {QStringList{"check"}, QStringList{"sichern", m_base->filePath("fremd.sql")}}) {
+            m_messages->clear();
+            QString out, err;
+            QCOMPARE(cli(args, &out, &err), 1);
+            said("gastwerk-cli " + args.first(), err + m_messages->errors().join('\n'));
+        }
+        QVERIFY(!QFile::exists(m_base->filePath("fremd.sql")));
+    }
+    if (fake) {
+        QVERIFY2(fake->connections() >= 4, qPrintable(QString::number(fake->connections())));
+        const QByteArray received = fake->received();
+        QVERIFY2(!received.contains(invitation.pwd.toUtf8()), "the stranger has the password");
+        QVERIFY2(!received.contains(invitation.user.toUtf8()), "the stranger has the user name");
+        // Without TLS nothing at all is sent; with TLS offered only the
+        // request for it and the start of the handshake.
+        if (stranger != "fake-tls")
+            QCOMPARE(received.size(), 0);
+    } else {
+        plain.terminate();
+        QVERIFY(plain.waitForFinished(60000));
+    }
+    fake.reset();
+    sharing::forgetServers();
+    QCOMPARE(cli({"helfer", "entfernen", name, "--ordner", folder("a"), "--db", schema}), 0);
 }
 
 void TestTeilen::dbIniWithAndWithoutAuthority()
