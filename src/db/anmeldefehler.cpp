@@ -20,12 +20,22 @@ enum : int {
     pluginNotAllowed = 5010,
 };
 
-QString shown(const QString &server)
+bool own(const QString &server)
 {
     const QString name = server.trimmed();
-    return name.isEmpty() || name.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
-               ? QStringLiteral("auf diesem Computer")
-               : QStringLiteral("unter %1").arg(name);
+    return name.isEmpty() || name.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
+}
+
+// "Der Server unter 192.168.1.5" / "dem Server unter …", for sentences.
+QString derServer(const QString &server)
+{
+    return own(server) ? QStringLiteral("Der eigene Datenbankserver dieses Computers")
+                       : QStringLiteral("Der Server unter %1").arg(server.trimmed());
+}
+QString demServer(const QString &server)
+{
+    return own(server) ? QStringLiteral("dem eigenen Datenbankserver dieses Computers")
+                       : QStringLiteral("dem Server unter %1").arg(server.trimmed());
 }
 
 } // namespace
@@ -33,46 +43,45 @@ QString shown(const QString &server)
 Befund einordnen(int code, const QString &error, const QString &server, const QString &schema, bool invited)
 {
     const QString lower = error.toLower();
-    const QString where = shown(server);
     const QString technical = error.trimmed().isEmpty() ? QString() : QStringLiteral(" (Fehler: %1)").arg(error.trimmed());
     if (code == tlsError && lower.contains(QLatin1String("does not support")))
         return {Art::KeineVerschluesselung,
-                QStringLiteral("Der Server %1 bietet keine Verschlüsselung an. Ihr Passwort wurde darum nicht "
+                QStringLiteral("%1 bietet keine Verschlüsselung an. Ihr Passwort wurde darum nicht "
                                "gesendet: Unverschlüsselt könnte es jeder im Netzwerk mitlesen, und es ist wohl "
                                "nicht der Server, zu dem Sie eingeladen wurden. Fragen Sie die Person, die Sie "
                                "eingeladen hat, ob ihr Server läuft und geteilt ist.%2")
-                    .arg(where, technical)};
+                    .arg(derServer(server), technical)};
     if (code == pluginNotAllowed ||
         (invited && code == pluginCannotLoad && lower.contains(QLatin1String("clear_password"))))
         return {Art::Klartext,
-                QStringLiteral("Der Server %1 verlangt Ihr Passwort als Klartext. Das tut Gastwerk nie, darum "
+                QStringLiteral("%1 verlangt Ihr Passwort als Klartext. Das tut Gastwerk nie, darum "
                                "wurde es nicht gesendet. Fragen Sie die Person, die Sie eingeladen hat, um eine "
                                "neue Einladung.%2")
-                    .arg(where, technical)};
+                    .arg(derServer(server), technical)};
     if (code == tlsError || (invited && (lower.contains(QLatin1String("ssl")) || lower.contains(QLatin1String("tls")) ||
                                          lower.contains(QLatin1String("certificate")))))
         return {Art::FremdesZertifikat,
-                QStringLiteral("Der Server %1 weist sich nicht mit dem Zertifikat aus Ihrer Einladung aus. Es "
+                QStringLiteral("%1 weist sich nicht mit dem Zertifikat aus Ihrer Einladung aus. Es "
                                "ist nicht der Server, zu dem Sie eingeladen wurden, darum wurde keine Verbindung "
                                "aufgebaut. Fragen Sie die Person, die Sie eingeladen hat, ob sich die Adresse "
                                "geändert hat, und lassen Sie sich eine neue Einladung geben.%2")
-                    .arg(where, technical)};
+                    .arg(derServer(server), technical)};
     if (code == connectionError || code == hostError || code == unknownHost || code == serverGone ||
         code == serverLost)
         return {Art::NichtErreichbar,
-                QStringLiteral("Der Datenbankserver %1 ist nicht erreichbar. Prüfen Sie, ob der Computer mit dem "
+                QStringLiteral("%1 ist nicht erreichbar. Prüfen Sie, ob der Computer mit dem "
                                "Server eingeschaltet und im selben Netzwerk ist, ob der Server läuft und ob die "
                                "Adresse stimmt.%2")
-                    .arg(where, technical)};
+                    .arg(derServer(server), technical)};
     if (code == dbAccessDenied && !schema.isEmpty())
         return {Art::DatenbankFehlt,
-                QStringLiteral("Die Datenbank \u201e%1\u201c gibt es auf dem Server %2 nicht, oder Sie dürfen sie "
+                QStringLiteral("Die Datenbank \u201e%1\u201c gibt es auf %2 nicht, oder Sie dürfen sie "
                                "nicht öffnen. Prüfen Sie den Namen der Datenbank.%3")
-                    .arg(schema, where, technical)};
+                    .arg(schema, demServer(server), technical)};
     if (code == unknownDatabase)
-        return {Art::DatenbankFehlt, QStringLiteral("Die Datenbank \u201e%1\u201c gibt es auf dem Server %2 nicht. "
+        return {Art::DatenbankFehlt, QStringLiteral("Die Datenbank \u201e%1\u201c gibt es auf %2 nicht. "
                                                     "Prüfen Sie den Namen der Datenbank.%3")
-                                         .arg(schema, where, technical)};
+                                         .arg(schema, demServer(server), technical)};
     if (code == accessDenied)
         return {Art::PasswortFalsch, QStringLiteral("Benutzername oder Passwort ist falsch.")};
     if (code == 0 && error.trimmed().isEmpty())
