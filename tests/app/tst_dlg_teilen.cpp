@@ -6,6 +6,7 @@
 #include "cli/cli_commands.h"
 #include "db/db_ini.h"
 #include "db/main_dm.h"
+#include "data/helfer.h"
 #include "fake_messages.h"
 #include "platform/private_server.h"
 #include "platform/sharing.h"
@@ -32,8 +33,11 @@ class TestDlgTeilen : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void cleanup() { m_messages->clear(); }
     void onlyTheExtendedLevelShares_data();
     void onlyTheExtendedLevelShares();
+    void namesAndFileEnding_data();
+    void namesAndFileEnding();
     void shareInviteAcceptRemove();
 
 private:
@@ -93,6 +97,80 @@ void TestDlgTeilen::onlyTheExtendedLevelShares()
     QVERIFY(share);
     QCOMPARE(share->isEnabled(), enabled);
     QCOMPARE(share->text(), QStringLiteral("&Gemeinsam planen…"));
+}
+
+void TestDlgTeilen::namesAndFileEnding_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("typed");  // in the file dialog
+    QTest::addColumn<QString>("konto");  // empty: refused before the file dialog
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<QString>("says");   // the guidance, or the error box
+    QTest::newRow("blank, no ending") << "Trauzeugin Lena" << "lena" << "Trauzeugin_Lena" << "lena.gastwerk"
+                                      << "Trauzeugin Lena (Konto Trauzeugin_Lena)";
+    QTest::newRow("umlauts, with ending") << "Jürg Müller" << "juerg.gastwerk" << "Juerg_Mueller"
+                                          << "juerg.gastwerk" << "Jürg Müller (Konto Juerg_Mueller)";
+    QTest::newRow("plain name") << "Gotte" << "gotte" << "Gotte" << "gotte.gastwerk" << "Einladung für Gotte, Recht";
+    QTest::newRow("no letter") << "***" << "stern" << "" << "" << "kein Konto";
+    QTest::newRow("root") << "root" << "root" << "" << "" << "vorbehalten";
+}
+
+void TestDlgTeilen::namesAndFileEnding()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, typed);
+    QFETCH(QString, konto);
+    QFETCH(QString, saved);
+    QFETCH(QString, says);
+    const QString address = QStringLiteral("127.0.%1.%2")
+                                .arg(QRandomGenerator::global()->bounded(1, 250))
+                                .arg(QRandomGenerator::global()->bounded(2, 250));
+    private_server::Options options;
+    options.folder = folder();
+    options.fast = true;
+    options.userManager = false;
+    const sharing::Outcome shared = sharing::enable(options, address, sharing::freePort(address, 3306));
+    QVERIFY2(shared.ok, qPrintable(shared.message));
+    struct Unshare
+    {
+        private_server::Options options;
+        ~Unshare() { sharing::disable(options); }
+    } unshare{options};
+    m_messages->clear();
+    Tdlg_teilen dialog(folder(), "fest", nullptr, true);
+    dialog.edt_name->setText(name);
+    QCOMPARE(dialog.lbl_konto->text(), konto.isEmpty() ? QString("Kein gültiger Name") : QString("Konto: " + konto));
+    int asked = 0;
+    datei_frage::setRunner([&](QWidget *, const QString &, const QString &, bool) {
+        ++asked;
+        return m_base->filePath(typed);
+    });
+    dialog.btn_einladen->click();
+    datei_frage::setRunner({});
+    if (konto.isEmpty()) {
+        QCOMPARE(asked, 0);
+        QCOMPARE(m_messages->errors().size(), 1);
+        QVERIFY2(m_messages->errors().first().contains(says), qPrintable(m_messages->errors().first()));
+        QVERIFY(!QFile::exists(m_base->filePath(typed)));
+        QVERIFY(!QFile::exists(m_base->filePath(typed + ".gastwerk")));
+        QCOMPARE(dialog.lst_helfer->topLevelItemCount(), 0);
+        return;
+    }
+    QCOMPARE(asked, 1);
+    QVERIFY2(m_messages->errors().isEmpty(), qPrintable(m_messages->errors().join('\n')));
+    QVERIFY(QFile::exists(m_base->filePath(saved)));
+    if (saved != typed)
+        QVERIFY(!QFile::exists(m_base->filePath(typed)));
+    QVERIFY2(dialog.mem_anleitung->toPlainText().contains(says), qPrintable(dialog.mem_anleitung->toPlainText()));
+    QVERIFY(dialog.mem_anleitung->toPlainText().contains(m_base->filePath(saved)));
+    helfer::Invitation invitation;
+    QString error;
+    QVERIFY2(helfer::lesen(m_base->filePath(saved), &invitation, &error), qPrintable(error));
+    QCOMPARE(invitation.user, konto);
+    QCOMPARE(dialog.lst_helfer->topLevelItemCount(), 1);
+    QCOMPARE(dialog.lst_helfer->topLevelItem(0)->text(0), konto);
+    helfer::Verwalter verwalter(folder());
+    QVERIFY(helfer::entfernen(verwalter.db(), "fest", konto, &error));
 }
 
 void TestDlgTeilen::shareInviteAcceptRemove()

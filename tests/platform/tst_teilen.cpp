@@ -339,9 +339,10 @@ void TestTeilen::invitationsAreRefused_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("unknown level") << QStringList{"einladen", "x1", "--recht", "schreiben", "-o", "FILE", "--db", "DB"}
                                    << "gibt es nicht";
-    QTest::newRow("name with a blank") << QStringList{"einladen", "Tante Erna", "--recht", "LESEN",
-                                                      "-o",       "FILE",       "--db",    "DB"}
-                                       << "geht nicht";
+    // A person's name gives the account's (Tante Erna: Tante_Erna); signs alone give none.
+    QTest::newRow("name without a letter") << QStringList{"einladen", "*** ?", "--recht", "LESEN",
+                                                          "-o",       "FILE",  "--db",    "DB"}
+                                           << "kein Konto";
     QTest::newRow("root") << QStringList{"einladen", "root", "--recht", "LESEN", "-o", "FILE", "--db", "DB"}
                           << "vorbehalten";
     // Refused half-way: the account made first goes again.
