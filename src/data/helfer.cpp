@@ -441,4 +441,21 @@ bool annehmen(const Invitation &invitation, const QString &dbIniFile, DbSettings
     return true;
 }
 
+QString eingeladenZu(const QString &dbIniFile)
+{
+    DbSettings settings;
+    QString ignored;
+    if (db_ini::read(dbIniFile, settings, &ignored) != db_ini::Lesen::Gelesen || settings.ca.isEmpty())
+        return {};
+    return settings.server;
+}
+
+QString nurFuerDenGastgeber(const QString &server)
+{
+    return QStringLiteral("Dieser Computer ist als Helfer mit der Datenbank auf %1 verbunden und teilt selbst "
+                          "nichts. Teilen, Helfer einladen, auflisten und entfernen kann nur die Person, die Sie "
+                          "eingeladen hat, an ihrem Computer. Nichts geändert.")
+        .arg(server);
+}
+
 } // namespace helfer

@@ -102,4 +102,12 @@ bool lesen(const QString &file, Invitation *invitation, QString *error);
 // process's connections to that server use TLS checked against it.
 bool annehmen(const Invitation &invitation, const QString &dbIniFile, DbSettings *settings, QString *error);
 
+// The server this installation was invited to, when its DB.ini connects
+// through an invitation (an authority beside it); empty otherwise. Such an
+// installation is a helper's: it shares nothing and invites nobody, and
+// has no private server of its own to start for that.
+QString eingeladenZu(const QString &dbIniFile);
+// What a helper is told who tries to share, invite or list helpers.
+QString nurFuerDenGastgeber(const QString &server);
+
 } // namespace helfer

@@ -14,7 +14,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -36,6 +38,7 @@ private slots:
     void cleanup() { m_messages->clear(); }
     void onlyTheExtendedLevelShares_data();
     void onlyTheExtendedLevelShares();
+    void helperIsNotOfferedToShare();
     void namesAndFileEnding_data();
     void namesAndFileEnding();
     void shareInviteAcceptRemove();
@@ -97,6 +100,27 @@ void TestDlgTeilen::onlyTheExtendedLevelShares()
     QVERIFY(share);
     QCOMPARE(share->isEnabled(), enabled);
     QCOMPARE(share->text(), QStringLiteral("&Gemeinsam planen…"));
+}
+
+void TestDlgTeilen::helperIsNotOfferedToShare()
+{
+    TempHome helperHome;
+    DbSettings invited;
+    invited.user = "Gotte";
+    invited.server = "192.0.2.7";
+    invited.port = 3307;
+    invited.ca = helperHome.path() + "/DB-ca.pem";
+    QDir().mkpath(QFileInfo(helperHome.dbIniFile()).absolutePath());
+    db_ini::write(helperHome.dbIniFile(), invited);
+    TMain_Form form;
+    form.set_rechte("ERWEITERT");
+    QAction *share = form.action("act_teilen");
+    QVERIFY(share && share->isEnabled());
+    share->trigger();
+    QCOMPARE(m_messages->boxes().size(), 1);
+    QVERIFY2(m_messages->boxes().first().text.contains("als Helfer mit der Datenbank auf 192.0.2.7"),
+             qPrintable(m_messages->boxes().first().text));
+    QVERIFY(!QFileInfo::exists(private_server::defaultFolder()));
 }
 
 void TestDlgTeilen::namesAndFileEnding_data()

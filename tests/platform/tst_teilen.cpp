@@ -92,6 +92,7 @@ private slots:
     void invitationsAreRefused_data();
     void invitationsAreRefused();
     void anotherServerOnTheSameAddressIsRefused();
+    void helpersComputerStartsNoServer();
     void strangerOnTheInvitedAddress_data();
     void strangerOnTheInvitedAddress();
     void dbIniWithAndWithoutAuthority();
@@ -432,6 +433,40 @@ void TestTeilen::anotherServerOnTheSameAddressIsRefused()
                                       invitation.pwd, "SELECT 1");
     QVERIFY2(other.status != 0, qPrintable(other.output));
     QCOMPARE(cli({"teilen", "aus", "--ordner", folder("b"), "--schnell"}), 0);
+}
+
+void TestTeilen::helpersComputerStartsNoServer()
+{
+    QCOMPARE(cli(shareArgs("a")), 0);
+    const QString file = m_base->filePath("erste.gastwerk");
+    QCOMPARE(cli({"einladen", "Erster Start", "--recht", "ERWEITERT", "-o", file, "--ordner", folder("a"), "--db", schema}),
+             0);
+    // The helper's computer: nothing there but the invitation.
+    TempHome helperHome;
+    QDir().mkpath(QFileInfo(helperHome.dbIniFile()).absolutePath());
+    sharing::forgetServers();
+    const QByteArray socket = qgetenv("MYSQL_UNIX_PORT");
+    qunsetenv("MYSQL_UNIX_PORT");
+    const QString own = private_server::defaultFolder();
+    QVERIFY(own.startsWith(helperHome.path()));
+    QString out, err;
+    QCOMPARE(cli({"--einladung", file, "sitzplan", "auto", "Hochzeit", "--sekunden", "0.1"}, &out, &err), 0);
+    QVERIFY2(out.contains("Bewertung"), qPrintable(out + err));
+    QCOMPARE(cli({"check"}, &out), 0);
+    QVERIFY2(out.contains("Rechte: ERWEITERT"), qPrintable(out));
+    // Owner's commands say what is true, and start nothing.
+    for (const QStringList &args : {QStringList{"helfer", "liste"}, QStringList{"teilen", "aus"},
+                                    QStringList{"teilen", "ein"}, QStringList{"einladen", "x", "--recht", "LESEN", "-o",
+                                                                              m_base->filePath("x.gastwerk")}}) {
+        QCOMPARE(cli(args, &out, &err), 1);
+        QVERIFY2(err.contains("als Helfer mit der Datenbank auf " + m_address), qPrintable(args.join(' ') + ": " + err));
+        QVERIFY2(!out.contains("Nicht mehr geteilt"), qPrintable(out));
+    }
+    QVERIFY(!QFile::exists(m_base->filePath("x.gastwerk")));
+    QVERIFY2(!QFileInfo::exists(own), qPrintable(own));
+    qputenv("MYSQL_UNIX_PORT", socket);
+    sharing::forgetServers();
+    QCOMPARE(cli({"helfer", "entfernen", "Erster_Start", "--ordner", folder("a"), "--db", schema}), 0);
 }
 
 void TestTeilen::strangerOnTheInvitedAddress_data()
