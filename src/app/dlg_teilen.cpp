@@ -1,6 +1,7 @@
 #include "dlg_teilen.h"
 
 #include "data/helfer.h"
+#include "db/main_dm.h"
 #include "platform/messages.h"
 #include "platform/private_server.h"
 #include "platform/sharing.h"
@@ -193,6 +194,15 @@ void Tdlg_teilen::refresh()
     btn_entfernen->setEnabled(lst_helfer->topLevelItemCount() > 0);
 }
 
+void Tdlg_teilen::serverRestarted()
+{
+    // The server was restarted under the program's connection: the next
+    // statement of any open window connects anew first, instead of failing
+    // once with "server has gone away".
+    if (dm_main)
+        dm_main->set_connection_lost();
+}
+
 void Tdlg_teilen::teilenEin()
 {
     private_server::Options options;
@@ -203,6 +213,7 @@ void Tdlg_teilen::teilenEin()
         WaitCursor wait;
         outcome = sharing::enable(options, edt_adresse->text(), edt_port->text().toInt());
     }
+    serverRestarted();
     if (!outcome.ok)
         msg::error(outcome.message);
     refresh();
@@ -218,6 +229,7 @@ void Tdlg_teilen::teilenAus()
         WaitCursor wait;
         outcome = sharing::disable(options);
     }
+    serverRestarted();
     if (!outcome.ok)
         msg::error(outcome.message);
     refresh();

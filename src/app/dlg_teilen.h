@@ -51,6 +51,7 @@ public:
     QPushButton *btn_schliessen;
 
     void refresh();
+    void serverRestarted();
     void teilenEin();
     void teilenAus();
     void einladen();

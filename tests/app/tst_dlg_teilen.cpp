@@ -5,6 +5,7 @@
 #include "app/f_main.h"
 #include "cli/cli_commands.h"
 #include "db/db_ini.h"
+#include "data/db_pipe.h"
 #include "db/main_dm.h"
 #include "data/helfer.h"
 #include "fake_messages.h"
@@ -22,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -38,6 +40,7 @@ private slots:
     void cleanup() { m_messages->clear(); }
     void onlyTheExtendedLevelShares_data();
     void onlyTheExtendedLevelShares();
+    void openWindowsGoOnAfterTheRestart();
     void helperIsNotOfferedToShare();
     void namesAndFileEnding_data();
     void namesAndFileEnding();
@@ -100,6 +103,54 @@ void TestDlgTeilen::onlyTheExtendedLevelShares()
     QVERIFY(share);
     QCOMPARE(share->isEnabled(), enabled);
     QCOMPARE(share->text(), QStringLiteral("&Gemeinsam planen…"));
+}
+
+void TestDlgTeilen::openWindowsGoOnAfterTheRestart()
+{
+    // The owner's program, logged in to its private server, with its main
+    // window and the sharing dialog open.
+    Tdm_main dm;
+    db_pipe pipe;
+    QCOMPARE(pipe.open_plus("root", "", "fest", "localhost"), 0);
+    QSqlQuery setup(dm.db_connection());
+    QVERIFY(setup.exec("INSERT INTO ort (plz, ortname) VALUES (3000, 'Bern')"));
+    QVERIFY(setup.exec("INSERT INTO anrede (anrede_name) VALUES ('Frau')"));
+    QVERIFY(setup.exec("INSERT INTO person (ort_fk, anrede_fk, name, vorname) SELECT max(ort_pk), max(anrede_pk), "
+                       "'Keller', 'Lena' FROM ort, anrede"));
+    QVERIFY(setup.exec("INSERT INTO stimme (art_stimme) VALUES ('Hochzeit')"));
+    QVERIFY(setup.exec("INSERT INTO ordnung (person_fk, stimme_fk) SELECT max(person_pk), max(stimme_pk) "
+                       "FROM person, stimme"));
+    auto serverPid = [this] {
+        QFile pid(private_server::Place{folder()}.pidFile());
+        return pid.open(QIODevice::ReadOnly) ? pid.readAll().trimmed() : QByteArray();
+    };
+    QByteArray pid = serverPid();
+    TMain_Form form;
+    form.show();
+    const QString address = QStringLiteral("127.0.%1.%2")
+                                .arg(QRandomGenerator::global()->bounded(1, 250))
+                                .arg(QRandomGenerator::global()->bounded(2, 250));
+    Tdlg_teilen dialog(folder(), "fest", &form, true);
+    dialog.edt_adresse->setText(address);
+    dialog.edt_port->setText(QString::number(sharing::freePort(address, 3306)));
+    for (QPushButton *button : {dialog.btn_ein, dialog.btn_aus}) {
+        m_messages->clear();
+        button->click();
+        QVERIFY2(m_messages->errors().isEmpty(), qPrintable(m_messages->errors().join('\n')));
+        QCOMPARE(sharing::current(folder()).has_value(), button == dialog.btn_ein);
+        QVERIFY(serverPid() != pid); // restarted under the open connection
+        pid = serverPid();
+        // The next reads of the windows (the deletion list, the search) work
+        // the first time.
+        QStringList ids, names, firstnames, events;
+        QCOMPARE(pipe.get_personen_liste(ids, names, firstnames, events), 1);
+        QCOMPARE(names, QStringList{"Keller"});
+        QCOMPARE(pipe.person_suche("kel", ids, names, firstnames), 1);
+        QVERIFY2(m_messages->errors().isEmpty(), qPrintable(m_messages->errors().join('\n')));
+    }
+    QSqlQuery after(dm.db_connection());
+    QVERIFY(after.exec("DELETE FROM ordnung"));
+    QVERIFY(after.exec("DELETE FROM person"));
 }
 
 void TestDlgTeilen::helperIsNotOfferedToShare()
