@@ -454,6 +454,15 @@ void TestTeilen::helpersComputerStartsNoServer()
     QVERIFY2(out.contains("Bewertung"), qPrintable(out + err));
     QCOMPARE(cli({"check"}, &out), 0);
     QVERIFY2(out.contains("Rechte: ERWEITERT"), qPrintable(out));
+    // The backup tools reach the invited server with TLS and its certificate
+    // checked, and without the modules of other login methods. (Reading the
+    // procedures' text is a right of its own, given here for the dump.)
+    QVERIFY(adminExec("GRANT SELECT ON mysql.proc TO 'Erster_Start'@'%'"));
+    const QString backup = m_base->filePath("helfer.sql");
+    QCOMPARE(cli({"sichern", backup}, &out, &err), 0);
+    QFile dump(backup);
+    QVERIFY(dump.open(QIODevice::ReadOnly));
+    QVERIFY(dump.readAll().contains("CREATE TABLE `person`"));
     // Owner's commands say what is true, and start nothing.
     for (const QStringList &args : {QStringList{"helfer", "liste"}, QStringList{"teilen", "aus"},
                                     QStringList{"teilen", "ein"}, QStringList{"einladen", "x", "--recht", "LESEN", "-o",
