@@ -404,7 +404,11 @@ bool lesen(const QString &file, Invitation *invitation, QString *error)
         else if (key == QLatin1String("recht"))
             read.recht = value;
     }
-    if (read.server.isEmpty() || read.port <= 0 || read.name.isEmpty() || read.user.isEmpty() ||
+    // A server is a name or an address; other signs would be read by the
+    // client library as options of the connection.
+    static const QRegularExpression serverName(QStringLiteral("^[A-Za-z0-9.:_%-]+$"));
+    if (!serverName.match(read.server).hasMatch() || read.port <= 0 || read.port > 65535 || read.name.isEmpty() ||
+        read.user.isEmpty() ||
         !read.ca.contains("BEGIN CERTIFICATE")) {
         *error = QStringLiteral("%1 ist keine vollständige Gastwerk-Einladung. Bitten Sie um eine neue.").arg(file);
         return false;

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -446,11 +447,14 @@ Target target(const QString &server, int port, const QString &caFile)
         return to;
     }
     to.options = QStringLiteral("SSL_CA=") + caFile;
-    // Read by the client library inside the connect call; a name with ';' or
-    // '=' is no server name, so the string cannot be bent by one.
+    // Read by the client library inside the connect call. Only the signs of
+    // names and addresses pass into it: a server named with ';', '=' or
+    // braces could add options of its own (another module folder, no TLS).
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9.:_%-]+$"));
+    const QString host = server.trimmed();
     to.hostName = QStringLiteral("host=%1;ssl-enforce=1;ssl-verify-server-cert=1;"
                                  "restricted-auth=mysql_native_password,client_ed25519")
-                      .arg(server.trimmed());
+                      .arg(name.match(host).hasMatch() ? host : QStringLiteral("ungueltiger-name.invalid"));
     return to;
 }
 

@@ -1,7 +1,9 @@
 // The names people give their helpers, made into account names, and the
 // invitation's file name.
 #include "data/helfer.h"
+#include "platform/sharing.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestHelfer : public QObject
@@ -13,6 +15,8 @@ private slots:
     void kontoname();
     void einladungsdatei_data();
     void einladungsdatei();
+    void serverThatWouldBendTheConnection_data();
+    void serverThatWouldBendTheConnection();
 };
 
 void TestHelfer::kontoname_data()
@@ -62,6 +66,46 @@ void TestHelfer::einladungsdatei()
     QFETCH(QString, typed);
     QFETCH(QString, saved);
     QCOMPARE(helfer::einladungsdatei(typed), saved);
+}
+
+void TestHelfer::serverThatWouldBendTheConnection_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("address") << "192.168.1.20" << true;
+    QTest::newRow("name") << "gastgeber.fritz.box" << true;
+    QTest::newRow("IPv6") << "fe80::1%eth0" << true;
+    QTest::newRow("another module folder") << "192.168.1.20;plugin-dir=/tmp/fremd" << false;
+    QTest::newRow("TLS switched off") << "192.168.1.20;ssl-enforce=0" << false;
+    QTest::newRow("braces") << "{192.168.1.20}" << false;
+    QTest::newRow("blank") << "192.168.1.20 x" << false;
+}
+
+void TestHelfer::serverThatWouldBendTheConnection()
+{
+    QFETCH(QString, server);
+    QFETCH(bool, accepted);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("e.gastwerk");
+    helfer::Invitation invitation;
+    invitation.server = server;
+    invitation.port = 3306;
+    invitation.name = "feierbuch";
+    invitation.user = "Lena";
+    invitation.pwd = "x";
+    invitation.recht = "LESEN";
+    invitation.ca = "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n";
+    QString error;
+    QVERIFY2(helfer::schreiben(file, invitation, &error), qPrintable(error));
+    helfer::Invitation read;
+    QCOMPARE(helfer::lesen(file, &read, &error), accepted);
+    // Whatever reaches the connection holds TLS and nothing of the name.
+    const sharing::Target to = sharing::target(server, 3306, dir.filePath("ca.pem"));
+    QVERIFY(to.hostName.startsWith("host="));
+    QCOMPARE(to.hostName.count(';'), 3);
+    QVERIFY(to.hostName.contains(";ssl-enforce=1;ssl-verify-server-cert=1;"));
+    QCOMPARE(to.hostName.contains(server), accepted);
+    QCOMPARE(sharing::serverOf(to.hostName), accepted ? server : QString("ungueltiger-name.invalid"));
 }
 
 QTEST_GUILESS_MAIN(TestHelfer)

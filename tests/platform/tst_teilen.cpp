@@ -173,6 +173,7 @@ void TestTeilen::cleanupTestCase()
     if (m_base) {
         private_server::stop(folder("a"));
         private_server::stop(folder("b"));
+        private_server::stop(folder("c"));
     }
     if (m_savedSocket.isNull())
         qunsetenv("MYSQL_UNIX_PORT");
@@ -489,6 +490,9 @@ void TestTeilen::strangerOnTheInvitedAddress_data()
     QTest::newRow("fake asking for clear text at once") << "fake-sofort" << "verlangt Ihr Passwort als Klartext";
     QTest::newRow("fake without TLS") << "fake" << "bietet keine Verschlüsselung an";
     QTest::newRow("fake offering TLS") << "fake-tls" << "nicht mit dem Zertifikat aus Ihrer Einladung";
+    // The invited authority's certificate, but made for another address.
+    QTest::newRow("MariaDB certified for another address") << "fremder-name"
+                                                            << "nicht mit dem Zertifikat aus Ihrer Einladung";
 }
 
 void TestTeilen::strangerOnTheInvitedAddress()
@@ -532,6 +536,38 @@ void TestTeilen::strangerOnTheInvitedAddress()
             plain.waitForFinished(100);
         QVERIFY2(sharing::listens(m_address, m_port), qPrintable(QString::fromLocal8Bit(plain.readAll()) +
                                                                  private_server::lastLines(place + "/plain.log")));
+    } else if (stranger == "fremder-name") {
+        const QString place = folder("c");
+        const sharing::Certificates mine{folder("a")}, theirs{place};
+        QVERIFY(QDir().mkpath(place + "/tls"));
+        QFile::remove(theirs.ca());
+        QFile::remove(theirs.caKey());
+        QVERIFY(QFile::copy(mine.ca(), theirs.ca()));
+        QVERIFY(QFile::copy(mine.caKey(), theirs.caKey()));
+        const QString other = m_address.section('.', 0, 2) + '.' + QString::number(m_address.section('.', 3).toInt() % 250 + 1);
+        const int otherPort = sharing::freePort(other, 3306);
+        QCOMPARE(cli({"teilen", "ein", "--ordner", place, "--schnell", "--adresse", other, "--port",
+                      QString::number(otherPort)}),
+                 0);
+        // The same server moved to the invited address, its certificate kept.
+        QFile choice(theirs.choice());
+        QVERIFY(choice.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        choice.write(QString("[Teilen]\nadresse=%1\nport=%2\n").arg(m_address).arg(m_port).toUtf8());
+        choice.close();
+        QVERIFY(private_server::stop(place).ok());
+        private_server::Options options;
+        options.folder = place;
+        options.fast = true;
+        options.userManager = false;
+        QVERIFY(private_server::start(options).ok());
+        QVERIFY(sharing::listens(m_address, m_port));
+        // It knows the helper's name (with a password of its own), so it lets
+        // the connection come as far as TLS.
+        helfer::Verwalter stranger(place);
+        QSqlQuery account(stranger.db());
+        QVERIFY2(account.exec(QString("CREATE OR REPLACE USER '%1'@'%' IDENTIFIED BY 'anderes' REQUIRE SSL")
+                                  .arg(invitation.user)),
+                 qPrintable(account.lastError().text()));
     } else {
         fake = std::make_unique<FakeMysqlServer>(m_address, m_port, stranger == "fake-tls", stranger == "fake-sofort");
         QVERIFY2(fake->listening(), qPrintable(fake->error()));
@@ -580,9 +616,11 @@ void TestTeilen::strangerOnTheInvitedAddress()
         // request for it and the start of the handshake.
         if (stranger != "fake-tls")
             QCOMPARE(received.size(), 0);
-    } else {
+    } else if (stranger == "mariadb") {
         plain.terminate();
         QVERIFY(plain.waitForFinished(60000));
+    } else {
+        QCOMPARE(cli({"teilen", "aus", "--ordner", folder("c"), "--schnell"}), 0);
     }
     fake.reset();
     sharing::forgetServers();
