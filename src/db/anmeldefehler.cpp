@@ -58,8 +58,8 @@ Befund einordnen(int code, const QString &error, const QString &server, const QS
                                "wurde es nicht gesendet. Fragen Sie die Person, die Sie eingeladen hat, um eine "
                                "neue Einladung.%2")
                     .arg(derServer(server), technical)};
-    if (code == tlsError || (invited && (lower.contains(QLatin1String("ssl")) || lower.contains(QLatin1String("tls")) ||
-                                         lower.contains(QLatin1String("certificate")))))
+    if (invited && (code == tlsError || lower.contains(QLatin1String("ssl")) || lower.contains(QLatin1String("tls")) ||
+                    lower.contains(QLatin1String("certificate"))))
         return {Art::FremdesZertifikat,
                 QStringLiteral("%1 weist sich nicht mit dem Zertifikat aus Ihrer Einladung aus. Es "
                                "ist nicht der Server, zu dem Sie eingeladen wurden, darum wurde keine Verbindung "
