@@ -9,6 +9,7 @@
 #include "admin/admin_commands.h"
 #include "data/db_pipe.h"
 #include "data/db_upgrade.h"
+#include "data/helfer.h"
 #include "output/save_dialog.h"
 #include "data/rechte.h"
 #include "masterdata/import_dlg.h"
@@ -382,6 +383,12 @@ void TMain_Form::connectCommands()
     sicherung_befehle::install(*this);
     import_commands::install(*this);
     setCommand(QStringLiteral("act_teilen"), [this] {
+        // A helper's computer has nothing to share: no private server is made.
+        const QString invitedTo = helfer::eingeladenZu(db_ini::fileName());
+        if (!invitedTo.isEmpty()) {
+            msg::information(helfer::nurFuerDenGastgeber(invitedTo));
+            return;
+        }
         Tdlg_teilen dialog(private_server::defaultFolder(), db_ini::readOrDefaults(db_ini::fileName()).name, this);
         connect(&dialog, &Tdlg_teilen::helpRequested, &dialog, [](int context) { AppHelp(context); });
         dialog.exec();

@@ -4,6 +4,7 @@
 #include "db/main_dm.h"
 #include "db/sicherung.h"
 #include "platform/messages.h"
+#include "platform/sharing.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,7 +45,12 @@ DbSettings sitzung()
     DbSettings settings;
     if (dm_main) {
         const QSqlDatabase db = dm_main->db_connection();
-        settings = DbSettings{db.userName(), db.password(), db.databaseName(), db.hostName()};
+        settings.user = db.userName();
+        settings.pwd = db.password();
+        settings.name = db.databaseName();
+        settings.server = sharing::serverOf(db.hostName());
+        settings.port = sharing::portFor(settings.server);
+        settings.ca = sharing::caFor(settings.server);
     }
     return settings;
 }

@@ -1,4 +1,5 @@
 #include "cli_commands.h"
+#include "cli/cli_optionen.h"
 #include "cli/sitzplan_cli.h"
 
 #include "data/db_access.h"
@@ -75,6 +76,23 @@ struct Session
     Tdm_main dm;
     db_pipe pipe;
 };
+
+// Accepts the invitation in file into DB.ini; false after the reason went to err.
+bool einladungAnnehmen(const QString &file, DbSettings *settings, QTextStream &out, QTextStream &err)
+{
+    helfer::Invitation invitation;
+    QString error;
+    if (!helfer::lesen(file, &invitation, &error) || !helfer::annehmen(invitation, db_ini::fileName(), settings, &error)) {
+        err << error << Qt::endl;
+        return false;
+    }
+    out << QStringLiteral("Einladung angenommen: %1 an %2 Port %3, gespeichert in %4.")
+               .arg(settings->user, settings->server)
+               .arg(settings->port)
+               .arg(db_ini::fileName())
+        << Qt::endl;
+    return true;
+}
 
 } // namespace
 
@@ -236,16 +254,33 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, QIO
 
 int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, CliInput &in, QIODevice *binaryOut)
 {
-    if (arguments.value(1) == QLatin1String("server"))
-        return serverBefehl(arguments.mid(2), out, err);
-    if (arguments.value(1) == QLatin1String("sitzplan"))
-        return runSitzplanCli(arguments.mid(2), out, err);
-    if (arguments.value(1) == QLatin1String("teilen"))
-        return teilenBefehl(arguments.mid(2), out, err);
-    if (arguments.value(1) == QLatin1String("einladen"))
-        return einladenBefehl(arguments.mid(2), out, err);
-    if (arguments.value(1) == QLatin1String("helfer"))
-        return helferBefehl(arguments.mid(2), out, err);
+    // Commands with parsers of their own get their options and those in
+    // front of the command word alike; an invitation in front is accepted
+    // first, so the command runs with it.
+    const cli_optionen::Aufteilung teile = cli_optionen::aufteilen(arguments.mid(1));
+    using Befehl = int (*)(const QStringList &, QTextStream &, QTextStream &, CliInput &);
+    static const QList<std::pair<QString, Befehl>> eigene{
+        {QStringLiteral("server"), [](const QStringList &a, QTextStream &o, QTextStream &e,
+                                      CliInput &) { return serverBefehl(a, o, e); }},
+        {QStringLiteral("sitzplan"), &runSitzplanCli},
+        {QStringLiteral("teilen"), [](const QStringList &a, QTextStream &o, QTextStream &e,
+                                      CliInput &) { return teilenBefehl(a, o, e); }},
+        {QStringLiteral("einladen"), [](const QStringList &a, QTextStream &o, QTextStream &e,
+                                        CliInput &) { return einladenBefehl(a, o, e); }},
+        {QStringLiteral("helfer"), [](const QStringList &a, QTextStream &o, QTextStream &e,
+                                      CliInput &) { return helferBefehl(a, o, e); }},
+    };
+    for (const auto &[name, befehl] : eigene) {
+        if (teile.befehl != name)
+            continue;
+        const QString file = cli_optionen::einladung(teile.vorne);
+        if (!file.isEmpty()) {
+            DbSettings accepted;
+            if (!einladungAnnehmen(file, &accepted, out, err))
+                return 1;
+        }
+        return befehl(teile.rest + cli_optionen::ohneEinladung(teile.vorne), out, err, in);
+    }
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Gastwerk Verwaltung\n\n"
@@ -489,18 +524,8 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
                                  parser.isSet(serverOption) &&
                                  (parser.isSet(dbOption) || (!isExport && !isBackup && positional.size() == 2));
     if (parser.isSet(invitationOption)) {
-        helfer::Invitation invitation;
-        QString error;
-        if (!helfer::lesen(parser.value(invitationOption), &invitation, &error) ||
-            !helfer::annehmen(invitation, db_ini::fileName(), &settings, &error)) {
-            err << error << Qt::endl;
+        if (!einladungAnnehmen(parser.value(invitationOption), &settings, out, err))
             return 1;
-        }
-        out << QStringLiteral("Einladung angenommen: %1 an %2 Port %3, gespeichert in %4.")
-                   .arg(settings.user, settings.server)
-                   .arg(settings.port)
-                   .arg(db_ini::fileName())
-            << Qt::endl;
     } else if (iniBroken && !wholeConnection) {
         err << iniError
             << QStringLiteral(" gastwerk-cli bricht ab; ohne lesbare DB.ini geben --user, --password -, --server und "
@@ -508,24 +533,8 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
             << Qt::endl;
         return 1;
     }
-    if (parser.isSet(userOption))
-        settings.user = parser.value(userOption);
-    if (parser.isSet(passwordOption)) {
-        if (parser.value(passwordOption) != QLatin1String("-")) {
-            err << QStringLiteral("Das Passwort wird nicht auf der Befehlszeile angenommen, dort sieht es jeder "
-                                  "Benutzer in der Prozessliste. --password - liest es ohne Echo vom Terminal "
-                                  "oder aus der Standardeingabe.")
-                << Qt::endl;
-            return 2;
-        }
-        if (in.isTerminal())
-            err << "Passwort: " << Qt::flush;
-        settings.pwd = in.readLine(false);
-    }
-    if (parser.isSet(serverOption))
-        settings.server = parser.value(serverOption);
-    if (parser.isSet(dbOption))
-        settings.name = parser.value(dbOption);
+    if (const int status = cli_optionen::anwenden(parser, settings, in, err))
+        return status;
     const QString schema =
         positional.size() == 2 && !isExport && !isBackup && !isImport ? positional.at(1) : settings.name;
 

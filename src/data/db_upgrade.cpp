@@ -81,7 +81,7 @@ const Schritt schritte[] = {
 // not change its layout (they may not make procedures).
 bool eingeladen()
 {
-    return !sharing::caFor(connection().hostName()).isEmpty();
+    return !sharing::caFor(sharing::serverOf(connection().hostName())).isEmpty();
 }
 
 } // namespace

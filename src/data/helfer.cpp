@@ -17,6 +17,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace helfer {
 namespace {
 
@@ -154,39 +156,96 @@ QStringList levels()
     return {QStringLiteral("LESEN"), QStringLiteral("SCHREIBEN"), QStringLiteral("ERWEITERT")};
 }
 
-bool einladen(QSqlDatabase db, const QString &schema, const QString &user, const QString &level, Invitation *out,
-              QString *error)
+QString kontoname(const QString &person, QString *error)
 {
-    const QString name = user.trimmed();
-    // `rolle` keeps 20 characters; plain letters travel safely in every file.
-    static const QRegularExpression valid(QStringLiteral("^[A-Za-z][A-Za-z0-9_]{0,19}$"));
-    if (!valid.match(name).hasMatch()) {
-        *error = QStringLiteral("Der Name \"%1\" geht nicht: bis zu 20 Buchstaben, Ziffern oder _, am Anfang ein "
-                                "Buchstabe, ohne Leerzeichen und Umlaute.")
-                     .arg(name);
-        return false;
+    static const QList<std::pair<QChar, QString>> written{
+        {QChar(0x00e4), QStringLiteral("ae")}, {QChar(0x00f6), QStringLiteral("oe")},
+        {QChar(0x00fc), QStringLiteral("ue")}, {QChar(0x00c4), QStringLiteral("Ae")},
+        {QChar(0x00d6), QStringLiteral("Oe")}, {QChar(0x00dc), QStringLiteral("Ue")},
+        {QChar(0x00df), QStringLiteral("ss")}, {QChar(0x00e6), QStringLiteral("ae")},
+        {QChar(0x00c6), QStringLiteral("Ae")}, {QChar(0x0153), QStringLiteral("oe")},
+        {QChar(0x0152), QStringLiteral("Oe")}, {QChar(0x00f8), QStringLiteral("o")},
+        {QChar(0x00d8), QStringLiteral("O")},  {QChar(0x0142), QStringLiteral("l")},
+        {QChar(0x0141), QStringLiteral("L")},  {QChar(0x0111), QStringLiteral("d")},
+        {QChar(0x0110), QStringLiteral("D")}};
+    QString plain;
+    for (const QChar c : person.trimmed()) {
+        const auto it = std::find_if(written.begin(), written.end(), [c](const auto &w) { return w.first == c; });
+        if (it != written.end()) {
+            plain += it->second;
+            continue;
+        }
+        // An accent goes, its letter stays: é is e.
+        const QChar base = c.decompositionTag() == QChar::Canonical ? c.decomposition().at(0) : c;
+        if ((base >= QLatin1Char('a') && base <= QLatin1Char('z')) || (base >= QLatin1Char('A') && base <= QLatin1Char('Z')) ||
+            (base >= QLatin1Char('0') && base <= QLatin1Char('9')))
+            plain += base;
+        else if ((c.isSpace() || c == QLatin1Char('-') || c == QLatin1Char('_') || c == QLatin1Char('.')) &&
+                 !plain.isEmpty() && !plain.endsWith(QLatin1Char('_')))
+            plain += QLatin1Char('_');
     }
-    if (!levels().contains(level)) {
-        *error = QStringLiteral("Das Recht \"%1\" gibt es nicht: LESEN, SCHREIBEN oder ERWEITERT.").arg(level);
-        return false;
+    while (plain.endsWith(QLatin1Char('_')))
+        plain.chop(1);
+    if (!plain.isEmpty() && !plain.at(0).isLetter())
+        plain.prepend(QLatin1String("h"));
+    plain = plain.left(20);
+    while (plain.endsWith(QLatin1Char('_')))
+        plain.chop(1);
+    if (plain.isEmpty()) {
+        *error = QStringLiteral("Aus dem Namen \"%1\" lässt sich kein Konto machen: Er braucht mindestens einen "
+                                "Buchstaben.")
+                     .arg(person.trimmed());
+        return {};
     }
-    if (name.compare(QLatin1String("root"), Qt::CaseInsensitive) == 0) {
+    if (plain.compare(QLatin1String("root"), Qt::CaseInsensitive) == 0) {
         *error = QStringLiteral("Der Name root ist dem Verwalter vorbehalten.");
-        return false;
+        return {};
     }
+    return plain;
+}
+
+QString einladungsdatei(const QString &file)
+{
+    if (file.isEmpty() || file.endsWith(QLatin1String(".gastwerk"), Qt::CaseInsensitive))
+        return file;
+    return file + QStringLiteral(".gastwerk");
+}
+
+QString pruefen(QSqlDatabase db, const QString &person, QString *error)
+{
+    const QString name = kontoname(person, error);
+    if (name.isEmpty())
+        return {};
     QSqlQuery exists(db);
     exists.prepare(QStringLiteral("SELECT count(*) FROM mysql.user WHERE User = ?"));
     exists.addBindValue(name);
     if (!exists.exec() || !exists.next()) {
         *error = exists.lastError().text();
-        return false;
+        return {};
     }
     if (exists.value(0).toInt() > 0) {
-        *error = QStringLiteral("Es gibt schon ein Konto %1. Wählen Sie einen anderen Namen oder entfernen Sie "
-                                "den Helfer zuerst.")
-                     .arg(name);
+        *error = name == person.trimmed()
+                     ? QStringLiteral("Es gibt schon ein Konto %1. Wählen Sie einen anderen Namen oder entfernen Sie "
+                                      "den Helfer zuerst.")
+                           .arg(name)
+                     : QStringLiteral("Es gibt schon ein Konto %1 (für \"%2\"). Wählen Sie einen anderen Namen oder "
+                                      "entfernen Sie den Helfer zuerst.")
+                           .arg(name, person.trimmed());
+        return {};
+    }
+    return name;
+}
+
+bool einladen(QSqlDatabase db, const QString &schema, const QString &user, const QString &level, Invitation *out,
+              QString *error)
+{
+    if (!levels().contains(level)) {
+        *error = QStringLiteral("Das Recht \"%1\" gibt es nicht: LESEN, SCHREIBEN oder ERWEITERT.").arg(level);
         return false;
     }
+    const QString name = pruefen(db, user, error);
+    if (name.isEmpty())
+        return false;
     Invitation invitation;
     invitation.user = name;
     invitation.pwd = randomPassword();
@@ -605,7 +664,11 @@ bool lesen(const QString &file, Invitation *invitation, QString *error)
         else if (key == QLatin1String("recht"))
             read.recht = value;
     }
-    if (read.server.isEmpty() || read.port <= 0 || read.name.isEmpty() || read.user.isEmpty() ||
+    // A server is a name or an address; other signs would be read by the
+    // client library as options of the connection.
+    static const QRegularExpression serverName(QStringLiteral("^[A-Za-z0-9.:_%-]+$"));
+    if (!serverName.match(read.server).hasMatch() || read.port <= 0 || read.port > 65535 || read.name.isEmpty() ||
+        read.user.isEmpty() ||
         !read.ca.contains("BEGIN CERTIFICATE")) {
         *error = QStringLiteral("%1 ist keine vollständige Gastwerk-Einladung. Bitten Sie um eine neue.").arg(file);
         return false;
@@ -640,6 +703,23 @@ bool annehmen(const Invitation &invitation, const QString &dbIniFile, DbSettings
     sharing::rememberServer(accepted.server, accepted.port, accepted.ca);
     *settings = accepted;
     return true;
+}
+
+QString eingeladenZu(const QString &dbIniFile)
+{
+    DbSettings settings;
+    QString ignored;
+    if (db_ini::read(dbIniFile, settings, &ignored) != db_ini::Lesen::Gelesen || settings.ca.isEmpty())
+        return {};
+    return settings.server;
+}
+
+QString nurFuerDenGastgeber(const QString &server)
+{
+    return QStringLiteral("Dieser Computer ist als Helfer mit der Datenbank auf %1 verbunden und teilt selbst "
+                          "nichts. Teilen, Helfer einladen, auflisten und entfernen kann nur die Person, die Sie "
+                          "eingeladen hat, an ihrem Computer. Nichts geändert.")
+        .arg(server);
 }
 
 } // namespace helfer

@@ -43,11 +43,27 @@ struct Helper
 // The three levels as the program spells them.
 QStringList levels();
 
+// The account name for a helper called person ("Trauzeugin Lena" gives
+// "Trauzeugin_Lena"): umlauts and accents written out in plain letters,
+// blanks and dashes as '_', other signs left out, a letter first, at most 20
+// characters (what `rolle` keeps). Empty, with the German reason in *error,
+// when nothing usable is left or the name is root's.
+QString kontoname(const QString &person, QString *error);
+
+// The file name the invitation is saved under: with the ending ".gastwerk",
+// which "Einladung öffnen…" looks for, added when it is missing.
+QString einladungsdatei(const QString &file);
+
 // Creates the account `user` with a strong random password, REQUIRE SSL and
 // the grants of level on database schema, and its `rolle` row. On any
-// failure nothing of it is left and the German reason is in *error.
+// failure nothing of it is left and the German reason is in *error. user
+// may be a person's name: the account is named by kontoname().
 bool einladen(QSqlDatabase db, const QString &schema, const QString &user, const QString &level, Invitation *out,
               QString *error);
+// Whether a helper called person can be invited on the server of db: its
+// account name, or empty with the German reason (no usable name, an account
+// of that name exists already).
+QString pruefen(QSqlDatabase db, const QString &person, QString *error);
 // The accounts made for helpers, with their level from `rolle`.
 QList<Helper> liste(QSqlDatabase db, const QString &schema, QString *error);
 // Drops the account (and with it its grants), ends its open sessions and
@@ -108,5 +124,13 @@ bool lesen(const QString &file, Invitation *invitation, QString *error);
 // connection to DB.ini (password protected as always) and makes this
 // process's connections to that server use TLS checked against it.
 bool annehmen(const Invitation &invitation, const QString &dbIniFile, DbSettings *settings, QString *error);
+
+// The server this installation was invited to, when its DB.ini connects
+// through an invitation (an authority beside it); empty otherwise. Such an
+// installation is a helper's: it shares nothing and invites nobody, and
+// has no private server of its own to start for that.
+QString eingeladenZu(const QString &dbIniFile);
+// What a helper is told who tries to share, invite or list helpers.
+QString nurFuerDenGastgeber(const QString &server);
 
 } // namespace helfer

@@ -3,6 +3,7 @@
 #include "db/main_dm.h"
 #include "db/sql_util.h"
 #include "platform/abbruch.h"
+#include "platform/sharing.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
 
@@ -27,6 +29,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 namespace sicherung {
@@ -82,8 +85,16 @@ public:
         // certificate checked, as the program's own connections do.
         if (settings.port > 0)
             text += QLatin1String("port=") + QString::number(settings.port) + QLatin1Char('\n');
-        if (!settings.ca.isEmpty())
+        if (!settings.ca.isEmpty()) {
+            // ssl-verify-server-cert also refuses a server without TLS
+            // before anything is sent. The tools have no option that forbids
+            // the clear-text login, but its method is a module of the client
+            // library: from a folder without modules none can be loaded.
+            m_ohneModule = std::make_unique<QTemporaryDir>();
             text += QLatin1String("ssl-ca=") + quoted(settings.ca) + QLatin1String("\nssl-verify-server-cert\n");
+            if (m_ohneModule->isValid())
+                text += QLatin1String("plugin-dir=") + quoted(m_ohneModule->path()) + QLatin1Char('\n');
+        }
         const QByteArray bytes = text.toUtf8();
         qsizetype done = 0;
         while (done < bytes.size()) {
@@ -108,6 +119,7 @@ public:
 
 private:
     int m_fd = -1;
+    std::unique_ptr<QTemporaryDir> m_ohneModule;
 };
 
 // Registers the running tool for the signal handler for as long as it runs.
@@ -143,7 +155,14 @@ public:
         : m_name(QStringLiteral("sicherung_") + QUuid::createUuid().toString(QUuid::Id128))
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_name);
-        db.setHostName(settings.server);
+        // An invited server only with TLS and its certificate checked, as
+        // every connection of the program.
+        const sharing::Target to = settings.ca.isEmpty()
+                                       ? sharing::target(settings.server)
+                                       : sharing::target(settings.server, settings.port, settings.ca);
+        db.setHostName(to.hostName);
+        db.setPort(to.port);
+        db.setConnectOptions(to.options);
         db.setUserName(settings.user);
         db.setPassword(settings.pwd);
         m_offen = db.open();

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -436,19 +437,37 @@ QString tlsOptions(const QString &server)
     return ca.isEmpty() ? QString() : QStringLiteral("SSL_CA=") + ca;
 }
 
-QString tlsFailure(const QString &server, const QString &error)
+Target target(const QString &server, int port, const QString &caFile)
 {
-    if (caFor(server).isEmpty())
-        return {};
-    const QString lower = error.toLower();
-    for (const char *word : {"ssl", "tls", "certificate", "verify", "handshake"})
-        if (lower.contains(QLatin1String(word)))
-            return QStringLiteral("Der Server unter %1 weist sich nicht mit dem Zertifikat aus Ihrer Einladung aus. "
-                                  "Es ist nicht der Server, zu dem Sie eingeladen wurden, darum wurde keine "
-                                  "Verbindung aufgebaut. Fragen Sie die Person, die Sie eingeladen hat, ob sich die "
-                                  "Adresse geändert hat, und lassen Sie sich eine neue Einladung geben (Fehler: %2).")
-                .arg(server.trimmed(), error.trimmed());
-    return {};
+    Target to;
+    to.hostName = server;
+    to.port = port > 0 ? port : -1;
+    if (caFile.isEmpty()) {
+        to.options = private_server::connectOptions(server);
+        return to;
+    }
+    to.options = QStringLiteral("SSL_CA=") + caFile;
+    // Read by the client library inside the connect call. Only the signs of
+    // names and addresses pass into it: a server named with ';', '=' or
+    // braces could add options of its own (another module folder, no TLS).
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9.:_%-]+$"));
+    const QString host = server.trimmed();
+    to.hostName = QStringLiteral("host=%1;ssl-enforce=1;ssl-verify-server-cert=1;"
+                                 "restricted-auth=mysql_native_password,client_ed25519")
+                      .arg(name.match(host).hasMatch() ? host : QStringLiteral("ungueltiger-name.invalid"));
+    return to;
+}
+
+Target target(const QString &server)
+{
+    return target(server, portFor(server), caFor(server));
+}
+
+QString serverOf(const QString &hostName)
+{
+    if (!hostName.startsWith(QLatin1String("host=")))
+        return hostName;
+    return hostName.mid(5).section(QLatin1Char(';'), 0, 0);
 }
 
 } // namespace sharing

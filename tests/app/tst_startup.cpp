@@ -516,7 +516,8 @@ void TestStartup::failingOpenPlusEndsProgram()
 
     const QStringList errors = m_messages->errors();
     QVERIFY2(errors.size() == 2, qPrintable(m_messages->texts().join('\n')));
-    QVERIFY2(errors[0].endsWith(". Benutzername oder Passwort ist falsch."), qPrintable(errors[0]));
+    // Not a wrong password: the database is there, the user may not open it.
+    QVERIFY2(errors[0].contains("oder Sie dürfen sie nicht öffnen"), qPrintable(errors[0]));
     QCOMPARE(errors[1], "Die Datenbak kann nicht geöffnet werden.");
     QTRY_VERIFY(!form->isVisible());
     QVERIFY(SplashScreen.isNull());

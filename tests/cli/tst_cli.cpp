@@ -136,7 +136,9 @@ void TestCli::errorsGoToStderr_data()
     QTest::newRow("wrong password") << QStringList{"check", "--password", "-"}
                                     << ". Benutzername oder Passwort ist falsch.\n" << 1;
     QTest::newRow("missing database") << QStringList{"check", "gibt_es_nicht_17"}
-                                      << ". Benutzername oder Passwort ist falsch.\n" << 1;
+                                      << "Prüfen Sie den Namen der Datenbank. (Fehler: Unknown database "
+                                         "'gibt_es_nicht_17')\n"
+                                      << 1;
     QTest::newRow("create-db login refused") << QStringList{"create-db", "x", "--password", "-"}
                                              << ". Anmeldung an Datenbank nicht möglich.\n" << 1;
     QTest::newRow("password as a value") << QStringList{"check", "--password", "Geheim123"}

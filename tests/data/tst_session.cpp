@@ -59,10 +59,13 @@ void TestSession::loginFailures_data()
     const QString plus = ". Benutzername oder Passwort ist falsch.";
     const QString min = ". Anmeldung an Datenbank nicht möglich.";
     QTest::newRow("open_plus wrong password") << "plus" << "falsch" << "" << "localhost" << "Access denied" << plus;
-    QTest::newRow("open_plus server unreachable") << "plus" << "" << "" << TestServer::unreachableHost()
-                                                 << "Unknown server host" << plus;
-    QTest::newRow("open_plus missing database") << "plus" << "" << "gibt_es_nicht_42" << "localhost"
-                                                << "Unknown database" << plus;
+    // Not a wrong password: said so in German, the server's words behind.
+    QTest::newRow("open_plus server unreachable")
+        << "plus" << "" << "" << TestServer::unreachableHost() << "Unknown server host"
+        << QString("Der Server unter %1 ist nicht erreichbar.").arg(TestServer::unreachableHost());
+    QTest::newRow("open_plus missing database")
+        << "plus" << "" << "gibt_es_nicht_42" << "localhost" << "Unknown database"
+        << QString("Die Datenbank „gibt_es_nicht_42“ gibt es auf dem eigenen Datenbankserver dieses Computers nicht.");
     QTest::newRow("open_min wrong password") << "min" << "falsch" << "" << "localhost" << "Access denied" << min;
     QTest::newRow("open_db wrong password") << "db" << "falsch" << "" << "localhost" << "Access denied"
                                             << ". Verbindung zur Datenbank kann nicht erstellt werden.";
@@ -96,9 +99,14 @@ void TestSession::loginFailures()
     const FakeMessages::Box box = m_messages->boxes().first();
     QCOMPARE(box.kind, msg::Kind::Error);
     QCOMPARE(box.buttons, "OK");
-    QVERIFY2(box.text.endsWith(sentence), qPrintable(box.text));
     QVERIFY2(box.text.contains(serverSays, Qt::CaseInsensitive), qPrintable(box.text));
-    QVERIFY(!box.text.startsWith(sentence)); // the server's own message comes first
+    if (sentence.startsWith(". ")) {
+        QVERIFY2(box.text.endsWith(sentence), qPrintable(box.text));
+        QVERIFY(!box.text.startsWith(sentence)); // the server's own message comes first
+    } else {
+        QVERIFY2(box.text.startsWith(sentence), qPrintable(box.text));
+        QVERIFY2(!box.text.contains("Passwort ist falsch"), qPrintable(box.text));
+    }
     if (!password.isEmpty())
         QVERIFY(!box.text.contains(password + "'"));
 }

@@ -7,10 +7,12 @@
 #include "db/db_ini.h"
 #include "db/main_dm.h"
 #include "fake_messages.h"
+#include "fake_mysql_server.h"
 #include "platform/private_server.h"
 #include "platform/sharing.h"
 #include "test_env.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -21,6 +23,8 @@
 #include <QTest>
 
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -88,6 +92,9 @@ private slots:
     void invitationsAreRefused_data();
     void invitationsAreRefused();
     void anotherServerOnTheSameAddressIsRefused();
+    void helpersComputerStartsNoServer();
+    void strangerOnTheInvitedAddress_data();
+    void strangerOnTheInvitedAddress();
     void dbIniWithAndWithoutAuthority();
     void sharingOutlivesAStop();
 
@@ -166,6 +173,7 @@ void TestTeilen::cleanupTestCase()
     if (m_base) {
         private_server::stop(folder("a"));
         private_server::stop(folder("b"));
+        private_server::stop(folder("c"));
     }
     if (m_savedSocket.isNull())
         qunsetenv("MYSQL_UNIX_PORT");
@@ -333,9 +341,10 @@ void TestTeilen::invitationsAreRefused_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("unknown level") << QStringList{"einladen", "x1", "--recht", "schreiben", "-o", "FILE", "--db", "DB"}
                                    << "gibt es nicht";
-    QTest::newRow("name with a blank") << QStringList{"einladen", "Tante Erna", "--recht", "LESEN",
-                                                      "-o",       "FILE",       "--db",    "DB"}
-                                       << "geht nicht";
+    // A person's name gives the account's (Tante Erna: Tante_Erna); signs alone give none.
+    QTest::newRow("name without a letter") << QStringList{"einladen", "*** ?", "--recht", "LESEN",
+                                                          "-o",       "FILE",  "--db",    "DB"}
+                                           << "kein Konto";
     QTest::newRow("root") << QStringList{"einladen", "root", "--recht", "LESEN", "-o", "FILE", "--db", "DB"}
                           << "vorbehalten";
     // Refused half-way: the account made first goes again.
@@ -425,6 +434,197 @@ void TestTeilen::anotherServerOnTheSameAddressIsRefused()
                                       invitation.pwd, "SELECT 1");
     QVERIFY2(other.status != 0, qPrintable(other.output));
     QCOMPARE(cli({"teilen", "aus", "--ordner", folder("b"), "--schnell"}), 0);
+}
+
+void TestTeilen::helpersComputerStartsNoServer()
+{
+    QCOMPARE(cli(shareArgs("a")), 0);
+    const QString file = m_base->filePath("erste.gastwerk");
+    QCOMPARE(cli({"einladen", "Erster Start", "--recht", "ERWEITERT", "-o", file, "--ordner", folder("a"), "--db", schema}),
+             0);
+    // The helper's computer: nothing there but the invitation.
+    TempHome helperHome;
+    QDir().mkpath(QFileInfo(helperHome.dbIniFile()).absolutePath());
+    sharing::forgetServers();
+    const QByteArray socket = qgetenv("MYSQL_UNIX_PORT");
+    qunsetenv("MYSQL_UNIX_PORT");
+    const QString own = private_server::defaultFolder();
+    QVERIFY(own.startsWith(helperHome.path()));
+    QString out, err;
+    QCOMPARE(cli({"--einladung", file, "sitzplan", "auto", "Hochzeit", "--sekunden", "0.1"}, &out, &err), 0);
+    QVERIFY2(out.contains("Bewertung"), qPrintable(out + err));
+    QCOMPARE(cli({"check"}, &out), 0);
+    QVERIFY2(out.contains("Rechte: ERWEITERT"), qPrintable(out));
+    // The backup tools reach the invited server with TLS and its certificate
+    // checked, and without the modules of other login methods. (Reading the
+    // procedures' text is a right of its own, given here for the dump.)
+    QVERIFY(adminExec("GRANT SELECT ON mysql.proc TO 'Erster_Start'@'%'"));
+    const QString backup = m_base->filePath("helfer.sql");
+    QCOMPARE(cli({"sichern", backup}, &out, &err), 0);
+    QFile dump(backup);
+    QVERIFY(dump.open(QIODevice::ReadOnly));
+    QVERIFY(dump.readAll().contains("CREATE TABLE `person`"));
+    // Owner's commands say what is true, and start nothing.
+    for (const QStringList &args : {QStringList{"helfer", "liste"}, QStringList{"teilen", "aus"},
+                                    QStringList{"teilen", "ein"}, QStringList{"einladen", "x", "--recht", "LESEN", "-o",
+                                                                              m_base->filePath("x.gastwerk")}}) {
+        QCOMPARE(cli(args, &out, &err), 1);
+        QVERIFY2(err.contains("als Helfer mit der Datenbank auf " + m_address), qPrintable(args.join(' ') + ": " + err));
+        QVERIFY2(!out.contains("Nicht mehr geteilt"), qPrintable(out));
+    }
+    QVERIFY(!QFile::exists(m_base->filePath("x.gastwerk")));
+    QVERIFY2(!QFileInfo::exists(own), qPrintable(own));
+    qputenv("MYSQL_UNIX_PORT", socket);
+    sharing::forgetServers();
+    QCOMPARE(cli({"helfer", "entfernen", "Erster_Start", "--ordner", folder("a"), "--db", schema}), 0);
+}
+
+void TestTeilen::strangerOnTheInvitedAddress_data()
+{
+    // mariadb: a real server without TLS that lets anyone in; fake: one that
+    // asks for the password in clear text, with TLS among its capabilities
+    // or without.
+    QTest::addColumn<QString>("stranger");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("MariaDB without TLS") << "mariadb" << "bietet keine Verschlüsselung an";
+    QTest::newRow("fake asking for clear text at once") << "fake-sofort" << "verlangt Ihr Passwort als Klartext";
+    QTest::newRow("fake without TLS") << "fake" << "bietet keine Verschlüsselung an";
+    QTest::newRow("fake offering TLS") << "fake-tls" << "nicht mit dem Zertifikat aus Ihrer Einladung";
+    // The invited authority's certificate, but made for another address.
+    QTest::newRow("MariaDB certified for another address") << "fremder-name"
+                                                            << "nicht mit dem Zertifikat aus Ihrer Einladung";
+}
+
+void TestTeilen::strangerOnTheInvitedAddress()
+{
+    QFETCH(QString, stranger);
+    QFETCH(QString, message);
+    const QString name = "fremd_" + QString(stranger).remove('-');
+    QCOMPARE(cli(shareArgs("a")), 0);
+    helfer::Invitation invitation;
+    DbSettings settings;
+    QVERIFY(inviteAndAccept(name, "SCHREIBEN", &invitation, &settings));
+    // The owner's server is off the network; a stranger takes its address.
+    QCOMPARE(cli({"teilen", "aus", "--ordner", folder("a"), "--schnell"}), 0);
+    QVERIFY(!sharing::listens(m_address, m_port));
+
+    QProcess plain;
+    std::unique_ptr<FakeMysqlServer> fake;
+    if (stranger == "mariadb") {
+        const QString place = folder("plain");
+        private_server::Options options;
+        options.folder = place;
+        options.fast = true;
+        options.userManager = false;
+        QVERIFY(private_server::start(options).ok());
+        QVERIFY(private_server::stop(place).ok());
+        const QString mariadbd = private_server::findProgram({"mariadbd", "mysqld"}, private_server::defaultSearchPath());
+        QVERIFY(!mariadbd.isEmpty());
+        plain.setProcessChannelMode(QProcess::MergedChannels);
+        QStringList arguments{"--no-defaults", "--datadir=" + private_server::Place{place}.dataDir(),
+                               "--socket=" + place + "/plain.sock", "--pid-file=" + place + "/plain.pid",
+                               "--log-error=" + place + "/plain.log", "--tmpdir=" + private_server::Place{place}.tmpDir(),
+                               "--bind-address=" + m_address, "--port=" + QString::number(m_port),
+                               "--skip-grant-tables", "--skip-ssl"};
+        if (::geteuid() == 0)
+            arguments << "--user=root";
+        plain.start(mariadbd, arguments);
+        QVERIFY(plain.waitForStarted());
+        const QDeadlineTimer deadline(60000);
+        while (!private_server::answers(place + "/plain.sock", 1000) && !deadline.hasExpired() &&
+               plain.state() == QProcess::Running)
+            plain.waitForFinished(100);
+        QVERIFY2(sharing::listens(m_address, m_port), qPrintable(QString::fromLocal8Bit(plain.readAll()) +
+                                                                 private_server::lastLines(place + "/plain.log")));
+    } else if (stranger == "fremder-name") {
+        const QString place = folder("c");
+        const sharing::Certificates mine{folder("a")}, theirs{place};
+        QVERIFY(QDir().mkpath(place + "/tls"));
+        QFile::remove(theirs.ca());
+        QFile::remove(theirs.caKey());
+        QVERIFY(QFile::copy(mine.ca(), theirs.ca()));
+        QVERIFY(QFile::copy(mine.caKey(), theirs.caKey()));
+        const QString other = m_address.section('.', 0, 2) + '.' + QString::number(m_address.section('.', 3).toInt() % 250 + 1);
+        const int otherPort = sharing::freePort(other, 3306);
+        QCOMPARE(cli({"teilen", "ein", "--ordner", place, "--schnell", "--adresse", other, "--port",
+                      QString::number(otherPort)}),
+                 0);
+        // The same server moved to the invited address, its certificate kept.
+        QFile choice(theirs.choice());
+        QVERIFY(choice.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        choice.write(QString("[Teilen]\nadresse=%1\nport=%2\n").arg(m_address).arg(m_port).toUtf8());
+        choice.close();
+        QVERIFY(private_server::stop(place).ok());
+        private_server::Options options;
+        options.folder = place;
+        options.fast = true;
+        options.userManager = false;
+        QVERIFY(private_server::start(options).ok());
+        QVERIFY(sharing::listens(m_address, m_port));
+        // It knows the helper's name (with a password of its own), so it lets
+        // the connection come as far as TLS.
+        helfer::Verwalter stranger(place);
+        QSqlQuery account(stranger.db());
+        QVERIFY2(account.exec(QString("CREATE OR REPLACE USER '%1'@'%' IDENTIFIED BY 'anderes' REQUIRE SSL")
+                                  .arg(invitation.user)),
+                 qPrintable(account.lastError().text()));
+    } else {
+        fake = std::make_unique<FakeMysqlServer>(m_address, m_port, stranger == "fake-tls", stranger == "fake-sofort");
+        QVERIFY2(fake->listening(), qPrintable(fake->error()));
+    }
+    auto said = [&](const QString &what, const QString &text) {
+        QVERIFY2(text.contains(message), qPrintable(what + ": " + text));
+        QVERIFY2(!text.contains("Passwort ist falsch"), qPrintable(what + ": " + text));
+    };
+
+    // The program.
+    sharing::forgetServers();
+    sharing::rememberServer(settings.server, settings.port, settings.ca);
+    m_messages->clear();
+    {
+        Tdm_main dm;
+        db_pipe pipe;
+        QCOMPARE(pipe.open_plus(settings.user, settings.pwd, settings.name, settings.server), -1);
+        QCOMPARE(m_messages->errors().size(), 1);
+        said("program", m_messages->errors().first());
+        bool refused = true;
+        QString reason;
+        QVERIFY(!pipe.try_open_plus(settings.user, settings.pwd, settings.name, settings.server, &refused, &reason));
+        QVERIFY(!refused);
+        said("program at the start", reason);
+    }
+    // gastwerk-cli and its backup, with the helper's DB.ini.
+    {
+        TempHome helperHome;
+        QDir().mkpath(QFileInfo(helperHome.dbIniFile()).absolutePath());
+        db_ini::write(helperHome.dbIniFile(), settings);
+        sharing::forgetServers();
+        for (const QStringList &args : {QStringList{"check"}, QStringList{"sichern", m_base->filePath("fremd.sql")}}) {
+            m_messages->clear();
+            QString out, err;
+            QCOMPARE(cli(args, &out, &err), 1);
+            said("gastwerk-cli " + args.first(), err + m_messages->errors().join('\n'));
+        }
+        QVERIFY(!QFile::exists(m_base->filePath("fremd.sql")));
+    }
+    if (fake) {
+        QVERIFY2(fake->connections() >= 4, qPrintable(QString::number(fake->connections())));
+        const QByteArray received = fake->received();
+        QVERIFY2(!received.contains(invitation.pwd.toUtf8()), "the stranger has the password");
+        QVERIFY2(!received.contains(invitation.user.toUtf8()), "the stranger has the user name");
+        // Without TLS nothing at all is sent; with TLS offered only the
+        // request for it and the start of the handshake.
+        if (stranger != "fake-tls")
+            QCOMPARE(received.size(), 0);
+    } else if (stranger == "mariadb") {
+        plain.terminate();
+        QVERIFY(plain.waitForFinished(60000));
+    } else {
+        QCOMPARE(cli({"teilen", "aus", "--ordner", folder("c"), "--schnell"}), 0);
+    }
+    fake.reset();
+    sharing::forgetServers();
+    QCOMPARE(cli({"helfer", "entfernen", name, "--ordner", folder("a"), "--db", schema}), 0);
 }
 
 void TestTeilen::dbIniWithAndWithoutAuthority()
