@@ -206,6 +206,14 @@ Gelesen lesen(const QByteArray &text)
                 if (!blatt.adjusted(-1, -1, 1, 1).contains(z))
                     gut = false;
         }
+        // Cells on top of each other (a step of 0 between several labels)
+        // would print two addresses on one label.
+        for (qsizetype i = 0; gut && i < b.zellen.size(); ++i)
+            for (qsizetype j = i + 1; gut && j < b.zellen.size(); ++j) {
+                const QRectF ueber = b.zellen.at(i).intersected(b.zellen.at(j));
+                if (ueber.width() > 0.5 && ueber.height() > 0.5)
+                    gut = false;
+            }
         if (gut) {
             ordnen(b);
             ergebnis.boegen << b;

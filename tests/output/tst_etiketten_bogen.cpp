@@ -66,8 +66,9 @@ private slots:
     {
         const bogen::Gelesen g = bogen::lesen(datei(QStringLiteral("a-templates.xml")));
         QVERIFY2(g.fehler.isEmpty(), qPrintable(g.fehler));
-        // Round, A3, off the sheet, too many cells, no width.
-        QCOMPARE(g.uebergangen, 5);
+        // Round, A3, off the sheet, too many cells, cells on top of each
+        // other, no width.
+        QCOMPARE(g.uebergangen, 6);
         QStringList namen;
         for (const bogen::Bogen &b : g.boegen)
             namen << b.name();
