@@ -154,11 +154,10 @@ QString aufzaehlen(const QStringList &teile)
     return vorne.join(QStringLiteral(", ")) + QStringLiteral(" und ") + letzter;
 }
 
-bool tabelleDa(const QString &name)
+// name is one of the program's own table names, never typed text.
+bool tabelleDa(const char *name)
 {
-    QSqlQuery q = db_access::prepare(QStringLiteral("show tables like :name"));
-    q.bindValue(QStringLiteral(":name"), name);
-    db_access::exec(q);
+    QSqlQuery q = db_access::run(QStringLiteral("show tables like '%1'").arg(QLatin1String(name)));
     return q.next();
 }
 
@@ -237,9 +236,9 @@ bericht::Template umschlaege(const Auswahl &auswahl, const Umschlag &u, const dr
 
 bericht::Template gaesteliste(const Auswahl &auswahl, const IdListe &nummer, const QDate &heute)
 {
-    const bool antworten = tabelleDa(QStringLiteral("antwort"));
-    const bool menues = antworten && tabelleDa(QStringLiteral("menue"));
-    const bool tische = tabelleDa(QStringLiteral("sp_tisch")) && tabelleDa(QStringLiteral("sp_gast"));
+    const bool antworten = tabelleDa("antwort");
+    const bool menues = antworten && tabelleDa("menue");
+    const bool tische = tabelleDa("sp_tisch") && tabelleDa("sp_gast");
 
     QString sql = QStringLiteral(
         "select r.stimme_fk, s.art_stimme, p.person_pk, p.name, p.vorname, p.strasse, p.haus_nr, p.adr_zusatz,"

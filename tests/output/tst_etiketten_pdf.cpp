@@ -167,10 +167,9 @@ private slots:
         QVERIFY(gaesteAnlegen(db, gaeste));
         const QString pdf = m_dir->filePath(QStringLiteral("etiketten.pdf"));
         QString err;
-        QCOMPARE(cli({"pdf", "etiketten", "--bogen", bogen, "--start", QString::number(start), "--fest", "1", "--db",
+        QVERIFY2(cli({"pdf", "etiketten", "--bogen", bogen, "--start", QString::number(start), "--fest", "1", "--db",
                       db.name(), "-o", pdf},
-                     &err),
-                 0);
+                     &err) == 0, qPrintable(err));
         const QList<PdfWord> words = pdfWords(pdf);
         QVERIFY(!words.isEmpty());
         // Every word lies wholly inside one label cell.
@@ -213,7 +212,7 @@ private slots:
                           {lang, QStringLiteral("c/o Verwaltung der Schlösser und Gärten")}));
         const QString pdf = m_dir->filePath(QStringLiteral("lang.pdf"));
         QString err;
-        QCOMPARE(cli({"pdf", "etiketten", "--bogen", "Zweckform 3475", "--db", db.name(), "-o", pdf}, &err), 0);
+        QVERIFY2(cli({"pdf", "etiketten", "--bogen", "Zweckform 3475", "--db", db.name(), "-o", pdf}, &err) == 0, qPrintable(err));
         const QList<QRectF> zellen = zellenAusDatei("zweckform-iso-templates.xml", "Zweckform", "3475");
         const QList<PdfWord> words = pdfWords(pdf);
         const QList<PdfWord> name = wordsNamed(words, lang);
@@ -246,16 +245,16 @@ private slots:
         QVERIFY(gaesteAnlegen(db, 1));
         QString err;
         const QString ohne = m_dir->filePath(QStringLiteral("ohne.pdf")), mit = m_dir->filePath(QStringLiteral("mit.pdf"));
-        QCOMPARE(cli({"pdf", "etiketten", "--bogen", "Herma 4464", "--db", db.name(), "-o", ohne}, &err), 0);
-        QCOMPARE(cli({"druck", "einstellen", "--versatz", "1.5,-0.5"}, &err), 0);
+        QVERIFY2(cli({"pdf", "etiketten", "--bogen", "Herma 4464", "--db", db.name(), "-o", ohne}, &err) == 0, qPrintable(err));
+        QVERIFY2(cli({"druck", "einstellen", "--versatz", "1.5,-0.5"}, &err) == 0, qPrintable(err));
         QCOMPARE(druck_einstellungen::laden().versatzRechtsMm, 1.5);
-        QCOMPARE(cli({"pdf", "etiketten", "--bogen", "Herma 4464", "--db", db.name(), "-o", mit}, &err), 0);
+        QVERIFY2(cli({"pdf", "etiketten", "--bogen", "Herma 4464", "--db", db.name(), "-o", mit}, &err) == 0, qPrintable(err));
         const PdfWord a = wordsNamed(pdfWords(ohne), QStringLiteral("Name01")).value(0);
         const PdfWord b = wordsNamed(pdfWords(mit), QStringLiteral("Name01")).value(0);
         QVERIFY(std::abs(b.x - a.x - 1.5) < 0.05 && std::abs(b.y - a.y + 0.5) < 0.05);
         // The calibration page draws the cells where the labels now go.
         const QString probe = m_dir->filePath(QStringLiteral("probe.pdf"));
-        QCOMPARE(cli({"pdf", "kalibrierung", "--bogen", "Herma 4464", "-o", probe}, &err), 0);
+        QVERIFY2(cli({"pdf", "kalibrierung", "--bogen", "Herma 4464", "-o", probe}, &err) == 0, qPrintable(err));
         QVERIFY(!wordsNamed(pdfWords(probe), QStringLiteral("Probeseite")).isEmpty());
         QCOMPARE(lineAt(pdfWords(probe), 1, wordsNamed(pdfWords(probe), QStringLiteral("Versatz")).value(0).x,
                         wordsNamed(pdfWords(probe), QStringLiteral("Versatz")).value(0).y, 60),
@@ -324,9 +323,9 @@ private slots:
         QVERIFY(gaesteAnlegen(db, 3));
         QVERIFY(execBound(db, QStringLiteral("update person set adr_zusatz = 'Hinterhaus links' where person_pk = 102")));
         QString err;
-        QCOMPARE(cli({"druck", "einstellen", "--absender", "Anna und Max Muster · Lindenweg 3 · 12345 Berlin"}, &err), 0);
+        QVERIFY2(cli({"druck", "einstellen", "--absender", "Anna und Max Muster · Lindenweg 3 · 12345 Berlin"}, &err) == 0, qPrintable(err));
         const QString pdf = m_dir->filePath(QStringLiteral("umschlag.pdf"));
-        QCOMPARE(cli({"pdf", "umschlaege", "--format", format, "--db", db.name(), "-o", pdf}, &err), 0);
+        QVERIFY2(cli({"pdf", "umschlaege", "--format", format, "--db", db.name(), "-o", pdf}, &err) == 0, qPrintable(err));
         QCOMPARE(pdfInfo(pdf, QStringLiteral("Pages")), QStringLiteral("3"));
         const QString groesse = pdfInfo(pdf, QStringLiteral("Page size"));
         const QStringList pt = groesse.split(' ');
