@@ -58,6 +58,11 @@ double zeilenHoeheMm(const QFont &font)
     return QFontMetricsF(font, &messGeraet()).height() / messPpm;
 }
 
+double breiteMm(const QString &text, const QFont &font)
+{
+    return QFontMetricsF(font, &messGeraet()).horizontalAdvance(text) / messPpm;
+}
+
 // text broken into lines no wider than widthMm (a little less, for the
 // rounding of other devices); a word longer than a line is broken anywhere.
 QStringList umbrechen(const QString &text, const QFont &font, double widthMm)
@@ -294,14 +299,30 @@ bericht::Template gaesteliste(const Auswahl &auswahl, const IdListe &nummer, con
     if (tische)
         spalten << Spalte{QStringLiteral("Tisch"), 10};
     const double links = 15, rechts = 195, oben = 12, unten = 285, luecke = 1.5;
+    const QFont text = schrift(9), fett = schrift(9, true), gruppe = schrift(11, true), titel = schrift(16, true);
+    // Every heading fits its column on one line; what the columns need more
+    // than the sheet has comes off the wide ones (name, address, numbers),
+    // whose text wraps.
+    const double platz = rechts - links - luecke * (spalten.size() - 1);
     double summe = 0;
     for (const Spalte &s : spalten)
         summe += s.breite;
-    const double faktor = (rechts - links - luecke * (spalten.size() - 1)) / summe;
-    for (Spalte &s : spalten)
-        s.breite *= faktor;
+    QList<double> kopfBreite;
+    for (Spalte &s : spalten) {
+        // A reply ("abgesagt") never wraps either.
+        const double wert = s.titel == QLatin1String("Antwort") ? breiteMm(QStringLiteral("abgesagt"), text) : 0;
+        kopfBreite << std::max(breiteMm(s.titel, fett), wert) / 0.98 + 0.3;
+        s.breite = std::max(s.breite * platz / summe, kopfBreite.last());
+    }
+    double zuviel = -platz, biegsam = 0;
+    for (int i = 0; i < spalten.size(); ++i) {
+        zuviel += spalten.at(i).breite;
+        if (i < 4)
+            biegsam += spalten.at(i).breite - kopfBreite.at(i);
+    }
+    for (int i = 0; i < 4 && zuviel > 0 && biegsam > 0; ++i)
+        spalten[i].breite -= zuviel * (spalten.at(i).breite - kopfBreite.at(i)) / biegsam;
 
-    const QFont text = schrift(9), fett = schrift(9, true), gruppe = schrift(11, true), titel = schrift(16, true);
     const double zeile = zeilenHoeheMm(text);
 
     Template t;
@@ -310,12 +331,14 @@ bericht::Template gaesteliste(const Auswahl &auswahl, const IdListe &nummer, con
     double y = oben;
     const auto kopf = [&] {
         double x = links;
+        qsizetype hoch = 1;
         for (const Spalte &s : spalten) {
             const QStringList z = umbrechen(s.titel, fett, s.breite);
             objekte << zeilen(QRectF(x, y, s.breite, z.size() * zeile), z, fett);
             x += s.breite + luecke;
+            hoch = std::max(hoch, z.size());
         }
-        y += zeilenHoeheMm(fett) + 0.8;
+        y += hoch * zeilenHoeheMm(fett) + 0.8;
         objekte << linie(links, y, rechts - links);
         y += 1.2;
     };

@@ -103,7 +103,7 @@ Template etiketten(const bogen::Bogen &b, const QList<QStringList> &bloecke, int
             zeichneBlock(p, box, block, ppm);
         });
     }
-    if (!page.objects.isEmpty() || t.pages.isEmpty())
+    if (!page.objects.isEmpty())
         fertig();
     return t;
 }

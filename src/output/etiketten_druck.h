@@ -25,7 +25,8 @@ QRectF textfeld(const bogen::Bogen &b, const QRectF &zelle);
 
 // The pages of the labels: blocks in cell start (1 = top left, counted row
 // by row) and on, then on further sheets from their first cell. versatzMm
-// moves everything right and down. Empty blocks take no cell.
+// moves everything right and down. Empty blocks take no cell; without a
+// block there is no page.
 bericht::Template etiketten(const bogen::Bogen &b, const QList<QStringList> &bloecke, int start,
                             QPointF versatzMm = {});
 

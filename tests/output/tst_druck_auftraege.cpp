@@ -12,6 +12,7 @@
 #include "data/db_access.h"
 #include "db/app_error.h"
 #include "output/druck_auftraege.h"
+#include "output/report_ausgabe.h"
 
 #include <QFile>
 #include <QSqlQuery>
@@ -190,6 +191,15 @@ private slots:
         QVERIFY(execBound(db, QStringLiteral("insert into menue (menue_pk, fest_fk, name) values (1, 1, 'Vegi')")));
         QVERIFY(execBound(db, QStringLiteral("insert into antwort (person_fk, fest_fk, antwort, menue_fk) values"
                                              " (1, 1, 'Z', 1), (2, 1, 'A', NULL)")));
+        // The seating plan puts Müller at table 7 (its tables as far as the list reads them).
+        QVERIFY(execBound(db, QStringLiteral("CREATE TABLE `sp_tisch` (`tisch_pk` int unsigned NOT NULL AUTO_INCREMENT"
+                                             " PRIMARY KEY, `fest_fk` mediumint(9) NOT NULL, `nr` int NOT NULL)")));
+        QVERIFY(execBound(db, QStringLiteral("CREATE TABLE `sp_gast` (`gast_fk` mediumint(10) unsigned NOT NULL"
+                                             " PRIMARY KEY, `tisch_fk` int unsigned DEFAULT NULL)")));
+        QVERIFY(execBound(db, QStringLiteral("call in_gastlist(1, 'x', 'x', 1)")));
+        QVERIFY(execBound(db, QStringLiteral("insert into sp_tisch (tisch_pk, fest_fk, nr) values (1, 1, 7)")));
+        QVERIFY(execBound(db, QStringLiteral("insert into sp_gast (gast_fk, tisch_fk)"
+                                             " select gast_pk, 1 from gast where person_fk = 1 and fest_fk = 1")));
         const QString pdf = m_dir->filePath(QStringLiteral("antworten.pdf"));
         QString err;
         QVERIFY2(cli({"pdf", "gaesteliste", "--neu", "--fest", "1", "--db", db.name(), "-o", pdf}, &err) == 0, qPrintable(err));
@@ -200,6 +210,11 @@ private slots:
         const PdfWord zugesagt = wordsNamed(words, QStringLiteral("zugesagt")).value(0);
         const PdfWord vegi = wordsNamed(words, QStringLiteral("Vegi")).value(0);
         QVERIFY(std::abs(zugesagt.y - mueller.y) < 0.3 && std::abs(vegi.y - mueller.y) < 0.3);
+        QVERIFY2(wordsNamed(words, QStringLiteral("Tisch")).size() == 1,
+                 qPrintable(lineAt(words, 1, wordsNamed(words, QStringLiteral("Name")).value(0).x,
+                                   wordsNamed(words, QStringLiteral("Name")).value(0).y)));
+        const PdfWord sieben = wordsNamed(words, QStringLiteral("7")).value(0);
+        QVERIFY(std::abs(sieben.y - mueller.y) < 0.3 && sieben.x > vegi.x);
         QVERIFY(std::abs(wordsNamed(words, QStringLiteral("abgesagt")).value(0).y -
                          wordsNamed(words, QStringLiteral("Kowalska")).value(0).y) < 0.3);
         // No reply row reads as open: Ackermann and Zbinden.
@@ -255,6 +270,33 @@ private slots:
         QVERIFY(cli({"pdf", "dankbriefe", "--fest", "1", "--db", db.name(), "-o", pdf}, &err) != 0);
         QVERIFY2(err.contains(QLatin1String("Kein Geschenk ist offen")), qPrintable(err));
         QVERIFY(!QFile::exists(pdf));
+    }
+
+    // However long the text, each letter keeps to its page.
+    void longLetterStaysOnePage()
+    {
+        TestDatabase db;
+        REQUIRE_DB(db);
+        QVERIFY(geschenkeAnlegen(db));
+        QString lang = QStringLiteral("{Anrede},\n\n");
+        for (int i = 0; i < 60; ++i)
+            lang += QStringLiteral("Ein langer Absatz über {Geschenk}, den wir noch einmal erzählen. ");
+        lang += QStringLiteral("\n\nSchlusswort");
+        const druck_auftraege::Briefe briefe =
+            druck_auftraege::dankbriefe({IdListe({1}), false}, lang, {}, QDate(2026, 7, 1));
+        QCOMPARE(briefe.anzahl, 2);
+        const QString pdf = m_dir->filePath(QStringLiteral("lang.pdf"));
+        report_ausgabe::DateiAusgabe datei(pdf);
+        report_ausgabe::setAusgabe(&datei);
+        QVERIFY(druck_auftraege::ausgeben(briefe.vorlage, true));
+        report_ausgabe::setAusgabe(nullptr);
+        QCOMPARE(pdfInfo(pdf, QStringLiteral("Pages")), QStringLiteral("2"));
+        const QList<PdfWord> words = pdfWords(pdf);
+        for (int seite : {1, 2}) {
+            QCOMPARE(wordsNamed(words, QStringLiteral("Schlusswort"), seite).size(), 1);
+            for (const PdfWord &w : words)
+                QVERIFY2(w.bottom <= 285 && w.right <= 191, qPrintable(w.text));
+        }
     }
 
     void thankYouList()

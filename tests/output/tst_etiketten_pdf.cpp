@@ -291,6 +291,27 @@ private slots:
         QVERIFY(!QFile::exists(QStringLiteral("x.pdf")));
     }
 
+    // An event without guests gives no empty sheet and no file.
+    void nothingToPrint_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("labels") << QStringList{"pdf", "etiketten", "--bogen", "Herma 4464"};
+        QTest::newRow("envelopes") << QStringList{"pdf", "umschlaege", "--format", "DL"};
+    }
+    void nothingToPrint()
+    {
+        QFETCH(QStringList, args);
+        TestDatabase db;
+        REQUIRE_DB(db);
+        QVERIFY(gaesteAnlegen(db, 2));
+        QVERIFY(execBound(db, QStringLiteral("insert into stimme (stimme_pk, art_stimme) values (7, 'Leer')")));
+        const QString pdf = m_dir->filePath(QStringLiteral("leer.pdf"));
+        QString err;
+        QCOMPARE(cli(args + QStringList{"--fest", "7", "--db", db.name(), "-o", pdf}, &err), 1);
+        QVERIFY2(err.contains(QLatin1String("Keine Seite zu schreiben")), qPrintable(err));
+        QVERIFY(!QFile::exists(pdf));
+    }
+
     void sheetList()
     {
         KeineEingabe in;
