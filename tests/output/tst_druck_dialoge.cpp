@@ -25,6 +25,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QComboBox>
+#include <QPrinter>
 #include <QPlainTextEdit>
 #include <QDir>
 #include <QFileInfo>
@@ -190,6 +192,48 @@ private slots:
                  qPrintable(QStringLiteral("%1,%2").arg(ackermann.x).arg(ackermann.y)));
         QCOMPARE(druck_einstellungen::laden().bogen, QStringLiteral("Herma 4464"));
         QCOMPARE(druck_einstellungen::laden().start, 3);
+    }
+
+    // Envelopes straight to the printer: the print dialog gets the envelope's
+    // sheet, the address lands in the window; the sender line is remembered.
+    void envelopesPrinted()
+    {
+        TestDatabase db;
+        REQUIRE_DB(db);
+        QVERIFY(seedExportData(db));
+        report_commands::dialoge().drucken = [this](QWidget *, QPrinter &printer, int, bool) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(m_file);
+            return true;
+        };
+        TMain_Form form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        Antworten antworten({auswahlFest1(), [](QWidget *w) {
+                                 auto *d = qobject_cast<Tdlg_umschlag *>(w);
+                                 if (!d)
+                                     return false;
+                                 d->cob_format->setCurrentIndex(d->cob_format->findData(QStringLiteral("C6")));
+                                 d->edt_absender->setText(QStringLiteral("Lea Braut · Weg 1 · 3000 Bern"));
+                                 d->btn_drucken->click();
+                                 return true;
+                             }});
+        antworten.starten(&form);
+        form.findChild<QAction *>(QStringLiteral("acm_umschlaege"))->trigger();
+        QVERIFY(antworten.fertig());
+        QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+        QCOMPARE(pdfInfo(m_file, QStringLiteral("Pages")), QStringLiteral("4"));
+        const QStringList groesse = pdfInfo(m_file, QStringLiteral("Page size")).split(' ');
+        QVERIFY(std::abs(groesse.value(0).toDouble() * 25.4 / 72 - 162) < 0.5 &&
+                std::abs(groesse.value(2).toDouble() * 25.4 / 72 - 114) < 0.5);
+        const QList<PdfWord> words = pdfWords(m_file);
+        const QRectF fenster(20, 54, 90, 45);
+        const PdfWord ackermann = wordsNamed(words, QStringLiteral("Ackermann"), 1).value(0);
+        QVERIFY2(fenster.contains(QRectF(ackermann.x, ackermann.y, ackermann.right - ackermann.x,
+                                         ackermann.bottom - ackermann.y)),
+                 qPrintable(QStringLiteral("%1,%2").arg(ackermann.x).arg(ackermann.y)));
+        QCOMPARE(druck_einstellungen::laden().absender, QStringLiteral("Lea Braut · Weg 1 · 3000 Bern"));
+        QCOMPARE(druck_einstellungen::laden().umschlag, QStringLiteral("C6"));
     }
 
     void thankYouLetters_data()
