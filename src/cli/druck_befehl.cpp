@@ -7,7 +7,7 @@
 
 int bogenBefehl(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
-    if (arguments.value(0) != QLatin1String("liste") || arguments.size() > 2) {
+    if (arguments.value(0) != QLatin1String("liste")) {
         err << QStringLiteral("bogen liste [SUCHE]: die Etikettenbögen (Hersteller, Nummer, Größe, Raster), etwa "
                               "bogen liste 3475 oder bogen liste \"Herma 4464\".")
             << Qt::endl;
@@ -21,12 +21,14 @@ int bogenBefehl(const QStringList &arguments, QTextStream &out, QTextStream &err
         err << QStringLiteral("Keine Etikettenvorlagen in %1 (Paket glabels-data), nur der eigene Bogen.")
                    .arg(bogen::vorlagenOrdner())
             << Qt::endl;
-    const QList<bogen::Bogen> treffer = bogen::suchen(alle, arguments.value(1));
+    // "bogen liste Herma 4464" as well as "bogen liste \"Herma 4464\"".
+    const QString suche = arguments.mid(1).join(QLatin1Char(' '));
+    const QList<bogen::Bogen> treffer = bogen::suchen(alle, suche);
     for (const bogen::Bogen &b : treffer)
         out << b.hersteller << '\t' << b.nummer << '\t' << b.groesse() << '\t' << b.raster() << '\t' << b.papier
             << '\t' << b.beschreibung << Qt::endl;
     if (treffer.isEmpty()) {
-        err << QStringLiteral("Kein Bogen passt zu \"%1\".").arg(arguments.value(1)) << Qt::endl;
+        err << QStringLiteral("Kein Bogen passt zu \"%1\".").arg(suche) << Qt::endl;
         return 1;
     }
     return 0;

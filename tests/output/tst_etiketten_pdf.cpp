@@ -152,6 +152,10 @@ private slots:
         QTest::newRow("Avery L7163 from 6") << "Avery L7163" << "avery-iso-templates.xml" << 6 << 12;
         QTest::newRow("Herma 4464 from 24") << "Herma 4464" << "herma-iso-templates.xml" << 24 << 3;
         QTest::newRow("Avery 5160 Letter") << "Avery 5160" << "avery-us-templates.xml" << 2 << 5;
+        // An equiv of Herma 4103, 3 × 7 with round corners.
+        QTest::newRow("Herma 10007 from 10") << "Herma 10007" << "herma-iso-templates.xml" << 10 << 15;
+        // One column of four large labels with round corners, rows apart.
+        QTest::newRow("Herma 4284 from 2") << "Herma 4284" << "herma-iso-templates.xml" << 2 << 4;
     }
     void labelsInTheirCells()
     {
@@ -318,8 +322,10 @@ private slots:
         QString out, err;
         QTextStream o(&out), e(&err);
         QCOMPARE(runCli({"gastwerk-cli", "bogen", "liste", "herma 4464"}, o, e, in, nullptr), 0);
+        // Unquoted words search as one.
+        QCOMPARE(runCli({"gastwerk-cli", "bogen", "liste", "Herma", "4464"}, o, e, in, nullptr), 0);
         o.flush();
-        QCOMPARE(out, QStringLiteral("Herma\t4464\t70.2 × 37 mm\t3 × 8\tA4\tMailing Labels\n"));
+        QCOMPARE(out, QStringLiteral("Herma\t4464\t70.2 × 37 mm\t3 × 8\tA4\tMailing Labels\n").repeated(2));
     }
 
     void envelopeAddressInWindow_data()
