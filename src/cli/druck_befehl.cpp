@@ -4,6 +4,7 @@
 #include "output/etiketten_bogen.h"
 
 #include <QCommandLineParser>
+#include <QLocale>
 
 int bogenBefehl(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
@@ -83,7 +84,9 @@ int druckBefehl(const QStringList &arguments, QTextStream &out, QTextStream &err
     }
     out << QStringLiteral("Absender: ") << e.absender << Qt::endl
         << QStringLiteral("Land: ") << e.absenderLand << Qt::endl
-        << QStringLiteral("Versatz: %1 mm rechts, %2 mm unten").arg(e.versatzRechtsMm).arg(e.versatzUntenMm)
+        << QStringLiteral("Versatz: %1 mm rechts, %2 mm unten")
+               .arg(QLocale(QLocale::German).toString(e.versatzRechtsMm, 'f', 1),
+                    QLocale(QLocale::German).toString(e.versatzUntenMm, 'f', 1))
         << Qt::endl
         << QStringLiteral("Bogen: %1, ab Etikett %2").arg(e.bogen).arg(e.start) << Qt::endl;
     return 0;

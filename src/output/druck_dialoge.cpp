@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -156,6 +157,7 @@ Tdlg_bogen::Tdlg_bogen(QList<bogen::Bogen> boegen, const druck_einstellungen::Ei
         s->setDecimals(1);
         s->setSingleStep(0.5);
         s->setSuffix(QStringLiteral(" mm"));
+        s->setLocale(QLocale(QLocale::German, QLocale::Germany));
     }
     spn_rechts->setValue(e.versatzRechtsMm);
     spn_unten->setValue(e.versatzUntenMm);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QLocale>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -118,7 +119,12 @@ QString Bogen::name() const
 
 QString Bogen::groesse() const
 {
-    const auto zahl = [](double mm) { return QString::number(std::round(mm * 10) / 10, 'g', 5); };
+    // German figures: "70,1 × 36 mm".
+    const auto zahl = [](double mm) {
+        QLocale deutsch(QLocale::German, QLocale::Germany);
+        deutsch.setNumberOptions(QLocale::OmitGroupSeparator);
+        return deutsch.toString(std::round(mm * 10) / 10, 'g', 5);
+    };
     return QStringLiteral("%1 × %2 mm").arg(zahl(etikettMm.width()), zahl(etikettMm.height()));
 }
 

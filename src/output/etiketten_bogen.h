@@ -34,7 +34,7 @@ struct Bogen
 
     // "Zweckform 3475"; the program's own layout is "Gastwerk Standard".
     QString name() const;
-    // "70 × 36 mm"
+    // "70,1 × 36 mm"
     QString groesse() const;
     // "3 × 8"
     QString raster() const;

@@ -1,6 +1,7 @@
 #include "etiketten_druck.h"
 
 #include <QFont>
+#include <QLocale>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -116,6 +117,7 @@ Template kalibrierung(const bogen::Bogen &b, QPointF versatz)
     const QList<QRectF> zellen = b.zellen;
     const double ecke = b.eckeMm;
     const QString name = b.name();
+    const QLocale deutsch(QLocale::German, QLocale::Germany);
     Page page;
     page.name = QStringLiteral("Kalibrierung");
     page.margins = QMarginsF(0, 0, 0, 0);
@@ -138,11 +140,11 @@ Template kalibrierung(const bogen::Bogen &b, QPointF versatz)
                              zeichneBlock(p, box,
                                           {QStringLiteral("Probeseite %1").arg(name),
                                            QStringLiteral("Versatz rechts %1 mm, unten %2 mm")
-                                               .arg(QString::number(versatz.x(), 'f', 1),
-                                                    QString::number(versatz.y(), 'f', 1)),
+                                               .arg(deutsch.toString(versatz.x(), 'f', 1),
+                                                    deutsch.toString(versatz.y(), 'f', 1)),
                                            QStringLiteral("Auf einen Bogen legen, gegen das Licht"),
                                            QStringLiteral("halten und die Abweichung messen.")},
-                                          ppm, true, 9);
+                                          ppm, false, 9);
                          });
     t.pages << page;
     return t;

@@ -85,7 +85,7 @@ private slots:
         QVERIFY(nahe(letter.zellen.at(1).left(), 4.7625 + 69.85));
         QVERIFY(nahe(letter.zellen.at(3).top(), 12.7 + 25.4));
         QVERIFY(nahe(letter.zellen.last().bottom(), 12.7 + 254));
-        QCOMPARE(letter.groesse(), QStringLiteral("66.7 × 25.4 mm"));
+        QCOMPARE(letter.groesse(), QStringLiteral("66,7 × 25,4 mm"));
 
         // Row by row across both layouts.
         const bogen::Bogen &versetzt = g.boegen.at(1);

@@ -262,7 +262,7 @@ private slots:
         QVERIFY(!wordsNamed(pdfWords(probe), QStringLiteral("Probeseite")).isEmpty());
         QCOMPARE(lineAt(pdfWords(probe), 1, wordsNamed(pdfWords(probe), QStringLiteral("Versatz")).value(0).x,
                         wordsNamed(pdfWords(probe), QStringLiteral("Versatz")).value(0).y, 60),
-                 QStringLiteral("Versatz rechts 1.5 mm, unten -0.5 mm"));
+                 QStringLiteral("Versatz rechts 1,5 mm, unten -0,5 mm"));
     }
 
     void wrongChoicesRefused_data()
@@ -325,7 +325,7 @@ private slots:
         // Unquoted words search as one.
         QCOMPARE(runCli({"gastwerk-cli", "bogen", "liste", "Herma", "4464"}, o, e, in, nullptr), 0);
         o.flush();
-        QCOMPARE(out, QStringLiteral("Herma\t4464\t70.2 × 37 mm\t3 × 8\tA4\tMailing Labels\n").repeated(2));
+        QCOMPARE(out, QStringLiteral("Herma\t4464\t70,2 × 37 mm\t3 × 8\tA4\tMailing Labels\n").repeated(2));
     }
 
     void envelopeAddressInWindow_data()
