@@ -54,6 +54,10 @@ const QHash<int, QString> &contextPages()
         {132, QStringLiteral("sitzplan.html")},
         {122, QStringLiteral("teilen.html")},
         {140, QStringLiteral("importieren.html")},
+        {150, QStringLiteral("etiketten_bogen.html")},
+        {151, QStringLiteral("umschlaege.html")},
+        {152, QStringLiteral("dankbriefe.html")},
+        {153, QStringLiteral("gaesteliste_neu.html")},
     };
     return table;
 }
@@ -99,6 +103,10 @@ const QList<app_help::Page> &app_help::pages()
         {QStringLiteral("geburtstagsliste.html"), QStringLiteral("Die Geburtstagsliste")},
         {QStringLiteral("drucken.html"), QStringLiteral("Gästeliste und Etiketten drucken")},
         {QStringLiteral("pdf.html"), QStringLiteral("Listen als PDF-Datei")},
+        {QStringLiteral("etiketten_bogen.html"), QStringLiteral("Etiketten auf Bögen aus dem Handel")},
+        {QStringLiteral("umschlaege.html"), QStringLiteral("Briefumschläge bedrucken")},
+        {QStringLiteral("gaesteliste_neu.html"), QStringLiteral("Die Gästeliste je Gast")},
+        {QStringLiteral("dankbriefe.html"), QStringLiteral("Dank offen: Dankbriefe")},
         {QStringLiteral("sitzordnung.html"), QStringLiteral("Gäste an die Sitzordnung übergeben")},
         {QStringLiteral("sitzplan.html"), QStringLiteral("Der Sitzplan")},
         {QStringLiteral("verbindung.html"), QStringLiteral("Die Verbindung zur Datenbank")},

@@ -21,6 +21,9 @@
 #include "import_befehl.h"
 #include "data/import/import_dateien.h"
 #include "teilen_befehl.h"
+#include "druck_befehl.h"
+#include "output/druck_auftraege.h"
+#include "output/etiketten_druck.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -133,7 +136,108 @@ struct ExportChoice
     bool nur_geladene = false;
     QString output;
     int person = 0; // pdf karte
+    // Labels on a sheet, envelopes, the new guest list, letters.
+    QString bogen;
+    int start = 1;
+    QString format;
+    QString vorlage;
+    bool neu = false;
 };
+
+// The sheet named on the command line, from the installed templates; null
+// after the reason went to err.
+bool bogenFinden(const QString &name, bogen::Bogen *b, QTextStream &err)
+{
+    const QList<bogen::Bogen> alle = bogen::alle();
+    const bogen::Bogen *gefunden = bogen::finden(alle, name);
+    if (!gefunden) {
+        const QList<bogen::Bogen> aehnlich = bogen::suchen(alle, name);
+        err << QStringLiteral("Kein Etikettenbogen \"%1\".").arg(name);
+        if (!aehnlich.isEmpty() && aehnlich.size() <= 10) {
+            QStringList namen;
+            for (const bogen::Bogen &x : aehnlich)
+                namen << x.name();
+            err << QStringLiteral(" Gemeint: %1?").arg(namen.join(QStringLiteral(", ")));
+        }
+        err << QStringLiteral(" (bogen liste SUCHE zeigt die Bögen)") << Qt::endl;
+        return false;
+    }
+    *b = *gefunden;
+    return true;
+}
+
+// Sends reports to ausgabe while it lives.
+struct AusgabeIn
+{
+    explicit AusgabeIn(report_ausgabe::Ausgabe *ausgabe) : vorher(report_ausgabe::ausgabe())
+    {
+        report_ausgabe::setAusgabe(ausgabe);
+    }
+    ~AusgabeIn() { report_ausgabe::setAusgabe(vorher); }
+    AusgabeIn(const AusgabeIn &) = delete;
+    AusgabeIn &operator=(const AusgabeIn &) = delete;
+    report_ausgabe::Ausgabe *vorher;
+};
+
+// The pieces laid out for real stationery; false after the failure went to
+// err or when there was nothing to write.
+bool writeNewPdf(const ExportChoice &choice, QTextStream &err, CliInput &in, bool ja)
+{
+    const druck_einstellungen::Einstellungen e = druck_einstellungen::laden();
+    const druck_auftraege::Auswahl auswahl{choice.fest, choice.nur_geladene};
+    try {
+        if (choice.kind == QLatin1String("etiketten")) {
+            bogen::Bogen b;
+            if (!bogenFinden(choice.bogen, &b, err))
+                return false;
+            if (choice.start > b.zellen.size()) {
+                err << QStringLiteral("--start %1: der Bogen %2 hat nur %3 Etiketten.")
+                           .arg(choice.start)
+                           .arg(b.name())
+                           .arg(b.zellen.size())
+                    << Qt::endl;
+                return false;
+            }
+            return druck_auftraege::ausgeben(druck_auftraege::etiketten(auswahl, b, choice.start, e), true);
+        }
+        if (choice.kind == QLatin1String("umschlaege")) {
+            druck_auftraege::Umschlag u;
+            druck_auftraege::umschlag(choice.format, &u);
+            return druck_auftraege::ausgeben(druck_auftraege::umschlaege(auswahl, u, e), true);
+        }
+        if (choice.kind == QLatin1String("gaesteliste"))
+            return druck_auftraege::ausgeben(
+                druck_auftraege::gaesteliste(auswahl, choice.nummer, QDate::currentDate()), true);
+        // dankbriefe
+        QString vorlage = druck_auftraege::standardVorlage();
+        QString fehler;
+        if (!choice.vorlage.isEmpty() && !druck_auftraege::vorlageLesen(choice.vorlage, &vorlage, &fehler)) {
+            err << fehler << Qt::endl;
+            return false;
+        }
+        const druck_auftraege::Briefe briefe = druck_auftraege::dankbriefe(auswahl, vorlage, e, QDate::currentDate());
+        if (briefe.anzahl == 0) {
+            err << QStringLiteral("Kein Geschenk ist offen: kein Dankbrief zu schreiben.") << Qt::endl;
+            return false;
+        }
+        if (!druck_auftraege::ausgeben(briefe.vorlage, true))
+            return false;
+        const QString frage = QStringLiteral("%1 Dankbriefe geschrieben. Die %2 Geschenke darin als verdankt markieren?")
+                                  .arg(briefe.anzahl)
+                                  .arg(briefe.geschenke.size());
+        if (ja || (in.isTerminal() && confirmed(frage, err, in))) {
+            druck_auftraege::alsVerdanktMarkieren(briefe.geschenke);
+            err << QStringLiteral("%1 Geschenke als verdankt markiert.").arg(briefe.geschenke.size()) << Qt::endl;
+        } else {
+            err << QStringLiteral("Die Geschenke bleiben offen (--yes markiert sie nach dem Schreiben als verdankt).")
+                << Qt::endl;
+        }
+        return true;
+    } catch (const DbError &fehler) {
+        err << fehler.message() << Qt::endl;
+        return false;
+    }
+}
 
 // Writes the report the program's PDF path writes for the same choice;
 // false after the failure went to err.
@@ -269,6 +373,10 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
                                         CliInput &) { return einladenBefehl(a, o, e); }},
         {QStringLiteral("helfer"), [](const QStringList &a, QTextStream &o, QTextStream &e,
                                       CliInput &) { return helferBefehl(a, o, e); }},
+        {QStringLiteral("bogen"), [](const QStringList &a, QTextStream &o, QTextStream &e,
+                                     CliInput &) { return bogenBefehl(a, o, e); }},
+        {QStringLiteral("druck"), [](const QStringList &a, QTextStream &o, QTextStream &e,
+                                     CliInput &) { return druckBefehl(a, o, e); }},
     };
     for (const auto &[name, befehl] : eigene) {
         if (teile.befehl != name)
@@ -296,6 +404,22 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
                        "  pdf gaesteliste|etiketten|geburtstage -o DATEI.pdf\n"
                        "  pdf karte NUMMER -o DATEI.pdf\n"
                        "                   schreibt den Bericht als PDF, wie ihn das Programm druckt.\n"
+                       "  pdf etiketten --bogen \"Zweckform 3475\" [--start N] -o DATEI.pdf\n"
+                       "                   Etiketten auf einem Bogen aus dem Handel, ab Etikett N\n"
+                       "                   (1 = oben links, zeilenweise); ein Etikett je Haushalt\n"
+                       "  pdf kalibrierung --bogen NAME -o DATEI.pdf\n"
+                       "                   Probeseite mit den Etikettenrahmen (Versatz prüfen)\n"
+                       "  pdf umschlaege --format DL|C6/5|C6|C5 -o DATEI.pdf\n"
+                       "                   Briefumschläge, Anschrift im Fenster nach DIN 5008\n"
+                       "  pdf gaesteliste --neu [--nummer ...] -o DATEI.pdf\n"
+                       "                   Gästeliste mit einer Zeile je Gast, Spaltenköpfen und Anzahl\n"
+                       "  pdf dankbriefe [--vorlage DATEI] [--yes] -o DATEI.pdf\n"
+                       "                   Dankbriefe für offene Geschenke; danach als verdankt\n"
+                       "                   markieren (gefragt, mit --yes ohne Frage)\n"
+                       "  bogen liste [SUCHE]\n"
+                       "                   die Etikettenbögen (Hersteller, Nummer, Größe, Raster)\n"
+                       "  druck zeigen | druck einstellen [--absender TEXT] [--land LAND] [--versatz R,U]\n"
+                       "                   Absenderzeile und Druckerversatz für Etiketten und Briefe\n"
                        "  sichern DATEI    schreibt eine Sicherung der Datenbank (mariadb-dump); eine\n"
                        "                   frühere DATEI wird nur durch eine vollständige ersetzt\n"
                        "  wiederherstellen DATEI\n"
@@ -369,9 +493,23 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
     const QCommandLineOption invitationOption(QStringLiteral("einladung"),
                                               QStringLiteral("nimmt die Einladung DATEI an und verbindet sich damit"),
                                               QStringLiteral("datei"));
+    const QCommandLineOption bogenOption(QStringLiteral("bogen"),
+                                         QStringLiteral("pdf etiketten: der Etikettenbogen, etwa \"Zweckform 3475\""),
+                                         QStringLiteral("name"));
+    const QCommandLineOption startOption(QStringLiteral("start"),
+                                         QStringLiteral("pdf etiketten: erstes freies Etikett (1 = oben links)"),
+                                         QStringLiteral("n"));
+    const QCommandLineOption formatOption(QStringLiteral("format"),
+                                          QStringLiteral("pdf umschlaege: DL, C6/5, C6 oder C5"), QStringLiteral("format"));
+    const QCommandLineOption vorlageOption(QStringLiteral("vorlage"),
+                                           QStringLiteral("pdf dankbriefe: Briefvorlage mit {Anrede}, {Geschenk} …"),
+                                           QStringLiteral("datei"));
+    const QCommandLineOption neuListeOption(QStringLiteral("neu"),
+                                            QStringLiteral("pdf gaesteliste: eine Zeile je Gast, mit Spaltenköpfen"));
     parser.addOptions({userOption, passwordOption, serverOption, forceOption, yesOption, dbOption, festOption,
                        nummerOption, geladenOption, outputOption, zuordnungOption, duplikateOption, neuOption,
-                       probeOption, invitationOption, trennerOption});
+                       probeOption, invitationOption, trennerOption, bogenOption, startOption, formatOption,
+                       vorlageOption, neuListeOption});
     parser.addPositionalArgument(QStringLiteral("befehl"),
                                  QStringLiteral("create-db, check, upgrade, export, sichern oder wiederherstellen"));
 
@@ -408,11 +546,45 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
         choice.kind = positional.value(1);
         if (isPdf) {
             const QStringList kinds = {QStringLiteral("gaesteliste"), QStringLiteral("etiketten"),
-                                       QStringLiteral("geburtstage"), QStringLiteral("karte")};
+                                       QStringLiteral("geburtstage"), QStringLiteral("karte"),
+                                       QStringLiteral("umschlaege"), QStringLiteral("dankbriefe"),
+                                       QStringLiteral("kalibrierung")};
             bool numberOk = true;
             choice.person = positional.value(2).toInt(&numberOk);
             if (!kinds.contains(choice.kind) || (isCard && (!numberOk || positional.size() != 3))) {
-                err << QStringLiteral("pdf erwartet gaesteliste, etiketten, geburtstage oder karte NUMMER.") << Qt::endl;
+                err << QStringLiteral("pdf erwartet gaesteliste, etiketten, geburtstage, umschlaege, dankbriefe, "
+                                      "kalibrierung oder karte NUMMER.")
+                    << Qt::endl;
+                return 2;
+            }
+            const bool aufBogen = choice.kind == QLatin1String("etiketten") ||
+                                  choice.kind == QLatin1String("kalibrierung");
+            if ((parser.isSet(bogenOption) && !aufBogen) || (parser.isSet(startOption) && !parser.isSet(bogenOption)) ||
+                (parser.isSet(formatOption) != (choice.kind == QLatin1String("umschlaege"))) ||
+                (parser.isSet(vorlageOption) && choice.kind != QLatin1String("dankbriefe")) ||
+                (parser.isSet(neuListeOption) && choice.kind != QLatin1String("gaesteliste")) ||
+                (choice.kind == QLatin1String("kalibrierung") && !parser.isSet(bogenOption))) {
+                err << QStringLiteral("--bogen gilt für etiketten und kalibrierung (dort nötig), --start nur mit "
+                                      "--bogen, --format für umschlaege (dort nötig), --vorlage für dankbriefe, --neu "
+                                      "für die gaesteliste.")
+                    << Qt::endl;
+                return 2;
+            }
+            choice.bogen = parser.value(bogenOption);
+            choice.vorlage = parser.value(vorlageOption);
+            choice.neu = parser.isSet(neuListeOption);
+            choice.format = parser.value(formatOption);
+            if (parser.isSet(startOption)) {
+                bool ok = false;
+                choice.start = parser.value(startOption).toInt(&ok);
+                if (!ok || choice.start < 1) {
+                    err << QStringLiteral("--start erwartet die Nummer eines Etiketts ab 1.") << Qt::endl;
+                    return 2;
+                }
+            }
+            druck_auftraege::Umschlag u;
+            if (parser.isSet(formatOption) && !druck_auftraege::umschlag(choice.format, &u)) {
+                err << QStringLiteral("--format erwartet DL, C6/5, C6 oder C5.") << Qt::endl;
                 return 2;
             }
             if (!parser.isSet(outputOption) || parser.value(outputOption) == QLatin1String("-")) {
@@ -504,6 +676,24 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
                parser.isSet(outputOption)) {
         err << QStringLiteral("--fest, --nummer, --nur-geladene und -o gelten nur für export.") << Qt::endl;
         return 2;
+    }
+
+    // The calibration page needs no database.
+    if (isPdf && choice.kind == QLatin1String("kalibrierung")) {
+        bogen::Bogen b;
+        if (!bogenFinden(choice.bogen, &b, err))
+            return 1;
+        const druck_einstellungen::Einstellungen e = druck_einstellungen::laden();
+        report_ausgabe::DateiAusgabe datei(choice.output);
+        const AusgabeIn ausgabe(&datei);
+        try {
+            druck_auftraege::ausgeben(etiketten_druck::kalibrierung(b, QPointF(e.versatzRechtsMm, e.versatzUntenMm)),
+                                      true);
+        } catch (const AppError &fehler) {
+            err << fehler.message() << Qt::endl;
+            return 1;
+        }
+        return datei.written == 1 ? 0 : 1;
     }
 
     CliMessages messages(err);
@@ -642,7 +832,16 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
             return status;
         }
         if (isPdf) {
-            const bool written = writePdf(pipe, choice);
+            const bool neu = !choice.bogen.isEmpty() || choice.neu || choice.kind == QLatin1String("umschlaege") ||
+                             choice.kind == QLatin1String("dankbriefe");
+            report_ausgabe::DateiAusgabe datei(choice.output);
+            bool written = false;
+            if (neu) {
+                const AusgabeIn ausgabe(&datei);
+                written = writeNewPdf(choice, err, in, parser.isSet(yesOption)) && datei.written == 1;
+            } else {
+                written = writePdf(pipe, choice);
+            }
             pipe.close_db();
             if (!written && !messages.failed)
                 err << QStringLiteral("Keine Seite zu schreiben: %1 bleibt ungeschrieben.").arg(choice.output)
