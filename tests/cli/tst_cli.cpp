@@ -47,6 +47,8 @@ private slots:
 
     void exportWritesTheProgramsBytes_data();
     void exportWritesTheProgramsBytes();
+    void exportInUtf8HoldsEveryName_data();
+    void exportInUtf8HoldsEveryName();
     void exportWithoutListsTakesKeyOne();
     void exportRefusesNonsense_data();
     void exportRefusesNonsense();
@@ -219,18 +221,27 @@ void TestCli::exportWritesTheProgramsBytes_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("addresses") << QStringList{"adressen", "--fest", "1,2,3", "--nummer", "1,2"} << "adressen.tab";
+    QTest::addColumn<QString>("warning");
+    // Windows-1252 has no "Ł" of Łódź: the address export names its guest.
+    export_dateien::Verlust kowalska;
+    kowalska.melde("Ewa", "Kowalska");
+    QTest::newRow("addresses") << QStringList{"adressen", "--fest", "1,2,3", "--nummer", "1,2"} << "adressen.tab"
+                               << kowalska.warnung() + "\n";
+    QTest::newRow("addresses windows-1252")
+        << QStringList{"adressen", "--fest", "1,2,3", "--nummer", "1,2", "--kodierung", "windows-1252"}
+        << "adressen.tab" << kowalska.warnung() + "\n";
     QTest::newRow("birthdays invited") << QStringList{"geburtstage", "--fest", "3, 2,1", "--nur-geladene"}
-                                       << "geburtstage_geladen.txt";
-    QTest::newRow("birthdays") << QStringList{"geburtstage", "--fest", "1,2,3"} << "geburtstage.txt";
-    QTest::newRow("xml") << QStringList{"xml", "--nummer", "1,2", "--fest", "1,2,3"} << "adressen.xml";
-    QTest::newRow("nothing selected") << QStringList{"xml", "--fest", "9"} << "leer.xml";
+                                       << "geburtstage_geladen.txt" << "";
+    QTest::newRow("birthdays") << QStringList{"geburtstage", "--fest", "1,2,3"} << "geburtstage.txt" << "";
+    QTest::newRow("xml") << QStringList{"xml", "--nummer", "1,2", "--fest", "1,2,3"} << "adressen.xml" << "";
+    QTest::newRow("nothing selected") << QStringList{"xml", "--fest", "9"} << "leer.xml" << "";
 }
 
 void TestCli::exportWritesTheProgramsBytes()
 {
     QFETCH(QStringList, args);
     QFETCH(QString, expected);
+    QFETCH(QString, warning);
     TestDatabase db;
     REQUIRE_DB(db);
     QVERIFY(seedExportData(db));
@@ -239,7 +250,7 @@ void TestCli::exportWritesTheProgramsBytes()
     const QString file = dir.filePath("datei");
     QString out, err;
     QCOMPARE(run(QStringList{"export"} + args + QStringList{"--db", db.name(), "-o", file}, &out, &err), 0);
-    QVERIFY2(err.isEmpty(), qPrintable(err));
+    QCOMPARE(err, warning);
     QFile written(file);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QVERIFY(sameBytes(written.readAll(), expectedFile(expected), expected));
@@ -250,6 +261,48 @@ void TestCli::exportWritesTheProgramsBytes()
     QCOMPARE(run(QStringList{"export"} + args + QStringList{"--db", db.name(), "-o", "-"}, &out, &err, &stdOut), 0);
     QVERIFY(sameBytes(stdOut.data(), expectedFile(expected), expected));
     QVERIFY(out.isEmpty());
+}
+
+void TestCli::exportInUtf8HoldsEveryName_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("addresses") << QStringList{"adressen", "--fest", "1,2,3", "--kodierung", "utf-8"} << 0
+                               << "c/o Nowak\t90001\t\u0141\u00f3d\u017a\t" << "";
+    QTest::newRow("birthdays") << QStringList{"geburtstage", "--fest", "1,2,3", "--kodierung", "UTF8"} << 0
+                               << "Kowalska\tEwa\t29.02.1988" << "";
+    QTest::newRow("unknown code") << QStringList{"adressen", "--kodierung", "latin9"} << 2 << ""
+                                  << "--kodierung erwartet utf-8 oder windows-1252.\n";
+    QTest::newRow("xml is utf-8 anyway") << QStringList{"xml", "--kodierung", "utf-8"} << 2 << ""
+                                         << "--kodierung gilt nur für export adressen und geburtstage.\n";
+}
+
+void TestCli::exportInUtf8HoldsEveryName()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, written);
+    QFETCH(QString, error);
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(seedExportData(db));
+    db_ini::write(db_ini::fileName(), DbSettings{"root", "", "gibt_es_nicht_17", "localhost"});
+    QTemporaryDir dir;
+    const QString path = dir.filePath("datei");
+    QString out, err;
+    QCOMPARE(run(QStringList{"export"} + args + QStringList{"--db", db.name(), "-o", path}, &out, &err), status);
+    QCOMPARE(err, error);
+    QFile file(path);
+    if (status != 0) {
+        QVERIFY(!file.exists());
+        return;
+    }
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    QVERIFY2(bytes.contains(written.toUtf8()), bytes.constData());
 }
 
 void TestCli::exportWithoutListsTakesKeyOne()
