@@ -47,6 +47,8 @@ private slots:
 
     void exportWritesTheProgramsBytes_data();
     void exportWritesTheProgramsBytes();
+    void cardOfNoGuestIsAnError_data();
+    void cardOfNoGuestIsAnError();
     void exportInUtf8HoldsEveryName_data();
     void exportInUtf8HoldsEveryName();
     void exportWithoutListsTakesKeyOne();
@@ -595,6 +597,39 @@ void TestCli::pdfWritesTheProgramsDocument()
     QCOMPARE(key(a, true), key(b, true));
     for (const char *key : {"Title", "Author", "Subject", "Creator", "Producer", "Pages"})
         QCOMPARE(pdfInfo(cli, key), pdfInfo(ours, key));
+}
+
+void TestCli::cardOfNoGuestIsAnError_data()
+{
+    QTest::addColumn<QString>("nummer");
+    QTest::newRow("unknown number") << "999999";
+    QTest::newRow("zero") << "0";
+}
+
+// A number no guest has gives no empty card: the German reason, status 1
+// and no file (an earlier one stays as it was).
+void TestCli::cardOfNoGuestIsAnError()
+{
+    QFETCH(QString, nummer);
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(seedExportData(db));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("karte.pdf"), earlier = dir.filePath("frueher.pdf");
+    QString out, err;
+    QCOMPARE(run({"pdf", "karte", nummer, "--db", db.name(), "-o", pdf}, &out, &err), 1);
+    QCOMPARE(err, "Einen Gast mit der Nummer " + nummer + " gibt es nicht. Karteikarte kann nicht gedruckt werden\n");
+    QVERIFY(!QFile::exists(pdf));
+    {
+        QFile f(earlier);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("frueher");
+    }
+    QCOMPARE(run({"pdf", "karte", nummer, "--db", db.name(), "-o", earlier}, &out, &err), 1);
+    QFile f(earlier);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("frueher"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"frueher.pdf"});
 }
 
 void TestCli::unreadableSettingsStop_data()

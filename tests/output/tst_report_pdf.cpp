@@ -340,8 +340,8 @@ private slots:
         TestDatabase db;
         QVERIFY2(db.ok(), qPrintable(db.error()));
         QVERIFY(seedExportData(db));
-        // Guest 7 has no event and no gift; number 999 has no row at all.
-        for (int nummer : {7, 999}) {
+        // Guest 7 has no event and no gift: his card shows empty fields.
+        for (int nummer : {7}) {
             QCOMPARE(db_pipe().print_person(nummer, true), 0);
             QVERIFY(m_messages->boxes().isEmpty());
             QCOMPARE(pdfInfo(m_file, QStringLiteral("Pages")), QStringLiteral("2"));
@@ -350,6 +350,13 @@ private slots:
             QCOMPARE(lineAt(words, 1, 43, 26), QString());
             QCOMPARE(lineAt(words, 1, 12, 188), QString());
         }
+        // Number 999 has no row at all: no card, a German reason.
+        QFile::remove(m_file);
+        QCOMPARE(db_pipe().print_person(999, true), -1);
+        QCOMPARE(m_messages->texts(), QStringList{QStringLiteral(
+                                          "Einen Gast mit der Nummer 999 gibt es nicht. Karteikarte kann nicht "
+                                          "gedruckt werden")});
+        QVERIFY(!QFile::exists(m_file));
     }
 
     // The gift's thanks is a bit column; ticks show what the database holds.
