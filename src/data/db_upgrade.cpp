@@ -58,6 +58,9 @@ const Schritt schritte[] = {
     // hand-over (guests reached the first event's list only) and made new
     // ones without its lock (two hand-overs at once listed a guest twice).
     {"1.2.0.0", "1.2.1.0", {}, {"in_gastlist"}},
+    // A new guest's first name took 30 characters where the column takes
+    // 50: a guest imported with a longer one could never be made anew.
+    {"1.2.1.0", "1.2.3.0", {}, {"in_person_data"}},
 };
 
 } // namespace

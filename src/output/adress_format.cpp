@@ -1,5 +1,7 @@
 #include "adress_format.h"
 
+#include "data/feldregeln.h"
+
 namespace adress_format {
 
 const QString kopf = QStringLiteral(
@@ -53,16 +55,9 @@ bool telefonnummer(QStringView rest)
     return ziffer;
 }
 
-// Characters that change how the text around them is shown without being
-// seen themselves: the directional marks, embeddings, overrides and isolates.
-bool richtungszeichen(char16_t u)
-{
-    return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
-}
-
 bool steuerzeichen(char16_t u)
 {
-    return u < 0x20 || u == 0x7F || richtungszeichen(u);
+    return feldregeln::unerlaubtes_zeichen(u);
 }
 
 } // namespace

@@ -38,9 +38,10 @@ QString mit_schutz(const QString &zelle);
 QString ohne_schutz(const QString &zelle);
 
 // A value as its cell holds it: tab and line breaks (which would end the
-// cell or the line) become a blank, other control characters and the marks
-// that turn the direction of the text around are left out, then the
-// apostrophe as above.
+// cell or the line) become a blank, the other characters input refuses
+// (feldregeln::unerlaubtes_zeichen: control characters, the marks that turn
+// the direction of the text around) are left out, then the apostrophe as
+// above.
 QString zelle(const QString &wert);
 
 } // namespace adress_format
