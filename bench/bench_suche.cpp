@@ -91,7 +91,7 @@ std::vector<std::string> client(const QString &statement)
 // client gets it.
 QString literal(const QString &text)
 {
-    const auto quoted = [](QString pattern) {
+    const auto quoted = [](QString pattern) -> QString {
         pattern.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
         pattern.replace(QLatin1Char('\''), QLatin1String("''"));
         return QLatin1Char('\'') + pattern + QLatin1Char('\'');

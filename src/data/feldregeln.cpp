@@ -69,10 +69,33 @@ QString zu_lang(const char *tabelle, const char *spalte, QStringView text)
     return zu_lang(QString::fromUtf8(r.feld), text, r.laenge);
 }
 
+namespace {
+
+bool richtungszeichen(char32_t c)
+{
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+} // namespace
+
 bool unerlaubtes_zeichen(char32_t c)
 {
-    return c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == 0x061C || c == 0x200E || c == 0x200F ||
-           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    return c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || richtungszeichen(c);
+}
+
+QString sichtbar(const QString &text)
+{
+    // Almost every text holds none: it goes unchanged, without a copy.
+    qsizetype i = 0;
+    while (i < text.size() && !richtungszeichen(text.at(i).unicode()))
+        ++i;
+    if (i == text.size())
+        return text;
+    QString out = text.left(i);
+    for (; i < text.size(); ++i)
+        if (!richtungszeichen(text.at(i).unicode()))
+            out += text.at(i);
+    return out;
 }
 
 QString unerlaubt(const QString &feld, QStringView text)

@@ -48,4 +48,9 @@ QString unerlaubt(const QString &feld, QStringView text);
 // Whether c is one of those.
 bool unerlaubtes_zeichen(char32_t c);
 
+// text as pages and pictures show it harmlessly: the marks that turn the
+// direction around are left out (a name stored before input refused them
+// shows its characters in their stored order), everything else stays.
+QString sichtbar(const QString &text);
+
 } // namespace feldregeln

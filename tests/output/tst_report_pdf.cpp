@@ -335,6 +335,23 @@ private slots:
         QCOMPARE(pdfInfo(m_file, QStringLiteral("Title")), QStringLiteral("Person"));
     }
 
+    // A name stored with a right-to-left override (before input refused it,
+    // or by another program) is drawn in its stored order, not turned round.
+    void directionMarksAreNotObeyed()
+    {
+        TestDatabase db;
+        QVERIFY2(db.ok(), qPrintable(db.error()));
+        QVERIFY(seedExportData(db));
+        QVERIFY(execBound(db, QStringLiteral("update person set name = ?, vorname = ? where person_pk = 7"),
+                          {QString::fromUtf16(u"\u202Eexe.live"), QString::fromUtf16(u"An\u2067na\u2069")}));
+        QCOMPARE(db_pipe().print_person(7, true), 0);
+        QVERIFY(m_messages->boxes().isEmpty());
+        const QList<PdfWord> words = pdfWords(m_file);
+        QVERIFY(!wordsNamed(words, QStringLiteral("exe.live"), 1).isEmpty());
+        QVERIFY(!wordsNamed(words, QStringLiteral("Anna"), 1).isEmpty());
+        QVERIFY(wordsNamed(words, QStringLiteral("evil.exe")).isEmpty());
+    }
+
     void emptyCard()
     {
         TestDatabase db;
