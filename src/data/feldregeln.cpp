@@ -55,6 +55,15 @@ const Regel &regel(const char *tabelle, const char *spalte)
     throw std::logic_error(std::string("keine Feldregel für ") + tabelle + "." + spalte);
 }
 
+const Regel *finde(QStringView tabelle, QStringView spalte)
+{
+    for (const Regel &r : regeln)
+        if (tabelle.compare(QLatin1StringView(r.tabelle), Qt::CaseInsensitive) == 0 &&
+            spalte.compare(QLatin1StringView(r.spalte), Qt::CaseInsensitive) == 0)
+            return &r;
+    return nullptr;
+}
+
 QString zu_lang(const QString &feld, QStringView text, int laenge)
 {
     const qsizetype n = zeichen(text);

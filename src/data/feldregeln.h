@@ -27,6 +27,8 @@ const Regel *alle(qsizetype &n);
 // The rule of a column; a column without one is a programming error (it
 // throws std::logic_error), so that no caller goes without a limit.
 const Regel &regel(const char *tabelle, const char *spalte);
+// The same, or nullptr for a column without a rule.
+const Regel *finde(QStringView tabelle, QStringView spalte);
 inline int laenge(const char *tabelle, const char *spalte)
 {
     return regel(tabelle, spalte).laenge;
