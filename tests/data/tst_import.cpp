@@ -62,6 +62,7 @@ private slots:
     void cellsNoNameHoldsAreListed();
     void eventTooLongIsRefusedBeforeWriting();
     void completedGuestDeletedMeanwhile();
+    void exportImportExportGivesTheSameBytes_data();
     void exportImportExportGivesTheSameBytes();
     void cliProbeAndRefusals();
     void cliTakesTheSeparatorGiven();
@@ -784,19 +785,44 @@ void TestImport::completedGuestDeletedMeanwhile()
     QCOMPARE(stand(db), vorher);
 }
 
+void TestImport::exportImportExportGivesTheSameBytes_data()
+{
+    QTest::addColumn<QString>("kodierung");
+    QTest::newRow("windows-1252") << "windows-1252";
+    QTest::newRow("utf-8") << "utf-8";
+}
+
+// The program's own export, read back by the import and exported again,
+// gives the same bytes; cells kept from being formulas come back as they were
+// stored, a phone number as it is.
 void TestImport::exportImportExportGivesTheSameBytes()
 {
+    QFETCH(QString, kodierung);
+    const QString formel = QStringLiteral("=HYPERLINK(\"http://x\",\"y\")");
     QByteArray erste;
     {
         TestDatabase quelle;
         REQUIRE_DB(quelle);
         QVERIFY(seedExportData(quelle));
-        db_pipe pipe;
-        ExportListen rows;
-        QCOMPARE(pipe.export_person(IdListe({1, 2, 3}), IdListe({1, 2, 3}), rows), 0);
-        erste = export_dateien::adressen(rows);
+        QVERIFY(execBound(quelle,
+                          QStringLiteral("insert into person (person_pk, anrede_fk, ort_fk, name, vorname) values "
+                                         "(50, 1, 1, ?, '@SUM(1)'), (51, 1, 1, 'Nowak', ?)"),
+                          {formel, QString::fromUtf16(u"\u0141ukasz")}));
+        QVERIFY(quelle.exec("insert into ordnung (person_fk, stimme_fk) values (50, 1), (51, 1)"));
+        QVERIFY(quelle.exec("insert into telefon (person_fk, nummer_fk, nummer) values (50, 1, '=1+1'), "
+                            "(51, 1, '+41 79 123 45 67')"));
+        QString out, err;
+        QBuffer puffer(&erste);
+        puffer.open(QIODevice::WriteOnly);
+        QTextStream o(&out), e(&err);
+        QCOMPARE(runCli({"gastwerk-cli", "export", "adressen", "--fest", "1,2,3", "--nummer", "1,2,3", "--kodierung",
+                         kodierung, "--db", quelle.name(), "-o", "-"},
+                        o, e, &puffer),
+                 0);
     }
     QVERIFY(erste.size() > 500);
+    QVERIFY(erste.contains("'=HYPERLINK("));
+    QVERIFY(erste.contains("\t+41 79 123 45 67\t"));
     QTemporaryDir dir;
     const QString datei = writeTempFile(dir, "adressen.tab", erste);
 
@@ -806,13 +832,20 @@ void TestImport::exportImportExportGivesTheSameBytes()
     QCOMPARE(cli({"import", datei, "--neu-anlegen", "--db", ziel.name()}, &out, &err), 0);
     QVERIFY2(err.isEmpty(), qPrintable(err));
     QVERIFY2(out.contains("Neues Fest: Polterabend"), qPrintable(out));
-    QCOMPARE(ziel.count("person"), 7);
+    QCOMPARE(ziel.count("person"), 9);
+    QCOMPARE(ziel.value("select concat(vorname, ' ', t.nummer) from person p join telefon t on t.person_fk = "
+                        "p.person_pk where p.name = '" + QString(formel).replace("'", "''") + "'"),
+             QStringLiteral("@SUM(1) =1+1"));
+    QCOMPARE(ziel.value("select concat(vorname, ' ', t.nummer) from person p join telefon t on t.person_fk = "
+                        "p.person_pk where p.name = 'Nowak'"),
+             kodierung == "utf-8" ? QString::fromUtf16(u"\u0141ukasz +41 79 123 45 67")
+                                  : QStringLiteral("?ukasz +41 79 123 45 67"));
     QByteArray zweite;
     QBuffer puffer(&zweite);
     puffer.open(QIODevice::WriteOnly);
     QTextStream o(&out), e(&err);
-    QCOMPARE(runCli({"gastwerk-cli", "export", "adressen", "--fest", "1,2,3", "--nummer", "1,2,3", "--db",
-                     ziel.name(), "-o", "-"},
+    QCOMPARE(runCli({"gastwerk-cli", "export", "adressen", "--fest", "1,2,3", "--nummer", "1,2,3", "--kodierung",
+                     kodierung, "--db", ziel.name(), "-o", "-"},
                     o, e, &puffer),
              0);
     QCOMPARE(zweite, erste);
