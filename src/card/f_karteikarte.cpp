@@ -560,8 +560,9 @@ void Tf_child_form::loadLookups()
     cob_anrede->setCurrentIndex(-1);
 }
 
-void Tf_child_form::setCaption(const QString &caption)
+void Tf_child_form::setCaption(const QString &text)
 {
+    const QString caption = feldregeln::sichtbar(text);
     m_sub->setWindowTitle(caption);
     setWindowTitle(caption);
 }
@@ -601,10 +602,12 @@ void Tf_child_form::zeig_person(int nummer)
         return;
     }
 
-    edt_name->setText(name);
-    edt_vorname->setText(vorname);
-    edt_strasse->setText(strasse);
-    edt_zusatz->setText(zusatz);
+    // Marks that turn the text around are shown (and saved) left out: the
+    // card refuses them as input.
+    edt_name->setText(feldregeln::sichtbar(name));
+    edt_vorname->setText(feldregeln::sichtbar(vorname));
+    edt_strasse->setText(feldregeln::sichtbar(strasse));
+    edt_zusatz->setText(feldregeln::sichtbar(zusatz));
     edt_hnummer->setText(haus_nr);
     edt_plz->setText(plz);
     cob_ort->setCurrentIndex(int(ort_ids.indexOf(QString::number(ort_fk))));
