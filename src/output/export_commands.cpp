@@ -65,26 +65,42 @@ QString textFileName(const TSaveDialog &dialog)
     return export_dateien::mit_endung(dialog.FileName, dialog.FilterIndex);
 }
 
-// Asks for the file and writes it. The hourglass is not shown over the save
-// dialog, only while the file is written. The name is suggested in the folder
-// used last; the overwrite question is asked for the name that will be
-// written, extension included.
+// Asks for the file: the name to write, or empty when the user cancelled or
+// will not overwrite. The name is suggested in the folder used last; the
+// overwrite question is asked for the name that will be written, extension
+// included. kodierung: the dialog offers the choice of the text's code.
+QString ask(TMain_Form &form, const QList<int> &filters, const QString &suggestion, bool kodierung,
+            const std::function<QString(const TSaveDialog &)> &name)
+{
+    TSaveDialog &dialog = form.SaveDialog();
+    dialog.anbieten(filters);
+    dialog.KodierungAnbieten = kodierung;
+    dialog.FileName = TSaveDialog::imOrdner(dialog.FileName, suggestion);
+    const bool chosen = dialog.Execute(&form);
+    dialog.KodierungAnbieten = false;
+    if (!chosen)
+        return {};
+    const QString path = name(dialog);
+    return TSaveDialog::ueberschreiben(path) ? path : QString();
+}
+
+// Writes the file under the hourglass (not shown over the save dialog);
+// false after the box of a failure.
+bool write(const QString &path, QIODevice &bytes, const QString &sentence)
+{
+    WaitCursor wait;
+    QString error;
+    if (export_dateien::speichern(path, bytes, &error))
+        return true;
+    msg::error(error + sentence);
+    return false;
+}
+
 void save(TMain_Form &form, QIODevice &bytes, const QList<int> &filters, const QString &suggestion,
           const std::function<QString(const TSaveDialog &)> &name, const QString &sentence)
 {
-    TSaveDialog &dialog = form.SaveDialog();
-    dialog.KodierungAnbieten = false;
-    dialog.anbieten(filters);
-    dialog.FileName = TSaveDialog::imOrdner(dialog.FileName, suggestion);
-    if (!dialog.Execute(&form))
-        return;
-    const QString path = name(dialog);
-    if (!TSaveDialog::ueberschreiben(path))
-        return;
-    WaitCursor wait;
-    QString error;
-    if (!export_dateien::speichern(path, bytes, &error))
-        msg::error(error + sentence);
+    if (const QString path = ask(form, filters, suggestion, false, name); !path.isEmpty())
+        write(path, bytes, sentence);
 }
 
 // A text file built in both codes: the save dialog offers the choice, the
@@ -93,26 +109,11 @@ void save(TMain_Form &form, QIODevice &bytes, const QList<int> &filters, const Q
 void saveText(TMain_Form &form, QIODevice &cp1252, QIODevice &utf8, const export_dateien::Verlust &verlust,
               const QString &suggestion, const QString &sentence)
 {
-    TSaveDialog &dialog = form.SaveDialog();
-    dialog.anbieten(TSaveDialog::text_filters);
-    dialog.KodierungAnbieten = true;
-    dialog.FileName = TSaveDialog::imOrdner(dialog.FileName, suggestion);
-    const bool chosen = dialog.Execute(&form);
-    dialog.KodierungAnbieten = false;
-    if (!chosen)
+    const QString path = ask(form, TSaveDialog::text_filters, suggestion, true, textFileName);
+    if (path.isEmpty())
         return;
-    const QString path = textFileName(dialog);
-    if (!TSaveDialog::ueberschreiben(path))
-        return;
-    QString error;
-    {
-        WaitCursor wait;
-        if (!export_dateien::speichern(path, dialog.Utf8 ? utf8 : cp1252, &error)) {
-            msg::error(error + sentence);
-            return;
-        }
-    }
-    if (!dialog.Utf8 && !verlust.gaeste().isEmpty())
+    const bool utf = form.SaveDialog().Utf8;
+    if (write(path, utf ? utf8 : cp1252, sentence) && !utf && !verlust.gaeste().isEmpty())
         msg::warning(verlust.warnung());
 }
 
