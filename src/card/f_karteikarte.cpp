@@ -562,7 +562,7 @@ void Tf_child_form::loadLookups()
 
 void Tf_child_form::setCaption(const QString &text)
 {
-    const QString caption = feldregeln::sichtbar(text);
+    const QString caption = feldregeln::einzeilig(text);
     m_sub->setWindowTitle(caption);
     setWindowTitle(caption);
 }
@@ -602,13 +602,13 @@ void Tf_child_form::zeig_person(int nummer)
         return;
     }
 
-    // Marks that turn the text around are shown (and saved) left out: the
-    // card refuses them as input.
-    edt_name->setText(feldregeln::sichtbar(name));
-    edt_vorname->setText(feldregeln::sichtbar(vorname));
-    edt_strasse->setText(feldregeln::sichtbar(strasse));
-    edt_zusatz->setText(feldregeln::sichtbar(zusatz));
-    edt_hnummer->setText(haus_nr);
+    // Characters the card refuses as input (line breaks, marks that turn the
+    // text around) are shown, and saved again, as one harmless line.
+    edt_name->setText(feldregeln::einzeilig(name));
+    edt_vorname->setText(feldregeln::einzeilig(vorname));
+    edt_strasse->setText(feldregeln::einzeilig(strasse));
+    edt_zusatz->setText(feldregeln::einzeilig(zusatz));
+    edt_hnummer->setText(feldregeln::einzeilig(haus_nr));
     edt_plz->setText(plz);
     cob_ort->setCurrentIndex(int(ort_ids.indexOf(QString::number(ort_fk))));
     cob_anrede->setCurrentIndex(int(anrede_ids.indexOf(QString::number(anrede_fk))));
@@ -620,7 +620,7 @@ void Tf_child_form::zeig_person(int nummer)
     chb_einladung->setChecked(geschenk);
     chb_danke->setChecked(danke);
     chb_antwort->setChecked(antwort);
-    edt_werbung->setText(geworben);
+    edt_werbung->setText(feldregeln::einzeilig(geworben));
     edt_jahr->setText(QString::number(jahr));
     ort_id = cob_ort->currentIndex() >= 0 ? toInt(ort_ids.value(cob_ort->currentIndex())) : 0;
     anrede_id = cob_anrede->currentIndex() >= 0 ? toInt(anrede_ids.value(cob_anrede->currentIndex())) : 0;

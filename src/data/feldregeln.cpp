@@ -124,4 +124,24 @@ QString unerlaubt(const QString &feld, QStringView text)
     return {};
 }
 
+QString einzeilig(const QString &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && !unerlaubtes_zeichen(text.at(i).unicode()))
+        ++i;
+    if (i == text.size())
+        return text;
+    QString out = text.left(i);
+    for (; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (u == u'\r' && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+            continue;
+        if (u == u'\t' || u == u'\r' || u == u'\n')
+            out += QLatin1Char(' ');
+        else if (!unerlaubtes_zeichen(u))
+            out += text.at(i);
+    }
+    return out;
+}
+
 } // namespace feldregeln

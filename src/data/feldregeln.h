@@ -54,5 +54,9 @@ bool unerlaubtes_zeichen(char32_t c);
 // direction around are left out (a name stored before input refused them
 // shows its characters in their stored order), everything else stays.
 QString sichtbar(const QString &text);
+// text as a field of one line holds it: line breaks and tabs become a blank,
+// the other characters unerlaubt names are left out. A value stored before
+// input refused them is shown (and saved again) so on the card.
+QString einzeilig(const QString &text);
 
 } // namespace feldregeln
