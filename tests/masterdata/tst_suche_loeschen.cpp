@@ -42,6 +42,7 @@ private slots:
     void searchOpensChosenCard();
     void cancelOrNothingFoundOpensNoCard_data();
     void cancelOrNothingFoundOpensNoCard();
+    void resultListShowsMarksHarmlessly();
     void failedSearchStillShowsEmptyList();
     void commandsAreInstalled();
     void gridFollowsHeader();
@@ -325,6 +326,25 @@ void TestSucheLoeschen::cancelOrNothingFoundOpensNoCard()
         QCOMPARE(rows, 1);
     QVERIFY(openCards().isEmpty());
     QCOMPARE(m_messages->texts(), said);
+}
+
+// A name stored with a right-to-left override is listed in its stored order.
+void TestSucheLoeschen::resultListShowsMarksHarmlessly()
+{
+    seed(QString::fromUtf16(u"\u202Eexe.live"), QStringLiteral("Eva"));
+    QString shown;
+    runWith(
+        [&](QDialog &dialog) {
+            if (auto *suche = qobject_cast<Tdlg_suche *>(&dialog)) {
+                suche->led_suchname->setText(QStringLiteral("exe"));
+                return int(QDialog::Accepted);
+            }
+            const QAbstractItemModel *model = static_cast<Tdlg_sucherg &>(dialog).stg_delete->model();
+            shown = model->index(0, 1).data().toString();
+            return int(QDialog::Rejected);
+        },
+        [&] { masterdata_commands::act_suchenExecute(*m_form); });
+    QCOMPARE(shown, QStringLiteral("exe.live"));
 }
 
 void TestSucheLoeschen::failedSearchStillShowsEmptyList()
