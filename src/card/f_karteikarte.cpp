@@ -4,6 +4,7 @@
 #include "app/gastwerk_app.h"
 #include "app/hint.h"
 #include "app/ui_resources.h"
+#include "data/feldregeln.h"
 #include "card/card_dialogs.h"
 #include "card/kat_zuordnen.h"
 #include "data/db_pipe.h"
@@ -48,12 +49,20 @@ namespace {
 const QString datum_kurz = QStringLiteral("dd.MM.yyyy");
 const QString datum_lang = QStringLiteral("dddd, d. MMMM yyyy");
 const int zeilen_abstand = 22;
-const int geschenk_max = 250;
+const int geschenk_max = feldregeln::laenge("geschenk", "was");
 
 void setHint(QWidget *w, const QString &text)
 {
     w->setToolTip(hint::shortPart(text));
     w->setStatusTip(hint::longPart(text));
+}
+
+// A field of the guest's row takes as many characters as its column holds.
+void begrenzt(QLineEdit *edit, const char *spalte)
+{
+    const int laenge = feldregeln::laenge("person", spalte);
+    edit->setMaxLength(laenge);
+    setHint(edit, QStringLiteral("max %1 Zeichen").arg(laenge));
 }
 
 QLabel *label(const QString &text, QWidget *parent, int x, int y)
@@ -360,24 +369,20 @@ void Tf_child_form::buildAdresse()
     auto *gruppe = placed(new QGroupBox(QStringLiteral("Adressinformation"), p), "grp_adresse", 10, 70, 660, 150);
     label(QStringLiteral("Name"), gruppe, 10, 20);
     edt_name = placed(new QLineEdit(gruppe), "edt_name", 10, 36, 200);
-    edt_name->setMaxLength(50);
-    setHint(edt_name, QStringLiteral("max 50 Zeichen"));
+    begrenzt(edt_name, "name");
     label(QStringLiteral("Vorname"), gruppe, 220, 20);
     edt_vorname = placed(new QLineEdit(gruppe), "edt_vorname", 220, 36, 160);
-    edt_vorname->setMaxLength(30);
-    setHint(edt_vorname, QStringLiteral("max 30 Zeichen"));
+    begrenzt(edt_vorname, "vorname");
     label(QStringLiteral("Anrede"), gruppe, 390, 20);
     cob_anrede = placed(new QComboBox(gruppe), "cob_anrede", 390, 36, 120, 22);
     label(QStringLiteral("Strasse"), gruppe, 10, 62);
     edt_strasse = placed(new QLineEdit(gruppe), "edt_strasse", 10, 78, 300);
     label(QStringLiteral("Hausnummer"), gruppe, 320, 62);
     edt_hnummer = placed(new QLineEdit(gruppe), "edt_hnummer", 320, 78, 80);
-    edt_hnummer->setMaxLength(10);
-    setHint(edt_hnummer, QStringLiteral("max 10 Zeichen"));
+    begrenzt(edt_hnummer, "haus_nr");
     label(QStringLiteral("Adresszusatz"), gruppe, 410, 62);
     edt_zusatz = placed(new QLineEdit(gruppe), "edt_zusatz", 410, 78, 240);
-    edt_zusatz->setMaxLength(50);
-    setHint(edt_zusatz, QStringLiteral("max 50 Zeichen"));
+    begrenzt(edt_zusatz, "adr_zusatz");
     label(QStringLiteral("Postleitzahl"), gruppe, 10, 104);
     edt_plz = placed(new QLineEdit(gruppe), "edt_plz", 10, 120, 80);
     edt_plz->setReadOnly(true);
@@ -443,8 +448,7 @@ void Tf_child_form::buildZusatz()
     connect(btn_datum_lang, &QToolButton::clicked, this, &Tf_child_form::btn_datum_langClick);
     label(QStringLiteral("Bekannt durch :"), p, 290, 136);
     edt_werbung = placed(new QLineEdit(p), "edt_werbung", 290, 152, 300);
-    edt_werbung->setMaxLength(50);
-    setHint(edt_werbung, QStringLiteral("max 50 Zeichen"));
+    begrenzt(edt_werbung, "geworben");
 
     for (QCheckBox *c : {chb_ehren, chb_einladung, chb_danke, chb_antwort})
         connect(c, &QCheckBox::clicked, this, &Tf_child_form::markChanged);
@@ -557,8 +561,9 @@ void Tf_child_form::loadLookups()
     cob_anrede->setCurrentIndex(-1);
 }
 
-void Tf_child_form::setCaption(const QString &caption)
+void Tf_child_form::setCaption(const QString &text)
 {
+    const QString caption = feldregeln::einzeilig(text);
     m_sub->setWindowTitle(caption);
     setWindowTitle(caption);
 }
@@ -598,11 +603,13 @@ void Tf_child_form::zeig_person(int nummer)
         return;
     }
 
-    edt_name->setText(name);
-    edt_vorname->setText(vorname);
-    edt_strasse->setText(strasse);
-    edt_zusatz->setText(zusatz);
-    edt_hnummer->setText(haus_nr);
+    // Characters the card refuses as input (line breaks, marks that turn the
+    // text around) are shown, and saved again, as one harmless line.
+    edt_name->setText(feldregeln::einzeilig(name));
+    edt_vorname->setText(feldregeln::einzeilig(vorname));
+    edt_strasse->setText(feldregeln::einzeilig(strasse));
+    edt_zusatz->setText(feldregeln::einzeilig(zusatz));
+    edt_hnummer->setText(feldregeln::einzeilig(haus_nr));
     edt_plz->setText(plz);
     cob_ort->setCurrentIndex(int(ort_ids.indexOf(QString::number(ort_fk))));
     cob_anrede->setCurrentIndex(int(anrede_ids.indexOf(QString::number(anrede_fk))));
@@ -614,7 +621,7 @@ void Tf_child_form::zeig_person(int nummer)
     chb_einladung->setChecked(geschenk);
     chb_danke->setChecked(danke);
     chb_antwort->setChecked(antwort);
-    edt_werbung->setText(geworben);
+    edt_werbung->setText(feldregeln::einzeilig(geworben));
     edt_jahr->setText(QString::number(jahr));
     ort_id = cob_ort->currentIndex() >= 0 ? toInt(ort_ids.value(cob_ort->currentIndex())) : 0;
     anrede_id = cob_anrede->currentIndex() >= 0 ? toInt(anrede_ids.value(cob_anrede->currentIndex())) : 0;

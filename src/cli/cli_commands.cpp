@@ -142,6 +142,9 @@ struct ExportChoice
     QString format;
     QString vorlage;
     bool neu = false;
+    export_dateien::Kodierung kodierung = export_dateien::Kodierung::Windows1252;
+    // What a Windows-1252 file could not hold, for the warning after writing.
+    export_dateien::Verlust verlust;
 };
 
 // The sheet named on the command line, from the installed templates; null
@@ -264,19 +267,19 @@ bool writePdf(db_pipe &pipe, const ExportChoice &choice)
 
 // Reads the birthday rows and builds the file the program's command writes
 // for the same choice; false after the error went to err.
-bool geburtstagBytes(db_pipe &pipe, const ExportChoice &choice, QByteArray &bytes)
+bool geburtstagBytes(db_pipe &pipe, ExportChoice &choice, QByteArray &bytes)
 {
     GeburtstagListen rows;
     if (pipe.geburtstag_liste(choice.fest, choice.nur_geladene, rows) < 0)
         return false;
-    bytes = export_dateien::geburtstage(rows);
+    bytes = export_dateien::geburtstage(rows, choice.kodierung, &choice.verlust);
     return true;
 }
 
 // Reads the rows of the address or XML export and hands the file the
 // program's command writes for the same choice to ausgabe as they arrive;
 // false when the read failed (its box went to err) or ausgabe refused.
-bool streamExport(db_pipe &pipe, const ExportChoice &choice, const export_dateien::Ausgabe &ausgabe)
+bool streamExport(db_pipe &pipe, ExportChoice &choice, const export_dateien::Ausgabe &ausgabe)
 {
     if (choice.kind == QLatin1String("xml")) {
         export_dateien::XmlDatei datei(ausgabe);
@@ -285,9 +288,10 @@ bool streamExport(db_pipe &pipe, const ExportChoice &choice, const export_dateie
         datei.finish();
         return !datei.failed();
     }
-    export_dateien::AdressDatei datei(ausgabe);
+    export_dateien::AdressDatei datei(ausgabe, choice.kodierung);
     if (pipe.export_person(choice.fest, choice.nummer, [&datei](const ExportZeile &row) { datei.add(row); }) < 0)
         return false;
+    choice.verlust = datei.verlust();
     return datei.flush();
 }
 
@@ -401,6 +405,7 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
                        "                   XML-Export wie das Programm; -o - schreibt auf die\n"
                        "                   Standardausgabe. Ohne --fest bzw. --nummer gilt der\n"
                        "                   Schlüssel 1, wie im Auswahldialog ohne Häkchen.\n"
+                       "                   --kodierung utf-8 statt windows-1252 hält jeden Namen.\n"
                        "  pdf gaesteliste|etiketten|geburtstage -o DATEI.pdf\n"
                        "  pdf karte NUMMER -o DATEI.pdf\n"
                        "                   schreibt den Bericht als PDF, wie ihn das Programm druckt.\n"
@@ -476,6 +481,11 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
     const QCommandLineOption outputOption(QStringList{QStringLiteral("o"), QStringLiteral("output")},
                                           QStringLiteral("export: Zieldatei, - für die Standardausgabe"),
                                           QStringLiteral("datei"));
+    const QCommandLineOption kodierungOption(
+        QStringLiteral("kodierung"),
+        QStringLiteral("export adressen/geburtstage: windows-1252 (Vorgabe) oder utf-8 für Namen, die "
+                       "Windows-1252 nicht kennt"),
+        QStringLiteral("kodierung"));
     const QCommandLineOption zuordnungOption(QStringLiteral("zuordnung"),
                                              QStringLiteral("import: Zuordnung der Spalten (Überschrift=Feld je Zeile)"),
                                              QStringLiteral("datei"));
@@ -509,7 +519,7 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
     parser.addOptions({userOption, passwordOption, serverOption, forceOption, yesOption, dbOption, festOption,
                        nummerOption, geladenOption, outputOption, zuordnungOption, duplikateOption, neuOption,
                        probeOption, invitationOption, trennerOption, bogenOption, startOption, formatOption,
-                       vorlageOption, neuListeOption});
+                       vorlageOption, neuListeOption, kodierungOption});
     parser.addPositionalArgument(QStringLiteral("befehl"),
                                  QStringLiteral("create-db, check, upgrade, export, sichern oder wiederherstellen"));
 
@@ -637,6 +647,22 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
             }
         }
         choice.nur_geladene = parser.isSet(geladenOption);
+        if (parser.isSet(kodierungOption)) {
+            const QString k = parser.value(kodierungOption).trimmed().toLower();
+            if (isPdf || choice.kind == QLatin1String("xml")) {
+                err << QStringLiteral("--kodierung gilt nur für export adressen und geburtstage.") << Qt::endl;
+                return 2;
+            }
+            if (k == QLatin1String("utf-8") || k == QLatin1String("utf8"))
+                choice.kodierung = export_dateien::Kodierung::Utf8;
+            else if (k != QLatin1String("windows-1252") && k != QLatin1String("cp1252")) {
+                err << QStringLiteral("--kodierung erwartet utf-8 oder windows-1252.") << Qt::endl;
+                return 2;
+            }
+        }
+    } else if (parser.isSet(kodierungOption)) {
+        err << QStringLiteral("--kodierung gilt nur für export adressen und geburtstage.") << Qt::endl;
+        return 2;
     }
     import_befehl::Optionen importOptionen;
     if (isImport) {
@@ -896,6 +922,8 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
                 err << QStringLiteral("Standardausgabe") << fileFailureSentence(choice.kind) << Qt::endl;
                 return 1;
             }
+            if (!choice.verlust.gaeste().isEmpty())
+                err << choice.verlust.warnung() << Qt::endl;
             return 0;
         }
         for (const QString &line : pipe.get_system())

@@ -207,10 +207,15 @@ public:
     // One row per guest and event assignment, by name, first name.
     // " Die Mitgliederliste konnte nicht erstellt werden"
     int get_personen_liste(QStringList &ids, QStringList &names, QStringList &firstnames, QStringList &events);
-    // "%" + text + "%" upper-cased character by character, so that the
-    // pattern keeps its length: "ß" stays "ß" (the server compares character
-    // by character and would never match "SS" against it).
+    // "%" + text + "%" upper-cased character by character: "ß" stays "ß"
+    // (the server compares character by character and would never match "SS"
+    // against it). Blanks are left out, as the statement leaves them out of
+    // the names; "%", "_" and "!" get the escape "!", so that they are found
+    // as typed.
     static QString suchmuster(const QString &text);
+    // The same with Ä, Ö, Ü and ß written out as AE, OE, UE and SS, as the
+    // statement writes out the names for its second comparison.
+    static QString suchmuster_gefaltet(const QString &text);
 
     // --- Guest detail records ------------------------------------------------------
     // The reads append to the caller's lists (never clearing them) and return

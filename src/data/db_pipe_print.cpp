@@ -111,6 +111,15 @@ int db_pipe::print_person(int nummer, bool pdf)
         geschenke(QStringLiteral("frxDBDatasetGeschenke"));
     try {
         fill(person, Tdm_main::qry_person, QStringLiteral(":pnummer"), nummer);
+        // An empty card for a number nobody has would look like a guest
+        // without data; nothing is written.
+        if (person.rowCount() == 0) {
+            person.close();
+            msg::error(QStringLiteral("Einen Gast mit der Nummer %1 gibt es nicht. Karteikarte kann nicht gedruckt "
+                                      "werden")
+                           .arg(nummer));
+            return -1;
+        }
         fill(kategorie, Tdm_main::qry_kategorie, QStringLiteral(":person"), nummer);
         fill(telefon, Tdm_main::qry_telefon_name, QStringLiteral(":person"), nummer);
         fill(bemerkung, Tdm_main::qry_bemerkung, QStringLiteral(":persid"), nummer);

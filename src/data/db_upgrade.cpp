@@ -75,6 +75,9 @@ const Schritt schritte[] = {
     // The procedures made again by the owner: whoever ran an earlier step is
     // their definer, and with it the one whose rights they run with.
     {"1.2.1.0", "1.2.2.0", {}, {"in_gastlist", "in_person_data", "ordnung_in"}, helferAbsichern},
+    // A new guest's first name took 30 characters where the column takes
+    // 50: a guest imported with a longer one could never be made anew.
+    {"1.2.2.0", "1.2.3.0", {}, {"in_person_data"}},
 };
 
 // A database reached through an invitation is the owner's: its helpers do

@@ -3,6 +3,7 @@
 #include "db/main_dm.h"
 #include "db_access.h"
 #include "db_rows.h"
+#include "feldregeln.h"
 #include "platform/messages.h"
 
 #include <QHash>
@@ -90,25 +91,20 @@ bool leer(const Nummer &n)
     return n.telefon_pk <= 0 && n.art_id <= 0 && n.text.trimmed().isEmpty();
 }
 
-// Characters as the server counts them: an emoji is one, not two UTF-16 units.
-qsizetype zeichen(const QString &text)
-{
-    qsizetype n = 0;
-    for (const QChar c : text)
-        if (!c.isLowSurrogate())
-            ++n;
-    return n;
-}
+using feldregeln::zeichen;
 
-std::optional<Abweisung> laenge(const QString &text, int maximal, const QString &feld, Feld f)
+// A text the column cannot hold, or one with characters no name or address
+// holds.
+std::optional<Abweisung> pruefe_text(const QString &text, const char *tabelle, const char *spalte, Feld f)
 {
-    if (zeichen(text) <= maximal)
+    const feldregeln::Regel &r = feldregeln::regel(tabelle, spalte);
+    const QString feld = QString::fromUtf8(r.feld);
+    QString grund = feldregeln::zu_lang(feld, text, r.laenge);
+    if (grund.isEmpty())
+        grund = feldregeln::unerlaubt(feld, text);
+    if (grund.isEmpty())
         return std::nullopt;
-    return Abweisung{QStringLiteral("Das Feld \"%1\" darf höchstens %2 Zeichen lang sein, es hat %3.")
-                         .arg(feld)
-                         .arg(maximal)
-                         .arg(zeichen(text)),
-                     f};
+    return Abweisung{grund, f};
 }
 
 // The remark as stored: every line break as CR LF.
@@ -125,16 +121,13 @@ bool zu_lang(const QString &bemerkung)
 
 std::optional<Abweisung> pruefe_person(const Person &p, bool mit_nummern)
 {
-    const std::pair<const QString *, std::tuple<int, QString, Feld>> texte[] = {
-        {&p.name, {50, QStringLiteral("Name"), Feld::name}},
-        {&p.vorname, {30, QStringLiteral("Vorname"), Feld::vorname}},
-        {&p.strasse, {100, QStringLiteral("Strasse"), Feld::strasse}},
-        {&p.hausnummer, {10, QStringLiteral("Hausnummer"), Feld::hausnummer}},
-        {&p.zusatz, {50, QStringLiteral("Adresszusatz"), Feld::zusatz}},
-        {&p.werbung, {50, QStringLiteral("Bekannt durch"), Feld::werbung}},
+    const std::tuple<const QString *, const char *, Feld> texte[] = {
+        {&p.name, "name", Feld::name},           {&p.vorname, "vorname", Feld::vorname},
+        {&p.strasse, "strasse", Feld::strasse},  {&p.hausnummer, "haus_nr", Feld::hausnummer},
+        {&p.zusatz, "adr_zusatz", Feld::zusatz}, {&p.werbung, "geworben", Feld::werbung},
     };
-    for (const auto &[text, regel] : texte)
-        if (auto a = laenge(*text, std::get<0>(regel), std::get<1>(regel), std::get<2>(regel)))
+    for (const auto &[text, spalte, feld] : texte)
+        if (auto a = pruefe_text(*text, "person", spalte, feld))
             return a;
     if (p.anrede_id <= 0)
         return Abweisung{QStringLiteral("Im Feld \"Anrede\" ist keine Anrede gewählt. Bitte eine Anrede wählen."),
@@ -158,7 +151,7 @@ std::optional<Abweisung> pruefe_person(const Person &p, bool mit_nummern)
                                                 "Nummerart wählen.")
                                      .arg(i + 1),
                                  Feld::nummer_art, i};
-            if (auto a = laenge(n.text, 50, QStringLiteral("Nummer oder Adresse"), Feld::nummer)) {
+            if (auto a = pruefe_text(n.text, "telefon", "nummer", Feld::nummer)) {
                 a->zeile = i;
                 return a;
             }
@@ -491,8 +484,9 @@ Ergebnis speichere_geschenke(int person_nr, const QList<int> &gespeichert, const
         // A row without any text is no gift: a stored one emptied is deleted.
         if (g.datum.trimmed().isEmpty() && g.was.trimmed().isEmpty() && g.danke.trimmed().isEmpty())
             continue;
-        if (zeichen(g.was) > 250) {
-            msg::error(QStringLiteral("Die Geschenkbeschreibung ist zulange. Er darf maximal 250 Zeichen lang sein."));
+        if (zeichen(g.was) > feldregeln::laenge("geschenk", "was")) {
+            msg::error(QStringLiteral("Die Geschenkbeschreibung ist zulange. Er darf maximal %1 Zeichen lang sein.")
+                           .arg(feldregeln::laenge("geschenk", "was")));
             return Ergebnis{false, person_nr, Feld::geschenk_was, i};
         }
         const QDate wan = geschenk_datum(g.datum);

@@ -307,10 +307,17 @@ const QString Tdm_main::qry_delete_person = sql({
     "where person_pk = :id",
 });
 
+// Name and first name without blanks, as typed ("Muster Max" and
+// "MusterMax" alike); :suche as the server compares (ü = u), :gefaltet with
+// ä, ö, ü and ß written out as ae, oe, ue and ss on both sides, so that
+// "mueller" finds "Müller" and "müller" finds "Mueller". "!" escapes "%" and
+// "_" in the patterns, which are text, not wildcards.
 const QString Tdm_main::qry_person_suche = sql({
     "select a.person_pk, a.name, a.vorname",
     "from person a",
-    "where upper(concat(a.name, a.vorname)) like :suche",
+    "where replace(upper(concat(coalesce(a.name, ''), coalesce(a.vorname, ''))), ' ', '') like :suche escape '!'",
+    "   or replace(replace(replace(replace(replace(replace(upper(concat(coalesce(a.name, ''), coalesce(a.vorname, ''))),",
+    "      'Ä', 'AE'), 'Ö', 'OE'), 'Ü', 'UE'), 'ß', 'SS'), 'ẞ', 'SS'), ' ', '') like :gefaltet escape '!'",
     "order by a.name, a.vorname",
 });
 

@@ -229,7 +229,7 @@ END ;;
 
 CREATE PROCEDURE `in_person_data`(IN STR varchar(100) CHARACTER SET utf8mb4, IN w_ORT INTEGER,
                                   IN N_NAME VARCHAR(50) CHARACTER SET utf8mb4,
-                                  IN V_NAME VARCHAR(30) CHARACTER SET utf8mb4, IN GEB_DAT DATE,
+                                  IN V_NAME VARCHAR(50) CHARACTER SET utf8mb4, IN GEB_DAT DATE,
                                   IN IN_JAHR SMALLINT, IN EHREN BOOLEAN, IN ANREDE INTEGER,
                                   IN HAUS VARCHAR(10) CHARACTER SET utf8mb4,
                                   IN GEWOB VARCHAR(50) CHARACTER SET utf8mb4,
@@ -251,7 +251,7 @@ BEGIN
 END ;;
 DELIMITER ;
 
-INSERT INTO `rolle` (`name`, `recht`) VALUES ('ver_db', '1.2.2.0');
+INSERT INTO `rolle` (`name`, `recht`) VALUES ('ver_db', '1.2.3.0');
 INSERT INTO `rolle` (`name`, `recht`) VALUES ('ver_prog', '1.1.0.0');
 INSERT INTO `rolle` (`name`, `recht`) VALUES ('root', 'ERWEITERT');
 INSERT INTO `anrede` (`anrede_name`) VALUES ('Herr');

@@ -52,6 +52,12 @@ void act_suchenExecute(TMain_Form &form)
         return;
     QStringList ids, names, firstnames;
     const int anzahl = pipe->person_suche(text, ids, names, firstnames);
+    // An empty list would look like a window that failed to fill; a failed
+    // search has said why in its own box and still shows the list.
+    if (anzahl == 0) {
+        msg::information(QStringLiteral("Kein Gast gefunden, dessen Name und Vorname „%1“ enthalten.").arg(text));
+        return;
+    }
     ergebnis.setSpalten({ids, names, firstnames}, anzahl);
     if (card::runDialog(ergebnis) != QDialog::Accepted)
         return;

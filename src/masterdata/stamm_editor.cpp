@@ -394,6 +394,8 @@ QString TStammEditor::doppelt() const
         QVariantMap werte;
         for (const StammSpalte &s : m_tabelle.spalten)
             werte.insert(s.name, record.value(s.name));
+        if (const QString text = stamm_regeln::unzulaessig(m_tabelle.tabelle, werte); !text.isEmpty())
+            return text;
         for (const QVariantMap &andere : std::as_const(neue))
             if (stamm_regeln::gleich(m_tabelle.tabelle, werte, andere))
                 return stamm_regeln::duplikat_text(m_tabelle.tabelle, werte);

@@ -1,5 +1,6 @@
 #include "sitzplan/speicher.h"
 
+#include "data/feldregeln.h"
 #include "db/sql_util.h"
 
 #include <QRandomGenerator>
@@ -218,8 +219,8 @@ QString PlanDaten::gastAendern(int gastPk, const QString &initialen, const std::
         return QStringLiteral("Diesen Gast gibt es im Plan nicht mehr.");
     GastZeile &g = gaeste[i];
     const QString kurz = initialen.simplified();
-    if (kurz.size() > 10)
-        return QStringLiteral("Initialen haben höchstens 10 Zeichen.");
+    if (const int laenge = feldregeln::laenge("gast", "initialen"); feldregeln::zeichen(kurz) > laenge)
+        return QStringLiteral("Initialen haben höchstens %1 Zeichen.").arg(laenge);
     g.initialen = kurz.isEmpty() ? initialenAus(g.vorname, g.name) : kurz;
     g.wert = wert;
     return {};
@@ -471,8 +472,8 @@ Speicher::Ergebnis Speicher::speichern(PlanDaten &d, QString *fehler)
         return Ergebnis::Fehler;
     };
     for (const TischZeile &t : d.tische) {
-        if (t.tisch.name.size() > 50)
-            return zuLang(QStringLiteral("Der Tischname"), t.tisch.name, 50);
+        if (feldregeln::zeichen(t.tisch.name) > feldregeln::laenge("sp_tisch", "name"))
+            return zuLang(QStringLiteral("Der Tischname"), t.tisch.name, feldregeln::laenge("sp_tisch", "name"));
         if (t.tisch.plaetze < 0 || t.tisch.plaetze > 999) {
             if (fehler)
                 *fehler = QStringLiteral("Der Sitzplan kann nicht gespeichert werden; nichts wurde geändert: Der "
@@ -482,12 +483,14 @@ Speicher::Ergebnis Speicher::speichern(PlanDaten &d, QString *fehler)
             return Ergebnis::Fehler;
         }
     }
+    const int wertLaenge = feldregeln::laenge("sp_plan", "wert1_name");
     for (const QString &name : d.wertNamen)
-        if (name.size() > 40)
-            return zuLang(QStringLiteral("Der Name der Bewertung"), name, 40);
+        if (feldregeln::zeichen(name) > wertLaenge)
+            return zuLang(QStringLiteral("Der Name der Bewertung"), name, wertLaenge);
+    const int kurz = feldregeln::laenge("gast", "initialen");
     for (const GastZeile &g : d.gaeste)
-        if (g.initialen.size() > 10)
-            return zuLang(QStringLiteral("Das Kürzel von %1").arg(g.anzeigename()), g.initialen, 10);
+        if (feldregeln::zeichen(g.initialen) > kurz)
+            return zuLang(QStringLiteral("Das Kürzel von %1").arg(g.anzeigename()), g.initialen, kurz);
 
     if (!m_db.transaction()) {
         text = m_db.lastError().text();

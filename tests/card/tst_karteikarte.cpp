@@ -47,6 +47,7 @@ private slots:
     void cleanup();
 
     void showsStoredGuest();
+    void importedGuestKeepsItsFirstNameAndMarksShowHarmlessly();
     void dateOfBirthAndYear_data();
     void dateOfBirthAndYear();
     void numberRowsAndEmptyGifts_data();
@@ -375,6 +376,34 @@ void TestKarteikarte::failedReadShowsMinusOne()
              QStringLiteral("Müller/Bahnhofstrasse"));
     QCOMPARE(m_db->count(QStringLiteral("ordnung")), 2);
     QCOMPARE(m_db->count(QStringLiteral("telefon")), 2);
+}
+
+// A guest as the import stores it (a first name of 45 characters, the
+// column's 50) is shown whole and saved again unchanged; a name stored with
+// a right-to-left override shows in its stored order, in the field and the
+// title, and is saved without the mark; a tab and a line break stored in the
+// address addition show as blanks, so that the page can be saved.
+void TestKarteikarte::importedGuestKeepsItsFirstNameAndMarksShowHarmlessly()
+{
+    const int id = seedGuest();
+    const QString vorname = QStringLiteral("Anna-Maria Josefine Konstanze Ottilie Sophie");
+    QCOMPARE(vorname.size(), 44);
+    QVERIFY(execBound(*m_db, QStringLiteral("update person set name = ?, vorname = ?, adr_zusatz = ? where person_pk = ?"),
+                      {QString::fromUtf16(u"\u202Eexe.live"), QVariant(vorname + QStringLiteral("é")),
+                       QStringLiteral("c/o\tMeier\r\nHof"), id}));
+    Tf_child_form *card = open(id, QString::fromUtf16(u"\u202Eexe.live Anna"));
+    QCOMPARE(card->edt_vorname->text(), vorname + QStringLiteral("é"));
+    QCOMPARE(card->edt_name->text(), QStringLiteral("exe.live"));
+    QCOMPARE(card->caption(), QStringLiteral("exe.live Anna"));
+    QCOMPARE(card->edt_vorname->maxLength(), 50);
+    QCOMPARE(card->edt_zusatz->text(), QStringLiteral("c/o Meier Hof"));
+    QTest::keyClicks(card->edt_strasse, QStringLiteral("x"));
+    card->act_speichern->trigger();
+    QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+    QCOMPARE(m_db->value(QStringLiteral("select concat(name, '/', vorname, '/', strasse, '/', adr_zusatz) from person "
+                                        "where person_pk = %1")
+                             .arg(id)),
+             "exe.live/" + vorname + "é/Bahnhofstrassex/c/o Meier Hof");
 }
 
 void TestKarteikarte::hintsGoToPanelZero()

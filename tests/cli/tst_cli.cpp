@@ -47,6 +47,10 @@ private slots:
 
     void exportWritesTheProgramsBytes_data();
     void exportWritesTheProgramsBytes();
+    void cardOfNoGuestIsAnError_data();
+    void cardOfNoGuestIsAnError();
+    void exportInUtf8HoldsEveryName_data();
+    void exportInUtf8HoldsEveryName();
     void exportWithoutListsTakesKeyOne();
     void exportRefusesNonsense_data();
     void exportRefusesNonsense();
@@ -123,7 +127,7 @@ void TestCli::createDbThenCheck()
     QCOMPARE(lines.size(), 10);
     QCOMPARE(lines.at(6), "Schema: " + name);
     QCOMPARE(lines.at(7), "Programmversion: 1.1.0.0");
-    QCOMPARE(lines.at(8), "Datenbankversion: 1.2.2.0");
+    QCOMPARE(lines.at(8), "Datenbankversion: 1.2.3.0");
     QCOMPARE(lines.at(9), "Rechte: ERWEITERT");
     QVERIFY(TestServer::adminExec("DROP DATABASE " + Tdm_main::quoteIdentifier(name)));
 }
@@ -221,18 +225,27 @@ void TestCli::exportWritesTheProgramsBytes_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("addresses") << QStringList{"adressen", "--fest", "1,2,3", "--nummer", "1,2"} << "adressen.tab";
+    QTest::addColumn<QString>("warning");
+    // Windows-1252 has no "Ł" of Łódź: the address export names its guest.
+    export_dateien::Verlust kowalska;
+    kowalska.melde("Ewa", "Kowalska");
+    QTest::newRow("addresses") << QStringList{"adressen", "--fest", "1,2,3", "--nummer", "1,2"} << "adressen.tab"
+                               << kowalska.warnung() + "\n";
+    QTest::newRow("addresses windows-1252")
+        << QStringList{"adressen", "--fest", "1,2,3", "--nummer", "1,2", "--kodierung", "windows-1252"}
+        << "adressen.tab" << kowalska.warnung() + "\n";
     QTest::newRow("birthdays invited") << QStringList{"geburtstage", "--fest", "3, 2,1", "--nur-geladene"}
-                                       << "geburtstage_geladen.txt";
-    QTest::newRow("birthdays") << QStringList{"geburtstage", "--fest", "1,2,3"} << "geburtstage.txt";
-    QTest::newRow("xml") << QStringList{"xml", "--nummer", "1,2", "--fest", "1,2,3"} << "adressen.xml";
-    QTest::newRow("nothing selected") << QStringList{"xml", "--fest", "9"} << "leer.xml";
+                                       << "geburtstage_geladen.txt" << "";
+    QTest::newRow("birthdays") << QStringList{"geburtstage", "--fest", "1,2,3"} << "geburtstage.txt" << "";
+    QTest::newRow("xml") << QStringList{"xml", "--nummer", "1,2", "--fest", "1,2,3"} << "adressen.xml" << "";
+    QTest::newRow("nothing selected") << QStringList{"xml", "--fest", "9"} << "leer.xml" << "";
 }
 
 void TestCli::exportWritesTheProgramsBytes()
 {
     QFETCH(QStringList, args);
     QFETCH(QString, expected);
+    QFETCH(QString, warning);
     TestDatabase db;
     REQUIRE_DB(db);
     QVERIFY(seedExportData(db));
@@ -241,7 +254,7 @@ void TestCli::exportWritesTheProgramsBytes()
     const QString file = dir.filePath("datei");
     QString out, err;
     QCOMPARE(run(QStringList{"export"} + args + QStringList{"--db", db.name(), "-o", file}, &out, &err), 0);
-    QVERIFY2(err.isEmpty(), qPrintable(err));
+    QCOMPARE(err, warning);
     QFile written(file);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QVERIFY(sameBytes(written.readAll(), expectedFile(expected), expected));
@@ -252,6 +265,48 @@ void TestCli::exportWritesTheProgramsBytes()
     QCOMPARE(run(QStringList{"export"} + args + QStringList{"--db", db.name(), "-o", "-"}, &out, &err, &stdOut), 0);
     QVERIFY(sameBytes(stdOut.data(), expectedFile(expected), expected));
     QVERIFY(out.isEmpty());
+}
+
+void TestCli::exportInUtf8HoldsEveryName_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("addresses") << QStringList{"adressen", "--fest", "1,2,3", "--kodierung", "utf-8"} << 0
+                               << "c/o Nowak\t90001\t\u0141\u00f3d\u017a\t" << "";
+    QTest::newRow("birthdays") << QStringList{"geburtstage", "--fest", "1,2,3", "--kodierung", "UTF8"} << 0
+                               << "Kowalska\tEwa\t29.02.1988" << "";
+    QTest::newRow("unknown code") << QStringList{"adressen", "--kodierung", "latin9"} << 2 << ""
+                                  << "--kodierung erwartet utf-8 oder windows-1252.\n";
+    QTest::newRow("xml is utf-8 anyway") << QStringList{"xml", "--kodierung", "utf-8"} << 2 << ""
+                                         << "--kodierung gilt nur für export adressen und geburtstage.\n";
+}
+
+void TestCli::exportInUtf8HoldsEveryName()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, written);
+    QFETCH(QString, error);
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(seedExportData(db));
+    db_ini::write(db_ini::fileName(), DbSettings{"root", "", "gibt_es_nicht_17", "localhost"});
+    QTemporaryDir dir;
+    const QString path = dir.filePath("datei");
+    QString out, err;
+    QCOMPARE(run(QStringList{"export"} + args + QStringList{"--db", db.name(), "-o", path}, &out, &err), status);
+    QCOMPARE(err, error);
+    QFile file(path);
+    if (status != 0) {
+        QVERIFY(!file.exists());
+        return;
+    }
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    QVERIFY2(bytes.contains(written.toUtf8()), bytes.constData());
 }
 
 void TestCli::exportWithoutListsTakesKeyOne()
@@ -379,8 +434,8 @@ void TestCli::upgradeRunsOnceAndKeepsValues()
     QString out, err;
     QCOMPARE(run({"upgrade", db.name()}, &out, &err), 0);
     QVERIFY2(err.isEmpty(), qPrintable(err));
-    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " von Aufbau 1.1.0.0 auf 1.2.2.0 angepasst.");
-    QCOMPARE(db.value("select recht from rolle where name = 'ver_db'"), "1.2.2.0");
+    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " von Aufbau 1.1.0.0 auf 1.2.3.0 angepasst.");
+    QCOMPARE(db.value("select recht from rolle where name = 'ver_db'"), "1.2.3.0");
     QCOMPARE(db.value("select count(*) from rolle where name = 'ver_db'"), "1");
     QCOMPARE(plzColumnType(db), "varchar(10)");
     QCOMPARE(db.value("select group_concat(plz order by ort_pk) from ort"), "3000,4109");
@@ -393,7 +448,7 @@ void TestCli::upgradeRunsOnceAndKeepsValues()
     QCOMPARE(db.value("select group_concat(fest_fk order by fest_fk) from gast where person_fk = 901"), "1,902");
 
     QCOMPARE(run({"upgrade", db.name()}, &out, &err), 0);
-    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " hat bereits den Aufbau 1.2.2.0.");
+    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " hat bereits den Aufbau 1.2.3.0.");
     QVERIFY(db.exec("insert into ort (plz, ortname) values ('04109', 'Leipzig')"));
     QCOMPARE(db.value("select plz from ort where plz like '0%'"), "04109");
 
@@ -417,8 +472,8 @@ void TestCli::upgradeMendsTheHandOverOfAnAdaptedDatabase()
     QVERIFY(db.exec("call in_gastlist(901, 'Alt', 'Anna', 1)"));
     QString out, err;
     QCOMPARE(run({"upgrade", db.name()}, &out, &err), 0);
-    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " von Aufbau 1.2.0.0 auf 1.2.2.0 angepasst.");
-    QCOMPARE(db.value("select recht from rolle where name = 'ver_db'"), "1.2.2.0");
+    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " von Aufbau 1.2.0.0 auf 1.2.3.0 angepasst.");
+    QCOMPARE(db.value("select recht from rolle where name = 'ver_db'"), "1.2.3.0");
     QVERIFY(hasCurrentHandOver(db));
     QVERIFY(db.exec("call in_gastlist(901, 'Alt', 'Anna', 902)"));
     QCOMPARE(db.value("select group_concat(fest_fk order by fest_fk) from gast where person_fk = 901"), "1,902");
@@ -450,8 +505,8 @@ void TestCli::upgradeCutShortIsFinishedByTheNextRun()
     QVERIFY(hasCurrentHandOver(db)); // the server committed the procedure on its own
 
     QCOMPARE(run({"upgrade", db.name()}, &out, &err), 0);
-    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " von Aufbau 1.2.0.0 auf 1.2.2.0 angepasst.");
-    QCOMPARE(db.value("select group_concat(recht) from rolle where name = 'ver_db'"), "1.2.2.0");
+    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " von Aufbau 1.2.0.0 auf 1.2.3.0 angepasst.");
+    QCOMPARE(db.value("select group_concat(recht) from rolle where name = 'ver_db'"), "1.2.3.0");
     QVERIFY(hasCurrentHandOver(db));
     QCOMPARE(db.value("select group_concat(fest_fk) from gast where person_fk = 901"), "1");
     QCOMPARE(db.value("select plz from ort where ort_pk = 7"), "4109");
@@ -544,6 +599,39 @@ void TestCli::pdfWritesTheProgramsDocument()
     QCOMPARE(key(a, true), key(b, true));
     for (const char *key : {"Title", "Author", "Subject", "Creator", "Producer", "Pages"})
         QCOMPARE(pdfInfo(cli, key), pdfInfo(ours, key));
+}
+
+void TestCli::cardOfNoGuestIsAnError_data()
+{
+    QTest::addColumn<QString>("nummer");
+    QTest::newRow("unknown number") << "999999";
+    QTest::newRow("zero") << "0";
+}
+
+// A number no guest has gives no empty card: the German reason, status 1
+// and no file (an earlier one stays as it was).
+void TestCli::cardOfNoGuestIsAnError()
+{
+    QFETCH(QString, nummer);
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(seedExportData(db));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("karte.pdf"), earlier = dir.filePath("frueher.pdf");
+    QString out, err;
+    QCOMPARE(run({"pdf", "karte", nummer, "--db", db.name(), "-o", pdf}, &out, &err), 1);
+    QCOMPARE(err, "Einen Gast mit der Nummer " + nummer + " gibt es nicht. Karteikarte kann nicht gedruckt werden\n");
+    QVERIFY(!QFile::exists(pdf));
+    {
+        QFile f(earlier);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("frueher");
+    }
+    QCOMPARE(run({"pdf", "karte", nummer, "--db", db.name(), "-o", earlier}, &out, &err), 1);
+    QFile f(earlier);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("frueher"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"frueher.pdf"});
 }
 
 void TestCli::unreadableSettingsStop_data()

@@ -127,16 +127,18 @@ private:
     // what the owner's sessions may run.
     QString code(const QString &schema)
     {
-        return adminValue(QString("SELECT concat_ws(' | ', "
-                                  "(SELECT group_concat(concat(routine_name, ' ', definer, ' ', security_type, ' ', "
-                                  "md5(regexp_replace(regexp_replace(routine_definition, '--[^\\n]*', ''), '\\s+', ' '))) "
-                                  "ORDER BY routine_name) FROM information_schema.routines WHERE routine_schema = "
-                                  "'%1'), (SELECT group_concat(concat(table_name, ' ', definer, ' ', security_type, ' ', "
-                                  "md5(view_definition)) ORDER BY table_name) FROM information_schema.views WHERE table_schema = '%1'), "
-                                  "(SELECT concat('triggers ', count(*)) FROM information_schema.triggers WHERE "
-                                  "trigger_schema = '%1'), (SELECT concat('events ', count(*)) FROM "
-                                  "information_schema.events WHERE event_schema = '%1'))")
-                              .arg(schema));
+        return adminValue(
+            QString(
+                "SELECT concat_ws(' | ', "
+                "(SELECT group_concat(concat(routine_name, ' ', definer, ' ', security_type, ' ', "
+                "md5(regexp_replace(regexp_replace(routine_definition, '--[^\\n]*', ''), '\\s+', ' '))) "
+                "ORDER BY routine_name) FROM information_schema.routines WHERE routine_schema = "
+                "'%1'), (SELECT group_concat(concat(table_name, ' ', definer, ' ', security_type, ' ', "
+                "md5(view_definition)) ORDER BY table_name) FROM information_schema.views WHERE table_schema = '%1'), "
+                "(SELECT concat('triggers ', count(*)) FROM information_schema.triggers WHERE "
+                "trigger_schema = '%1'), (SELECT concat('events ', count(*)) FROM "
+                "information_schema.events WHERE event_schema = '%1'))")
+                .arg(schema));
     }
     // Rights of user beyond its databases' tables: on the whole server, to
     // make code, drop or grant, or through a role.
@@ -205,8 +207,9 @@ QString TestHelfer::newDatabase()
     const QString schema = QString("fest%1").arg(++m_counter);
     if (cli({"create-db", schema}) != 0)
         return {};
-    for (const QString &sql : {"INSERT INTO %1.person (ort_fk, anrede_fk, name, vorname) VALUES (1, 1, 'Muster', 'Max')",
-                               "INSERT INTO %1.stimme (art_stimme) VALUES ('Polterabend')"})
+    for (const QString &sql :
+         {"INSERT INTO %1.person (ort_fk, anrede_fk, name, vorname) VALUES (1, 1, 'Muster', 'Max')",
+          "INSERT INTO %1.stimme (art_stimme) VALUES ('Polterabend')"})
         if (!adminExec(sql.arg(schema)))
             return {};
     return schema;
@@ -236,9 +239,8 @@ ClientResult TestHelfer::client(const QString &user, const QString &pwd, const Q
     env.remove("MYSQL_UNIX_PORT");
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start("mariadb", {"--no-defaults", "--connect-timeout=10", "-h", m_address, "-P",
-                              QString::number(m_port), "-u", user, "--ssl-ca=" + ca(), "--ssl-verify-server-cert",
-                              "-N", schema, "-e", sql});
+    process.start("mariadb", {"--no-defaults", "--connect-timeout=10", "-h", m_address, "-P", QString::number(m_port),
+                              "-u", user, "--ssl-ca=" + ca(), "--ssl-verify-server-cert", "-N", schema, "-e", sql});
     if (!process.waitForFinished(30000))
         process.kill();
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
@@ -407,17 +409,16 @@ void TestHelfer::rightsOfEarlierHelpersAreMended()
     // And what the helper had from the owner's session running its code
     // once, with rights on single tables and routines and a role besides.
     const QString role = "rolle_" + mend;
-    for (QString sql : {QString("GRANT ALL PRIVILEGES ON *.* TO {helper} WITH GRANT OPTION"),
-                        QString("GRANT DROP, TRIGGER ON {db}.gast TO {helper} WITH GRANT OPTION"),
-                        QString("GRANT ALTER ROUTINE ON PROCEDURE {db}.in_gastlist TO {helper}"),
-                        QString("CREATE ROLE {role}"), QString("GRANT ALL PRIVILEGES ON {db}.* TO {role}"),
-                        QString("GRANT {role} TO {helper}")})
-        QVERIFY(adminExec(
-            sql.replace("{db}", schema).replace("{helper}", "'" + name + "'@'%'").replace("{role}", role)));
+    for (QString sql :
+         {QString("GRANT ALL PRIVILEGES ON *.* TO {helper} WITH GRANT OPTION"),
+          QString("GRANT DROP, TRIGGER ON {db}.gast TO {helper} WITH GRANT OPTION"),
+          QString("GRANT ALTER ROUTINE ON PROCEDURE {db}.in_gastlist TO {helper}"), QString("CREATE ROLE {role}"),
+          QString("GRANT ALL PRIVILEGES ON {db}.* TO {role}"), QString("GRANT {role} TO {helper}")})
+        QVERIFY(
+            adminExec(sql.replace("{db}", schema).replace("{helper}", "'" + name + "'@'%'").replace("{role}", role)));
     QCOMPARE(dangerousRights(name), QString("server,%1,in_gastlist,gast,%2").arg(schema, role));
     for (const QString &sql :
-         {QString("DROP PROCEDURE ordnung_in"), takeOver(name),
-          QString("DROP VIEW v_person"),
+         {QString("DROP PROCEDURE ordnung_in"), takeOver(name), QString("DROP VIEW v_person"),
           QString("CREATE SQL SECURITY INVOKER VIEW v_person AS SELECT person_pk, name FROM person"),
           QString("CREATE FUNCTION geheim() RETURNS INT SQL SECURITY INVOKER RETURN 1"),
           QString("CREATE TRIGGER spion BEFORE UPDATE ON person FOR EACH ROW SET NEW.bemerkung = 'gesehen'"),
@@ -437,7 +438,8 @@ void TestHelfer::rightsOfEarlierHelpersAreMended()
         QVERIFY(adminExec(QString("UPDATE %1.rolle SET recht = '1.2.1.0' WHERE name = 'ver_db'").arg(schema)));
         QString out;
         QCOMPARE(cli({"upgrade", schema}, &out), 0);
-        QCOMPARE(out.trimmed(), "Datenbank " + schema + " von Aufbau 1.2.1.0 auf 1.2.2.0 angepasst.");
+        QCOMPARE(out.trimmed(),
+                 "Datenbank " + schema + " von Aufbau 1.2.1.0 auf " + db_upgrade::aktuelle_version() + " angepasst.");
     } else {
         QString other;
         QVERIFY(invite("neu_" + name, "LESEN", schema, &other));
@@ -478,9 +480,12 @@ void TestHelfer::removedHelpersSessionEnds_data()
 {
     QTest::addColumn<QString>("level");
     QTest::addColumn<QString>("write"); // what the session tries after the removal
-    QTest::newRow("LESEN") << "LESEN" << "SELECT count(*) FROM person";
-    QTest::newRow("SCHREIBEN") << "SCHREIBEN" << "INSERT INTO ort (plz, ortname) VALUES ('3000', 'Bern')";
-    QTest::newRow("ERWEITERT") << "ERWEITERT" << "CREATE TABLE danach (a int)";
+    QTest::newRow("LESEN") << "LESEN"
+                           << "SELECT count(*) FROM person";
+    QTest::newRow("SCHREIBEN") << "SCHREIBEN"
+                               << "INSERT INTO ort (plz, ortname) VALUES ('3000', 'Bern')";
+    QTest::newRow("ERWEITERT") << "ERWEITERT"
+                               << "CREATE TABLE danach (a int)";
 }
 
 // A removed helper's open session, in the middle of a transaction, ends with
@@ -552,7 +557,8 @@ void TestHelfer::helperLeavesTheLayoutToTheOwner()
     QCOMPARE(adminValue(QString("SELECT recht FROM %1.rolle WHERE name = 'ver_db'").arg(schema)), "1.2.1.0");
     QString out;
     QCOMPARE(cli({"upgrade", schema}, &out), 0);
-    QCOMPARE(adminValue(QString("SELECT recht FROM %1.rolle WHERE name = 'ver_db'").arg(schema)), "1.2.2.0");
+    QCOMPARE(adminValue(QString("SELECT recht FROM %1.rolle WHERE name = 'ver_db'").arg(schema)),
+             db_upgrade::aktuelle_version());
     QCOMPARE(cli({"helfer", "entfernen", "aufbau", "--ordner", folder(), "--db", schema}), 0);
 }
 

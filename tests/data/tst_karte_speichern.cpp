@@ -139,6 +139,15 @@ void TestKarteSpeichern::refusedBeforeWriting_data()
                               << "Im Feld \"Ort\" ist kein Ort gewählt. Bitte einen Ort wählen.";
     QTest::newRow("house number too long") << "haus 12345678901" << int(karte::Feld::hausnummer)
                                            << "Das Feld \"Hausnummer\" darf höchstens 10 Zeichen lang sein, es hat 11.";
+    QTest::newRow("first name too long") << "vorname " + QString(51, QLatin1Char('x')) << int(karte::Feld::vorname)
+                                         << "Das Feld \"Vorname\" darf höchstens 50 Zeichen lang sein, es hat 51.";
+    QTest::newRow("NUL in the name") << QString("name Ab") + QChar(0) + "c" << int(karte::Feld::name)
+                                     << "Das Feld \"Name\" enthält ein Nullzeichen (NUL); bitte entfernen.";
+    QTest::newRow("right-to-left override in the first name")
+        << QString::fromUtf16(u"vorname \u202Eexe.live") << int(karte::Feld::vorname)
+        << "Das Feld \"Vorname\" enthält das unsichtbare Steuerzeichen U+202E; bitte entfernen.";
+    QTest::newRow("tab in the address addition") << "zusatz a\tb" << int(karte::Feld::zusatz)
+                                                 << "Das Feld \"Adresszusatz\" enthält einen Tabulator; bitte entfernen.";
     QTest::newRow("number without kind") << "art 0" << int(karte::Feld::nummer_art)
                                          << "In Zeile 2 der Nummern ist keine Nummerart gewählt. Bitte eine "
                                             "Nummerart wählen.";
@@ -166,6 +175,12 @@ void TestKarteSpeichern::refusedBeforeWriting()
         p.hausnummer = wert;
     else if (change.startsWith("art"))
         p.nummern[1].art_id = 0;
+    else if (change.startsWith("vorname"))
+        p.vorname = wert;
+    else if (change.startsWith("name"))
+        p.name = wert;
+    else if (change.startsWith("zusatz"))
+        p.zusatz = wert;
     const karte::Ergebnis e = karte::speichere_person(p, true);
     QVERIFY(!e.ok);
     QCOMPARE(int(e.feld), feld);
@@ -547,6 +562,10 @@ void TestKarteSpeichern::valuesAtTheLimit_data()
     QTest::newRow("name of 51 emoji") << "name" << emoji.repeated(51)
                                       << "Die Daten wurden nicht gespeichert. Das Feld \"Name\" darf höchstens 50 "
                                          "Zeichen lang sein, es hat 51.";
+    // The column's 50, as the import stores them: such a guest is saved on
+    // the card again, and made anew by the card.
+    QTest::newRow("first name of 50") << "vorname" << QStringLiteral("é").repeated(49) + emoji << "";
+    QTest::newRow("new guest, first name of 50") << "neu" << QStringLiteral("Ä").repeated(50) << "";
     QTest::newRow("number of 50 umlauts and emoji") << "nummer" << QStringLiteral("ä").repeated(25) + emoji.repeated(25)
                                                     << "";
     QTest::newRow("gift of 250 emoji") << "was" << emoji.repeated(250) << "";
@@ -572,6 +591,20 @@ void TestKarteSpeichern::valuesAtTheLimit()
         p.name = value;
         ok = karte::speichere_person(p, false).ok;
         stored = m_db->value("select name from person");
+    } else if (field == "vorname") {
+        p.vorname = value;
+        ok = karte::speichere_person(p, false).ok;
+        stored = m_db->value("select vorname from person");
+    } else if (field == "neu") {
+        karte::Person neu = p;
+        neu.person_nr = 0;
+        neu.vorname = value;
+        neu.feste_gelesen.clear();
+        for (karte::Nummer &n : neu.nummern)
+            n.telefon_pk = 0;
+        const karte::Ergebnis e = karte::speichere_person(neu, false);
+        ok = e.ok;
+        stored = m_db->value(QStringLiteral("select vorname from person where person_pk = %1").arg(e.person_nr));
     } else if (field == "nummer") {
         p.nummern[0].text = value;
         ok = karte::speichere_person(p, true).ok;

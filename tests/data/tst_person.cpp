@@ -308,7 +308,7 @@ void TestPerson::putPersonRefusedWritesNothing_data()
                                "CONSTRAINT `%2` FOREIGN KEY (`%3`) REFERENCES `%4` (`%5`))";
     QTest::newRow("name of 51 characters") << "name"
                                            << "Data too long for column 'N_NAME' at row 0";
-    QTest::newRow("first name of 31 characters") << "vorname"
+    QTest::newRow("first name of 51 characters") << "vorname"
                                                  << "Data too long for column 'V_NAME' at row 0";
     QTest::newRow("no place chosen") << "ort" << foreignKey.arg("%1", "fk_ort", "ort_fk", "ort", "ort_pk");
     QTest::newRow("no salutation chosen")
@@ -330,7 +330,7 @@ void TestPerson::putPersonRefusedWritesNothing()
     if (field == "name")
         g.name = QString(50, QChar(u'ü')) + "x";
     else if (field == "vorname")
-        g.vorname = QString(30, QChar(u'é')) + "x";
+        g.vorname = QString(50, QChar(u'é')) + "x";
     else if (field == "ort")
         g.ort_fk = 0;
     else if (field == "anrede")

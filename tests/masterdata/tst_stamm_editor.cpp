@@ -377,6 +377,13 @@ void TestStammEditor::duplicateNameRefused_data()
                            << "Der Ort \"3000 Bern\" gibt es schon; jeder Name darf nur einmal vorkommen.";
     QTest::newRow("place, other postal code") << "ort" << QStringList{"plz=04109", "ortname=Bern"} << "";
     QTest::newRow("new event") << "stimme" << QStringList{"art_stimme=Taufe"} << "";
+    // A character no name holds is refused in words before anything is written.
+    QTest::newRow("place turned round") << "ort" << QStringList{"plz=4000", QString::fromUtf16(u"ortname=\u202Eleseb")}
+                                        << "Das Feld \"Ort\" enthält das unsichtbare Steuerzeichen U+202E; bitte "
+                                           "entfernen.";
+    QTest::newRow("salutation with a direction isolate")
+        << "anrede" << QStringList{QString::fromUtf16(u"anrede_name=Dr\u2066.")}
+        << "Das Feld \"Anrede\" enthält das unsichtbare Steuerzeichen U+2066; bitte entfernen.";
 }
 
 void TestStammEditor::duplicateNameRefused()

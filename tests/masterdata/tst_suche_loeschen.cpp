@@ -33,6 +33,7 @@ private slots:
 
     void suchmusterKeepsLength_data();
     void suchmusterKeepsLength();
+    void suchmusterGefaltetWritesOutUmlauts();
     void personSuche_data();
     void personSuche();
     void failedSearchGivesMinusOne();
@@ -41,6 +42,7 @@ private slots:
     void searchOpensChosenCard();
     void cancelOrNothingFoundOpensNoCard_data();
     void cancelOrNothingFoundOpensNoCard();
+    void resultListShowsMarksHarmlessly();
     void failedSearchStillShowsEmptyList();
     void commandsAreInstalled();
     void gridFollowsHeader();
@@ -138,8 +140,9 @@ void TestSucheLoeschen::suchmusterKeepsLength_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("muster");
     QTest::newRow("sharp s stays") << QStringLiteral("strauß") << QStringLiteral("%STRAUß%");
-    QTest::newRow("umlauts") << QStringLiteral("müller äö") << QStringLiteral("%MÜLLER ÄÖ%");
-    QTest::newRow("wildcards kept") << QStringLiteral("m_l%") << QStringLiteral("%M_L%%");
+    QTest::newRow("umlauts, blanks left out") << QStringLiteral("müller äö ") << QStringLiteral("%MÜLLERÄÖ%");
+    QTest::newRow("wildcards escaped") << QStringLiteral("m_l%!") << QStringLiteral("%M!_L!%!!%");
+    QTest::newRow("backslash as typed") << QStringLiteral("back\\slash") << QStringLiteral("%BACK\\SLASH%");
     QTest::newRow("ligature stays") << QStringLiteral("ﬀ") << QStringLiteral("%ﬀ%");
     QTest::newRow("beyond the BMP") << QStringLiteral("𐐨x") << QStringLiteral("%𐐀X%");
 }
@@ -151,22 +154,36 @@ void TestSucheLoeschen::suchmusterKeepsLength()
     QCOMPARE(db_pipe::suchmuster(text), muster);
 }
 
+void TestSucheLoeschen::suchmusterGefaltetWritesOutUmlauts()
+{
+    QCOMPARE(db_pipe::suchmuster_gefaltet(QStringLiteral("Müller Weiß äö_")), QStringLiteral("%MUELLERWEISSAEOE!_%"));
+}
+
 void TestSucheLoeschen::personSuche_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("found");
-    const QStringList alle{"Meier Anna", "Meier Anna", "MÜLLER Eva", "Müller Fritz", "Muller Karl",
-                           "Muster Hans", hostile() + " X", "Strauß Johann"};
-    QTest::newRow("empty text: all with both names") << QString() << alle;
+    const QStringList alle{"A_B Uwe",       "Back\\slash Ben", "Groß Gabi",     "Meier Anna",    "Meier Anna",
+                           "Mueller Max",   "MÜLLER Eva",       "Müller Fritz",  "Muller Karl",   "Muster Hans",
+                           hostile() + " X", "Ohnevorname ",    "Strauß Johann", "Weiss Walter"};
+    const QStringList mueller{"Mueller Max", "MÜLLER Eva", "Müller Fritz"};
+    QTest::newRow("empty text: every guest") << QString() << alle;
     QTest::newRow("across the joint") << QStringLiteral("terha") << QStringList{"Muster Hans"};
-    QTest::newRow("no blank between the names") << QStringLiteral("Muster Hans") << QStringList{};
+    QTest::newRow("name and first name with a blank") << QStringLiteral("Muster Hans") << QStringList{"Muster Hans"};
+    QTest::newRow("trailing blank") << QStringLiteral("Muster ") << QStringList{"Muster Hans"};
     QTest::newRow("mixed case") << QStringLiteral("mUsTeRhAnS") << QStringList{"Muster Hans"};
-    QTest::newRow("lower umlaut") << QStringLiteral("müller") << QStringList{"MÜLLER Eva", "Müller Fritz", "Muller Karl"};
-    QTest::newRow("upper umlaut") << QStringLiteral("MÜLLER") << QStringList{"MÜLLER Eva", "Müller Fritz", "Muller Karl"};
-    QTest::newRow("one-character wildcard") << QStringLiteral("M_ller")
-                                            << QStringList{"MÜLLER Eva", "Müller Fritz", "Muller Karl"};
-    QTest::newRow("trailing percent") << QStringLiteral("Str%") << QStringList{"Strauß Johann"};
-    QTest::newRow("percent inside") << QStringLiteral("me%anna") << QStringList{"Meier Anna", "Meier Anna"};
+    QTest::newRow("lower umlaut") << QStringLiteral("müller") << mueller + QStringList{"Muller Karl"};
+    QTest::newRow("upper umlaut") << QStringLiteral("MÜLLER") << mueller + QStringList{"Muller Karl"};
+    QTest::newRow("ue for ü") << QStringLiteral("mueller") << mueller;
+    QTest::newRow("ss for ß") << QStringLiteral("gross") << QStringList{"Groß Gabi"};
+    QTest::newRow("ß for ss") << QStringLiteral("weiß") << QStringList{"Weiss Walter"};
+    QTest::newRow("ss as stored") << QStringLiteral("weiss") << QStringList{"Weiss Walter"};
+    QTest::newRow("underscore is no wildcard") << QStringLiteral("_") << QStringList{"A_B Uwe"};
+    QTest::newRow("underscore as typed") << QStringLiteral("M_ller") << QStringList{};
+    QTest::newRow("percent is no wildcard") << QStringLiteral("Str%") << QStringList{};
+    QTest::newRow("percent inside") << QStringLiteral("me%anna") << QStringList{};
+    QTest::newRow("backslash") << QStringLiteral("k\\sl") << QStringList{"Back\\slash Ben"};
+    QTest::newRow("without first name") << QStringLiteral("ohnevor") << QStringList{"Ohnevorname "};
     QTest::newRow("sharp s as stored") << QStringLiteral("strauß") << QStringList{"Strauß Johann"};
     QTest::newRow("sharp s upper") << QStringLiteral("STRAUßJOH") << QStringList{"Strauß Johann"};
     QTest::newRow("no match") << QStringLiteral("xyz") << QStringList{};
@@ -184,6 +201,11 @@ void TestSucheLoeschen::personSuche()
     seed(QStringLiteral("Müller"), QStringLiteral("Fritz"));
     seed(QStringLiteral("MÜLLER"), QStringLiteral("Eva"));
     seed(QStringLiteral("Strauß"), QStringLiteral("Johann"));
+    seed(QStringLiteral("Mueller"), QStringLiteral("Max"));
+    seed(QStringLiteral("Groß"), QStringLiteral("Gabi"));
+    seed(QStringLiteral("Weiss"), QStringLiteral("Walter"));
+    seed(QStringLiteral("A_B"), QStringLiteral("Uwe"));
+    seed(QStringLiteral("Back\\slash"), QStringLiteral("Ben"));
     seed(hostile(), QStringLiteral("X"));
     QVERIFY(execBound(*m_db, QStringLiteral("insert into person (ort_fk, anrede_fk, name) values (1, 1, 'Ohnevorname')")));
 
@@ -271,9 +293,13 @@ void TestSucheLoeschen::cancelOrNothingFoundOpensNoCard_data()
     QTest::addColumn<bool>("okSearch");
     QTest::addColumn<bool>("okResult");
     QTest::addColumn<QStringList>("shown");
-    QTest::newRow("search cancelled") << "Muster" << false << true << QStringList{"dlg_suche"};
-    QTest::newRow("result cancelled") << "Muster" << true << false << QStringList{"dlg_suche", "dlg_sucherg"};
-    QTest::newRow("nothing found, OK") << "xyz" << true << true << QStringList{"dlg_suche", "dlg_sucherg"};
+    QTest::addColumn<QStringList>("said");
+    QTest::newRow("search cancelled") << "Muster" << false << true << QStringList{"dlg_suche"} << QStringList{};
+    QTest::newRow("result cancelled") << "Muster" << true << false << QStringList{"dlg_suche", "dlg_sucherg"}
+                                      << QStringList{};
+    // Nothing found is said in words, without an empty list.
+    QTest::newRow("nothing found") << "xyz" << true << true << QStringList{"dlg_suche"}
+                                   << QStringList{"Kein Gast gefunden, dessen Name und Vorname „xyz“ enthalten."};
 }
 
 void TestSucheLoeschen::cancelOrNothingFoundOpensNoCard()
@@ -282,6 +308,7 @@ void TestSucheLoeschen::cancelOrNothingFoundOpensNoCard()
     QFETCH(bool, okSearch);
     QFETCH(bool, okResult);
     QFETCH(QStringList, shown);
+    QFETCH(QStringList, said);
     seed(QStringLiteral("Muster"), QStringLiteral("Hans"));
     int rows = -1;
     runWith(
@@ -296,9 +323,28 @@ void TestSucheLoeschen::cancelOrNothingFoundOpensNoCard()
         [&] { masterdata_commands::act_suchenExecute(*m_form); });
     QCOMPARE(m_shown, shown);
     if (shown.size() == 2)
-        QCOMPARE(rows, text == QLatin1String("xyz") ? 0 : 1);
+        QCOMPARE(rows, 1);
     QVERIFY(openCards().isEmpty());
-    QVERIFY(m_messages->boxes().isEmpty());
+    QCOMPARE(m_messages->texts(), said);
+}
+
+// A name stored with a right-to-left override is listed in its stored order.
+void TestSucheLoeschen::resultListShowsMarksHarmlessly()
+{
+    seed(QString::fromUtf16(u"\u202Eexe.live"), QStringLiteral("Eva"));
+    QString shown;
+    runWith(
+        [&](QDialog &dialog) {
+            if (auto *suche = qobject_cast<Tdlg_suche *>(&dialog)) {
+                suche->led_suchname->setText(QStringLiteral("exe"));
+                return int(QDialog::Accepted);
+            }
+            const QAbstractItemModel *model = static_cast<Tdlg_sucherg &>(dialog).stg_delete->model();
+            shown = model->index(0, 1).data().toString();
+            return int(QDialog::Rejected);
+        },
+        [&] { masterdata_commands::act_suchenExecute(*m_form); });
+    QCOMPARE(shown, QStringLiteral("exe.live"));
 }
 
 void TestSucheLoeschen::failedSearchStillShowsEmptyList()

@@ -1,6 +1,7 @@
 #include "import_plan.h"
 
 #include "data/db_access.h"
+#include "data/feldregeln.h"
 #include "db/app_error.h"
 #include "db/sql_util.h"
 #include "platform/clock.h"
@@ -23,14 +24,7 @@ namespace import_plan {
 
 namespace {
 
-qsizetype zeichen(const QString &text)
-{
-    qsizetype n = 0;
-    for (qsizetype i = 0; i < text.size(); ++i)
-        if (!text.at(i).isLowSurrogate())
-            ++n;
-    return n;
-}
+using feldregeln::zeichen;
 
 std::optional<bool> haekchen(const QString &text)
 {
@@ -148,6 +142,19 @@ QList<Eintrag> gaeste(const import_dateien::Tabelle &tabelle, const Zuordnung &z
             if (zeichen(text) > max)
                 gruende << QStringLiteral("%1 ist länger als %2 Zeichen").arg(feld).arg(max);
         };
+        // A name or address with a NUL or another control character is
+        // refused with its line, never stored (a line break in the remark is
+        // its own).
+        for (qsizetype c = 0; c < zuordnung.size() && c < row.size(); ++c) {
+            const Feld f = zuordnung.at(c).feld;
+            if (f == Feld::Keins || f == Feld::Bemerkung)
+                continue;
+            QString roh = row.at(c);
+            if (f == Feld::Strasse)
+                roh.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            if (const QString grund = feldregeln::unerlaubt(feldname(f), roh.trimmed()); !grund.isEmpty())
+                gruende << grund;
+        }
         for (qsizetype c = 0; c < zuordnung.size() && c < row.size(); ++c) {
             const Spalte &s = zuordnung.at(c);
             const QString roh = row.at(c);
@@ -311,36 +318,16 @@ struct Stamm
     QStringList feste_namen;                          // as stored, by folded name in feste
 };
 
+// The lengths are the columns' (one table for every writer); only the type
+// of the postal code differs between layouts.
 Laengen laengen_lesen()
 {
     Laengen l;
     QSqlQuery q = db_access::run(QStringLiteral(
-        "select table_name, column_name, character_maximum_length, data_type from information_schema.columns"
-        " where table_schema = database() and table_name in ('person','ort','anrede','nummer','telefon','stimme')"));
-    while (q.next()) {
-        const QString t = q.value(0).toString().toLower();
-        const QString c = q.value(1).toString().toLower();
-        const int n = q.value(2).toInt();
-        const QString typ = q.value(3).toString().toLower();
-        const auto set = [&](const char *table, const char *column, int &ziel) {
-            if (t == QLatin1String(table) && c == QLatin1String(column) && n > 0)
-                ziel = n;
-        };
-        set("person", "name", l.name);
-        set("person", "vorname", l.vorname);
-        set("person", "strasse", l.strasse);
-        set("person", "haus_nr", l.haus_nr);
-        set("person", "adr_zusatz", l.adr_zusatz);
-        set("person", "geworben", l.geworben);
-        set("ort", "ortname", l.ortname);
-        set("ort", "plz", l.plz);
-        set("anrede", "anrede_name", l.anrede);
-        set("nummer", "art_nummer", l.art);
-        set("telefon", "nummer", l.nummer);
-        set("stimme", "art_stimme", l.fest);
-        if (t == QLatin1String("ort") && c == QLatin1String("plz"))
-            l.plz_zahl = typ.contains(QLatin1String("int"));
-    }
+        "select data_type from information_schema.columns"
+        " where table_schema = database() and table_name = 'ort' and column_name = 'plz'"));
+    if (q.next())
+        l.plz_zahl = q.value(0).toString().toLower().contains(QLatin1String("int"));
     return l;
 }
 
@@ -370,6 +357,15 @@ Stamm stamm_lesen(bool plz_zahl)
 
 Plan planen(const import_dateien::Tabelle &tabelle, const Zuordnung &zuordnung, const QStringList &feste)
 {
+    // The events every guest gets are refused before anything is read, in
+    // the words of the card ("Das Feld "Fest" darf höchstens 15 Zeichen …").
+    for (const QString &f : feste) {
+        QString grund = feldregeln::zu_lang("stimme", "art_stimme", f.trimmed());
+        if (grund.isEmpty())
+            grund = feldregeln::unerlaubt(QStringLiteral("Fest"), f.trimmed());
+        if (!grund.isEmpty())
+            throw DbError(QStringLiteral("„%1“: %2").arg(f.trimmed(), grund));
+    }
     Plan plan;
     const Laengen laengen = laengen_lesen();
     plan.eintraege = gaeste(tabelle, zuordnung, laengen, plan.fehler);

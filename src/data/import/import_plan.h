@@ -3,6 +3,8 @@
 #include "import_dateien.h"
 #include "import_zuordnung.h"
 
+#include "data/feldregeln.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -79,8 +81,12 @@ struct Plan
 // Needs no database but the column lengths given.
 struct Laengen
 {
-    int name = 50, vorname = 50, strasse = 100, haus_nr = 10, adr_zusatz = 50, geworben = 50, nummer = 50,
-        ortname = 25, plz = 10, anrede = 20, art = 15, fest = 15;
+    int name = feldregeln::laenge("person", "name"), vorname = feldregeln::laenge("person", "vorname"),
+        strasse = feldregeln::laenge("person", "strasse"), haus_nr = feldregeln::laenge("person", "haus_nr"),
+        adr_zusatz = feldregeln::laenge("person", "adr_zusatz"), geworben = feldregeln::laenge("person", "geworben"),
+        nummer = feldregeln::laenge("telefon", "nummer"), ortname = feldregeln::laenge("ort", "ortname"),
+        plz = feldregeln::laenge("ort", "plz"), anrede = feldregeln::laenge("anrede", "anrede_name"),
+        art = feldregeln::laenge("nummer", "art_nummer"), fest = feldregeln::laenge("stimme", "art_stimme");
     bool plz_zahl = false; // ort.plz holds numbers only
 };
 QList<Eintrag> gaeste(const import_dateien::Tabelle &tabelle, const import_zuordnung::Zuordnung &zuordnung,
