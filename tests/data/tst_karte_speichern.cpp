@@ -84,6 +84,8 @@ karte::Person TestKarteSpeichern::seed()
     p.anrede_id = 1;
     p.feste = p.feste_gelesen = {1};
     p.nummern = {{1, 1, QStringLiteral("031")}, {2, 1, QStringLiteral("079")}};
+    // As the card read it.
+    p.gelesen = std::make_shared<karte::Person>(p);
     return p;
 }
 
@@ -294,7 +296,7 @@ void TestKarteSpeichern::killedConnectionLosesNothing()
     const QString ours = m_db->value(QStringLiteral("select connection_id()"));
     karte::Ergebnis e;
     const QString failure = TestServer::whileAnotherUserWaits(
-        m_db->name(), ours, QStringLiteral("select * from telefon where telefon_pk = 2 for update"),
+        m_db->name(), ours, QStringLiteral("select * from telefon where telefon_pk = 1 for update"),
         QStringLiteral("kill connection ") + ours, [&] { e = karte::speichere_person(p, true); });
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QVERIFY(!e.ok);
