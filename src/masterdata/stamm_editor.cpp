@@ -546,7 +546,7 @@ bool TStammEditor::planen()
         if (plan.stand == abgleich::Plan::abgebrochen)
             return false;
         if (plan.stand == abgleich::Plan::weg) {
-            AppException(QStringLiteral("Der Eintrag \"%1\" wurde inzwischen an anderer Stelle gelöscht. Die "
+            msg::error(QStringLiteral("Der Eintrag \"%1\" wurde inzwischen an anderer Stelle gelöscht. Die "
                                         "Einträge wurden nicht gespeichert.")
                              .arg(alt.value(m_tabelle.spalten.value(0).name).toString()));
             return false;
@@ -630,6 +630,7 @@ bool TStammEditor::schreiben()
     // refusal is what the user is told, and the typed rows stay in the grid.
     QString commitFehler;
     bool zurueck = false;
+    bool besetzt = false;
     try {
         transaction->commit();
     } catch (const DbError &e) {
@@ -643,6 +644,7 @@ bool TStammEditor::schreiben()
                 commitFehler = QStringLiteral("Die Daten werden gerade an anderer Stelle bearbeitet. Bitte in einem "
                                               "Moment nochmals speichern. Die Einträge wurden nicht gespeichert.");
             zurueck = !e.outcomeUnknown();
+            besetzt = e.code() == 1213 || e.code() == 1205;
         }
     }
     transaction.reset();
@@ -659,7 +661,11 @@ bool TStammEditor::schreiben()
             getipptZurueck();
         m_inPost = false;
         updateButtons();
-        AppException(commitFehler);
+        // Another planner held the rows: no fault of the program, saving again will do.
+        if (besetzt)
+            msg::error(commitFehler);
+        else
+            AppException(commitFehler);
         return false;
     }
     // Writing reads the table again, which loses the cursor.
