@@ -59,10 +59,10 @@ QString gezeigt(const Feld &f, const QVariant &v)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-QString antwortSchluessel(const Zeile &z, const Feld &f, const QVariant &jetzt)
+QString antwortSchluessel(const QString &wo, const Feld &f, const QVariant &jetzt)
 {
-    return z.tabelle + QLatin1Char('/') + z.key.toString() + QLatin1Char('/') + f.spalte + QLatin1Char('/') +
-           jetzt.toString() + QLatin1Char('/') + f.eingabe.toString();
+    return wo + QLatin1Char('/') + f.spalte + QLatin1Char('/') + jetzt.toString() + QLatin1Char('/') +
+           f.eingabe.toString();
 }
 
 } // namespace
@@ -92,6 +92,25 @@ QString frage(const Feld &feld, const QVariant &gelesen, const QVariant &jetzt, 
         .arg(feld.name, gezeigt(feld, gelesen), gezeigt(feld, jetzt), gezeigt(feld, eingabe));
 }
 
+Wahl entscheide(const QString &wo, const Feld &f, const QVariant &jetzt, Antworten &antworten)
+{
+    const QVariant gelesen = f.gelesen.isValid() ? f.gelesen : jetzt;
+    // Unchanged by the user, or already stored as typed: nothing to write.
+    if (gleich(gelesen, f.eingabe) || gleich(jetzt, f.eingabe))
+        return Wahl::nichts;
+    if (gleich(jetzt, gelesen))
+        return Wahl::schreiben;
+    // Both sides changed it, to different values.
+    const QString schluessel = antwortSchluessel(wo, f, jetzt);
+    if (!antworten.contains(schluessel)) {
+        const msg::Answer a = msg::askConflict(frage(f, gelesen, jetzt, f.eingabe));
+        if (a == msg::Answer::Cancel)
+            return Wahl::abgebrochen;
+        antworten.insert(schluessel, a == msg::Answer::Yes);
+    }
+    return antworten.value(schluessel) ? Wahl::schreiben : Wahl::behalten;
+}
+
 Plan plane(const Zeile &zeile, Antworten &antworten)
 {
     Plan plan;
@@ -110,38 +129,27 @@ Plan plane(const Zeile &zeile, Antworten &antworten)
         plan.stand = Plan::weg;
         return plan;
     }
+    const QString wo = zeile.tabelle + QLatin1Char('/') + zeile.key.toString();
     for (int i = 0; i < zeile.felder.size(); ++i) {
         const Feld &f = zeile.felder.at(i);
         const QVariant server = q.value(i);
         const QVariant jetzt = imFenster(f, server);
         plan.jetzt[i] = jetzt;
-        const QVariant gelesen = f.gelesen.isValid() ? f.gelesen : jetzt;
-        // Unchanged by the user, or already stored as typed: nothing to write.
-        if (gleich(gelesen, f.eingabe) || gleich(jetzt, f.eingabe))
-            continue;
-        if (!gleich(jetzt, gelesen)) {
-            // Both sides changed it, to different values.
-            const QString schluessel = antwortSchluessel(zeile, f, jetzt);
-            bool eigene = false;
-            if (antworten.contains(schluessel)) {
-                eigene = antworten.value(schluessel);
-            } else {
-                const msg::Answer a = msg::askConflict(frage(f, gelesen, jetzt, f.eingabe));
-                if (a == msg::Answer::Cancel) {
-                    plan.stand = Plan::abgebrochen;
-                    plan.setzen.clear();
-                    plan.offen = i;
-                    return plan;
-                }
-                eigene = a == msg::Answer::Yes;
-                antworten.insert(schluessel, eigene);
-            }
-            if (!eigene) {
-                plan.behalten[i] = true;
-                continue;
-            }
+        switch (entscheide(wo, f, jetzt, antworten)) {
+        case Wahl::nichts:
+            break;
+        case Wahl::behalten:
+            plan.behalten[i] = true;
+            break;
+        case Wahl::abgebrochen:
+            plan.stand = Plan::abgebrochen;
+            plan.setzen.clear();
+            plan.offen = i;
+            return plan;
+        case Wahl::schreiben:
+            plan.setzen.append({f.spalte, ausdruck(f), f.schreiben.isValid() ? f.schreiben : f.eingabe, server});
+            break;
         }
-        plan.setzen.append({f.spalte, ausdruck(f), f.schreiben.isValid() ? f.schreiben : f.eingabe, server});
     }
     plan.stand = plan.setzen.isEmpty() ? Plan::nichts : Plan::schreiben;
     return plan;

@@ -93,6 +93,13 @@ bool gleich(const QVariant &a, const QVariant &b);
 // values. Throws DbError.
 Plan plane(const Zeile &zeile, Antworten &antworten);
 
+// What becomes of one field, given what is stored now (in the window's
+// terms): nothing to write, write the typed value, keep the other planner's
+// value (the user's answer), or the question was left with Escape. wo names
+// the row, so that an answer is not taken for another row's field.
+enum class Wahl { nichts, schreiben, behalten, abgebrochen };
+Wahl entscheide(const QString &wo, const Feld &feld, const QVariant &jetzt, Antworten &antworten);
+
 // Only the fields that changed, as the question lists them.
 bool geaendert(const Feld &feld);
 
