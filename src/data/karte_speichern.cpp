@@ -781,6 +781,8 @@ Ergebnis speichere_geschenke(int person_nr, const QList<int> &gespeichert, const
     // guest has exactly the rows this save meant to leave. Saving the same
     // rows again would add the new ones a second time. Anything else is not
     // known (another user may have written meanwhile): thrown, not "no".
+    // Removed on the card but kept at the user's word (another planner changed them).
+    QSet<int> bleibt;
     const auto angekommen = [&] {
         QList<Zeile> neue;
         for (const Zeile &z : schreiben)
@@ -798,6 +800,8 @@ Ergebnis speichere_geschenke(int person_nr, const QList<int> &gespeichert, const
             const QDate wan = q.value(1).toDate();
             const QString was = q.value(2).toString();
             const bool danke = q.value(3).toInt() != 0;
+            if (bleibt.contains(pk))
+                continue;
             if (gespeichert.contains(pk)) {
                 const auto z = std::find_if(schreiben.cbegin(), schreiben.cend(),
                                             [pk](const Zeile &z) { return z.pk == pk; });
@@ -821,6 +825,63 @@ Ergebnis speichere_geschenke(int person_nr, const QList<int> &gespeichert, const
         Ergebnis offen{false, person_nr};
         if (!plane_alle(geplant, antworten, offen))
             return offen;
+        // A gift removed on the card that another planner changed meanwhile
+        // is deleted only when the user says so; one gone already needs nothing.
+        struct Loeschen
+        {
+            int pk;
+            QVariant wan, was, danke; // as it is stored now
+        };
+        QList<Loeschen> loeschen;
+        bleibt.clear();
+        bool verlassen = false;
+        try {
+            for (int pk : gespeichert) {
+                if (pk <= 0 || behalten.contains(pk))
+                    continue;
+                QSqlQuery q = ausgefuehrt(QStringLiteral("select wan, was, danke + 0 from geschenk where geschenk_pk = "
+                                                         ":id and person_fk = :person"),
+                                          {{":id", pk}, {":person", person_nr}});
+                if (!db_rows::next(q))
+                    continue;
+                const Loeschen l{pk, q.value(0), q.value(1), q.value(2)};
+                const Geschenk *g = nullptr;
+                for (const Geschenk &x : gelesen)
+                    if (x.geschenk_pk == pk)
+                        g = &x;
+                const bool unveraendert =
+                    !g || (abgleich::gleich(alsDatum(l.wan), QVariant(geschenk_datum(g->datum))) &&
+                           abgleich::gleich(alsText(l.was), g->was) &&
+                           abgleich::gleich(alsBool(l.danke), QVariant(g->danke.toLower() == QLatin1String("ja"))));
+                if (!unveraendert) {
+                    const QString schluessel = QStringLiteral("geschenk/%1/weg/%2/%3/%4")
+                                                   .arg(pk)
+                                                   .arg(l.wan.toString(), l.was.toString(), l.danke.toString());
+                    if (!antworten.contains(schluessel)) {
+                        const msg::Answer a = msg::askConflict(
+                            QStringLiteral("Das Geschenk \"%1\" wurde inzwischen an anderer Stelle geändert, es ist "
+                                           "jetzt: %2, \"%3\", verdankt: %4. Soll es trotzdem gelöscht werden? Nein "
+                                           "behält das Geschenk.")
+                                .arg(g->was, datumText(alsDatum(l.wan)), l.was.toString(), jaNein(alsBool(l.danke))));
+                        if (a == msg::Answer::Cancel) {
+                            verlassen = true;
+                            break;
+                        }
+                        antworten.insert(schluessel, a == msg::Answer::Yes);
+                    }
+                    if (!antworten.value(schluessel)) {
+                        bleibt.insert(pk);
+                        continue;
+                    }
+                }
+                loeschen << l;
+            }
+        } catch (const DbError &e) {
+            msg::error(fehlertext(e) + QStringLiteral(". Die Daten können nicht gespeichert werden."));
+            return Ergebnis{false, person_nr};
+        }
+        if (verlassen)
+            return Ergebnis{false, person_nr, Feld::geschenk_was, -1};
         // What a stored gift will hold: the planned cells as typed, the others
         // as the server holds them (another planner's value kept).
         for (const Geplant &g : std::as_const(geplant)) {
@@ -840,11 +901,17 @@ Ergebnis speichere_geschenke(int person_nr, const QList<int> &gespeichert, const
         }
         try {
             const bool ok = als_einheit(angekommen, [&] {
-                for (int pk : gespeichert) {
-                    if (pk <= 0 || behalten.contains(pk))
-                        continue;
+                for (const Loeschen &l : std::as_const(loeschen)) {
                     schritt(QStringLiteral(". Datensatz kann nicht aus der Tabelle Geschenke gelöscht werden."), [&] {
-                        ausgefuehrt(Tdm_main::qry_geschenk_del, {{":id", pk}, {":person", person_nr}});
+                        // Only as it was when planned; changed again, the page is planned anew.
+                        QSqlQuery q = ausgefuehrt(
+                            QStringLiteral("delete from geschenk where geschenk_pk = :id and person_fk = :person "
+                                           "and wan <=> :wan and binary was = binary :was and danke + 0 <=> :danke"),
+                            {{":id", l.pk}, {":person", person_nr}, {":wan", l.wan}, {":was", l.was},
+                             {":danke", l.danke}});
+                        if (q.numRowsAffected() < 1 && abgleich::vorhanden(QStringLiteral("geschenk"),
+                                                                            QStringLiteral("geschenk_pk"), l.pk))
+                            throw NeuPlanen{};
                     });
                 }
                 for (const Geplant &g : std::as_const(geplant))

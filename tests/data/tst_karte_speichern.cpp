@@ -794,7 +794,7 @@ void TestKarteSpeichern::changedAgainWhileAsked()
 void TestKarteSpeichern::giftsAndRemarkOfTwoPlanners_data()
 {
     QTest::addColumn<QString>("other");
-    QTest::addColumn<QString>("page");    // gifts or remark
+    QTest::addColumn<QString>("page");    // gifts (A thanks for the book), remove (A removes it) or remark
     QTest::addColumn<QString>("answers");
     QTest::addColumn<QString>("question");
     QTest::addColumn<bool>("ok");
@@ -810,6 +810,18 @@ void TestKarteSpeichern::giftsAndRemarkOfTwoPlanners_data()
         << true << "Vase:1:2016-12-24,Buch:1:2015-04-01";
     QTest::newRow("gift deleted meanwhile")
         << "delete from `%1`.geschenk where geschenk_pk = 2" << "gifts" << "" << "" << false << "Vase:1:2016-12-24";
+    const QString removed = "Das Geschenk \"Buch\" wurde inzwischen an anderer Stelle geändert, es ist jetzt: "
+                            "01.03.2015, \"Buch (B)\", verdankt: nein. Soll es trotzdem gelöscht werden? Nein behält "
+                            "das Geschenk.";
+    const QString changedByB = "update `%1`.geschenk set was = 'Buch (B)' where geschenk_pk = 2";
+    QTest::newRow("gift removed by A, changed by B, kept") << changedByB << "remove" << "N" << removed << true
+                                                           << "Vase:1:2016-12-24,Buch (B):0:2015-03-01";
+    QTest::newRow("gift removed by A, changed by B, removed") << changedByB << "remove" << "Y" << removed << true
+                                                              << "Vase:1:2016-12-24";
+    QTest::newRow("gift removed by A, changed by B, Escape") << changedByB << "remove" << "C" << removed << false
+                                                             << "Vase:1:2016-12-24,Buch (B):0:2015-03-01";
+    QTest::newRow("gift removed by A, unchanged") << "update `%1`.geschenk set was = 'Vase' where geschenk_pk = 1"
+                                                  << "remove" << "" << "" << true << "Vase:1:2016-12-24";
     QTest::newRow("remark by both, ours written")
         << "update `%1`.person set bemerkung = 'von B'" << "remark" << "Y"
         << "Die Bemerkung wurde inzwischen von (leer) auf \"von B\" geändert. Ihre Eingabe: \"von A\nzwei\". Soll "
@@ -840,7 +852,12 @@ void TestKarteSpeichern::giftsAndRemarkOfTwoPlanners()
         m_messages->answer(a == 'Y' ? msg::Answer::Yes : a == 'N' ? msg::Answer::No : msg::Answer::Cancel);
     karte::Ergebnis e;
     QString now;
-    if (page == "gifts") {
+    if (page == "remove") {
+        e = karte::speichere_geschenke(p.person_nr, {1, 2}, {gelesen[0]}, gelesen);
+        now = TestServer::adminValue(QStringLiteral("select group_concat(concat(was, ':', danke + 0, ':', wan) "
+                                                    "order by geschenk_pk) from `%1`.geschenk")
+                                         .arg(m_db->name()));
+    } else if (page == "gifts") {
         // A thanks for the book and moves its date by a day.
         const bool date = !question.isEmpty();
         e = karte::speichere_geschenke(p.person_nr, {1, 2},
