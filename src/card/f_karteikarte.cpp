@@ -988,7 +988,12 @@ void Tf_child_form::act_minusExecute()
             const QString was = z.nummer->text().trimmed().isEmpty() ? z.art->currentText() : z.nummer->text();
             if (!msg::confirm(QStringLiteral("Nummer %1 löschen?").arg(was)))
                 return;
-            if (!karte::loesche_nummer(telefon_pk, person_nr))
+            std::optional<karte::Nummer> gelesen;
+            if (m_gelesen)
+                for (const karte::Nummer &n : m_gelesen->nummern)
+                    if (n.telefon_pk == telefon_pk)
+                        gelesen = n;
+            if (!karte::loesche_nummer(telefon_pk, person_nr, gelesen))
                 return;
         } else {
             geaendert = true;

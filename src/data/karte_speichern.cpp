@@ -971,11 +971,47 @@ Ergebnis speichere_bemerkung(int person_nr, const QString &text, const std::opti
     return Ergebnis{false, person_nr};
 }
 
-bool loesche_nummer(int telefon_pk, int person_nr)
+bool loesche_nummer(int telefon_pk, int person_nr, const std::optional<Nummer> &gelesen)
 {
+    QVariant art, text;
+    if (gelesen) {
+        try {
+            QSqlQuery q = ausgefuehrt(QStringLiteral("select nummer_fk, nummer from telefon where telefon_pk = :id and "
+                                                     "person_fk = :person"),
+                                      {{":id", telefon_pk}, {":person", person_nr}});
+            if (db_rows::next(q)) {
+                art = q.value(0);
+                text = q.value(1);
+            }
+        } catch (const DbError &e) {
+            msg::error(fehlertext(e) + QStringLiteral(". Die Nummer kann nicht gelöscht werden."));
+            return false;
+        }
+        if (art.isValid() && (alsZahl(art).toInt() != gelesen->art_id || alsText(text).toString() != gelesen->text)) {
+            const QString jetzt =
+                nachgeschlagen(QStringLiteral("select art_nummer from nummer where nummer_pk = :key"))(art);
+            if (msg::askConflict(QStringLiteral("Die Nummer \"%1\" wurde inzwischen an anderer Stelle geändert, sie "
+                                                "ist jetzt: %2 \"%3\". Soll sie trotzdem gelöscht werden? Nein "
+                                                "behält die Nummer.")
+                                     .arg(gelesen->text, jetzt, alsText(text).toString())) != msg::Answer::Yes)
+                return false;
+        }
+    }
     return als_einheit([&] {
         schritt(QStringLiteral(". Die Nummer kann nicht gelöscht werden."), [&] {
-            ausgefuehrt(Tdm_main::qry_telefon_delete, {{":id", telefon_pk}, {":person", person_nr}});
+            if (!art.isValid()) {
+                ausgefuehrt(Tdm_main::qry_telefon_delete, {{":id", telefon_pk}, {":person", person_nr}});
+                return;
+            }
+            // Only as the user saw it when answering.
+            QSqlQuery q = ausgefuehrt(QStringLiteral("delete from telefon where telefon_pk = :id and person_fk = "
+                                                     ":person and nummer_fk <=> :art and binary ifnull(nummer, '') = "
+                                                     "binary :nummer"),
+                                      {{":id", telefon_pk}, {":person", person_nr}, {":art", art}, {":nummer", text}});
+            if (q.numRowsAffected() < 1 &&
+                abgleich::vorhanden(QStringLiteral("telefon"), QStringLiteral("telefon_pk"), telefon_pk))
+                throw DbError(QStringLiteral("Die Nummer wurde inzwischen nochmals geändert. Bitte die Karteikarte "
+                                             "neu laden"));
         });
     });
 }

@@ -119,8 +119,9 @@ Ergebnis speichere_bemerkung(int person_nr, const QString &text,
                              const std::optional<QString> &gelesen = std::nullopt);
 
 // Deletes one stored number of the guest in a transaction of its own; false
-// after the box.
-bool loesche_nummer(int telefon_pk, int person_nr);
+// after the box. gelesen: the number as the card read it; when another
+// planner changed it since, the user is asked first (No or Escape: it stays).
+bool loesche_nummer(int telefon_pk, int person_nr, const std::optional<Nummer> &gelesen = std::nullopt);
 
 // A gift date typed day.month.year as the grid shows it; invalid otherwise.
 QDate geschenk_datum(const QString &text);

@@ -52,6 +52,8 @@ private slots:
     void deadlockAtCommitLosesNothing();
     void lockWaitTimeoutOnAPage_data();
     void lockWaitTimeoutOnAPage();
+    void numberRemovedThatTheOtherChanged_data();
+    void numberRemovedThatTheOtherChanged();
 
 private:
     // Guest 1 "Müller Käthi" with two numbers, two gifts and event 1; the
@@ -989,6 +991,40 @@ void TestKarteSpeichern::lockWaitTimeoutOnAPage()
     m_messages->clear();
     QVERIFY(save());
     QCOMPARE(TestServer::adminValue(query), page == "gifts" ? "Vase:1,Buch:1,Uhr:0 / " : "Vase:1,Buch:0 / neu");
+}
+
+void TestKarteSpeichern::numberRemovedThatTheOtherChanged_data()
+{
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("deleted");
+    const QString b = "update `%1`.telefon set nummer = '031 B', nummer_fk = 2 where telefon_pk = 1";
+    QTest::newRow("unchanged: deleted without a question") << "" << "" << true;
+    QTest::newRow("changed by B, deleted all the same") << b << "Y" << true;
+    QTest::newRow("changed by B, kept") << b << "N" << false;
+    QTest::newRow("changed by B, Escape") << b << "C" << false;
+}
+
+// A removes a number (at once, on "−") that B changed since A's card read it:
+// the other planner's change is not deleted without a word.
+void TestKarteSpeichern::numberRemovedThatTheOtherChanged()
+{
+    QFETCH(QString, other);
+    QFETCH(QString, answer);
+    QFETCH(bool, deleted);
+    const karte::Person p = seed();
+    if (!other.isEmpty())
+        QVERIFY(TestServer::adminExec(other.arg(m_db->name())));
+    if (!answer.isEmpty())
+        m_messages->answer(answer == "Y" ? msg::Answer::Yes : answer == "N" ? msg::Answer::No : msg::Answer::Cancel);
+    QCOMPARE(karte::loesche_nummer(1, p.person_nr, p.gelesen->nummern[0]), deleted);
+    QCOMPARE(m_messages->texts(), answer.isEmpty() ? QStringList()
+                                                   : QStringList("Die Nummer \"031\" wurde inzwischen an anderer "
+                                                                 "Stelle geändert, sie ist jetzt: Mobil \"031 B\". "
+                                                                 "Soll sie trotzdem gelöscht werden? Nein behält die "
+                                                                 "Nummer."));
+    QCOMPARE(m_db->value("select group_concat(nummer order by telefon_pk) from telefon"),
+             deleted ? "079" : "031 B,079");
 }
 
 QTEST_GUILESS_MAIN(TestKarteSpeichern)
