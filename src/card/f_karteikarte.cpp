@@ -650,6 +650,17 @@ void Tf_child_form::zeig_person(int nummer)
         gelesen = false;
     if (!gelesen)
         leseFehler();
+    else
+        merkeGelesen();
+}
+
+void Tf_child_form::merkeGelesen()
+{
+    karte::Person p = personWerte();
+    p.gelesen.reset();
+    m_gelesen = std::make_shared<const karte::Person>(std::move(p));
+    m_geschenkeGelesen = geschenkZeilen();
+    m_bemerkungGelesen = mem_bemerkung->toPlainText();
 }
 
 bool Tf_child_form::read_telefon(int nummer)
@@ -985,7 +996,12 @@ void Tf_child_form::act_minusExecute()
             const QString was = z.nummer->text().trimmed().isEmpty() ? z.art->currentText() : z.nummer->text();
             if (!msg::confirm(QStringLiteral("Nummer %1 löschen?").arg(was)))
                 return;
-            if (!karte::loesche_nummer(telefon_pk, person_nr))
+            std::optional<karte::Nummer> gelesen;
+            if (m_gelesen)
+                for (const karte::Nummer &n : m_gelesen->nummern)
+                    if (n.telefon_pk == telefon_pk)
+                        gelesen = n;
+            if (!karte::loesche_nummer(telefon_pk, person_nr, gelesen))
                 return;
         } else {
             geaendert = true;
@@ -1068,15 +1084,19 @@ bool Tf_child_form::act_speichernExecute()
         ok = speichernGeschenke();
         break;
     case seite_bemerkung: {
-        const karte::Ergebnis e = karte::speichere_bemerkung(person_nr, mem_bemerkung->toPlainText());
+        const karte::Ergebnis e =
+            karte::speichere_bemerkung(person_nr, mem_bemerkung->toPlainText(), m_bemerkungGelesen);
         ok = e.ok;
         if (!ok)
             zeigFeld(e);
         break;
     }
     }
-    if (ok)
-        geaendert = false;
+    if (ok) {
+        // The card shows what is stored now, other planners' changes of
+        // fields this save left alone included, and remembers it as read.
+        zeig_gespeichert();
+    }
     return ok;
 }
 
@@ -1106,12 +1126,12 @@ karte::Person Tf_child_form::personWerte() const
             {z.nummer->property("telefon_pk").toInt(), z.art->property("art_id").toInt(), z.nummer->text()});
     if (person_nr < 1)
         p.bemerkung = mem_bemerkung->toPlainText();
+    p.gelesen = m_gelesen;
     return p;
 }
 
 bool Tf_child_form::speichernPerson(bool mit_nummern)
 {
-    const bool neu = person_nr < 1;
     const karte::Ergebnis e = karte::speichere_person(personWerte(), mit_nummern);
     if (!e.ok) {
         zeigFeld(e);
@@ -1121,12 +1141,7 @@ bool Tf_child_form::speichernPerson(bool mit_nummern)
     edt_pnummer->setText(QString::number(person_nr));
     feste_gelesen = feste_keys();
     setCaption(edt_name->text() + QLatin1Char(' ') + edt_vorname->text());
-    if (neu || mit_nummern) {
-        // The rows take the keys the save gave them.
-        removeNummerZeilen();
-        if (!read_telefon(person_nr))
-            leseFehler();
-    }
+    // The number rows take the keys the save gave them when the card reads the guest again.
     return true;
 }
 
@@ -1136,20 +1151,23 @@ bool Tf_child_form::speichernGeschenke()
     for (const QString &id : geschenk_ids)
         if (toInt(id) > 0)
             gespeichert << toInt(id);
+    const karte::Ergebnis e = karte::speichere_geschenke(person_nr, gespeichert, geschenkZeilen(), m_geschenkeGelesen);
+    if (!e.ok) {
+        zeigFeld(e);
+        return false;
+    }
+    return true;
+}
+
+QList<karte::Geschenk> Tf_child_form::geschenkZeilen() const
+{
     QList<karte::Geschenk> zeilen;
     for (int r = 0; r < sgr_geschenk->rowCount(); ++r) {
         const QTableWidgetItem *erste = sgr_geschenk->item(r, 0);
         zeilen.append({erste ? erste->data(Qt::UserRole).toInt() : 0, cell(sgr_geschenk, r, 0),
                        cell(sgr_geschenk, r, 1), cell(sgr_geschenk, r, 2)});
     }
-    const karte::Ergebnis e = karte::speichere_geschenke(person_nr, gespeichert, zeilen);
-    if (!e.ok) {
-        zeigFeld(e);
-        return false;
-    }
-    if (!read_ehrung(person_nr))
-        leseFehler();
-    return true;
+    return zeilen;
 }
 
 // Puts the cursor on the field a refusal named, on its page.

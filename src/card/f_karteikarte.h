@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/karte_speichern.h"
+
 #include <QDate>
 #include <QStringList>
 #include <QWidget>
@@ -24,11 +26,6 @@ class QToolBar;
 class QToolButton;
 class TMain_Form;
 class db_pipe;
-
-namespace karte {
-struct Ergebnis;
-struct Person;
-} // namespace karte
 
 // A date of birth that may be missing: the check box says whether there is
 // one, the date field holds it.
@@ -207,6 +204,10 @@ private:
     bool speichernPerson(bool mit_nummern);
     bool speichernGeschenke();
     void zeigFeld(const karte::Ergebnis &e);
+    // Remembers what the card shows right after reading the guest: a save
+    // writes only what differs from it, while the stored rows still hold it.
+    void merkeGelesen();
+    QList<karte::Geschenk> geschenkZeilen() const;
     void leseFehler();
     void leeren();
     void Page_ChildChanging(int alt, int neu);
@@ -219,6 +220,9 @@ private:
     TMain_Form *m_owner;
     QMdiSubWindow *m_sub;
     std::unique_ptr<db_pipe> m_pipe;
+    std::shared_ptr<const karte::Person> m_gelesen;
+    QList<karte::Geschenk> m_geschenkeGelesen;
+    std::optional<QString> m_bemerkungGelesen;
     int m_helpContext = help_context;
     int m_aktuelleSeite = 0;
     // Above 0 while the program itself fills controls: no change of the user.

@@ -476,8 +476,12 @@ bool PersonFenster::anwenden(const PlanDaten &d)
         zeichnen();
         return true;
     }
-    if (ergebnis == Speicher::Ergebnis::Konflikt)
-        msg::warning(fehler);
+    if (ergebnis == Speicher::Ergebnis::Konflikt) {
+        m_konflikt = true;
+        // A guest's edit is carried over to the plan read again instead.
+        if (!m_konfliktStill)
+            msg::warning(fehler);
+    }
     else
         msg::error(fehler);
     // Snapshots of the old plan must not be played over the new one.
@@ -699,13 +703,46 @@ void PersonFenster::gastBearbeiten(int gastPk)
     const int i = m_daten.gastIndex(gastPk);
     if (!m_schreiben || i < 0)
         return;
-    Tdlg_gast dlg(m_daten, m_daten.gaeste[i], this);
-    if (card::runDialog(dlg) != QDialog::Accepted)
-        return;
-    PlanDaten neu = m_daten;
-    if (const QString fehler = neu.gastAendern(gastPk, dlg.edtInitialen->text(), dlg.werte()); !fehler.isEmpty())
-        return msg::warning(fehler);
-    aendern(neu, QStringLiteral("%1 geändert").arg(m_daten.gaeste[i].anzeigename()));
+    // The guest as the dialog shows it: the save writes only what the user
+    // changed of it, also when another planner saved the plan meanwhile.
+    const GastZeile gelesen = m_daten.gaeste[i];
+    GastZeile vorgabe = gelesen;
+    for (;;) {
+        Tdlg_gast dlg(m_daten, vorgabe, this);
+        if (card::runDialog(dlg) != QDialog::Accepted)
+            return;
+        const QString initialen = dlg.edtInitialen->text();
+        const auto werte = dlg.werte();
+        {
+            PlanDaten probe = m_daten;
+            if (const QString fehler = probe.gastAendern(gastPk, initialen, werte); !fehler.isEmpty())
+                return msg::warning(fehler);
+        }
+        abgleich::Antworten antworten;
+        bool offen = false;
+        for (int versuch = 0; versuch < 5 && !offen; ++versuch) {
+            PlanDaten neu = m_daten;
+            const PlanDaten::Abgleich a = neu.gastAbgleichen(gelesen, initialen, werte, antworten);
+            if (a == PlanDaten::Abgleich::weg)
+                return msg::warning(QStringLiteral("Diesen Gast gibt es im Plan nicht mehr."));
+            if (a == PlanDaten::Abgleich::abgebrochen) {
+                offen = true;
+                break;
+            }
+            m_konfliktStill = true;
+            m_konflikt = false;
+            const bool ok = aendern(neu, QStringLiteral("%1 geändert").arg(gelesen.anzeigename()));
+            m_konfliktStill = false;
+            // A conflict has read the plan again: the edit goes onto that one.
+            if (ok || !m_konflikt)
+                return;
+        }
+        if (!offen)
+            return msg::warning(Speicher::konfliktText());
+        // A question left with Escape wrote nothing: the dialog comes back with what was typed.
+        vorgabe.initialen = initialen.simplified();
+        vorgabe.wert = werte;
+    }
 }
 
 void PersonFenster::wuenscheBearbeiten()

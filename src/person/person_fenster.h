@@ -70,6 +70,9 @@ public:
     bool anwenden(const sitzplan::PlanDaten &d);
 
 private:
+    // While a guest's edit is saved: a conflict is not reported but noted.
+    bool m_konfliktStill = false;
+    bool m_konflikt = false;
     void zeichnen();
     void listeFuellen();
     void erstelleAktionen();

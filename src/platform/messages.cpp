@@ -75,6 +75,12 @@ Answer askSave(const QString &text)
     return a == Answer::Ok ? Answer::No : a;
 }
 
+Answer askConflict(const QString &text)
+{
+    const Answer a = service().ask(text, Answer::No, true);
+    return a == Answer::Ok ? Answer::No : a;
+}
+
 bool confirm(const QString &text, int helpContext)
 {
     return service().show(Request{Kind::Confirmation, text, helpContext, false}) == Answer::Yes;

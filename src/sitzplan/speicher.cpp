@@ -226,6 +226,44 @@ QString PlanDaten::gastAendern(int gastPk, const QString &initialen, const std::
     return {};
 }
 
+PlanDaten::Abgleich PlanDaten::gastAbgleichen(const GastZeile &gelesen, const QString &initialen,
+                                              const std::array<std::optional<int>, 6> &wert,
+                                              abgleich::Antworten &antworten)
+{
+    const int i = gastIndex(gelesen.gastPk);
+    if (i < 0 || gaeste[i].personPk != gelesen.personPk)
+        return Abgleich::weg;
+    GastZeile &g = gaeste[i];
+    const QString kurz = initialen.simplified();
+    const QString getippt = kurz.isEmpty() ? initialenAus(g.vorname, g.name) : kurz;
+    const auto zahl = [](const std::optional<int> &w) { return w ? QVariant(*w) : QVariant(QMetaType(QMetaType::Int)); };
+    const QString wo = QStringLiteral("gast/%1").arg(g.gastPk);
+    abgleich::Feld f;
+    f.spalte = QStringLiteral("initialen");
+    f.name = QStringLiteral("Das Kürzel von %1").arg(g.anzeigename());
+    f.gelesen = gelesen.initialen;
+    f.eingabe = getippt;
+    std::array<abgleich::Wahl, 7> wahl{};
+    wahl[0] = abgleich::entscheide(wo, f, g.initialen, antworten);
+    for (int k = 0; k < 6 && wahl[k] != abgleich::Wahl::abgebrochen; ++k) {
+        abgleich::Feld w;
+        w.spalte = QStringLiteral("wert%1").arg(k + 1);
+        w.name = QStringLiteral("Der Wert \"%1\" von %2").arg(wertName(k), g.anzeigename());
+        w.gelesen = zahl(gelesen.wert[k]);
+        w.eingabe = zahl(wert[k]);
+        wahl[k + 1] = abgleich::entscheide(wo, w, zahl(g.wert[k]), antworten);
+    }
+    if (std::find(wahl.begin(), wahl.end(), abgleich::Wahl::abgebrochen) != wahl.end())
+        return Abgleich::abgebrochen;
+    // Set only once every question is answered: Escape leaves the plan as read.
+    if (wahl[0] == abgleich::Wahl::schreiben)
+        g.initialen = getippt;
+    for (int k = 0; k < 6; ++k)
+        if (wahl[k + 1] == abgleich::Wahl::schreiben)
+            g.wert[k] = wert[k];
+    return Abgleich::uebernommen;
+}
+
 QString PlanDaten::wertName(int k) const
 {
     const QString name = k >= 0 && k < 6 ? wertNamen[k].trimmed() : QString();

@@ -4,6 +4,7 @@
 // tables (created when missing), read and written as a whole under a
 // version number, so that two planners never overwrite each other.
 
+#include "data/abgleich.h"
 #include "sitzplan/planer.h"
 
 #include <QSqlDatabase>
@@ -79,6 +80,13 @@ struct PlanDaten
     QString tischAendern(int tisch, const QString &name, int plaetze);
     // A guest's initials (empty: filled from the names) and rating values.
     QString gastAendern(int gastPk, const QString &initialen, const std::array<std::optional<int>, 6> &wert);
+    // The same edit carried over to this plan as read again after another
+    // planner saved: of the guest as the dialog showed it (gelesen), only
+    // what the user changed is set, and a value the other planner changed
+    // to something else is a question (see abgleich). The guest may be gone.
+    enum class Abgleich { uebernommen, weg, abgebrochen };
+    Abgleich gastAbgleichen(const GastZeile &gelesen, const QString &initialen,
+                            const std::array<std::optional<int>, 6> &wert, abgleich::Antworten &antworten);
     // The user's name of rating value k (0..5), or "Wert k+1".
     QString wertName(int k) const;
 };

@@ -100,6 +100,8 @@ private slots:
     void eventsRenamedOrTwinnedKeepWorking();
     void quitOffersEveryCardsSave();
     void killedConnectionKeepsTheCard();
+    void twoCardsOnOneGuest_data();
+    void twoCardsOnOneGuest();
 
     void sizeMemory();
     void sizeWithWidthOnly();
@@ -1491,6 +1493,104 @@ void TestKarteikarte::killedConnectionKeepsTheCard()
     QCOMPARE(m_db->value(QStringLiteral("select group_concat(nummer order by telefon_pk) from telefon")),
              QStringLiteral("079 111 22 330,031 555 66 771,neu"));
     QVERIFY(before != rows(numbers));
+}
+
+void TestKarteikarte::twoCardsOnOneGuest_data()
+{
+    QTest::addColumn<QString>("page");    // address or remark
+    QTest::addColumn<QString>("typedA");  // A's value of the field
+    QTest::addColumn<QString>("typedB");  // B's value of the field (the name, for different fields)
+    QTest::addColumn<QString>("answer");  // B's answer: Y, N, C or none
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shownB"); // what B's card shows afterwards
+
+    QTest::newRow("different fields") << "address" << "Dorfgasse" << "name:Meier" << "" << "Meier|Dorfgasse"
+                                      << "Dorfgasse";
+    QTest::newRow("same field, A's kept") << "address" << "Dorfgasse" << "Kirchweg" << "N" << "Müller|Dorfgasse"
+                                          << "Dorfgasse";
+    QTest::newRow("same field, B's written") << "address" << "Dorfgasse" << "Kirchweg" << "Y" << "Müller|Kirchweg"
+                                             << "Kirchweg";
+    QTest::newRow("same field, Escape") << "address" << "Dorfgasse" << "Kirchweg" << "C" << "Müller|Dorfgasse"
+                                        << "Kirchweg";
+    QTest::newRow("remark, Escape") << "remark" << "von A" << "von B" << "C" << "von A" << "von B";
+    QTest::newRow("remark, B's written") << "remark" << "von A" << "von B" << "Y" << "von B" << "von B";
+    QTest::newRow("guest deleted meanwhile") << "address" << "" << "Kirchweg" << "" << "" << "Kirchweg";
+}
+
+// Two card windows on one guest, as two planners have them: both read,
+// A saves, then B saves. Different fields both survive; the same field is
+// a question to B, and Escape leaves B's typed value on the card, marked.
+void TestKarteikarte::twoCardsOnOneGuest()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, typedA);
+    QFETCH(QString, typedB);
+    QFETCH(QString, answer);
+    QFETCH(QString, stored);
+    QFETCH(QString, shownB);
+    const int id = seedGuest();
+    Tf_child_form *a = open(id);
+    Tf_child_form *b = open(id);
+    const bool remark = page == "remark";
+    const auto field = [remark](Tf_child_form *card) -> QWidget * {
+        if (remark)
+            return card->mem_bemerkung;
+        return card->edt_strasse;
+    };
+    const auto type = [&](Tf_child_form *card, QWidget *w, const QString &text) {
+        m_form->mdiArea()->setActiveSubWindow(card->subWindow());
+        if (remark)
+            card->Page_Child->setCurrentIndex(Tf_child_form::seite_bemerkung);
+        w->setFocus();
+        if (auto *line = qobject_cast<QLineEdit *>(w))
+            line->selectAll();
+        else
+            static_cast<QPlainTextEdit *>(w)->selectAll();
+        QTest::keyClicks(w, text);
+    };
+    const auto shown = [remark](Tf_child_form *card) {
+        return remark ? card->mem_bemerkung->toPlainText() : card->edt_strasse->text();
+    };
+    if (typedA.isEmpty()) {
+        QVERIFY(m_db->exec(QStringLiteral("delete from geschenk")));
+        QVERIFY(m_db->exec(QStringLiteral("delete from person")));
+    } else {
+        type(a, field(a), typedA);
+        a->act_speichern->trigger();
+        QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+    }
+    if (typedB.startsWith("name:"))
+        type(b, b->edt_name, typedB.section(':', 1));
+    else
+        type(b, field(b), typedB);
+    QVERIFY(b->geaendert);
+    if (!answer.isEmpty())
+        m_messages->answer(answer == "Y" ? msg::Answer::Yes : answer == "N" ? msg::Answer::No : msg::Answer::Cancel);
+    b->act_speichern->trigger();
+    const QString sql = remark ? QStringLiteral("select bemerkung from person")
+                               : QStringLiteral("select concat(name, '|', strasse) from person");
+    QCOMPARE(m_db->value(sql), stored);
+    QCOMPARE(shown(b), shownB);
+    if (stored.isEmpty()) {
+        QCOMPARE(m_messages->texts(),
+                 QStringList("Das Mitglied existiert nicht mehr in der Datenbank, es wurde inzwischen gelöscht. Die "
+                             "Daten der Karteikarte wurden nicht gespeichert."));
+        QVERIFY(b->geaendert);
+        return;
+    }
+    QCOMPARE(m_messages->texts().size(), answer.isEmpty() ? 0 : 1);
+    if (!answer.isEmpty())
+        QVERIFY2(m_messages->texts().first().startsWith(remark ? "Die Bemerkung wurde inzwischen von "
+                                                                : "Die Strasse wurde inzwischen von \"Bahnhofstrasse\" "
+                                                                  "auf \"Dorfgasse\" geändert. Ihre Eingabe: "
+                                                                  "\"Kirchweg\"."),
+                 qPrintable(m_messages->texts().first()));
+    // Escape: nothing written, the typed value stays marked with the cursor on it.
+    QCOMPARE(b->geaendert, answer == "C");
+    if (answer == "C")
+        QCOMPARE(QApplication::focusWidget(), field(b));
+    else if (typedB.startsWith("name:"))
+        QCOMPARE(b->edt_name->text(), typedB.section(':', 1));
 }
 
 void TestKarteikarte::sizeMemory()

@@ -58,6 +58,8 @@ private slots:
     void tableAndGuestAreEditedUndoneAndRedone();
     void editOnAPlanChangedMeanwhileIsRefused();
     void guestEditOnAKilledConnectionChangesNothing();
+    void guestEditOfTwoPlanners_data();
+    void guestEditOfTwoPlanners();
     void eventPickerWithoutArgumentAsksTheUser();
     void seatNamesNeverCoverEachOther_data();
     void seatNamesNeverCoverEachOther();
@@ -627,6 +629,83 @@ void TestPersonFenster::guestEditOnAKilledConnectionChangesNothing()
              qPrintable(m_messages->texts().constFirst()));
     QCOMPARE(stand(), vorher);
     QCOMPARE(m_f->undoStack()->count(), 0);
+}
+
+void TestPersonFenster::guestEditOfTwoPlanners_data()
+{
+    QTest::addColumn<QString>("other");  // what planner B saves after A's window read the plan
+    QTest::addColumn<QString>("answer"); // A's answer: Y, N, C or none
+    QTest::addColumn<QString>("stored"); // initials/value 1 of Hans afterwards
+    QTest::newRow("different fields both survive") << "wert1=5" << "" << "XY/5";
+    QTest::newRow("same field, the other's kept") << "initialen=BB" << "N" << "BB/-";
+    QTest::newRow("same field, ours written") << "initialen=BB" << "Y" << "XY/-";
+    QTest::newRow("same field, Escape") << "initialen=BB" << "C" << "BB/-";
+    QTest::newRow("another part of the plan") << "tisch=Rosen" << "" << "XY/-";
+}
+
+// Two planners on one guest of the seating plan: B saves the plan after A's
+// window read it, then A edits Hans's initials. A's edit is carried over to
+// the plan as B left it; B's change of another field stays, the same field
+// is a question, and Escape writes nothing and brings the dialog back with
+// what was typed.
+void TestPersonFenster::guestEditOfTwoPlanners()
+{
+    QFETCH(QString, other);
+    QFETCH(QString, answer);
+    QFETCH(QString, stored);
+    m_f->tischHinzufuegen(Form::Rund, 4);
+    const int gastPk = m_f->daten().gaeste[m_f->daten().gastIndex(m_f->daten().gaeste[0].gastPk)].gastPk;
+    const int hans = m_db->value(QStringLiteral("select person_fk from gast where gast_pk = %1").arg(gastPk)).toInt();
+    QSqlDatabase zweite = QSqlDatabase::cloneDatabase(m_db->dm().db_connection(), QStringLiteral("anderer"));
+    QVERIFY(zweite.open());
+    {
+        Speicher anderer(zweite);
+        PlanDaten seins;
+        QString fehler;
+        QVERIFY(anderer.laden(4, seins, &fehler));
+        const int i = seins.gastIndex(gastPk);
+        const QString wert = other.section('=', 1);
+        if (other.startsWith("wert1"))
+            seins.gaeste[i].wert[0] = wert.toInt();
+        else if (other.startsWith("initialen"))
+            seins.gaeste[i].initialen = wert;
+        else
+            QVERIFY(seins.tischAendern(0, wert, 6).isEmpty());
+        QCOMPARE(anderer.speichern(seins, &fehler), Speicher::Ergebnis::Gespeichert);
+    }
+    zweite.close();
+    zweite = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("anderer"));
+    QStringList gezeigt;
+    card::setDialogRunner([&](QDialog &d) {
+        auto *g = qobject_cast<person::Tdlg_gast *>(&d);
+        if (!g)
+            return int(QDialog::Rejected);
+        gezeigt << g->edtInitialen->text();
+        // The second time (after Escape) the user gives up.
+        if (gezeigt.size() > 1)
+            return int(QDialog::Rejected);
+        g->edtInitialen->setText(QStringLiteral("XY"));
+        return int(QDialog::Accepted);
+    });
+    if (!answer.isEmpty())
+        m_messages->answer(answer == "Y" ? msg::Answer::Yes : answer == "N" ? msg::Answer::No : msg::Answer::Cancel);
+    m_f->gastBearbeiten(gastPk);
+    QCOMPARE(m_db->value(QStringLiteral("select concat(initialen, '/', ifnull(wert1, '-')) from gast where "
+                                        "person_fk = %1")
+                             .arg(hans)),
+             stored);
+    QCOMPARE(gezeigt, answer == "C" ? QStringList({"HM", "XY"}) : QStringList("HM"));
+    if (answer.isEmpty()) {
+        QVERIFY2(m_messages->texts().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+    } else {
+        QCOMPARE(m_messages->texts().size(), 1);
+        QVERIFY2(m_messages->texts().first().contains(" wurde inzwischen von \"HM\" auf \"BB\" geändert. Ihre Eingabe: "
+                                                      "\"XY\"."),
+                 qPrintable(m_messages->texts().first()));
+    }
+    if (other.startsWith("tisch"))
+        QCOMPARE(m_db->value(QStringLiteral("select name from sp_tisch")), QStringLiteral("Rosen"));
 }
 
 void TestPersonFenster::eventPickerWithoutArgumentAsksTheUser()
