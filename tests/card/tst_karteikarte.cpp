@@ -383,8 +383,9 @@ void TestKarteikarte::failedReadShowsMinusOne()
 // A guest as the import stores it (a first name of 45 characters, the
 // column's 50) is shown whole and saved again unchanged; a name stored with
 // a right-to-left override shows in its stored order, in the field and the
-// title, and is saved without the mark; a tab and a line break stored in the
-// address addition show as blanks, so that the page can be saved.
+// title; a tab and a line break stored in the address addition show as
+// blanks, so that the page can be saved. A save writes only what the user
+// changed: the stored name and addition stay as they are.
 void TestKarteikarte::importedGuestKeepsItsFirstNameAndMarksShowHarmlessly()
 {
     const int id = seedGuest();
@@ -405,7 +406,7 @@ void TestKarteikarte::importedGuestKeepsItsFirstNameAndMarksShowHarmlessly()
     QCOMPARE(m_db->value(QStringLiteral("select concat(name, '/', vorname, '/', strasse, '/', adr_zusatz) from person "
                                         "where person_pk = %1")
                              .arg(id)),
-             "exe.live/" + vorname + "é/Bahnhofstrassex/c/o Meier Hof");
+             QString::fromUtf16(u"\u202Eexe.live/") + vorname + "é/Bahnhofstrassex/c/o\tMeier\r\nHof");
 }
 
 void TestKarteikarte::hintsGoToPanelZero()
