@@ -13,6 +13,7 @@
 #include <QProgressDialog>
 #include <QScopeGuard>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,6 +44,7 @@ private slots:
     void refusedFileLeavesDatabase();
     void lostAnswerToTheSwapStillRestores();
     void menuReachesThePrivateServerOfTheHome();
+    void restoreOffersToRemoveLeftovers();
 
 private:
     std::unique_ptr<TempHome> m_home;
@@ -313,6 +315,55 @@ void TestSicherungBefehle::menuReachesThePrivateServerOfTheHome()
                                             .arg(home.name())),
                  "0");
     }
+}
+
+// Scratch databases that no restore holds are offered for removal before
+// the restore; one that a running restore holds (its lock) is not named.
+void TestSicherungBefehle::restoreOffersToRemoveLeftovers()
+{
+    Vorlage vorlage;
+    const QString fehler = vorlage.anlegen();
+    QVERIFY2(fehler.isEmpty(), qPrintable(fehler));
+    const QString base = vorlage.target->name().left(40);
+    const QString left = base + "_neu_0123abcd", running = base + "_alt_89abcdef";
+    auto drop = qScopeGuard([&] {
+        TestServer::adminExec("drop database if exists `" + left + "`");
+        TestServer::adminExec("drop database if exists `" + running + "`");
+    });
+    for (const QString &db : {left, running})
+        QVERIFY(TestServer::adminExec("create database `" + db + "`") &&
+                TestServer::adminExec("create table `" + db + "`.person (name varchar(20))") &&
+                TestServer::adminExec("insert into `" + db + "`.person values ('a'), ('b'), ('c')"));
+    const QString other = QStringLiteral("restore_in_progress");
+    {
+        QSqlDatabase con = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), other);
+        con.setHostName(TestServer::host());
+        con.setUserName(TestServer::user());
+        QVERIFY(con.open());
+        QSqlQuery lock(con);
+        QVERIFY(lock.exec("select get_lock('gastwerk:" + running + "', 0)") && lock.next());
+        QCOMPARE(lock.value(0).toInt(), 1);
+    }
+    auto release = qScopeGuard([&] { QSqlDatabase::removeDatabase(other); });
+
+    FakeMessages messages;
+    for (int i = 0; i < 3; ++i)
+        messages.answer(msg::Answer::Yes);
+    sicherung_befehle::setDateiwahl([&](QWidget *, bool) { return vorlage.file; });
+    TMain_Form form;
+    sicherung_befehle::install(form);
+    form.set_rechte("ERWEITERT");
+    form.action("act_wiederherstellen")->trigger();
+    QCOMPARE(messages.texts().value(0), sicherung::resteFrage({{left, 3}}));
+    QCOMPARE(messages.texts().last(), sicherung::wiederhergestellt(vorlage.target->name(), vorlage.file));
+    auto exists = [](const QString &db) {
+        return TestServer::adminValue("select count(*) from information_schema.schemata where schema_name = '" + db +
+                                      "'");
+    };
+    QCOMPARE(exists(left), "0");
+    QCOMPARE(exists(running), "1");
+    QCOMPARE(vorlage.target->value("select group_concat(name) from person"), "Aus der Sicherung");
+    QSqlDatabase::database(other).close();
 }
 
 QTEST_MAIN(TestSicherungBefehle)
