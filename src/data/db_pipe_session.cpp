@@ -27,7 +27,10 @@ QString connectNow()
         const QString tls = sharing::tlsFailure(db.hostName(), db.lastError().text());
         if (!tls.isEmpty())
             return tls;
-        throw sql_util::dbError(db.lastError());
+        // A refused login keeps the server's text as its message: the login
+        // paths and their dialog tell the reasons apart themselves.
+        const DbError e = sql_util::dbError(db.lastError());
+        throw DbError(e.serverText(), e.code());
     }
     return {};
 }

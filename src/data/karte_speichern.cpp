@@ -343,7 +343,7 @@ QString feldname(const QString &spalte)
 
 QString fehlertext(const DbError &error)
 {
-    const QString feld = genanntes_feld(error.message());
+    const QString feld = genanntes_feld(error.serverText());
     QString text;
     switch (error.code()) {
     case 1452:

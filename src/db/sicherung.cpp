@@ -186,6 +186,15 @@ void stoppen(QProcess &process)
     process.waitForFinished(-1);
 }
 
+// The German sentence for a refusal of the server, its own words after it:
+// these messages are one text, for the terminal as for the box.
+QString fehlerVon(const QSqlError &error)
+{
+    const QString text = sql_util::errorText(error);
+    return sql_util::deutsch(error.nativeErrorCode().toInt(), text) + QStringLiteral(" (der Server meldet: ") + text +
+           QLatin1Char(')');
+}
+
 // A connection of its own, so a restore never changes the default database
 // or the session settings of the program's connection.
 class Verbindung
@@ -205,7 +214,7 @@ public:
         db.setPassword(settings.pwd);
         m_offen = db.open();
         if (!m_offen)
-            m_fehler = db.lastError().text();
+            m_fehler = fehlerVon(db.lastError());
     }
     ~Verbindung()
     {
@@ -226,7 +235,7 @@ public:
         db.close();
         m_offen = db.open();
         if (!m_offen)
-            m_fehler = db.lastError().text();
+            m_fehler = fehlerVon(db.lastError());
         // The locks went with the old connection.
         for (const QString &scratch : std::as_const(m_sperren))
             m_offen = m_offen && sperren(scratch, false);
@@ -251,7 +260,7 @@ public:
         m_antwortVerloren = false;
         if (query.exec(sql))
             return true;
-        m_fehler = query.lastError().text();
+        m_fehler = fehlerVon(query.lastError());
         m_antwortVerloren = sql_util::outcomeUnknown(query.lastError());
         if (error)
             *error = m_fehler;
@@ -269,7 +278,7 @@ public:
         for (const QString &value : values)
             query.addBindValue(value);
         if (!query.exec()) {
-            m_fehler = query.lastError().text();
+            m_fehler = fehlerVon(query.lastError());
             return std::nullopt;
         }
         QList<QStringList> result;

@@ -350,7 +350,7 @@ void Tdlg_import::pruefen()
         m_plan = planen(m_tabelle, m_zuordnung, feste());
         m_geprueft = true;
     } catch (const DbError &e) {
-        msg::error(e.message() + QStringLiteral(" Der Import kann nicht geprüft werden."));
+        msg::error(e.message() + QStringLiteral(" Der Import kann nicht geprüft werden."), e.details());
         m_plan = {};
         m_geprueft = false;
     }

@@ -413,7 +413,7 @@ bool TStammEditor::verbinden()
         db_access::connection();
         return true;
     } catch (const DbError &e) {
-        AppException(e.message());
+        AppException(e.message(), e.details());
         return false;
     }
 }

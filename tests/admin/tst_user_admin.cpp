@@ -783,7 +783,7 @@ void TestUserAdmin::refusedChangeLeavesAccountAsItWas_data()
         << "nodelete"
         << "Die Rolle (Gruppenname) gibt es auf dem Server nicht";
     QTest::newRow("answer to the level's COMMIT lost") << "lost"
-                                                       << "Lost connection";
+                                                       << "Die Verbindung zum Datenbankserver ist abgebrochen";
 }
 
 void TestUserAdmin::refusedChangeLeavesAccountAsItWas()
@@ -829,7 +829,7 @@ void TestUserAdmin::refusedChangeLeavesAccountAsItWas()
 QVERIFY2(box.startsWith(text.contains("%1") ? text.arg(group) : text), qPrintable(box));
     const QString tail = case_ == "nodelete"
                              ? " Der Benutzer " + name + "@% ist nur zum Teil geändert, es bleibt: das Recht ERWEITERT "
-                                                         "in der Tabelle rolle (rolle bleibt)"
+                                                         "in der Tabelle rolle (Der Datenbankserver hat den Auftrag abgelehnt: rolle bleibt)"
                          : case_ == "lost" ? " Passwort und Gruppenname von " + name +
                                                  "@% sind nicht geändert; ob das Recht ERWEITERT in der Tabelle rolle "
                                                  "gespeichert wurde, ist nicht bekannt. Bitte lesen Sie die "
@@ -975,7 +975,7 @@ void TestUserAdmin::rolleOperationFailures()
     db_pipe pipe;
     QCOMPARE(op(pipe), -1);
     QCOMPARE(m_messages->errors().size(), 1);
-    QVERIFY2(m_messages->errors().first().endsWith("doesn't exist" + sentence),
+    QVERIFY2(m_messages->errors().first().endsWith("Die Tabelle rolle fehlt in der Datenbank" + sentence),
              qPrintable(m_messages->errors().first()));
     QVERIFY(m_db->exec("rename table rolle_weg to rolle"));
     QCOMPARE(m_db->value("select recht from rolle where name = 'root'"), "ERWEITERT");
