@@ -17,8 +17,9 @@ DialogRunner &runnerSlot()
     return runner;
 }
 
-// One filter for all fields: it lets the two command keys pass as
-// shortcuts instead of being claimed by the field.
+// One filter for all fields: it lets the card's Ctrl+X ("Abbrechen") pass
+// as a shortcut instead of being claimed by the field. Ctrl+A stays the
+// field's: in a text field it selects the text, as users expect.
 class CommandKeys : public QObject
 {
 public:
@@ -28,7 +29,7 @@ public:
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
         const bool command =
-            key->modifiers() == Qt::ControlModifier && (key->key() == Qt::Key_X || key->key() == Qt::Key_A);
+            key->modifiers() == Qt::ControlModifier && key->key() == Qt::Key_X;
         if (!command)
             return false;
         key->ignore();

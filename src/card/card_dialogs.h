@@ -25,10 +25,10 @@ QDate geschenkDatum(const QString &text);
 // The form in which the gift grid shows dates: "01.02.2016".
 QString geschenkDatumText(const QDate &date);
 
-// Makes the shortcuts Ctrl+X (the card's "Abbrechen") and Ctrl+A (the main
-// window's "Öffnen") reach their commands while field has the focus: a text
-// field would otherwise take them as Cut and Select All. The field keeps
-// both in its context menu.
+// Makes the shortcut Ctrl+X (the card's "Abbrechen") reach its command while
+// field has the focus: a text field would otherwise take it as Cut. The
+// field keeps Cut in its context menu. Ctrl+A (the main window's "Öffnen")
+// is left to the field, where it selects the text.
 void releaseCommandKeys(QWidget *field);
 
 } // namespace card

@@ -88,7 +88,7 @@ private slots:
     void pageChangeOffersSave();
     void closeOffersSave();
     void ctrlXKeepsTextAndSilencesClose();
-    void ctrlAOpensTheNameTree();
+    void ctrlASelectsTheTextOfAField();
     void activationReturnsToFirstPageWithoutLosingChanges();
     void readOnlyCardEditsNothing();
     void questionsKeepData_data();
@@ -1171,7 +1171,9 @@ void TestKarteikarte::ctrlXKeepsTextAndSilencesClose()
     QCOMPARE(m_db->value(QStringLiteral("select adr_zusatz from person")), QStringLiteral("c/o Meier!"));
 }
 
-void TestKarteikarte::ctrlAOpensTheNameTree()
+// In a text field Ctrl+A selects the text; elsewhere on the card it opens
+// the name tree ("Öffnen").
+void TestKarteikarte::ctrlASelectsTheTextOfAField()
 {
     Tf_child_form *card = open(seedGuest());
     int dialogs = 0;
@@ -1179,14 +1181,27 @@ void TestKarteikarte::ctrlAOpensTheNameTree()
         dialogs += qobject_cast<Tdlg_name *>(&d) != nullptr;
         return QDialog::Rejected;
     });
-    card->mem_bemerkung->setFocus();
+    card->edt_name->setFocus();
+    QTest::keyClick(card->edt_name, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(dialogs, 0);
+    QVERIFY(!card->edt_name->text().isEmpty());
+    QCOMPARE(card->edt_name->selectedText(), card->edt_name->text());
+    // Outside a text field the command has it.
+    card->cob_anrede->setFocus();
+    QTest::keyClick(card->cob_anrede, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(dialogs, 1);
     card->Page_Child->setCurrentIndex(Tf_child_form::seite_bemerkung);
     card->mem_bemerkung->setFocus();
+    QTest::keyClicks(card->mem_bemerkung, QStringLiteral("Bringt Kuchen"));
+    QTest::keyClick(card->mem_bemerkung, Qt::Key_Return);
+    QTest::keyClicks(card->mem_bemerkung, QStringLiteral("und Blumen"));
     QTest::keyClick(card->mem_bemerkung, Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(dialogs, 1);
-    card->edt_pnummer->setFocus();
-    QTest::keyClick(card->edt_pnummer, Qt::Key_A, Qt::ControlModifier);
-    QCOMPARE(dialogs, 2);
+    QVERIFY(card->mem_bemerkung->toPlainText().contains(QStringLiteral("Bringt Kuchen\nund Blumen")));
+    QCOMPARE(card->mem_bemerkung->textCursor().selectedText(),
+             card->mem_bemerkung->toPlainText().replace(QLatin1Char('\n'), QChar(0x2029)));
+    m_messages->answerNo(); // the remark typed is not kept when the card closes
+    card->parentWidget()->close();
 }
 
 void TestKarteikarte::activationReturnsToFirstPageWithoutLosingChanges()
