@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QComboBox;
 class QDialog;
 class QWidget;
 
@@ -30,5 +31,13 @@ QString geschenkDatumText(const QDate &date);
 // field keeps Cut in its context menu. Ctrl+A (the main window's "Öffnen")
 // is left to the field, where it selects the text.
 void releaseCommandKeys(QWidget *field);
+
+// The list of a place drop-down shows each place's postal code beside its
+// name ("Bonn (53111)"), so two places of one name can be told apart; the
+// closed field keeps showing the name. postalCodes runs parallel to the
+// items of box.
+void showPostalCodes(QComboBox *box, const QStringList &postalCodes);
+// What the open list shows for item row of box.
+QString placeListText(const QComboBox *box, int row);
 
 } // namespace card

@@ -547,6 +547,7 @@ void Tf_child_form::loadLookups()
     cob_ort->clear();
     cob_ort->addItems(m_pipe->get_ort());
     plz_liste = m_pipe->get_plz();
+    card::showPostalCodes(cob_ort, plz_liste);
     ort_ids = m_pipe->get_ort_id();
     nummer_ids = m_pipe->get_nummer_id();
     cob_anrede->clear();
