@@ -536,7 +536,7 @@ void Tf_child_form::writeSize()
         registry.writeInteger(registry_key, QStringLiteral("kindheight"), size.height());
         registry.sync();
     } catch (const std::exception &e) {
-        msg::error(error_text(e) + QStringLiteral(". Registrydaten konnten nicht gelesen werden."));
+        msg::error(error_text(e) + QStringLiteral(". Registrydaten konnten nicht gelesen werden."), error_details(e));
     }
 }
 

@@ -247,16 +247,17 @@ bool als_einheit(const std::function<bool()> &gespeichert, Body &&body, const QS
             if (!stand) {
                 msg::error(text + QStringLiteral(". Die Verbindung zur Datenbank ist beim Abschluss des Speicherns "
                                                  "abgebrochen; ob die Daten gespeichert wurden, ist nicht bekannt. ") +
-                           (naechster && !naechster->isEmpty()
-                                ? *naechster
-                                : QStringLiteral("Bitte laden Sie die Karteikarte neu und prüfen Sie sie, bevor Sie "
-                                                 "nochmals speichern.")));
+                               (naechster && !naechster->isEmpty()
+                                    ? *naechster
+                                    : QStringLiteral("Bitte laden Sie die Karteikarte neu und prüfen Sie sie, bevor Sie "
+                                                     "nochmals speichern.")),
+                           f.fehler.details());
                 return false;
             }
         }
         if (text != f.fehler.message() && f.satz.startsWith(QLatin1Char(' ')))
             text += QLatin1Char('.');
-        msg::error(text + f.satz);
+        msg::error(text + f.satz, f.fehler.details());
         return false;
     }
 }

@@ -100,7 +100,7 @@ void PersonFenster::drucken(int bericht)
         const SitzplanBericht b = erstelleBericht(m_daten, Bericht(bericht));
         report_commands::drucken(*b.report, this);
     } catch (const AppError &e) {
-        msg::error(e.message());
+        msg::error(e.message(), e.details());
     }
 }
 
