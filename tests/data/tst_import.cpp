@@ -812,6 +812,10 @@ void TestImport::cliProbeAndRefusals()
              qPrintable(out));
     QVERIFY2(out.contains("Zeile 5: neu NORA ist schon da (Zeile 4)"), qPrintable(out));
     QVERIFY2(out.contains("nichts geschrieben"), qPrintable(out));
+    // How many the import would write, not how many rows the file has.
+    QVERIFY2(out.contains(": 2 Gäste werden importiert (2 davon ohne Anrede, sie bleibt leer), 2 Gäste werden "
+                          "ergänzt, 0 fehlerhafte Zeilen (4 Zeilen gelesen)\n"),
+             qPrintable(out));
     QCOMPARE(stand(db), vorher);
 
     QCOMPARE(cli({"import", fixture("duplikate.csv"), "--fest", "Hochzeit", "--duplikate", "vielleicht", "--db",
