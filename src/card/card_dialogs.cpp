@@ -31,8 +31,7 @@ public:
         if (event->type() != QEvent::ShortcutOverride)
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
-        const bool command =
-            key->modifiers() == Qt::ControlModifier && key->key() == Qt::Key_X;
+        const bool command = key->modifiers() == Qt::ControlModifier && key->key() == Qt::Key_X;
         if (!command)
             return false;
         key->ignore();

@@ -204,7 +204,7 @@ public:
         QStringList feste;
         int nummern = 0;
         int geschenke = 0;
-        int plaetze = 0; // seats in seating plans
+        int plaetze = 0;  // seats in seating plans
         int wuensche = 0; // seating wishes naming the guest
     };
     // False after the box " Mitglied konnte nicht aus der Datenbank entfernt

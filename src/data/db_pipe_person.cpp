@@ -150,15 +150,17 @@ int db_pipe::del_person(int nummer, int geschenkeGesagt)
         exec(geschenke);
         const int anzahl = geschenke.next() ? geschenke.value(0).toInt() : 0;
         if (anzahl > geschenkeGesagt) {
-            const QString wieviele = anzahl == 1 ? QStringLiteral("1 Geschenk") : QStringLiteral("%1 Geschenke").arg(anzahl);
-            msg::error((geschenkeGesagt == 0
-                            ? QStringLiteral("Der Gast hat noch %1 auf seiner Karteikarte. Bitte zuerst auf der Seite "
-                                             "Geschenk die Geschenke löschen und die Karte speichern.")
-                                  .arg(wieviele)
-                            : QStringLiteral("Der Gast hat inzwischen %1 auf seiner Karteikarte, mehr als gefragt. Nichts "
-                                             "gelöscht; bitte noch einmal löschen.")
-                                  .arg(wieviele)) +
-                       satz);
+            const QString wieviele =
+                anzahl == 1 ? QStringLiteral("1 Geschenk") : QStringLiteral("%1 Geschenke").arg(anzahl);
+            msg::error(
+                (geschenkeGesagt == 0
+                     ? QStringLiteral("Der Gast hat noch %1 auf seiner Karteikarte. Bitte zuerst auf der Seite "
+                                      "Geschenk die Geschenke löschen und die Karte speichern.")
+                           .arg(wieviele)
+                     : QStringLiteral("Der Gast hat inzwischen %1 auf seiner Karteikarte, mehr als gefragt. Nichts "
+                                      "gelöscht; bitte noch einmal löschen.")
+                           .arg(wieviele)) +
+                satz);
             return -1;
         }
         if (anzahl > 0) {

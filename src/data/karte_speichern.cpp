@@ -245,13 +245,15 @@ bool als_einheit(const std::function<bool()> &gespeichert, Body &&body, const QS
             if (stand == true)
                 return true;
             if (!stand) {
-                msg::error(text + QStringLiteral(". Die Verbindung zur Datenbank ist beim Abschluss des Speicherns "
-                                                 "abgebrochen; ob die Daten gespeichert wurden, ist nicht bekannt. ") +
-                               (naechster && !naechster->isEmpty()
-                                    ? *naechster
-                                    : QStringLiteral("Bitte laden Sie die Karteikarte neu und prüfen Sie sie, bevor Sie "
-                                                     "nochmals speichern.")),
-                           f.fehler.details());
+                msg::error(
+                    text +
+                        QStringLiteral(". Die Verbindung zur Datenbank ist beim Abschluss des Speicherns "
+                                       "abgebrochen; ob die Daten gespeichert wurden, ist nicht bekannt. ") +
+                        (naechster && !naechster->isEmpty()
+                             ? *naechster
+                             : QStringLiteral("Bitte laden Sie die Karteikarte neu und prüfen Sie sie, bevor Sie "
+                                              "nochmals speichern.")),
+                    f.fehler.details());
                 return false;
             }
         }

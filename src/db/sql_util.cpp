@@ -47,15 +47,18 @@ QString deutsch(int code, const QString &serverText)
                               "der Server nicht annimmt)")
             .arg(name);
     case 1146:
-        return QStringLiteral("Die Tabelle %1 fehlt in der Datenbank").arg(name.mid(name.lastIndexOf(QLatin1Char('.')) + 1));
+        return QStringLiteral("Die Tabelle %1 fehlt in der Datenbank")
+            .arg(name.mid(name.lastIndexOf(QLatin1Char('.')) + 1));
     case 1356:
         return QStringLiteral("Eine Sicht der Datenbank verweist auf Tabellen oder Spalten, die fehlen");
     case 1054:
-        return QStringLiteral("Die Spalte %1 fehlt in der Datenbank").arg(name.mid(name.lastIndexOf(QLatin1Char('.')) + 1));
+        return QStringLiteral("Die Spalte %1 fehlt in der Datenbank")
+            .arg(name.mid(name.lastIndexOf(QLatin1Char('.')) + 1));
     case 1305:
         return QStringLiteral("Eine Prozedur oder Funktion fehlt in der Datenbank");
     case 1205:
-        return QStringLiteral("Die Daten werden gerade an anderer Stelle bearbeitet; das Warten darauf dauerte zu lange");
+        return QStringLiteral(
+            "Die Daten werden gerade an anderer Stelle bearbeitet; das Warten darauf dauerte zu lange");
     case 1213:
         return QStringLiteral("Die Daten wurden gleichzeitig an anderer Stelle bearbeitet");
     case 1062:

@@ -827,19 +827,20 @@ void TestUserAdmin::refusedChangeLeavesAccountAsItWas()
     QCOMPARE(m_messages->errors().size(), 1);
     const QString box = m_messages->errors().first();
 QVERIFY2(box.startsWith(text.contains("%1") ? text.arg(group) : text), qPrintable(box));
-    const QString tail = case_ == "nodelete"
-                             ? " Der Benutzer " + name + "@% ist nur zum Teil geändert, es bleibt: das Recht ERWEITERT "
-                                                         "in der Tabelle rolle (Der Datenbankserver hat den Auftrag abgelehnt: rolle bleibt)"
-                         : case_ == "lost" ? " Passwort und Gruppenname von " + name +
-                                                 "@% sind nicht geändert; ob das Recht ERWEITERT in der Tabelle rolle "
-                                                 "gespeichert wurde, ist nicht bekannt. Bitte lesen Sie die "
-                                                 "Benutzerliste neu"
-                                           : QString(" Der Benutzer konnte nicht geändert werden");
-    QVERIFY2(box.endsWith(tail), qPrintable(box));
-    QVERIFY(canLogin(name, "alt"));
-    QVERIFY(!canLogin(name, "neu"));
-    QCOMPARE(rootValue(QString(), "select default_role from mysql.user where User = ? and Host = '%'", {name}), rolle);
-    QCOMPARE(rolleOf(m_db->name(), name), case_ == "nodelete" || case_ == "lost" ? "ERWEITERT" : "");
+const QString tail = case_ == "nodelete"
+                         ? " Der Benutzer " + name +
+                               "@% ist nur zum Teil geändert, es bleibt: das Recht ERWEITERT "
+                               "in der Tabelle rolle (Der Datenbankserver hat den Auftrag abgelehnt: rolle bleibt)"
+                     : case_ == "lost" ? " Passwort und Gruppenname von " + name +
+                                             "@% sind nicht geändert; ob das Recht ERWEITERT in der Tabelle rolle "
+                                             "gespeichert wurde, ist nicht bekannt. Bitte lesen Sie die "
+                                             "Benutzerliste neu"
+                                       : QString(" Der Benutzer konnte nicht geändert werden");
+QVERIFY2(box.endsWith(tail), qPrintable(box));
+QVERIFY(canLogin(name, "alt"));
+QVERIFY(!canLogin(name, "neu"));
+QCOMPARE(rootValue(QString(), "select default_role from mysql.user where User = ? and Host = '%'", {name}), rolle);
+QCOMPARE(rolleOf(m_db->name(), name), case_ == "nodelete" || case_ == "lost" ? "ERWEITERT" : "");
 }
 
 // An account that may write the program's tables but not manage accounts is

@@ -457,7 +457,8 @@ void TestSicherung::restoreFailureLeavesTarget_data()
     QTest::newRow("dump names its database (USE)") << "databases" << "wählt in Zeile";
     QTest::newRow("dump alters a database by name") << "alter" << "wählt in Zeile";
     QTest::newRow("procedure the user may not create") << "rights" << "mariadb meldet:";
-    QTest::newRow("a statement with a long value fails") << "long" << "mariadb meldet: ERROR 1406";
+    QTest::newRow("a statement with a long value fails") << "long"
+                                                         << "mariadb meldet: ERROR 1406";
     QTest::newRow("procedures allowed in the scratch database only") << "target-rights" << "dürfen keine";
     QTest::newRow("target table in use, the swap times out") << "locked" << "können nicht ausgetauscht werden";
     QTest::newRow("program stopped half-way (SIGTERM)") << "sigterm" << "";

@@ -353,15 +353,19 @@ void TestImport::streetLinesAndSalutations_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("erwartet"); // salutation|street|number|addition
     QTest::addColumn<QString>("summary");
-    const QString ohne = "1 Gast wird importiert (1 davon ohne Anrede, sie bleibt leer), 0 fehlerhafte Zeilen (1 Zeile gelesen)";
+    const QString ohne =
+        "1 Gast wird importiert (1 davon ohne Anrede, sie bleibt leer), 0 fehlerhafte Zeilen (1 Zeile gelesen)";
     const QString mit = "1 Gast wird importiert, 0 fehlerhafte Zeilen (1 Zeile gelesen)";
     QTest::newRow("second line of the street cell")
-        << "a.csv" << QByteArray("Anrede;Name;Vorname;Strasse;PLZ;Ort\nFrau;Huber;Eva;\"Am M\xc3\xbc" "hlbach 7\nHinterhaus\";3000;Bern\n")
+        << "a.csv"
+        << QByteArray("Anrede;Name;Vorname;Strasse;PLZ;Ort\nFrau;Huber;Eva;\"Am M\xc3\xbc"
+                      "hlbach 7\nHinterhaus\";3000;Bern\n")
         << "Frau|Am Mühlbach|7|Hinterhaus" << mit;
     QTest::newRow("CR LF and three lines, number column and addition column")
         << "b.csv"
         << QByteArray("Anrede;Name;Vorname;Strasse;Hausnummer;Adresszusatz;PLZ;Ort\r\n"
-                      "Herr;Huber;Max;\"Am M\xc3\xbc" "hlbach\r\nHinterhaus\r\n2. Stock\";7;c/o Meier;3000;Bern\r\n")
+                      "Herr;Huber;Max;\"Am M\xc3\xbc"
+                      "hlbach\r\nHinterhaus\r\n2. Stock\";7;c/o Meier;3000;Bern\r\n")
         << "Herr|Am Mühlbach|7|Hinterhaus, 2. Stock, c/o Meier" << mit;
     QTest::newRow("vCard 4 with GENDER")
         << "c.vcf" << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nN:Huber;Eva;;;\r\nGENDER:F\r\nEND:VCARD\r\n")

@@ -27,11 +27,14 @@ void TestServerFehler::germanSentenceServerTextInDetails_data()
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("text");    // the box, without the caption after it
     QTest::addColumn<QString>("details"); // a pattern for the server's text
-    QTest::newRow("table missing") << "table" << "Die Tabelle person fehlt in der Datenbank"
+    QTest::newRow("table missing") << "table"
+                                   << "Die Tabelle person fehlt in der Datenbank"
                                    << "^Table '.*\\.person' doesn't exist$";
-    QTest::newRow("connection killed") << "kill" << "Die Verbindung zum Datenbankserver"
+    QTest::newRow("connection killed") << "kill"
+                                       << "Die Verbindung zum Datenbankserver"
                                        << "gone away|Lost connection|killed|disconnected";
-    QTest::newRow("no right to the table") << "rights" << "Dem Benutzer fehlt auf dem Datenbankserver das Recht dazu"
+    QTest::newRow("no right to the table") << "rights"
+                                           << "Dem Benutzer fehlt auf dem Datenbankserver das Recht dazu"
                                            << "^SELECT command denied to user";
     QTest::newRow("server gone, its socket with it")
         << "socket"
@@ -71,7 +74,8 @@ void TestServerFehler::germanSentenceServerTextInDetails()
         const QString user = TestServer::uniqueName(QStringLiteral("gwsf")).left(30);
         QVERIFY(TestServer::adminExec(QStringLiteral("CREATE USER '%1'@'localhost' IDENTIFIED BY 'pw'").arg(user)));
         auto drop = qScopeGuard([&] { TestServer::adminExec(QStringLiteral("DROP USER '%1'@'localhost'").arg(user)); });
-        QVERIFY(TestServer::adminExec(QStringLiteral("GRANT SELECT ON `%1`.ort TO '%2'@'localhost'").arg(db.name(), user)));
+        QVERIFY(
+            TestServer::adminExec(QStringLiteral("GRANT SELECT ON `%1`.ort TO '%2'@'localhost'").arg(db.name(), user)));
         QCOMPARE(pipe.open_plus(user, QStringLiteral("pw"), db.name(), TestServer::host()), 0);
         pipe.person_da(guest);
     }

@@ -193,8 +193,9 @@ void TestImportDlg::refusesWithoutEventAndWithBadRows()
     festWaehlen(dlg, "Hochzeit");
     auto *fehler = dlg.findChild<QListWidget *>("lst_fehler");
     QCOMPARE(fehler->count(), 1);
-    QCOMPARE(dlg.findChild<QLabel *>("lbl_zusammenfassung")->text(),
-             "2 Gäste werden importiert (2 davon ohne Anrede, sie bleibt leer), 1 fehlerhafte Zeile (3 Zeilen gelesen)");
+    QCOMPARE(
+        dlg.findChild<QLabel *>("lbl_zusammenfassung")->text(),
+        "2 Gäste werden importiert (2 davon ohne Anrede, sie bleibt leer), 1 fehlerhafte Zeile (3 Zeilen gelesen)");
     QVERIFY(fehler->item(0)->text().startsWith("Zeile 3: Geburtsdatum \"31.02.1980\""));
     dlg.findChild<QPushButton *>("btn_importieren")->click();
     QCOMPARE(m_messages->errors().size(), 2);
@@ -203,8 +204,9 @@ void TestImportDlg::refusesWithoutEventAndWithBadRows()
     dlg.findChild<QCheckBox *>("chk_auslassen")->setChecked(true);
     m_messages->answerYes(); // the file names no salutation: one is made for it
     dlg.findChild<QPushButton *>("btn_importieren")->click();
-    QVERIFY(m_messages->texts().contains("Diese Stammdaten werden mit dem Import angelegt:\nNeue Anrede: (leer, für die "
-                                         "Gäste ohne Anrede)\n\nImport fortsetzen?"));
+    QVERIFY(
+        m_messages->texts().contains("Diese Stammdaten werden mit dem Import angelegt:\nNeue Anrede: (leer, für die "
+                                     "Gäste ohne Anrede)\n\nImport fortsetzen?"));
     QCOMPARE(db.count("person"), personen + 2);
 }
 
@@ -374,8 +376,9 @@ void TestImportDlg::connectionLostWhileCheckingWritesNothing()
     QVERIFY(!m_messages->texts().join('\n').contains("importiert"));
     QCOMPARE(dlg.result(), 0);
     QCOMPARE(dlg.plan().eintraege.size(), 3);
-    QCOMPARE(dlg.findChild<QLabel *>("lbl_zusammenfassung")->text(),
-             "3 Gäste werden importiert (3 davon ohne Anrede, sie bleibt leer), 0 fehlerhafte Zeilen (3 Zeilen gelesen)");
+    QCOMPARE(
+        dlg.findChild<QLabel *>("lbl_zusammenfassung")->text(),
+        "3 Gäste werden importiert (3 davon ohne Anrede, sie bleibt leer), 0 fehlerhafte Zeilen (3 Zeilen gelesen)");
     QCOMPARE(stand(db.name()), vorher);
 
     m_messages->answerYes();

@@ -428,8 +428,8 @@ void TestSucheLoeschen::deletingGuestOfThreeEvents()
     QCOMPARE(rows, 2);
     const QString fest1 = m_db->value(QStringLiteral("select art_stimme from stimme where stimme_pk = 1"));
     QCOMPARE(m_messages->texts(), QStringList{"Soll das Mitglied 'Muster Hans' wirklich gelöscht werden? Mit der "
-                                              "Karteikarte werden gelöscht: die Feste " + fest1 +
-                                              ", Taufe, Hochzeit; 1 Nummer."});
+                                              "Karteikarte werden gelöscht: die Feste " +
+                                              fest1 + ", Taufe, Hochzeit; 1 Nummer."});
     QCOMPARE(m_messages->boxes().first().buttons, QStringLiteral("Yes|No"));
     // F1 on the question opens the deletion page.
     QCOMPARE(m_messages->boxes().first().helpContext, 18);
@@ -461,10 +461,15 @@ void TestSucheLoeschen::guestGoesWithGiftsTheQuestionNamed()
     QVERIFY(m_db->exec(QStringLiteral("insert into stimme (art_stimme) values ('Polterabend')")));
     QVERIFY(m_db->exec(QStringLiteral("insert into ordnung values (%1, 1), (%1, 2), (%2, 1)").arg(hans).arg(eva)));
     QVERIFY(m_db->exec(QStringLiteral("insert into telefon (person_fk, nummer_fk, nummer) values (%1, 1, '031'), "
-                                      "(%1, 1, '079'), (%2, 1, '044')").arg(hans).arg(eva)));
+                                      "(%1, 1, '079'), (%2, 1, '044')")
+                           .arg(hans)
+                           .arg(eva)));
     QVERIFY(m_db->exec(QStringLiteral("insert into geschenk (person_fk, was) values (%1, 'Vase'), (%1, 'Buch'), "
-                                      "(%2, 'Wein')").arg(hans).arg(eva)));
-    QVERIFY(m_db->exec(QStringLiteral("insert into gast (fest_fk, person_fk, name) values (2, %1, 'Muster')").arg(hans)));
+                                      "(%2, 'Wein')")
+                           .arg(hans)
+                           .arg(eva)));
+    QVERIFY(
+        m_db->exec(QStringLiteral("insert into gast (fest_fk, person_fk, name) values (2, %1, 'Muster')").arg(hans)));
     QString error;
     QVERIFY2(sitzplan::Speicher(m_db->dm().db_connection()).tabellenAnlegen(&error), qPrintable(error));
     QVERIFY(m_db->exec(QStringLiteral("insert into sp_tisch (fest_fk, nr, name) values (2, 1, 'Tisch 1')")));
@@ -481,8 +486,9 @@ void TestSucheLoeschen::guestGoesWithGiftsTheQuestionNamed()
         };
     auto off = qScopeGuard([] { sql_util::beforeCommit = nullptr; });
     GiftWhileAsked messages(how != "added" ? std::function<void()>() : [&] {
-        TestServer::adminExec(
-            QStringLiteral("insert into `%1`.geschenk (person_fk, was) values (%2, 'Uhr')").arg(m_db->name()).arg(hans));
+        TestServer::adminExec(QStringLiteral("insert into `%1`.geschenk (person_fk, was) values (%2, 'Uhr')")
+                                  .arg(m_db->name())
+                                  .arg(hans));
     });
     messages.answerYes();
     runWith(
@@ -547,7 +553,8 @@ void TestSucheLoeschen::confirmationWithoutFirstName()
             [&] { masterdata_commands::act_loeschenExecute(*m_form); });
     const QString fest1 = m_db->value(QStringLiteral("select art_stimme from stimme where stimme_pk = 1"));
     QCOMPARE(m_messages->texts(), QStringList{"Soll das Mitglied 'Einzel ' wirklich gelöscht werden? Mit der "
-                                              "Karteikarte werden gelöscht: das Fest " + fest1 + "."});
+                                              "Karteikarte werden gelöscht: das Fest " +
+                                              fest1 + "."});
     QCOMPARE(m_db->count(QStringLiteral("person")), 0);
 }
 

@@ -18,8 +18,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QScopeGuard>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -525,7 +525,8 @@ void TestTeilen::menuBackupAndRestoreReachTheServerOverTls()
     QCOMPARE(texts.size(), 3);
     QCOMPARE(texts.at(0), sicherung::ersetzenFrage(schema, 1));
     QCOMPARE(texts.at(1), sicherung::ersetzenZweiteFrage(schema, 1));
-    QVERIFY2(texts.at(2).contains("Hilfsdatenbank") && texts.at(2).contains("ist unverändert"), qPrintable(texts.at(2)));
+    QVERIFY2(texts.at(2).contains("Hilfsdatenbank") && texts.at(2).contains("ist unverändert"),
+             qPrintable(texts.at(2)));
     QCOMPARE(adminValue("SELECT group_concat(name) FROM fest.person"), "Muster");
     pipe.close_db();
     QCOMPARE(cli({"helfer", "entfernen", "helfer_sicher", "--ordner", folder("a"), "--db", schema}), 0);

@@ -292,8 +292,8 @@ QList<Eintrag> gaeste(const import_dateien::Tabelle &tabelle, const Zuordnung &z
         if (!wert.isEmpty())
             g.nummern.append({art, wert});
         if (!zusatz_aus_strasse.isEmpty())
-            g.adr_zusatz = g.adr_zusatz.isEmpty() ? zusatz_aus_strasse
-                                                  : zusatz_aus_strasse + QStringLiteral(", ") + g.adr_zusatz;
+            g.adr_zusatz =
+                g.adr_zusatz.isEmpty() ? zusatz_aus_strasse : zusatz_aus_strasse + QStringLiteral(", ") + g.adr_zusatz;
         if (g.name.isEmpty() && g.vorname.isEmpty())
             gruende << QStringLiteral("Name und Vorname fehlen");
         laenge(g.name, laengen.name, QStringLiteral("Name"));
