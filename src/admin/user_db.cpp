@@ -82,7 +82,7 @@ int user_db::update_pwd(const QString &user, const QString &old_pwd, const QStri
     try {
         change(user, old_pwd, new_pwd);
     } catch (const DbError &e) {
-        msg::error(e.message() + QStringLiteral(" Das Passwort kann nicht geändert werden"));
+        msg::error(e.message() + QStringLiteral(" Das Passwort kann nicht geändert werden"), e.details());
         return -1;
     }
     // The open connection stays logged in; a reconnect needs the new password.

@@ -668,7 +668,7 @@ void TMain_Form::connectDatabase()
         if (!connected)
             closeLater();
     } catch (const std::exception &e) {
-        throw AppError(error_text(e) + QStringLiteral(". Datenbank kann nicht geöffnet werden."));
+        throw AppError(error_text(e) + QStringLiteral(". Datenbank kann nicht geöffnet werden."), error_details(e));
     } catch (...) {
         throw AppError(unknown_error_text() + QStringLiteral(". Datenbank kann nicht geöffnet werden."));
     }

@@ -541,7 +541,7 @@ void Tf_child_form::writeSize()
         registry.writeInteger(registry_key, QStringLiteral("kindheight"), size.height());
         registry.sync();
     } catch (const std::exception &e) {
-        msg::error(error_text(e) + QStringLiteral(". Registrydaten konnten nicht gelesen werden."));
+        msg::error(error_text(e) + QStringLiteral(". Registrydaten konnten nicht gelesen werden."), error_details(e));
     }
 }
 
@@ -552,6 +552,7 @@ void Tf_child_form::loadLookups()
     cob_ort->clear();
     cob_ort->addItems(m_pipe->get_ort());
     plz_liste = m_pipe->get_plz();
+    card::showPostalCodes(cob_ort, plz_liste);
     ort_ids = m_pipe->get_ort_id();
     nummer_ids = m_pipe->get_nummer_id();
     cob_anrede->clear();

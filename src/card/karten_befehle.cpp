@@ -26,7 +26,8 @@ void TMain_Form::act_neuExecute()
         karte->subWindow()->show();
         karte->edt_name->setFocus();
     } catch (const std::exception &e) {
-        msg::error(error_text(e) + QStringLiteral(" Es konnte kein neue Karteikarte angelegt werden."));
+        msg::error(error_text(e) + QStringLiteral(" Es konnte kein neue Karteikarte angelegt werden."),
+                   error_details(e));
     }
 }
 

@@ -334,6 +334,21 @@ int wiederherstellen(const DbSettings &settings, const QString &file, Ersetzen e
             << Qt::endl;
         return 1;
     }
+    // What restores killed half-way left behind is named at the next one;
+    // at a terminal the user may have it removed now.
+    QList<sicherung::Rest> reste;
+    if (sicherung::reste(settings, schema, &reste, &error) && !reste.isEmpty()) {
+        if (in.isTerminal() && confirmed(sicherung::resteFrage(reste), err, in)) {
+            QList<sicherung::Rest> entfernt;
+            if (sicherung::aufraeumen(settings, schema, &entfernt, &error))
+                err << sicherung::resteEntfernt(entfernt) << Qt::endl;
+            else
+                err << error << Qt::endl;
+        } else {
+            err << sicherung::resteHinweis(reste) << QStringLiteral(" gastwerk-cli aufraeumen entfernt sie.")
+                << Qt::endl;
+        }
+    }
     if (ziel.objekte > 0) {
         if (ersetzen == Ersetzen::nein) {
             err << sicherung::nichtLeer(schema) << Qt::endl;
@@ -349,6 +364,18 @@ int wiederherstellen(const DbSettings &settings, const QString &file, Ersetzen e
         return 1;
     }
     out << sicherung::wiederhergestellt(schema, file) << Qt::endl;
+    return 0;
+}
+
+int aufraeumen(const DbSettings &settings, QTextStream &out, QTextStream &err)
+{
+    QString error;
+    QList<sicherung::Rest> entfernt;
+    if (!sicherung::aufraeumen(settings, settings.name, &entfernt, &error)) {
+        err << error << Qt::endl;
+        return 1;
+    }
+    out << sicherung::resteEntfernt(entfernt) << Qt::endl;
     return 0;
 }
 
@@ -432,6 +459,9 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
                        "                   (--db NAME); --force ersetzt eine nicht leere. Die Sicherung\n"
                        "                   wird erst in eine Hilfsdatenbank gespielt und geprüft; bei\n"
                        "                   einem Fehler bleibt die Datenbank unverändert.\n"
+                       "  aufraeumen       entfernt die Hilfsdatenbanken abgebrochener\n"
+                       "                   Wiederherstellungen der Datenbank (--db NAME), nie die\n"
+                       "                   einer laufenden\n"
                        "  server start|stopp|status\n"
                        "                   der eigene Datenbankserver (server --help)\n"
                        "  sitzplan auto|pdf ...\n"
@@ -539,12 +569,13 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
     const bool isExport = command == QLatin1String("export") || isPdf;
     const bool isCard = isPdf && positional.value(1) == QLatin1String("karte");
     const bool isBackup = command == QLatin1String("sichern") || command == QLatin1String("wiederherstellen");
+    const bool isCleanup = command == QLatin1String("aufraeumen");
     const bool isUpgrade = command == QLatin1String("upgrade");
     const bool isImport = command == QLatin1String("import");
     const bool isPasswort = command == QLatin1String("passwort");
     if ((command != QLatin1String("create-db") && command != QLatin1String("check") && !isUpgrade && !isExport &&
-         !isBackup && !isImport && !isPasswort) ||
-        (isPasswort && positional.size() != 1) ||
+         !isBackup && !isImport && !isPasswort && !isCleanup) ||
+        (isPasswort && positional.size() != 1) || (isCleanup && positional.size() != 1) ||
         ((command == QLatin1String("create-db") || isBackup || isImport) && positional.size() != 2) ||
         positional.size() > (isCard ? 3 : 2)) {
         err << parser.helpText();
@@ -763,6 +794,8 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
     try {
         if (command == QLatin1String("sichern"))
             return sichern(pipe, settings, positional.at(1), out, err);
+        if (isCleanup)
+            return aufraeumen(settings, out, err);
         if (command == QLatin1String("wiederherstellen")) {
             const Ersetzen ersetzen = !parser.isSet(forceOption)                    ? Ersetzen::nein
                                       : in.isTerminal() && !parser.isSet(yesOption) ? Ersetzen::nachFrage

@@ -44,8 +44,7 @@ int ausfuehren(const Optionen &optionen, QTextStream &out, QTextStream &err)
                                                                               : Aktion::Ueberspringen;
     alle_duplikate(plan, aktion);
 
-    out << QStringLiteral("%1: %2 Zeilen, %3 Gäste").arg(optionen.datei).arg(tabelle.zeilen.size()).arg(plan.eintraege.size())
-        << Qt::endl;
+    out << optionen.datei << QStringLiteral(": ") << zusammenfassung(plan, tabelle.zeilen.size()) << Qt::endl;
     for (qsizetype c = 0; c < tabelle.kopf.size(); ++c)
         out << QStringLiteral("  %1 -> %2")
                    .arg(tabelle.kopf.at(c),

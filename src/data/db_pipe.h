@@ -192,6 +192,26 @@ public:
     // with gifts cannot be deleted); returns nummer, -1 after the box
     // " Mitglied konnte nicht aus der Datenbank entfernt werden"
     int del_person(int nummer);
+    // The same, taking the guest's gifts with it in the one transaction: as
+    // many as the user was told of (geschenke), no more; one added meanwhile
+    // refuses the deletion and leaves everything.
+    int del_person(int nummer, int geschenke);
+
+    // What goes with a guest's card when it is deleted, for the question.
+    struct LoeschUmfang
+    {
+        QString name; // name and first name
+        QStringList feste;
+        int nummern = 0;
+        int geschenke = 0;
+        int plaetze = 0;  // seats in seating plans
+        int wuensche = 0; // seating wishes naming the guest
+    };
+    // False after the box " Mitglied konnte nicht aus der Datenbank entfernt
+    // werden" (nothing is asked then); a guest that is gone gives an empty name.
+    bool loesch_umfang(int nummer, LoeschUmfang &umfang);
+    // "Soll das Mitglied '…' wirklich gelöscht werden?" with what goes with it.
+    static QString loesch_frage(const LoeschUmfang &umfang);
     // Whether the guest's row still exists; true after the box
     // ". Personendaten können nicht ausgelesen werden." (nothing is known then).
     bool person_da(int nummer);

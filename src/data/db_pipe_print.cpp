@@ -51,6 +51,13 @@ void ausgeben(bericht::Report &report, const QString &name, bool pdf)
         ausgabe->drucken(report);
 }
 
+QString detailsOf(const std::exception &e)
+{
+    if (const auto *app = dynamic_cast<const AppError *>(&e))
+        return app->details();
+    return {};
+}
+
 QString messageOf(const std::exception &e)
 {
     if (const auto *app = dynamic_cast<const AppError *>(&e))
@@ -75,7 +82,7 @@ int db_pipe::print_mListe(const IdListe &fest, const IdListe &nummer, bool nur_g
     } catch (const std::exception &e) {
         guests.close();
         events.close();
-        msg::error(messageOf(e) + QStringLiteral(" Die Liste der Vireduvuru kann nicht gedruckt werden"));
+        msg::error(messageOf(e) + QStringLiteral(" Die Liste der Vireduvuru kann nicht gedruckt werden"), detailsOf(e));
         return -1;
     }
 }
@@ -100,7 +107,7 @@ void db_pipe::print_geb_list(bool nur_geladene, const IdListe &fest, bool pdf)
         ausgeben(report, QStringLiteral("Geburtstag"), pdf);
     } catch (const std::exception &e) {
         birthdays.close();
-        msg::error(messageOf(e) + QStringLiteral(" Geburtstagsliste kann nicht gedruckt werden."));
+        msg::error(messageOf(e) + QStringLiteral(" Geburtstagsliste kann nicht gedruckt werden."), detailsOf(e));
     }
 }
 
@@ -132,7 +139,7 @@ int db_pipe::print_person(int nummer, bool pdf)
     } catch (const std::exception &e) {
         for (bericht::Dataset *d : {&person, &kategorie, &telefon, &bemerkung, &geschenke})
             d->close();
-        msg::error(messageOf(e) + QStringLiteral("Karteikarte kann nicht gedruckt werden"));
+        msg::error(messageOf(e) + QStringLiteral("Karteikarte kann nicht gedruckt werden"), detailsOf(e));
         return -1;
     }
 }

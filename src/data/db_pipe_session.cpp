@@ -33,7 +33,10 @@ QString connectNow()
         if (befund.art != anmeldefehler::Art::PasswortFalsch && befund.art != anmeldefehler::Art::Anderer &&
             !befund.text.isEmpty())
             return befund.text;
-        throw sql_util::dbError(db.lastError());
+        // A refused login keeps the server's text as its message: the login
+        // paths and their dialog tell the reasons apart themselves.
+        const DbError e = sql_util::dbError(db.lastError());
+        throw DbError(e.serverText(), e.code());
     }
     return {};
 }

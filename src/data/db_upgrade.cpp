@@ -166,7 +166,7 @@ bool beim_anmelden(const QString &rolle)
     try {
         version = db_version();
     } catch (const DbError &error) {
-        msg::error(error.message() + QStringLiteral(" Datenbankversion kann nicht ermittelt werden"));
+        msg::error(error.message() + QStringLiteral(" Datenbankversion kann nicht ermittelt werden"), error.details());
         return false;
     }
     if (schritte_ab(version).isEmpty())

@@ -459,18 +459,21 @@ bool als_einheit(const std::function<bool()> &gespeichert, Body &&body, const QS
             if (stand == true)
                 return true;
             if (!stand) {
-                msg::error(text + QStringLiteral(". Die Verbindung zur Datenbank ist beim Abschluss des Speicherns "
-                                                 "abgebrochen; ob die Daten gespeichert wurden, ist nicht bekannt. ") +
-                           (naechster && !naechster->isEmpty()
-                                ? *naechster
-                                : QStringLiteral("Bitte laden Sie die Karteikarte neu und prüfen Sie sie, bevor Sie "
-                                                 "nochmals speichern.")));
+                msg::error(
+                    text +
+                        QStringLiteral(". Die Verbindung zur Datenbank ist beim Abschluss des Speicherns "
+                                       "abgebrochen; ob die Daten gespeichert wurden, ist nicht bekannt. ") +
+                        (naechster && !naechster->isEmpty()
+                             ? *naechster
+                             : QStringLiteral("Bitte laden Sie die Karteikarte neu und prüfen Sie sie, bevor Sie "
+                                              "nochmals speichern.")),
+                    f.fehler.details());
                 return false;
             }
         }
         if (text != f.fehler.message() && f.satz.startsWith(QLatin1Char(' ')))
             text += QLatin1Char('.');
-        msg::error(text + f.satz);
+        msg::error(text + f.satz, f.fehler.details());
         return false;
     }
 }
@@ -557,7 +560,7 @@ QString feldname(const QString &spalte)
 
 QString fehlertext(const DbError &error)
 {
-    const QString feld = genanntes_feld(error.message());
+    const QString feld = genanntes_feld(error.serverText());
     QString text;
     switch (error.code()) {
     case 1452:

@@ -321,12 +321,17 @@ const QString Tdm_main::qry_person_suche = sql({
     "order by a.name, a.vorname",
 });
 
+// One row per guest, whose events stand together in one column: the row
+// picked is the whole card, which is what a deletion removes. A guest
+// without any event is listed too.
 const QString Tdm_main::qry_personen_liste = sql({
-    "select a.person_pk, a.name, a.vorname, c.art_stimme",
+    "select a.person_pk, a.name, a.vorname,",
+    " group_concat(c.art_stimme order by c.stimme_pk separator ', ') as art_stimme",
     "from person a",
-    " inner join ordnung b on b.person_fk = a.person_pk",
-    "inner join stimme c on c.stimme_pk = b.stimme_fk",
-    "order by a.name, a.vorname",
+    " left join ordnung b on b.person_fk = a.person_pk",
+    " left join stimme c on c.stimme_pk = b.stimme_fk",
+    "group by a.person_pk, a.name, a.vorname",
+    "order by a.name, a.vorname, a.person_pk",
 });
 
 const QString Tdm_main::qry_person_da = sql({

@@ -203,6 +203,7 @@ Tdlg_import::Tdlg_import(const QString &path, QWidget *parent) : QDialog(parent)
         if (i >= 0 && i < m_plan.eintraege.size() && m_plan.eintraege.at(i).aktion != a) {
             m_plan.eintraege[i].aktion = a;
             item->setText(aktion_text(a));
+            lbl_zusammenfassung->setText(zusammenfassung(m_plan, m_tabelle.zeilen.size()));
         }
     });
     connect(lst_feste, &QListWidget::itemChanged, this, [this] { guarded([this] { pruefen(); }); });
@@ -350,7 +351,7 @@ void Tdlg_import::pruefen()
         m_plan = planen(m_tabelle, m_zuordnung, feste());
         m_geprueft = true;
     } catch (const DbError &e) {
-        msg::error(e.message() + QStringLiteral(" Der Import kann nicht geprüft werden."));
+        msg::error(e.message() + QStringLiteral(" Der Import kann nicht geprüft werden."), e.details());
         m_plan = {};
         m_geprueft = false;
     }
@@ -361,13 +362,7 @@ void Tdlg_import::pruefen()
 void Tdlg_import::zeigePlan()
 {
     const int dup = m_plan.duplikate();
-    const auto anzahl = [](qsizetype n, const char *eins, const char *mehr) -> QString {
-        return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(n == 1 ? eins : mehr);
-    };
-    lbl_zusammenfassung->setText(anzahl(m_plan.eintraege.size(), "Gast", "Gäste") + QStringLiteral(" aus ") +
-                                 anzahl(m_tabelle.zeilen.size(), "Zeile", "Zeilen") + QStringLiteral(", ") +
-                                 anzahl(dup, "Duplikat", "Duplikate") + QStringLiteral(", ") +
-                                 anzahl(m_plan.fehler.size(), "fehlerhafte Zeile", "fehlerhafte Zeilen"));
+    lbl_zusammenfassung->setText(zusammenfassung(m_plan, m_tabelle.zeilen.size()));
     lst_stammdaten->clear();
     for (const QString &o : std::as_const(m_plan.neue_orte))
         lst_stammdaten->addItem(QStringLiteral("Neuer Ort: ") + o);
@@ -470,8 +465,9 @@ void Tdlg_import::importieren()
         QStringList liste;
         for (int i = 0; i < lst_stammdaten->count(); ++i)
             liste << lst_stammdaten->item(i)->text();
-        if (!msg::confirm(QStringLiteral("Diese Stammdaten werden mit dem Import angelegt:\n") +
-                          liste.join(QLatin1Char('\n')) + QStringLiteral("\n\nImport fortsetzen?")))
+        // Creating them is what the user came for: Enter answers Yes.
+        if (!msg::confirmYes(QStringLiteral("Diese Stammdaten werden mit dem Import angelegt:\n") +
+                             liste.join(QLatin1Char('\n')) + QStringLiteral("\n\nImport fortsetzen?")))
             return;
     }
     m_laeuft = true;

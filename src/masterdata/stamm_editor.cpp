@@ -84,7 +84,7 @@ protected:
                                                   "oder gelöscht. Die Einträge wurden nicht gespeichert."),
                                    QSqlError::StatementError));
         } catch (const DbError &e) {
-            setLastError(QSqlError(QString(), e.message(), QSqlError::StatementError, QString::number(e.code())));
+            setLastError(QSqlError(QString(), e.serverText(), QSqlError::StatementError, QString::number(e.code())));
         }
         return false;
     }
@@ -498,7 +498,7 @@ bool TStammEditor::verbinden()
         db_access::connection();
         return true;
     } catch (const DbError &e) {
-        AppException(e.message());
+        AppException(e.message(), e.details());
         return false;
     }
 }
@@ -825,7 +825,10 @@ void TStammEditor::fehler(const QSqlRecord *geloescht)
     const QSqlError error = m_model->lastError();
     // Marks the connection lost where the server went away, so the next
     // post, delete or refresh runs on a new connection.
-    QString text = sql_util::dbError(error).message();
+    // The editor's own refusals carry no server number: their text is German already.
+    const DbError e = sql_util::dbError(error);
+    const bool eigene = error.nativeErrorCode().isEmpty();
+    QString text = eigene ? error.databaseText() : e.message();
     // 1451: the row is still referred to. Say in German what uses it.
     if (geloescht && error.nativeErrorCode() == QLatin1String("1451")) {
         QVariantMap werte;
@@ -840,5 +843,5 @@ void TStammEditor::fehler(const QSqlRecord *geloescht)
             // The server's own text stays.
         }
     }
-    AppException(text);
+    AppException(text, eigene ? QString() : e.details());
 }

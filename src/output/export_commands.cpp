@@ -33,7 +33,7 @@ bool build(const std::function<void()> &make, const QString &sentence)
         make();
         return true;
     } catch (const std::exception &e) {
-        msg::error(error_text(e) + sentence);
+        msg::error(error_text(e) + sentence, error_details(e));
         return false;
     }
 }

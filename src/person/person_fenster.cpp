@@ -100,7 +100,7 @@ void PersonFenster::drucken(int bericht)
         const SitzplanBericht b = erstelleBericht(m_daten, Bericht(bericht));
         report_commands::drucken(*b.report, this);
     } catch (const AppError &e) {
-        msg::error(e.message());
+        msg::error(e.message(), e.details());
     }
 }
 
@@ -765,7 +765,7 @@ void PersonFenster::listeFuellen()
         const GastZeile &x = m_daten.gaeste[a], &y = m_daten.gaeste[b];
         if ((x.tisch < 0) != (y.tisch < 0))
             return x.tisch < 0;
-        return QString::localeAwareCompare(x.name + x.vorname, y.name + y.vorname) < 0;
+        return sitzplan::alphabetischVor(x, y);
     });
     for (int i : reihe) {
         const GastZeile &g = m_daten.gaeste[i];

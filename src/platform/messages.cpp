@@ -46,7 +46,10 @@ void error(const QString &text)
 
 void error(const QString &text, const QString &details)
 {
-    service().showDetailed(Kind::Error, text, details);
+    if (details.isEmpty())
+        service().show(Kind::Error, text);
+    else
+        service().showDetailed(Kind::Error, text, details);
 }
 
 void warning(const QString &text)

@@ -89,7 +89,8 @@ private slots:
     void pageChangeOffersSave();
     void closeOffersSave();
     void ctrlXKeepsTextAndSilencesClose();
-    void ctrlAOpensTheNameTree();
+    void ctrlASelectsTheTextOfAField();
+    void twoPlacesOfOneNameAreToldApart();
     void activationReturnsToFirstPageWithoutLosingChanges();
     void readOnlyCardEditsNothing();
     void questionsKeepData_data();
@@ -1203,7 +1204,9 @@ void TestKarteikarte::ctrlXKeepsTextAndSilencesClose()
     QCOMPARE(m_db->value(QStringLiteral("select adr_zusatz from person")), QStringLiteral("c/o Meier!"));
 }
 
-void TestKarteikarte::ctrlAOpensTheNameTree()
+// In a text field Ctrl+A selects the text; elsewhere on the card it opens
+// the name tree ("Öffnen").
+void TestKarteikarte::ctrlASelectsTheTextOfAField()
 {
     Tf_child_form *card = open(seedGuest());
     int dialogs = 0;
@@ -1211,14 +1214,55 @@ void TestKarteikarte::ctrlAOpensTheNameTree()
         dialogs += qobject_cast<Tdlg_name *>(&d) != nullptr;
         return QDialog::Rejected;
     });
-    card->mem_bemerkung->setFocus();
+    card->edt_name->setFocus();
+    QTest::keyClick(card->edt_name, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(dialogs, 0);
+    QVERIFY(!card->edt_name->text().isEmpty());
+    QCOMPARE(card->edt_name->selectedText(), card->edt_name->text());
+    // Outside a text field the command has it.
+    card->cob_anrede->setFocus();
+    QTest::keyClick(card->cob_anrede, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(dialogs, 1);
     card->Page_Child->setCurrentIndex(Tf_child_form::seite_bemerkung);
     card->mem_bemerkung->setFocus();
+    QTest::keyClicks(card->mem_bemerkung, QStringLiteral("Bringt Kuchen"));
+    QTest::keyClick(card->mem_bemerkung, Qt::Key_Return);
+    QTest::keyClicks(card->mem_bemerkung, QStringLiteral("und Blumen"));
     QTest::keyClick(card->mem_bemerkung, Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(dialogs, 1);
-    card->edt_pnummer->setFocus();
-    QTest::keyClick(card->edt_pnummer, Qt::Key_A, Qt::ControlModifier);
-    QCOMPARE(dialogs, 2);
+    QVERIFY(card->mem_bemerkung->toPlainText().contains(QStringLiteral("Bringt Kuchen\nund Blumen")));
+    QCOMPARE(card->mem_bemerkung->textCursor().selectedText(),
+             card->mem_bemerkung->toPlainText().replace(QLatin1Char('\n'), QChar(0x2029)));
+    m_messages->answerNo(); // the remark typed is not kept when the card closes
+    card->parentWidget()->close();
+}
+
+// Bonn twice: the open list shows each with its postal code, the field
+// the name, and choosing one gives its postal code.
+void TestKarteikarte::twoPlacesOfOneNameAreToldApart()
+{
+    QVERIFY(m_db->exec(QStringLiteral("insert into ort (plz, ortname) values ('53111', 'Bonn'), ('53227', 'Bonn')")));
+    const int bonn2 = m_db->value(QStringLiteral("select max(ort_pk) from ort")).toInt();
+    const int id = seedGuest();
+    QVERIFY(m_db->exec(QStringLiteral("update person set ort_fk = %1 where person_pk = %2").arg(bonn2).arg(id)));
+    Tf_child_form *card = open(id);
+    QList<int> bonn;
+    for (int i = 0; i < card->cob_ort->count(); ++i)
+        if (card->cob_ort->itemText(i) == QStringLiteral("Bonn"))
+            bonn << i;
+    QCOMPARE(bonn.size(), 2);
+    QStringList listed{card::placeListText(card->cob_ort, bonn.at(0)), card::placeListText(card->cob_ort, bonn.at(1))};
+    listed.sort();
+    QCOMPARE(listed, (QStringList{"Bonn (53111)", "Bonn (53227)"}));
+    QCOMPARE(card->cob_ort->currentText(), QStringLiteral("Bonn"));
+    QCOMPARE(card->edt_plz->text(), QStringLiteral("53227"));
+    const int other = card::placeListText(card->cob_ort, bonn.at(0)).contains("53111") ? bonn.at(0) : bonn.at(1);
+    card->cob_ort->setCurrentIndex(other);
+    emit card->cob_ort->activated(other);
+    QCOMPARE(card->edt_plz->text(), QStringLiteral("53111"));
+    QCOMPARE(card->cob_ort->currentText(), QStringLiteral("Bonn"));
+    m_messages->answerNo(); // the change is not kept
+    card->parentWidget()->close();
 }
 
 void TestKarteikarte::activationReturnsToFirstPageWithoutLosingChanges()

@@ -50,6 +50,8 @@ private slots:
     // Into the database.
     void importsEachKindOfFile_data();
     void importsEachKindOfFile();
+    void streetLinesAndSalutations_data();
+    void streetLinesAndSalutations();
     void handlesDuplicates_data();
     void handlesDuplicates();
     void listsBadRowsAndWritesNothing();
@@ -361,6 +363,60 @@ void TestImport::importsEachKindOfFile()
     QVERIFY2(erg.ok, qPrintable(erg.fehler));
     QCOMPARE(erg.neu, erwartet.size());
     QCOMPARE(gaeste(db), erwartet);
+}
+
+void TestImport::streetLinesAndSalutations_data()
+{
+    QTest::addColumn<QString>("datei");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("erwartet"); // salutation|street|number|addition
+    QTest::addColumn<QString>("summary");
+    const QString ohne =
+        "1 Gast wird importiert (1 davon ohne Anrede, sie bleibt leer), 0 fehlerhafte Zeilen (1 Zeile gelesen)";
+    const QString mit = "1 Gast wird importiert, 0 fehlerhafte Zeilen (1 Zeile gelesen)";
+    QTest::newRow("second line of the street cell")
+        << "a.csv"
+        << QByteArray("Anrede;Name;Vorname;Strasse;PLZ;Ort\nFrau;Huber;Eva;\"Am M\xc3\xbc"
+                      "hlbach 7\nHinterhaus\";3000;Bern\n")
+        << "Frau|Am Mühlbach|7|Hinterhaus" << mit;
+    QTest::newRow("CR LF and three lines, number column and addition column")
+        << "b.csv"
+        << QByteArray("Anrede;Name;Vorname;Strasse;Hausnummer;Adresszusatz;PLZ;Ort\r\n"
+                      "Herr;Huber;Max;\"Am M\xc3\xbc"
+                      "hlbach\r\nHinterhaus\r\n2. Stock\";7;c/o Meier;3000;Bern\r\n")
+        << "Herr|Am Mühlbach|7|Hinterhaus, 2. Stock, c/o Meier" << mit;
+    QTest::newRow("vCard 4 with GENDER")
+        << "c.vcf" << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nN:Huber;Eva;;;\r\nGENDER:F\r\nEND:VCARD\r\n")
+        << "Frau|||" << mit;
+    QTest::newRow("vCard without a salutation")
+        << "d.vcf" << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Huber;Eva;;;\r\nEND:VCARD\r\n") << "|||" << ohne;
+}
+
+// A street cell of several lines gives the address addition; a card's
+// salutation comes from the card, or stays empty and the plan says so.
+void TestImport::streetLinesAndSalutations()
+{
+    QFETCH(QString, datei);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, erwartet);
+    QFETCH(QString, summary);
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QTemporaryDir dir;
+    const import_dateien::Tabelle t = lesenAus(dir, datei, bytes);
+    const Plan plan = planen(t, import_zuordnung::erkenne(t.kopf), {QStringLiteral("Hochzeit")});
+    QVERIFY(plan.fehler.isEmpty());
+    QCOMPARE(zusammenfassung(plan, t.zeilen.size()), summary);
+    QCOMPARE(plan.neue_anreden,
+             erwartet.startsWith('|') ? QStringList{"(leer, für die Gäste ohne Anrede)"} : QStringList());
+    const Ergebnis erg = schreiben(plan, true, false);
+    QVERIFY2(erg.ok, qPrintable(erg.fehler));
+    QCOMPARE(db.value("select concat_ws('|', ifnull(a.anrede_name, ''), ifnull(p.strasse, ''), ifnull(p.haus_nr, ''), "
+                      "ifnull(p.adr_zusatz, '')) from person p join anrede a on a.anrede_pk = p.anrede_fk "
+                      "where p.name = 'Huber'"),
+             erwartet);
+    // No salutation named "(ohne Anrede)" or the like is made.
+    QCOMPARE(db.value("select count(*) from anrede where anrede_name like '(%'"), "0");
 }
 
 void TestImport::handlesDuplicates_data()
@@ -882,6 +938,10 @@ void TestImport::cliProbeAndRefusals()
              qPrintable(out));
     QVERIFY2(out.contains("Zeile 5: neu NORA ist schon da (Zeile 4)"), qPrintable(out));
     QVERIFY2(out.contains("nichts geschrieben"), qPrintable(out));
+    // How many the import would write, not how many rows the file has.
+    QVERIFY2(out.contains(": 2 Gäste werden importiert (2 davon ohne Anrede, sie bleibt leer), 2 Gäste werden "
+                          "ergänzt, 0 fehlerhafte Zeilen (4 Zeilen gelesen)\n"),
+             qPrintable(out));
     QCOMPARE(stand(db), vorher);
 
     QCOMPARE(cli({"import", fixture("duplikate.csv"), "--fest", "Hochzeit", "--duplikate", "vielleicht", "--db",

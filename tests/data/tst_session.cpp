@@ -131,7 +131,8 @@ void TestSession::existSchemaRaisesWithoutServer()
         pipe.exist_schema("feierbuch");
         QFAIL("no error raised");
     } catch (const AppError &e) {
-        QVERIFY2(e.message().contains("Access denied"), qPrintable(e.message()));
+        QVERIFY2(e.message().startsWith("Der Server hat die Anmeldung abgelehnt"), qPrintable(e.message()));
+        QVERIFY2(e.details().contains("Access denied"), qPrintable(e.details()));
         QVERIFY(e.message().endsWith(". Schema kann nicht ermittelt werden."));
     }
     QCOMPARE(m_messages->boxes().size(), 1); // only open_min's own box
@@ -257,8 +258,8 @@ void TestSession::versionErrorsShowBoxAndPlaceholder()
     QCOMPARE(pipe.get_db_ver(), "?.?.?.?");
     const QStringList errors = m_messages->errors();
     QCOMPARE(errors.size(), 2);
-    QVERIFY(errors.at(0).contains("doesn't exist"));
-    QVERIFY(errors.at(0).endsWith("doesn't exist Programmversion kann nicht ermittelt werden"));
+    QCOMPARE(errors.at(0), "Die Tabelle rolle fehlt in der Datenbank Programmversion kann nicht ermittelt werden");
+    QVERIFY(m_messages->boxes().at(0).details.endsWith("rolle' doesn't exist"));
     QVERIFY(errors.at(1).endsWith(" Datenbankversion kann nicht ermittelt werden"));
 }
 
@@ -329,7 +330,9 @@ void TestSession::createDbFailureIsRaised()
         QFAIL("no error raised");
     } catch (const AppError &e) {
         QVERIFY2(e.message().endsWith(". DB kann nicht angelegt werden."), qPrintable(e.message()));
-        QVERIFY2(e.message().startsWith("Incorrect database name"), qPrintable(e.message()));
+        QVERIFY2(e.message().startsWith("Der Name " + QString(70, 'x') + " ist als Name einer Datenbank nicht erlaubt"),
+                 qPrintable(e.message()));
+        QVERIFY2(e.details().startsWith("Incorrect database name"), qPrintable(e.details()));
     }
     QVERIFY(m_messages->boxes().isEmpty());
 }

@@ -557,7 +557,7 @@ void TestStammEditor::closingPostsOrStaysOpen()
     QCOMPARE(zweiter.result(), -1);
     QVERIFY(zweiter.isVisible());
     QCOMPARE(m_messages->errors().size(), 1);
-    QVERIFY2(m_messages->errors().first().contains(QStringLiteral("Data too long")),
+    QVERIFY2(m_messages->errors().first().startsWith(QStringLiteral("Der Text für das Feld art_stimme ist zu lang")),
              qPrintable(m_messages->errors().first()));
     QCOMPARE(zweiter.editor()->model()->index(0, 1).data().toString(), QStringLiteral("Silberhochzeit"));
     QVERIFY(zweiter.editor()->geaendert());

@@ -3,9 +3,11 @@
 #include "card/card_dialogs.h"
 #include "card/f_karteikarte.h"
 #include "data/db_pipe.h"
+#include "db/sql_util.h"
 #include "fake_messages.h"
 #include "masterdata/listen_dlg.h"
 #include "masterdata/masterdata_commands.h"
+#include "sitzplan/speicher.h"
 #include "test_env.h"
 
 #include <QAction>
@@ -15,10 +17,42 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
 
 #include <functional>
+
+namespace {
+
+// Another planner who adds a gift to the card while the user reads the
+// deletion question.
+class GiftWhileAsked : public FakeMessages
+{
+public:
+    explicit GiftWhileAsked(std::function<void()> add) : m_add(std::move(add)) {}
+    msg::Answer ask(const QString &text, msg::Answer preset, bool cancellable) override
+    {
+        addOnce();
+        return FakeMessages::ask(text, preset, cancellable);
+    }
+    msg::Answer show(const msg::Request &request) override
+    {
+        addOnce();
+        return FakeMessages::show(request);
+    }
+    using FakeMessages::show;
+
+private:
+    void addOnce()
+    {
+        if (m_add)
+            std::exchange(m_add, nullptr)();
+    }
+    std::function<void()> m_add;
+};
+
+} // namespace
 
 // The guest search and the deletion of a guest against a real database:
 // the pattern rules, both dialogs through to the opened card, the deletion
@@ -49,7 +83,8 @@ private slots:
 
     void deletionList();
     void deletingGuestOfThreeEvents();
-    void guestWithGiftsIsNotDeleted();
+    void guestGoesWithGiftsTheQuestionNamed_data();
+    void guestGoesWithGiftsTheQuestionNamed();
     void answeringNoDeletesNothing_data();
     void answeringNoDeletesNothing();
     void confirmationWithoutFirstName();
@@ -408,15 +443,14 @@ void TestSucheLoeschen::deletionList()
     seed(QStringLiteral("Ohne"), QStringLiteral("Fest"));
     QVERIFY(m_db->exec(QStringLiteral("insert into stimme (art_stimme) values ('Taufe'), ('Hochzeit')")));
     QVERIFY(m_db->exec(QStringLiteral("insert into ordnung values (%1, 1), (%1, 2), (%1, 3), (%2, 2)").arg(hans).arg(eva)));
+    const int ohne = m_db->value(QStringLiteral("select max(person_pk) from person")).toInt();
+    // Each guest once, with every event in one column; a guest without one too.
     QStringList ids, names, firstnames, events;
-    QCOMPARE(db_pipe().get_personen_liste(ids, names, firstnames, events), 4);
-    QCOMPARE(joined(names, firstnames), (QStringList{"Abt Eva", "Muster Hans", "Muster Hans", "Muster Hans"}));
-    QCOMPARE(ids, (QStringList{QString::number(eva), QString::number(hans), QString::number(hans),
-                               QString::number(hans)}));
+    QCOMPARE(db_pipe().get_personen_liste(ids, names, firstnames, events), 3);
+    QCOMPARE(joined(names, firstnames), (QStringList{"Abt Eva", "Muster Hans", "Ohne Fest"}));
+    QCOMPARE(ids, (QStringList{QString::number(eva), QString::number(hans), QString::number(ohne)}));
     const QString fest1 = m_db->value(QStringLiteral("select art_stimme from stimme where stimme_pk = 1"));
-    QCOMPARE(QSet<QString>(events.begin() + 1, events.end()),
-             (QSet<QString>{fest1, QStringLiteral("Taufe"), QStringLiteral("Hochzeit")}));
-    QCOMPARE(events.first(), QStringLiteral("Taufe"));
+    QCOMPARE(events, (QStringList{"Taufe", fest1 + ", Taufe, Hochzeit", ""}));
 }
 
 void TestSucheLoeschen::deletingGuestOfThreeEvents()
@@ -432,13 +466,16 @@ void TestSucheLoeschen::deletingGuestOfThreeEvents()
         [&](QDialog &dialog) {
             auto &liste = static_cast<Tdlg_delete &>(dialog);
             rows = liste.stg_delete->model()->rowCount();
-            liste.stg_delete->setCurrentIndex(liste.stg_delete->model()->index(2, 3));
+            liste.stg_delete->setCurrentIndex(liste.stg_delete->model()->index(1, 3));
             return int(QDialog::Accepted);
         },
         [&] { masterdata_commands::act_loeschenExecute(*m_form); });
     QCOMPARE(m_shown, QStringList{"dlg_delete"});
-    QCOMPARE(rows, 4);
-    QCOMPARE(m_messages->texts(), QStringList{"Soll das Mitglied 'Muster Hans' wirklich gelöscht werden?"});
+    QCOMPARE(rows, 2);
+    const QString fest1 = m_db->value(QStringLiteral("select art_stimme from stimme where stimme_pk = 1"));
+    QCOMPARE(m_messages->texts(), QStringList{"Soll das Mitglied 'Muster Hans' wirklich gelöscht werden? Mit der "
+                                              "Karteikarte werden gelöscht: die Feste " +
+                                              fest1 + ", Taufe, Hochzeit; 1 Nummer."});
     QCOMPARE(m_messages->boxes().first().buttons, QStringLiteral("Yes|No"));
     // F1 on the question opens the deletion page.
     QCOMPARE(m_messages->boxes().first().helpContext, 18);
@@ -448,20 +485,87 @@ void TestSucheLoeschen::deletingGuestOfThreeEvents()
     QCOMPARE(m_db->value(QStringLiteral("select count(*) from ordnung where person_fk = %1").arg(eva)), "1");
 }
 
-void TestSucheLoeschen::guestWithGiftsIsNotDeleted()
+void TestSucheLoeschen::guestGoesWithGiftsTheQuestionNamed_data()
 {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("yes") << "" << true;
+    QTest::newRow("server refuses after the gifts went") << "refuse" << false;
+    QTest::newRow("connection killed before the commit") << "kill" << false;
+    QTest::newRow("a gift added after the question") << "added" << false;
+}
+
+// The question names the card's events, numbers, gifts and seats; a yes
+// takes the gifts with the guest in one transaction, and any failure on the
+// way leaves every row of the card.
+void TestSucheLoeschen::guestGoesWithGiftsTheQuestionNamed()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, deleted);
     const int hans = seed(QStringLiteral("Muster"), QStringLiteral("Hans"));
-    QVERIFY(m_db->exec(QStringLiteral("insert into ordnung values (%1, 1)").arg(hans)));
-    QVERIFY(m_db->exec(QStringLiteral("insert into geschenk (person_fk, was, wan, danke) values (%1, 'Vase', "
-                                      "'2016-12-24', 1)").arg(hans)));
-    m_messages->answerYes();
-    runWith([](QDialog &) { return int(QDialog::Accepted); },
-            [&] { masterdata_commands::act_loeschenExecute(*m_form); });
-    QCOMPARE(m_messages->errors().size(), 1);
-    QVERIFY(m_messages->errors().first().endsWith(" Mitglied konnte nicht aus der Datenbank entfernt werden"));
-    QCOMPARE(m_db->value(QStringLiteral("select count(*) from person where person_pk = %1").arg(hans)), "1");
-    QCOMPARE(m_db->value(QStringLiteral("select count(*) from ordnung where person_fk = %1").arg(hans)), "1");
-    QCOMPARE(m_db->value(QStringLiteral("select count(*) from geschenk where person_fk = %1").arg(hans)), "1");
+    const int eva = seed(QStringLiteral("Abt"), QStringLiteral("Eva"));
+    QVERIFY(m_db->exec(QStringLiteral("insert into stimme (art_stimme) values ('Polterabend')")));
+    QVERIFY(m_db->exec(QStringLiteral("insert into ordnung values (%1, 1), (%1, 2), (%2, 1)").arg(hans).arg(eva)));
+    QVERIFY(m_db->exec(QStringLiteral("insert into telefon (person_fk, nummer_fk, nummer) values (%1, 1, '031'), "
+                                      "(%1, 1, '079'), (%2, 1, '044')")
+                           .arg(hans)
+                           .arg(eva)));
+    QVERIFY(m_db->exec(QStringLiteral("insert into geschenk (person_fk, was) values (%1, 'Vase'), (%1, 'Buch'), "
+                                      "(%2, 'Wein')")
+                           .arg(hans)
+                           .arg(eva)));
+    QVERIFY(
+        m_db->exec(QStringLiteral("insert into gast (fest_fk, person_fk, name) values (2, %1, 'Muster')").arg(hans)));
+    QString error;
+    QVERIFY2(sitzplan::Speicher(m_db->dm().db_connection()).tabellenAnlegen(&error), qPrintable(error));
+    QVERIFY(m_db->exec(QStringLiteral("insert into sp_tisch (fest_fk, nr, name) values (2, 1, 'Tisch 1')")));
+    QVERIFY(m_db->exec(QStringLiteral("insert into sp_gast (gast_fk, tisch_fk, platz) select gast_pk, "
+                                      "(select max(tisch_pk) from sp_tisch), 1 from gast")));
+    const QString fest1 = m_db->value(QStringLiteral("select art_stimme from stimme where stimme_pk = 1"));
+    if (how == "refuse")
+        QVERIFY(m_db->exec(QStringLiteral("create trigger nein before delete on person for each row "
+                                          "signal sqlstate '45000' set message_text = 'Nicht heute'")));
+    const QString id = m_db->value(QStringLiteral("select connection_id()"));
+    if (how == "kill")
+        sql_util::beforeCommit = [&](const QSqlDatabase &) {
+            TestServer::adminExec(QStringLiteral("KILL CONNECTION ") + id);
+        };
+    auto off = qScopeGuard([] { sql_util::beforeCommit = nullptr; });
+    GiftWhileAsked messages(how != "added" ? std::function<void()>() : [&] {
+        TestServer::adminExec(QStringLiteral("insert into `%1`.geschenk (person_fk, was) values (%2, 'Uhr')")
+                                  .arg(m_db->name())
+                                  .arg(hans));
+    });
+    messages.answerYes();
+    runWith(
+        [&](QDialog &dialog) {
+            auto &liste = static_cast<Tdlg_delete &>(dialog);
+            liste.stg_delete->setCurrentIndex(liste.stg_delete->model()->index(1, 0));
+            return int(QDialog::Accepted);
+        },
+        [&] { masterdata_commands::act_loeschenExecute(*m_form); });
+    off.dismiss();
+    sql_util::beforeCommit = nullptr;
+    const int gifts = how == "added" ? 3 : 2;
+    QCOMPARE(messages.texts().value(0),
+             QString("Soll das Mitglied 'Muster Hans' wirklich gelöscht werden? Mit der Karteikarte werden gelöscht: "
+                     "die Feste %1, Polterabend; 2 Nummern; 2 Geschenke; 1 Sitzplatz.")
+                 .arg(fest1));
+    QCOMPARE(messages.errors().size(), deleted ? 0 : 1);
+    m_db->dm().db_connection().close(); // counted on a new connection
+    auto rows = [&](const QString &table) {
+        return m_db->value(QStringLiteral("select count(*) from %1 where person_fk = %2").arg(table).arg(hans)).toInt();
+    };
+    QCOMPARE(m_db->value(QStringLiteral("select count(*) from person where person_pk = %1").arg(hans)),
+             deleted ? "0" : "1");
+    QCOMPARE(rows("ordnung"), deleted ? 0 : 2);
+    QCOMPARE(rows("telefon"), deleted ? 0 : 2);
+    QCOMPARE(rows("geschenk"), deleted ? 0 : gifts);
+    QCOMPARE(rows("gast"), deleted ? 0 : 1);
+    QCOMPARE(m_db->count(QStringLiteral("sp_gast")), deleted ? 0 : 1);
+    // Eva keeps all of hers.
+    QCOMPARE(m_db->value(QStringLiteral("select count(*) from geschenk where person_fk = %1").arg(eva)), "1");
+    QCOMPARE(m_db->value(QStringLiteral("select count(*) from telefon where person_fk = %1").arg(eva)), "1");
 }
 
 void TestSucheLoeschen::answeringNoDeletesNothing_data()
@@ -493,7 +597,10 @@ void TestSucheLoeschen::confirmationWithoutFirstName()
     m_messages->answerYes();
     runWith([](QDialog &) { return int(QDialog::Accepted); },
             [&] { masterdata_commands::act_loeschenExecute(*m_form); });
-    QCOMPARE(m_messages->texts(), QStringList{"Soll das Mitglied 'Einzel ' wirklich gelöscht werden?"});
+    const QString fest1 = m_db->value(QStringLiteral("select art_stimme from stimme where stimme_pk = 1"));
+    QCOMPARE(m_messages->texts(), QStringList{"Soll das Mitglied 'Einzel ' wirklich gelöscht werden? Mit der "
+                                              "Karteikarte werden gelöscht: das Fest " +
+                                              fest1 + "."});
     QCOMPARE(m_db->count(QStringLiteral("person")), 0);
 }
 

@@ -562,13 +562,16 @@ private slots:
         QCOMPARE(pipe.print_person(1, true), -1);
         const QStringList errors = m_messages->errors();
         QCOMPARE(errors.size(), 3);
-        // The server's text, then the sentence of the method.
+        // The German sentence for the server's refusal, then the sentence of
+        // the method; the server's own text under the details.
         const QStringList sentences = {QStringLiteral(" Die Liste der Vireduvuru kann nicht gedruckt werden"),
                                        QStringLiteral(" Geburtstagsliste kann nicht gedruckt werden."),
-                                       QStringLiteral("themKarteikarte kann nicht gedruckt werden")};
-        for (int i = 0; i < 3; ++i)
+                                       QStringLiteral("fehlenKarteikarte kann nicht gedruckt werden")};
+        for (int i = 0; i < 3; ++i) {
             QVERIFY2(errors.at(i).endsWith(sentences.at(i)) && errors.at(i).size() > sentences.at(i).size() + 10,
                      qPrintable(errors.at(i)));
+            QVERIFY2(!m_messages->boxes().at(i).details.isEmpty(), qPrintable(errors.at(i)));
+        }
         // The labels handle nothing themselves.
         QVERIFY_THROWS_EXCEPTION(AppError, pipe.print_etikette(IdListe({1}), false));
         QCOMPARE(m_messages->errors().size(), 3);

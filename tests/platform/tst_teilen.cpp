@@ -1,22 +1,27 @@
 // Sharing the private server with helpers, for real: a private server of the
 // test shares on a loopback address, helpers invited at each level connect
 // with their invitation through the program and through the mariadb client.
+#include "app/f_main.h"
+#include "app/sicherung_befehle.h"
 #include "cli/cli_commands.h"
 #include "data/db_pipe.h"
 #include "data/helfer.h"
 #include "db/db_ini.h"
 #include "db/main_dm.h"
+#include "db/sicherung.h"
 #include "fake_messages.h"
 #include "fake_mysql_server.h"
 #include "platform/private_server.h"
 #include "platform/sharing.h"
 #include "test_env.h"
 
+#include <QAction>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -97,6 +102,7 @@ private slots:
     void strangerOnTheInvitedAddress();
     void dbIniWithAndWithoutAuthority();
     void sharingOutlivesAStop();
+    void menuBackupAndRestoreReachTheServerOverTls();
 
 private:
     QString folder(const QString &name) const { return m_base->path() + '/' + name; }
@@ -673,5 +679,59 @@ void TestTeilen::sharingOutlivesAStop()
     QCOMPARE(cli({"helfer", "entfernen", "spaet", "--ordner", folder("a"), "--db", schema}), 0);
 }
 
-QTEST_GUILESS_MAIN(TestTeilen)
+// A helper working on the shared server through the invitation: the menu's
+// backup and restore reach that server over TLS with the invitation's port,
+// where the server's rights, not the connection, stop them.
+void TestTeilen::menuBackupAndRestoreReachTheServerOverTls()
+{
+    helfer::Invitation invitation;
+    DbSettings settings;
+    QVERIFY(inviteAndAccept("helfer_sicher", "ERWEITERT", &invitation, &settings));
+    QVERIFY(settings.port > 0 && !settings.ca.isEmpty());
+    Tdm_main dm;
+    db_pipe pipe;
+    QCOMPARE(pipe.open_plus(settings.user, settings.pwd, settings.name, settings.server), 0);
+    const QString file = m_base->filePath("fest.sql");
+    sicherung_befehle::setDateiwahl([&](QWidget *, bool) { return file; });
+    auto zurueck = qScopeGuard([] { sicherung_befehle::setDateiwahl({}); });
+    TMain_Form form;
+    sicherung_befehle::install(form);
+    form.set_rechte("ERWEITERT");
+    m_messages->clear();
+    form.action("act_sichern")->trigger();
+    // The dump reaches the server and is answered by it: a helper's grants
+    // do not cover the definitions of the procedures root made, which
+    // mariadb-dump --routines reads. A dump that does not reach the server
+    // says it cannot connect.
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY2(m_messages->errors().at(0).contains("insufficient privileges to SHOW CREATE PROCEDURE"),
+             qPrintable(m_messages->errors().at(0)));
+    QVERIFY(!QFile::exists(file));
+    // A backup of the same server made by its owner, for the restore below.
+    {
+        DbSettings owner;
+        owner.user = QStringLiteral("root");
+        owner.name = schema;
+        owner.server = QStringLiteral("localhost");
+        QString error;
+        QVERIFY2(sicherung::sichern(owner, schema, file, &error), qPrintable(error));
+    }
+
+    m_messages->clear();
+    m_messages->answerYes();
+    m_messages->answerYes();
+    form.action("act_wiederherstellen")->trigger();
+    const QStringList texts = m_messages->texts();
+    QCOMPARE(texts.size(), 3);
+    QCOMPARE(texts.at(0), sicherung::ersetzenFrage(schema, 1));
+    QCOMPARE(texts.at(1), sicherung::ersetzenZweiteFrage(schema, 1));
+    QVERIFY2(texts.at(2).contains("Hilfsdatenbank") && texts.at(2).contains("ist unverändert"),
+             qPrintable(texts.at(2)));
+    QCOMPARE(adminValue("SELECT group_concat(name) FROM fest.person"), "Muster");
+    pipe.close_db();
+    QCOMPARE(cli({"helfer", "entfernen", "helfer_sicher", "--ordner", folder("a"), "--db", schema}), 0);
+    sharing::forgetServers();
+}
+
+QTEST_MAIN(TestTeilen)
 #include "tst_teilen.moc"

@@ -1,13 +1,14 @@
 #include "../data/guest_fixture.h"
 #include "app/app_help.h"
-#include "output/report_commands.h"
 #include "card/card_dialogs.h"
 #include "db/db_ini.h"
 #include "fake_messages.h"
-#include "person/dlg_wuensche.h"
+#include "output/report_commands.h"
 #include "person/dlg_tisch_gast.h"
+#include "person/dlg_wuensche.h"
 #include "person/person_fenster.h"
 #include "person/start.h"
+#include "sitzplan/berichte.h"
 #include "test_env.h"
 
 #include <QAction>
@@ -42,6 +43,7 @@ private slots:
     void cleanup();
 
     void guestsAreListedUnseatedFirst();
+    void listAndWhoSitsWhereSortAsGermanReadersDo();
     void seatingUndoAndRedoReachTheDatabase();
     void changeOnAPlanChangedMeanwhileIsRefusedAndReloaded();
     void wishesDialogStoresWishesAndAutomaticPlanHoldsThem();
@@ -135,6 +137,30 @@ void TestPersonFenster::guestsAreListedUnseatedFirst()
     filter->setCurrentIndex(filter->findData(0));
     QCOMPARE(liste->topLevelItemCount(), 1);
     QCOMPARE(m_messages->texts(), QStringList());
+}
+
+// Schäfer before Schwarz, Öztürk between Meier and Zimmermann: in the list
+// and on the "Wer sitzt wo?" sheet, whatever the locale the program runs in.
+void TestPersonFenster::listAndWhoSitsWhereSortAsGermanReadersDo()
+{
+    QVERIFY(m_db->exec(QStringLiteral("update person set name = 'Schwarz' where person_pk = %1").arg(m_hans)));
+    QVERIFY(m_db->exec(QStringLiteral("update person set name = 'Öztürk' where person_pk = %1").arg(m_anna)));
+    QVERIFY(m_db->exec(QStringLiteral("update person set name = 'Schäfer' where person_pk = %1").arg(m_zoe)));
+    m_f = std::make_unique<person::PersonFenster>(m_db->dm().db_connection(), 4, true);
+    QTreeWidget *liste = m_f->gaesteListe();
+    QStringList namen;
+    for (int i = 0; i < liste->topLevelItemCount(); ++i)
+        namen << liste->topLevelItem(i)->text(0).section(QLatin1Char(','), 0, 0);
+    QCOMPARE(namen, (QStringList{"Öztürk", "Schäfer", "Schwarz"}));
+
+    m_f->tischHinzufuegen(Form::Rund, 6);
+    for (const GastZeile &g : std::vector<GastZeile>(m_f->daten().gaeste))
+        m_f->setzeGast(g.gastPk, 0, -1);
+    const SitzplanBericht bericht = erstelleBericht(m_f->daten(), Bericht::WerSitztWo);
+    QStringList gedruckt;
+    for (int r = 0; r < bericht.gaeste->rowCount(); ++r)
+        gedruckt << bericht.gaeste->valueAt(r, 0).toString().section(QLatin1Char(','), 0, 0);
+    QCOMPARE(gedruckt, (QStringList{"Öztürk", "Schäfer", "Schwarz"}));
 }
 
 void TestPersonFenster::seatingUndoAndRedoReachTheDatabase()

@@ -341,6 +341,7 @@ Tabelle lies_vcard(QStringView text)
         int zeile = 0;
         bool hat_n = false;
         bool adr_home = false;
+        QString geschlecht; // GENDER of vCard 4: M, F
     };
     QList<Karte> karten;
     std::optional<Karte> offen;
@@ -356,6 +357,11 @@ Tabelle lies_vcard(QStringView text)
             continue;
         Karte &k = *offen;
         if (e.name == QLatin1String("END")) {
+            // Without a salutation in N the card's GENDER gives the right one.
+            if (k.felder[0].isEmpty() && k.geschlecht == QLatin1String("M"))
+                k.felder[0] = QStringLiteral("Herr");
+            else if (k.felder[0].isEmpty() && k.geschlecht == QLatin1String("F"))
+                k.felder[0] = QStringLiteral("Frau");
             karten.append(k);
             offen.reset();
             continue;
@@ -387,6 +393,8 @@ Tabelle lies_vcard(QStringView text)
                 k.felder[6] = a.value(3).trimmed();
                 k.adr_home = home;
             }
+        } else if (e.name == QLatin1String("GENDER")) {
+            k.geschlecht = ohne_escape(wert).trimmed().left(1).toUpper();
         } else if (e.name == QLatin1String("BDAY")) {
             k.felder[7] = ohne_escape(wert).trimmed();
         } else if (e.name == QLatin1String("NOTE")) {

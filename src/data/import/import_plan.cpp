@@ -79,7 +79,9 @@ QString ort_text(const QString &plz, const QString &ort)
 
 QString anrede_text(const QString &anrede)
 {
-    return anrede.trimmed().isEmpty() ? QStringLiteral("(ohne Anrede)") : anrede.trimmed();
+    // The salutation of a guest the file gives none stays empty: said so, as
+    // it then stands empty in the salutation lists until one is chosen.
+    return anrede.trimmed().isEmpty() ? QStringLiteral("(leer, für die Gäste ohne Anrede)") : anrede.trimmed();
 }
 
 } // namespace
@@ -87,6 +89,37 @@ QString anrede_text(const QString &anrede)
 int Plan::duplikate() const
 {
     return int(std::count_if(eintraege.cbegin(), eintraege.cend(), [](const Eintrag &e) { return e.ist_duplikat; }));
+}
+
+QString zusammenfassung(const Plan &plan, qsizetype zeilen)
+{
+    int neu = 0, ergaenzt = 0, uebersprungen = 0, ohne_anrede = 0;
+    for (const Eintrag &e : plan.eintraege) {
+        if (e.fehlerhaft)
+            continue;
+        if (e.ist_duplikat && e.aktion == Aktion::Ueberspringen) {
+            ++uebersprungen;
+        } else if (e.ist_duplikat && e.aktion == Aktion::Ergaenzen) {
+            ++ergaenzt;
+        } else {
+            ++neu;
+            if (e.gast.anrede.trimmed().isEmpty())
+                ++ohne_anrede;
+        }
+    }
+    const auto anzahl = [](qsizetype n, const char *eins, const char *mehr) -> QString {
+        return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(n == 1 ? eins : mehr);
+    };
+    QStringList teile{anzahl(neu, "Gast wird importiert", "Gäste werden importiert")};
+    if (ohne_anrede > 0)
+        teile.last() += QStringLiteral(" (%1 davon ohne Anrede, sie bleibt leer)").arg(ohne_anrede);
+    if (ergaenzt > 0)
+        teile << anzahl(ergaenzt, "Gast wird ergänzt", "Gäste werden ergänzt");
+    if (uebersprungen > 0)
+        teile << anzahl(uebersprungen, "Duplikat wird übersprungen", "Duplikate werden übersprungen");
+    teile << anzahl(plan.fehler.size(), "fehlerhafte Zeile", "fehlerhafte Zeilen");
+    return teile.join(QStringLiteral(", ")) + QStringLiteral(" (") + anzahl(zeilen, "Zeile", "Zeilen") +
+           QStringLiteral(" gelesen)");
 }
 
 QDate datum(const QString &text)
@@ -137,7 +170,7 @@ QList<Eintrag> gaeste(const import_dateien::Tabelle &tabelle, const Zuordnung &z
         Gast g;
         g.zeile = zeile;
         QStringList gruende;
-        QString art, wert;
+        QString art, wert, zusatz_aus_strasse;
         const auto laenge = [&gruende](const QString &text, int max, const QString &feld) {
             if (zeichen(text) > max)
                 gruende << QStringLiteral("%1 ist länger als %2 Zeichen").arg(feld).arg(max);
@@ -178,10 +211,24 @@ QList<Eintrag> gaeste(const import_dateien::Tabelle &tabelle, const Zuordnung &z
                     const qsizetype sp = roh.lastIndexOf(QLatin1Char(' '));
                     g.strasse = sp < 0 ? roh : roh.left(sp);
                     g.haus_nr = sp < 0 ? QString() : roh.mid(sp + 1);
-                } else if (!hat_hausnummer) {
-                    std::tie(g.strasse, g.haus_nr) = strasse_teilen(v);
                 } else {
-                    g.strasse = v;
+                    // A second line in the street's cell ("Am Mühlbach 7" over
+                    // "Hinterhaus") is the address addition; the first is split
+                    // as a street of one line.
+                    QStringList zeilen = QString(v)
+                                             .replace(QLatin1String("\r\n"), QLatin1String("\n"))
+                                             .replace(QLatin1Char('\r'), QLatin1Char('\n'))
+                                             .replace(QChar(0x2028), QLatin1Char('\n'))
+                                             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+                    for (QString &z : zeilen)
+                        z = z.trimmed();
+                    zeilen.removeAll(QString());
+                    const QString erste = zeilen.isEmpty() ? QString() : zeilen.takeFirst();
+                    zusatz_aus_strasse = zeilen.join(QStringLiteral(", "));
+                    if (!hat_hausnummer)
+                        std::tie(g.strasse, g.haus_nr) = strasse_teilen(erste);
+                    else
+                        g.strasse = erste;
                 }
                 break;
             case Feld::Hausnummer:
@@ -252,6 +299,9 @@ QList<Eintrag> gaeste(const import_dateien::Tabelle &tabelle, const Zuordnung &z
         }
         if (!wert.isEmpty())
             g.nummern.append({art, wert});
+        if (!zusatz_aus_strasse.isEmpty())
+            g.adr_zusatz =
+                g.adr_zusatz.isEmpty() ? zusatz_aus_strasse : zusatz_aus_strasse + QStringLiteral(", ") + g.adr_zusatz;
         if (g.name.isEmpty() && g.vorname.isEmpty())
             gruende << QStringLiteral("Name und Vorname fehlen");
         laenge(g.name, laengen.name, QStringLiteral("Name"));

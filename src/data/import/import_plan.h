@@ -107,6 +107,11 @@ std::pair<QString, QString> strasse_teilen(const QString &text);
 Plan planen(const import_dateien::Tabelle &tabelle, const import_zuordnung::Zuordnung &zuordnung,
             const QStringList &feste);
 
+// What the plan will do, for the user: how many guests are imported (the
+// file's rows less those skipped), supplemented and skipped, the rows in
+// error, of zeilen rows read.
+QString zusammenfassung(const Plan &plan, qsizetype zeilen);
+
 // Sets the action of every duplicate.
 void alle_duplikate(Plan &plan, Aktion aktion);
 
