@@ -252,7 +252,9 @@ QString db_pipe::loesch_frage(const LoeschUmfang &umfang)
     };
     QStringList mit;
     if (!umfang.feste.isEmpty())
-        mit << (umfang.feste.size() == 1 ? QStringLiteral("das Fest ") : QStringLiteral("die Feste ")) +
+        // The guest leaves the events; the events themselves stay.
+        mit << (umfang.feste.size() == 1 ? QStringLiteral("der Platz auf der Gästeliste des Festes ")
+                                         : QStringLiteral("die Plätze auf den Gästelisten der Feste ")) +
                    umfang.feste.join(QStringLiteral(", "));
     if (umfang.nummern > 0)
         mit << zahl(umfang.nummern, "Nummer", "Nummern");

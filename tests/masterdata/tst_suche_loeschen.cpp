@@ -474,7 +474,7 @@ void TestSucheLoeschen::deletingGuestOfThreeEvents()
     QCOMPARE(rows, 2);
     const QString fest1 = m_db->value(QStringLiteral("select art_stimme from stimme where stimme_pk = 1"));
     QCOMPARE(m_messages->texts(), QStringList{"Soll das Mitglied 'Muster Hans' wirklich gelöscht werden? Mit der "
-                                              "Karteikarte werden gelöscht: die Feste " +
+                                              "Karteikarte werden gelöscht: die Plätze auf den Gästelisten der Feste " +
                                               fest1 + ", Taufe, Hochzeit; 1 Nummer."});
     QCOMPARE(m_messages->boxes().first().buttons, QStringLiteral("Yes|No"));
     // F1 on the question opens the deletion page.
@@ -549,7 +549,7 @@ void TestSucheLoeschen::guestGoesWithGiftsTheQuestionNamed()
     const int gifts = how == "added" ? 3 : 2;
     QCOMPARE(messages.texts().value(0),
              QString("Soll das Mitglied 'Muster Hans' wirklich gelöscht werden? Mit der Karteikarte werden gelöscht: "
-                     "die Feste %1, Polterabend; 2 Nummern; 2 Geschenke; 1 Sitzplatz.")
+                     "die Plätze auf den Gästelisten der Feste %1, Polterabend; 2 Nummern; 2 Geschenke; 1 Sitzplatz.")
                  .arg(fest1));
     QCOMPARE(messages.errors().size(), deleted ? 0 : 1);
     m_db->dm().db_connection().close(); // counted on a new connection
@@ -599,7 +599,7 @@ void TestSucheLoeschen::confirmationWithoutFirstName()
             [&] { masterdata_commands::act_loeschenExecute(*m_form); });
     const QString fest1 = m_db->value(QStringLiteral("select art_stimme from stimme where stimme_pk = 1"));
     QCOMPARE(m_messages->texts(), QStringList{"Soll das Mitglied 'Einzel ' wirklich gelöscht werden? Mit der "
-                                              "Karteikarte werden gelöscht: das Fest " +
+                                              "Karteikarte werden gelöscht: der Platz auf der Gästeliste des Festes " +
                                               fest1 + "."});
     QCOMPARE(m_db->count(QStringLiteral("person")), 0);
 }
