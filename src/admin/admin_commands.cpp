@@ -4,7 +4,7 @@
 #include "admin/dlg_user.h"
 #include "admin/frm_recht.h"
 #include "admin/user_db.h"
-#include "app/f_main.h"
+#include "app/command_host.h"
 #include "app/wait_cursor.h"
 #include "data/db_pipe.h"
 #include "platform/messages.h"
@@ -13,16 +13,16 @@
 
 namespace admin_commands {
 
-void install(TMain_Form &form)
+void install(CommandHost &form)
 {
     form.setCommand(QStringLiteral("acm_pwd"), [&form] { act_passwortExecute(form); });
     form.setCommand(QStringLiteral("acm_user"), [&form] { act_user_ListeExecute(form); });
     form.setCommand(QStringLiteral("acm_rechte"), [&form] { act_rechteExecute(form); });
 }
 
-void act_passwortExecute(TMain_Form &form)
+void act_passwortExecute(CommandHost &form)
 {
-    Tdlg_passwort dialog(&form);
+    Tdlg_passwort dialog(form.dialogParent());
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString alt = dialog.edt_alt->text();
@@ -32,29 +32,29 @@ void act_passwortExecute(TMain_Form &form)
         return;
     }
     WaitCursor wait;
-    if (user_db().update_pwd(form.db_user, alt, neu) >= 0) {
-        form.db_pwd = neu;
+    if (user_db().update_pwd(form.sessionUser(), alt, neu) >= 0) {
+        form.setSessionPassword(neu);
         msg::information(QStringLiteral("Passwort wurde erfolgreich geändert"));
     }
 }
 
-void act_user_ListeExecute(TMain_Form &form)
+void act_user_ListeExecute(CommandHost &form)
 {
     Tdlg_user *dialog = nullptr;
     {
         WaitCursor wait;
-        dialog = new Tdlg_user(&form);
+        dialog = new Tdlg_user(form.dialogParent());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->db_user = form.db_user;
-        dialog->db_pwd = form.db_pwd;
+        dialog->db_user = form.sessionUser();
+        dialog->db_pwd = form.sessionPassword();
     }
     dialog->exec();
 }
 
-void act_rechteExecute(TMain_Form &form)
+void act_rechteExecute(CommandHost &form)
 {
     {
-        Tfrm_recht editor(&form);
+        Tfrm_recht editor(form.dialogParent());
         editor.exec();
         // Reconnecting ends whatever the editor's model still held open.
         if (db_pipe *pipe = form.pipe()) {

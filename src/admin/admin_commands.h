@@ -1,6 +1,6 @@
 #pragma once
 
-class TMain_Form;
+class CommandHost;
 
 // The commands of the users and rights administration: the password change
 // (acm_pwd), the user list (acm_user) and the rights editor (acm_rechte).
@@ -8,10 +8,10 @@ class TMain_Form;
 // triggered all the same.
 namespace admin_commands {
 
-void install(TMain_Form &form);
+void install(CommandHost &form);
 
-void act_passwortExecute(TMain_Form &form);
-void act_user_ListeExecute(TMain_Form &form);
-void act_rechteExecute(TMain_Form &form);
+void act_passwortExecute(CommandHost &form);
+void act_user_ListeExecute(CommandHost &form);
+void act_rechteExecute(CommandHost &form);
 
 } // namespace admin_commands

@@ -1,6 +1,6 @@
 #include "app_help.h"
 
-#include "app/f_main.h"
+#include "app/command_host.h"
 #include "ui_resources.h"
 
 #include <algorithm>
@@ -75,6 +75,14 @@ QString plainText(const QString &file)
     QTextDocument doc;
     doc.setHtml(QString::fromUtf8(f.readAll()));
     return doc.toPlainText();
+}
+
+// The window of the host whose key filter was made last: the help's owner
+// when no modal dialog is in front.
+QPointer<QWidget> &hostWindow()
+{
+    static QPointer<QWidget> window;
+    return window;
 }
 
 QPointer<THelpViewer> &openViewer()
@@ -254,7 +262,7 @@ void AppHelp(int context)
     }
     QWidget *owner = QApplication::activeModalWidget();
     if (!owner)
-        owner = Main_Form;
+        owner = hostWindow().data();
     auto *viewer = new THelpViewer(owner);
     openViewer() = viewer;
     viewer->showContext(context);
@@ -269,6 +277,11 @@ THelpViewer *helpViewer()
 }
 
 // --- F1 ---------------------------------------------------------------------------------
+
+HelpKeyFilter::HelpKeyFilter(CommandHost &host) : QObject(host.dialogParent()), m_window(host.dialogParent())
+{
+    hostWindow() = m_window;
+}
 
 int HelpKeyFilter::contextOf(const QWidget *w)
 {
@@ -297,7 +310,7 @@ bool HelpKeyFilter::eventFilter(QObject *watched, QEvent *event)
         return QObject::eventFilter(watched, event);
     const QWidget *holder = holderOf(w);
     // The main window's own topic is the F1 shortcut of acm_help.
-    if (!holder || holder == Main_Form)
+    if (!holder || holder == m_window)
         return QObject::eventFilter(watched, event);
     const int context = holder->property("help_context").toInt();
     if (type == QEvent::ShortcutOverride) {

@@ -9,6 +9,7 @@ class QLineEdit;
 class QListWidget;
 class QTextBrowser;
 class QToolButton;
+class CommandHost;
 
 // The help of the program: German pages kept as resources (:/help), one per
 // window or task, addressed by the help context numbers the windows carry.
@@ -62,7 +63,7 @@ private:
 // The help handler of the application: closes an open help viewer and opens
 // a new one at context. The viewer belongs to the modal dialog in front, if
 // any (else it could not be used while the dialog runs, and it goes with
-// it), otherwise to the main window.
+// it), otherwise to the window of the host whose HelpKeyFilter is installed.
 void AppHelp(int context);
 // The open help viewer, or null.
 THelpViewer *helpViewer();
@@ -74,7 +75,8 @@ THelpViewer *helpViewer();
 class HelpKeyFilter : public QObject
 {
 public:
-    using QObject::QObject;
+    // A child of host's window, which becomes the help's owner.
+    explicit HelpKeyFilter(CommandHost &host);
     // The help context of w: its own or its nearest parent's; 0 when none.
     static int contextOf(const QWidget *w);
     // The widget whose help context that is (w or a parent), or null.
@@ -82,4 +84,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QPointer<QWidget> m_window;
 };

@@ -1,21 +1,17 @@
 #include "f_main.h"
 
 #include "app/app_help.h"
+#include "app/command_groups.h"
 #include "app/db_frm.h"
 #include "app/dlg_info.h"
-#include "app/sicherung_befehle.h"
 #include "app/dlg_teilen.h"
 #include "card/card_dialogs.h"
-#include "admin/admin_commands.h"
+#include "card/karten_befehle.h"
 #include "data/db_pipe.h"
 #include "data/db_upgrade.h"
 #include "data/helfer.h"
 #include "output/save_dialog.h"
 #include "data/rechte.h"
-#include "masterdata/import_dlg.h"
-#include "masterdata/masterdata_commands.h"
-#include "output/export_commands.h"
-#include "output/report_commands.h"
 #include "db/app_error.h"
 #include "db/db_ini.h"
 #include "f_SplashScreen.h"
@@ -52,6 +48,8 @@
 TMain_Form *Main_Form = nullptr;
 
 const QString TMain_Form::registry_key = QStringLiteral("Software/Quenbrik/sitzreigen/gastwerk");
+const QString TMain_Form::person_title = person_befehl::title();
+const QString TMain_Form::person_program = person_befehl::program();
 
 namespace {
 
@@ -167,7 +165,7 @@ TMain_Form::TMain_Form(QWidget *parent) : QMainWindow(parent), m_printerSetup(de
     setProperty("help_context", help_context);
     QGuiApplication::setWindowIcon(program_icon());
     // F1 anywhere asks AppHelp for the topic of the focused control.
-    m_helpKeys = new HelpKeyFilter(this);
+    m_helpKeys = new HelpKeyFilter(*this);
     qApp->installEventFilter(m_helpKeys);
 
     m_mdi = new QMdiArea(this);
@@ -376,12 +374,7 @@ void TMain_Form::connectCommands()
     setCommand(QStringLiteral("act_person"), [this] { act_personExecute(); });
     // Every command group is wired here, so a main window made anywhere (the
     // program, a test, another start path) has all its commands.
-    export_commands::install(*this);
-    report_commands::install(*this);
-    masterdata_commands::install(*this);
-    admin_commands::install(*this);
-    sicherung_befehle::install(*this);
-    import_commands::install(*this);
+    command_groups::install(*this);
     setCommand(QStringLiteral("act_teilen"), [this] {
         // A helper's computer has nothing to share: no private server is made.
         const QString invitedTo = helfer::eingeladenZu(db_ini::fileName());
@@ -393,6 +386,36 @@ void TMain_Form::connectCommands()
         connect(&dialog, &Tdlg_teilen::helpRequested, &dialog, [](int context) { AppHelp(context); });
         dialog.exec();
     });
+}
+
+void TMain_Form::act_neuExecute()
+{
+    karten_befehle::act_neuExecute(*this);
+}
+
+Tf_child_form *TMain_Form::open_karte(int nummer, const QString &caption)
+{
+    return karten_befehle::open_karte(*this, nummer, caption);
+}
+
+void TMain_Form::act_oeffnenExecute()
+{
+    karten_befehle::act_oeffnenExecute(*this);
+}
+
+bool TMain_Form::karten_abschliessen()
+{
+    return karten_befehle::karten_abschliessen(*this);
+}
+
+void TMain_Form::act_personExecute()
+{
+    person_befehl::act_personExecute(*this);
+}
+
+bool TMain_Form::startPerson(const QString &program, const QString &argument)
+{
+    return person_befehl::startPerson(program, argument);
 }
 
 TSaveDialog &TMain_Form::SaveDialog()

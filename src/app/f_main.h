@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/command_host.h"
+#include "app/person_befehl.h"
+
 #include <QMainWindow>
 #include <QString>
 
@@ -20,7 +23,7 @@ class db_pipe;
 // the bottom. Every command of the program is one of its actions, named as
 // the commands are (acm_offen, ..., WindowClose1), so that shortcuts, the
 // command bar, menus and tests reach the same object.
-class TMain_Form : public QMainWindow
+class TMain_Form : public QMainWindow, public CommandHost
 {
     Q_OBJECT
 
@@ -28,7 +31,7 @@ public:
     static constexpr int help_context = 100;
     static constexpr int statusbar_help_context = 1;
     // The selection dialog of the hand-over to the seating program.
-    static constexpr int person_help_context = 115;
+    static constexpr int person_help_context = person_befehl::help_context;
     // The seating program: its window title and its file name (".exe" on Windows).
     static const QString person_title;
     static const QString person_program;
@@ -53,9 +56,15 @@ public:
     QString db_rolle;
 
     // The window's own db_pipe: created at the first showing, deleted at close.
-    db_pipe *pipe() const { return m_pipe.get(); }
+    db_pipe *pipe() const override { return m_pipe.get(); }
 
-    void fenster_nr_minus();
+    QString sessionUser() const override { return db_user; }
+    QString sessionPassword() const override { return db_pwd; }
+    void setSessionPassword(const QString &password) override { db_pwd = password; }
+    QString sessionLevel() const override { return db_rolle; }
+
+    int fenster_nr_plus() override { return fenster_nr++; }
+    void fenster_nr_minus() override;
 
     // Disables the actions that level does not allow (see rechte.h) and
     // enables act_db for the extended level; never enables what the window's
@@ -76,13 +85,14 @@ public:
 
     // --- Parts of the window --------------------------------------------------------
 
-    QMdiArea *mdiArea() const { return m_mdi; }
-    Ribbon *ribbon() const { return m_ribbon; }
+    QWidget *dialogParent() override { return this; }
+    QMdiArea *mdiArea() const override { return m_mdi; }
+    Ribbon *ribbon() const override { return m_ribbon; }
     // The action named name (nullptr when there is none).
-    QAction *action(const QString &name) const;
+    QAction *action(const QString &name) const override;
     // Makes handler the command of the action named actionName. The handler
     // runs guarded: an error it lets escape goes to AppException.
-    void setCommand(const QString &actionName, std::function<void()> handler);
+    void setCommand(const QString &actionName, std::function<void()> handler) override;
     // The text of status panel 0, 1 or 2.
     QString statusPanel(int panel) const;
 
@@ -97,7 +107,7 @@ public:
     void act_new_indexExecute();
     void act_dbExecute();
 
-    // --- Help, About, seating program (app/person_befehl.cpp) -----------------------
+    // --- Help, About, seating program (app/person_befehl.cpp) ----------------------------
 
     // The help at the main window's topic (acm_help, the ribbon's help button).
     void act_helpExecute();
@@ -109,13 +119,13 @@ public:
     // executable, then on PATH.
     void act_personExecute();
 
-    // --- Record cards (defined in card/karten_befehle.cpp) ------------------------------
+    // --- Record cards (card/karten_befehle.cpp) -------------------------------------------
 
     // A new, empty card "Leere Karteikarte " + fenster_nr.
     void act_neuExecute();
     // A new card of the stored guest nummer with caption, shown; also when
     // the guest is open in another card already.
-    Tf_child_form *open_karte(int nummer, const QString &caption);
+    Tf_child_form *open_karte(int nummer, const QString &caption) override;
     // The name tree; the picked guest's card opens.
     void act_oeffnenExecute();
 
@@ -127,7 +137,7 @@ public:
 
     // The one save dialog of the text and XML exports, kept for the life of
     // the window so that the file type chosen last is chosen again.
-    TSaveDialog &SaveDialog();
+    TSaveDialog &SaveDialog() override;
 
 signals:
     // The first showing has finished (or stopped): the window is ready for input.

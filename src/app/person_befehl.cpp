@@ -1,6 +1,8 @@
 // The hand-over of one event's invited guests to the seating program.
 
-#include "app/f_main.h"
+#include "person_befehl.h"
+
+#include "app/command_host.h"
 #include "card/card_dialogs.h"
 #include "data/db_pipe.h"
 #include "output/auswahl_dlg.h"
@@ -12,41 +14,50 @@
 #include <QDir>
 #include <QStringList>
 
-const QString TMain_Form::person_title = QStringLiteral("Sitzreigen Personenverwaltung");
-const QString TMain_Form::person_program = QStringLiteral("person");
+namespace person_befehl {
 
-void TMain_Form::act_personExecute()
+QString title()
+{
+    return QStringLiteral("Sitzreigen Personenverwaltung");
+}
+
+QString program()
+{
+    return QStringLiteral("person");
+}
+
+void act_personExecute(CommandHost &host)
 {
     // Looked for before the dialog, so that a copy started meanwhile is not
     // taken for one that ran already.
-    const bool laeuft = platform::topLevelWindowExists(person_title);
+    const bool laeuft = platform::topLevelWindowExists(title());
 
-    Tdlg_auswahl dialog(this);
+    Tdlg_auswahl dialog(host.dialogParent());
     dialog.radio_buttons();
-    dialog.setHelpContext(person_help_context);
+    dialog.setHelpContext(help_context);
     dialog.ckb_geladen->setEnabled(false);
     if (card::runDialog(dialog) != QDialog::Accepted)
         return;
     const QString fest = dialog.fest_auswahl;
 
-    if (m_pipe) {
+    if (db_pipe *pipe = host.pipe()) {
         QStringList keys, namen, vornamen;
         // Errors of these two escape to the application's handler, before
         // anything is started.
-        const int fest_pk = m_pipe->get_gastlist(fest, keys, namen, vornamen);
+        const int fest_pk = pipe->get_gastlist(fest, keys, namen, vornamen);
         if (fest_pk > 0)
             for (int i = 0; i < keys.size(); ++i)
-                m_pipe->set_gastlist(keys.at(i).toInt(), namen.at(i), vornamen.at(i), fest_pk);
+                pipe->set_gastlist(keys.at(i).toInt(), namen.at(i), vornamen.at(i), fest_pk);
     }
 
     if (laeuft) {
         msg::confirmOk(QStringLiteral("Personenverwaltung ist bereits geöffnet!"));
         return;
     }
-    startPerson(person_program, fest + QStringLiteral("#DB"));
+    startPerson(program(), fest + QStringLiteral("#DB"));
 }
 
-bool TMain_Form::startPerson(const QString &program, const QString &argument)
+bool startPerson(const QString &program, const QString &argument)
 {
     const QString path = platform::findProgram(program);
     if (path.isEmpty()) {
@@ -64,3 +75,5 @@ bool TMain_Form::startPerson(const QString &program, const QString &argument)
     }
     return true;
 }
+
+} // namespace person_befehl

@@ -1,6 +1,6 @@
 #include "sicherung_befehle.h"
 
-#include "app/f_main.h"
+#include "app/command_host.h"
 #include "db/main_dm.h"
 #include "db/sicherung.h"
 #include "platform/messages.h"
@@ -62,10 +62,10 @@ DbSettings sitzung()
 }
 
 // Runs work with a modal progress window; its Abbrechen stops the tool.
-bool mitFortschritt(TMain_Form &form, const QString &title, int helpContext,
+bool mitFortschritt(CommandHost &form, const QString &title, int helpContext,
                     const std::function<bool(const sicherung::Fortschritt &)> &work)
 {
-    QProgressDialog window(&form);
+    QProgressDialog window(form.dialogParent());
     window.setObjectName(QStringLiteral("dlg_fortschritt"));
     window.setWindowTitle(title);
     window.setProperty("help_context", helpContext);
@@ -109,15 +109,15 @@ void setFortschrittSicht(FortschrittSicht sicht)
     fortschrittSicht() = std::move(sicht);
 }
 
-void install(TMain_Form &form)
+void install(CommandHost &form)
 {
     form.setCommand(QStringLiteral("act_sichern"), [&form] { act_sichernExecute(form); });
     form.setCommand(QStringLiteral("act_wiederherstellen"), [&form] { act_wiederherstellenExecute(form); });
 }
 
-void act_sichernExecute(TMain_Form &form)
+void act_sichernExecute(CommandHost &form)
 {
-    const QString file = waehlen(&form, true);
+    const QString file = waehlen(form.dialogParent(), true);
     if (file.isEmpty())
         return;
     const DbSettings settings = sitzung();
@@ -134,14 +134,14 @@ void act_sichernExecute(TMain_Form &form)
         msg::error(error);
 }
 
-void act_wiederherstellenExecute(TMain_Form &form)
+void act_wiederherstellenExecute(CommandHost &form)
 {
     // Open cards hold rows of the database that is about to be replaced.
     if (form.mdiArea() && !form.mdiArea()->subWindowList().isEmpty()) {
         msg::warning(QStringLiteral("Bitte zuerst alle Karteikarten schliessen."));
         return;
     }
-    const QString file = waehlen(&form, false);
+    const QString file = waehlen(form.dialogParent(), false);
     if (file.isEmpty())
         return;
     const DbSettings settings = sitzung();

@@ -6,7 +6,7 @@
 
 class QProgressDialog;
 class QWidget;
-class TMain_Form;
+class CommandHost;
 
 // The backup and restore commands of the ribbon tab Tools (act_sichern,
 // act_wiederherstellen), for the extended rights level only. They run the
@@ -17,7 +17,7 @@ namespace sicherung_befehle {
 inline constexpr int sichern_help_context = 130;
 inline constexpr int wiederherstellen_help_context = 131;
 
-void install(TMain_Form &form);
+void install(CommandHost &form);
 
 // Asks for the file: a name to write for a backup (speichern), an existing
 // file for a restore. Empty when the user cancels. Tests put a stand-in here
@@ -29,7 +29,7 @@ void setDateiwahl(Dateiwahl wahl);
 using FortschrittSicht = std::function<void(QProgressDialog &window)>;
 void setFortschrittSicht(FortschrittSicht sicht);
 
-void act_sichernExecute(TMain_Form &form);
-void act_wiederherstellenExecute(TMain_Form &form);
+void act_sichernExecute(CommandHost &form);
+void act_wiederherstellenExecute(CommandHost &form);
 
 } // namespace sicherung_befehle

@@ -1,6 +1,6 @@
 #include "f_karteikarte.h"
 
-#include "app/f_main.h"
+#include "app/command_host.h"
 #include "app/gastwerk_app.h"
 #include "app/hint.h"
 #include "app/ui_resources.h"
@@ -237,7 +237,7 @@ QString DatumMitHaken::displayFormat() const
 
 // --- Creation ------------------------------------------------------------------------------
 
-Tf_child_form::Tf_child_form(TMain_Form *owner) : QWidget(nullptr), m_owner(owner)
+Tf_child_form::Tf_child_form(CommandHost *owner) : QWidget(nullptr), m_owner(owner)
 {
     setObjectName(QStringLiteral("f_child_form"));
     ++m_intern;
@@ -289,7 +289,7 @@ Tf_child_form::Tf_child_form(TMain_Form *owner) : QWidget(nullptr), m_owner(owne
     sgr_geschenk->setColumnWidth(0, 100);
     sgr_geschenk->setColumnWidth(1, 300);
     sgr_geschenk->setColumnWidth(2, 50);
-    recht = m_owner->db_rolle;
+    recht = m_owner->sessionLevel();
     karteirechte(recht);
     Page_ChildChange(seite_adresse);
     geaendert = false;
@@ -1029,7 +1029,7 @@ void Tf_child_form::act_minusExecute()
 
 void Tf_child_form::spb_kategorieClick()
 {
-    Tdlg_kat_zuordnen dialog(m_owner);
+    Tdlg_kat_zuordnen dialog(m_owner->dialogParent());
     connect(&dialog, &Tdlg_kat_zuordnen::helpRequested, this, &Tf_child_form::helpRequested);
     dialog.setCheckedKeys(feste_keys());
     if (card::runDialog(dialog) != QDialog::Accepted)

@@ -24,7 +24,7 @@ class QTabWidget;
 class QTableWidget;
 class QToolBar;
 class QToolButton;
-class TMain_Form;
+class CommandHost;
 class db_pipe;
 
 // A date of birth that may be missing: the check box says whether there is
@@ -77,7 +77,7 @@ public:
     // Creates the card in a new child window of owner's QMdiArea, which owns
     // both; the child window is released when it closes. The card copies the
     // owner's rights level. Not shown yet.
-    explicit Tf_child_form(TMain_Form *owner);
+    explicit Tf_child_form(CommandHost *owner);
     ~Tf_child_form() override;
 
     QMdiSubWindow *subWindow() const { return m_sub; }
@@ -217,7 +217,7 @@ private:
     void hec_ehreSectionResize(int section, int oldSize, int newSize);
     void FormActivate();
 
-    TMain_Form *m_owner;
+    CommandHost *m_owner;
     QMdiSubWindow *m_sub;
     std::unique_ptr<db_pipe> m_pipe;
     std::shared_ptr<const karte::Person> m_gelesen;

@@ -1,7 +1,9 @@
-// The main window's commands that open record cards.
+// The commands that open record cards in the card area of a command host.
+
+#include "karten_befehle.h"
 
 #include "app/app_help.h"
-#include "app/f_main.h"
+#include "app/command_host.h"
 #include "app/gastwerk_app.h"
 #include "card/card_dialogs.h"
 #include "card/dlg_name.h"
@@ -13,16 +15,18 @@
 #include <QMdiSubWindow>
 #include <QTreeWidget>
 
-void TMain_Form::act_neuExecute()
+namespace karten_befehle {
+
+void act_neuExecute(CommandHost &host)
 {
     try {
         // Owned by its child window in the QMdiArea, released when it closes.
-        auto *karte = new Tf_child_form(this);
-        karte->setCaption(QStringLiteral("Leere Karteikarte ") + QString::number(fenster_nr));
-        karte->fenster_nr = fenster_nr;
+        auto *karte = new Tf_child_form(&host);
+        const int nr = host.fenster_nr_plus();
+        karte->setCaption(QStringLiteral("Leere Karteikarte ") + QString::number(nr));
+        karte->fenster_nr = nr;
         karte->setHelpContext(121);
-        connect(karte, &Tf_child_form::helpRequested, karte, AppHelp);
-        ++fenster_nr;
+        QObject::connect(karte, &Tf_child_form::helpRequested, karte, AppHelp);
         karte->subWindow()->show();
         karte->edt_name->setFocus();
     } catch (const std::exception &e) {
@@ -31,24 +35,23 @@ void TMain_Form::act_neuExecute()
     }
 }
 
-Tf_child_form *TMain_Form::open_karte(int nummer, const QString &caption)
+Tf_child_form *open_karte(CommandHost &host, int nummer, const QString &caption)
 {
-    auto *karte = new Tf_child_form(this);
-    karte->fenster_nr = fenster_nr;
+    auto *karte = new Tf_child_form(&host);
+    karte->fenster_nr = host.fenster_nr_plus();
     karte->person_nr = nummer;
     karte->setCaption(caption);
     karte->setHelpContext(Tf_child_form::help_context);
-    connect(karte, &Tf_child_form::helpRequested, karte, AppHelp);
-    ++fenster_nr;
+    QObject::connect(karte, &Tf_child_form::helpRequested, karte, AppHelp);
     karte->zeig_person(nummer);
     karte->subWindow()->show();
     return karte;
 }
 
-void TMain_Form::act_oeffnenExecute()
+void act_oeffnenExecute(CommandHost &host)
 {
-    Tdlg_name dialog(this);
-    connect(&dialog, &Tdlg_name::helpRequested, &dialog, AppHelp);
+    Tdlg_name dialog(host.dialogParent());
+    QObject::connect(&dialog, &Tdlg_name::helpRequested, &dialog, AppHelp);
     if (card::runDialog(dialog) != QDialog::Accepted)
         return;
     const QTreeWidgetItem *knoten = dialog.trev_name->currentItem();
@@ -59,13 +62,15 @@ void TMain_Form::act_oeffnenExecute()
     QString name;
     const int nummer = Tdlg_name::nodeNumber(knoten->text(0), &name);
     if (nummer > 0)
-        open_karte(nummer, name);
+        host.open_karte(nummer, name);
 }
 
-bool TMain_Form::karten_abschliessen()
+bool karten_abschliessen(CommandHost &host)
 {
-    for (QMdiSubWindow *w : mdiArea()->subWindowList())
+    for (QMdiSubWindow *w : host.mdiArea()->subWindowList())
         if (auto *karte = qobject_cast<Tf_child_form *>(w->widget()); karte && !karte->frage_speichern())
             return false;
     return true;
 }
+
+} // namespace karten_befehle

@@ -1,7 +1,6 @@
 #include "import_dlg.h"
 
 #include "app/app_help.h"
-#include "app/f_main.h"
 #include "app/gastwerk_app.h"
 #include "app/wait_cursor.h"
 #include "data/db_pipe.h"
@@ -515,12 +514,6 @@ namespace import_commands {
 
 namespace {
 
-Auswahl &auswahl()
-{
-    static Auswahl a;
-    return a;
-}
-
 Ziel &ziel()
 {
     static Ziel z;
@@ -528,11 +521,6 @@ Ziel &ziel()
 }
 
 } // namespace
-
-void setAuswahl(Auswahl a)
-{
-    auswahl() = std::move(a);
-}
 
 void setZuordnungsziel(Ziel z)
 {
@@ -545,27 +533,6 @@ QString zuordnungsziel(QWidget *parent, const QString &vorschlag)
         return ziel()(parent, vorschlag);
     return QFileDialog::getSaveFileName(parent, QStringLiteral("Zuordnung speichern"), vorschlag,
                                         QStringLiteral("Textdateien (*.txt);;Alle Dateien (*)"));
-}
-
-void install(TMain_Form &form)
-{
-    form.setCommand(QStringLiteral("acm_import"), [&form] { act_importExecute(form); });
-}
-
-void act_importExecute(TMain_Form &form)
-{
-    const QString path =
-        auswahl() ? auswahl()(&form)
-                  : QFileDialog::getOpenFileName(
-                        &form, QStringLiteral("Gäste importieren"), QString(),
-                        QStringLiteral("Adressdateien (*.csv *.txt *.tab *.vcf);;Tabellen (*.csv *.txt *.tab);;"
-                                       "vCard (*.vcf);;Alle Dateien (*)"));
-    if (path.isEmpty())
-        return;
-    Tdlg_import dialog(path, &form);
-    if (!dialog.gelesen())
-        return;
-    dialog.exec();
 }
 
 } // namespace import_commands

@@ -16,7 +16,6 @@ class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QTableWidget;
-class TMain_Form;
 
 // The import of a guest file: a preview of its first rows with a field
 // chooser over each column, the events for every guest, then what the import
@@ -99,17 +98,10 @@ private:
 
 namespace import_commands {
 
-// The file to import: the platform's open dialog unless a test answers in
-// its place (an empty text: the user cancelled).
-using Auswahl = std::function<QString(QWidget *parent)>;
-void setAuswahl(Auswahl auswahl);
 // Where the mapping file goes: the platform's save dialog unless a test
 // answers (an empty text: the user cancelled).
 using Ziel = std::function<QString(QWidget *parent, const QString &vorschlag)>;
 void setZuordnungsziel(Ziel ziel);
 QString zuordnungsziel(QWidget *parent, const QString &vorschlag);
-
-void install(TMain_Form &form);
-void act_importExecute(TMain_Form &form);
 
 } // namespace import_commands

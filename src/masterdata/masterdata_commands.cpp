@@ -1,6 +1,6 @@
 #include "masterdata_commands.h"
 
-#include "app/f_main.h"
+#include "app/command_host.h"
 #include "card/card_dialogs.h"
 #include "data/db_pipe.h"
 #include "masterdata/listen_dlg.h"
@@ -13,10 +13,10 @@ namespace masterdata_commands {
 
 namespace {
 
-template <typename Editor> void runEditor(TMain_Form &form)
+template <typename Editor> void runEditor(CommandHost &form)
 {
     {
-        Editor dialog(&form);
+        Editor dialog(form.dialogParent());
         card::runDialog(dialog);
     }
     if (db_pipe *pipe = form.pipe()) {
@@ -27,7 +27,7 @@ template <typename Editor> void runEditor(TMain_Form &form)
 
 } // namespace
 
-void install(TMain_Form &form)
+void install(CommandHost &form)
 {
     form.setCommand(QStringLiteral("acm_suchen"), [&form] { act_suchenExecute(form); });
     form.setCommand(QStringLiteral("acm_loeschen"), [&form] { act_loeschenExecute(form); });
@@ -37,16 +37,16 @@ void install(TMain_Form &form)
     form.setCommand(QStringLiteral("acm_ort"), [&form] { atc_ortExecute(form); });
 }
 
-void act_suchenExecute(TMain_Form &form)
+void act_suchenExecute(CommandHost &form)
 {
     QString text;
     {
-        Tdlg_suche suche(&form);
+        Tdlg_suche suche(form.dialogParent());
         if (card::runDialog(suche) != QDialog::Accepted)
             return;
         text = suche.led_suchname->text();
     }
-    Tdlg_sucherg ergebnis(&form);
+    Tdlg_sucherg ergebnis(form.dialogParent());
     db_pipe *pipe = form.pipe();
     if (!pipe)
         return;
@@ -68,10 +68,10 @@ void act_suchenExecute(TMain_Form &form)
     form.open_karte(nummer, pipe->get_pername(nummer));
 }
 
-void act_loeschenExecute(TMain_Form &form)
+void act_loeschenExecute(CommandHost &form)
 {
     QStringList ids, names, firstnames, events;
-    Tdlg_delete dialog(&form);
+    Tdlg_delete dialog(form.dialogParent());
     db_pipe *pipe = form.pipe();
     const int anzahl = pipe ? pipe->get_personen_liste(ids, names, firstnames, events) : 0;
     dialog.setSpalten({ids, names, firstnames, events}, anzahl);
@@ -91,22 +91,22 @@ void act_loeschenExecute(TMain_Form &form)
         pipe->del_person(nummer, umfang.geschenke);
 }
 
-void act_stimmeExecute(TMain_Form &form)
+void act_stimmeExecute(CommandHost &form)
 {
     runEditor<Tdlg_stimme>(form);
 }
 
-void act_nummerExecute(TMain_Form &form)
+void act_nummerExecute(CommandHost &form)
 {
     runEditor<Tdlg_nummer>(form);
 }
 
-void act_anredeExecute(TMain_Form &form)
+void act_anredeExecute(CommandHost &form)
 {
     runEditor<Tdlg_anrede>(form);
 }
 
-void atc_ortExecute(TMain_Form &form)
+void atc_ortExecute(CommandHost &form)
 {
     runEditor<Tdlg_ort>(form);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-class TMain_Form;
+class CommandHost;
 
 // The guest search, the deletion of a guest and the four master-data
 // editors. Every dialog runs through card::runDialog.
@@ -11,17 +11,17 @@ inline constexpr int help_loeschen_frage = 18;
 
 // Makes acm_suchen, acm_loeschen, acm_stimme, acm_nummer, acm_anrede and
 // acm_ort run the handlers below.
-void install(TMain_Form &form);
+void install(CommandHost &form);
 
 // Search text, result list, then the chosen guest's card.
-void act_suchenExecute(TMain_Form &form);
+void act_suchenExecute(CommandHost &form);
 // The guests with their events; the chosen one is deleted after a confirmation.
-void act_loeschenExecute(TMain_Form &form);
+void act_loeschenExecute(CommandHost &form);
 // Each editor runs modally; afterwards the window's connection is closed
 // and opened again, so every lookup reads the tables as they are now.
-void act_stimmeExecute(TMain_Form &form);
-void act_nummerExecute(TMain_Form &form);
-void act_anredeExecute(TMain_Form &form);
-void atc_ortExecute(TMain_Form &form);
+void act_stimmeExecute(CommandHost &form);
+void act_nummerExecute(CommandHost &form);
+void act_anredeExecute(CommandHost &form);
+void atc_ortExecute(CommandHost &form);
 
 } // namespace masterdata_commands

@@ -1,6 +1,6 @@
 #include "export_commands.h"
 
-#include "app/f_main.h"
+#include "app/command_host.h"
 #include "app/gastwerk_app.h"
 #include "app/wait_cursor.h"
 #include "data/db_pipe.h"
@@ -69,14 +69,14 @@ QString textFileName(const TSaveDialog &dialog)
 // will not overwrite. The name is suggested in the folder used last; the
 // overwrite question is asked for the name that will be written, extension
 // included. kodierung: the dialog offers the choice of the text's code.
-QString ask(TMain_Form &form, const QList<int> &filters, const QString &suggestion, bool kodierung,
+QString ask(CommandHost &form, const QList<int> &filters, const QString &suggestion, bool kodierung,
             const std::function<QString(const TSaveDialog &)> &name)
 {
     TSaveDialog &dialog = form.SaveDialog();
     dialog.anbieten(filters);
     dialog.KodierungAnbieten = kodierung;
     dialog.FileName = TSaveDialog::imOrdner(dialog.FileName, suggestion);
-    const bool chosen = dialog.Execute(&form);
+    const bool chosen = dialog.Execute(form.dialogParent());
     dialog.KodierungAnbieten = false;
     if (!chosen)
         return {};
@@ -96,7 +96,7 @@ bool write(const QString &path, QIODevice &bytes, const QString &sentence)
     return false;
 }
 
-void save(TMain_Form &form, QIODevice &bytes, const QList<int> &filters, const QString &suggestion,
+void save(CommandHost &form, QIODevice &bytes, const QList<int> &filters, const QString &suggestion,
           const std::function<QString(const TSaveDialog &)> &name, const QString &sentence)
 {
     if (const QString path = ask(form, filters, suggestion, false, name); !path.isEmpty())
@@ -106,7 +106,7 @@ void save(TMain_Form &form, QIODevice &bytes, const QList<int> &filters, const Q
 // A text file built in both codes: the save dialog offers the choice, the
 // chosen one is written, and a Windows-1252 file that lost characters names
 // the guests it lost them of.
-void saveText(TMain_Form &form, QIODevice &cp1252, QIODevice &utf8, const export_dateien::Verlust &verlust,
+void saveText(CommandHost &form, QIODevice &cp1252, QIODevice &utf8, const export_dateien::Verlust &verlust,
               const QString &suggestion, const QString &sentence)
 {
     const QString path = ask(form, TSaveDialog::text_filters, suggestion, true, textFileName);
@@ -119,17 +119,17 @@ void saveText(TMain_Form &form, QIODevice &cp1252, QIODevice &utf8, const export
 
 } // namespace
 
-void install(TMain_Form &form)
+void install(CommandHost &form)
 {
     form.setCommand(QStringLiteral("acm_export"), [&form] { act_exportExecute(form); });
     form.setCommand(QStringLiteral("acm_gebListe"), [&form] { act_geb_listeExecute(form); });
     form.setCommand(QStringLiteral("acm_xml"), [&form] { act_xmlExecute(form); });
 }
 
-void act_exportExecute(TMain_Form &form)
+void act_exportExecute(CommandHost &form)
 {
     static const QString sentence = QStringLiteral(" Exportdatei konnte nicht angelegt werden");
-    Tdlg_auswahl dialog(&form);
+    Tdlg_auswahl dialog(form.dialogParent());
     dialog.setHelpContext(help_export);
     dialog.ckb_geladen->setEnabled(false);
     if (dialog.exec() != QDialog::Accepted || !form.pipe())
@@ -163,10 +163,10 @@ void act_exportExecute(TMain_Form &form)
              sentence);
 }
 
-void act_geb_listeExecute(TMain_Form &form)
+void act_geb_listeExecute(CommandHost &form)
 {
     static const QString sentence = QStringLiteral(" Die Geburtstagsliste konte nicht erstellt werden");
-    Tdlg_auswahl dialog(&form);
+    Tdlg_auswahl dialog(form.dialogParent());
     dialog.ohne_nummer();
     dialog.setHelpContext(help_geb_liste);
     if (dialog.exec() != QDialog::Accepted || !form.pipe())
@@ -193,10 +193,10 @@ void act_geb_listeExecute(TMain_Form &form)
              QStringLiteral("Geburtstage ") + dialog.dateiVorschlag(QStringLiteral("Alle")), sentence);
 }
 
-void act_xmlExecute(TMain_Form &form)
+void act_xmlExecute(CommandHost &form)
 {
     static const QString sentence = QStringLiteral(". XML-Export kann nicht erstellt werden.");
-    Tdlg_auswahl dialog(&form);
+    Tdlg_auswahl dialog(form.dialogParent());
     dialog.setHelpContext(help_xml);
     dialog.ckb_geladen->setEnabled(false);
     if (dialog.exec() != QDialog::Accepted)

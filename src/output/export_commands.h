@@ -1,6 +1,6 @@
 #pragma once
 
-class TMain_Form;
+class CommandHost;
 
 // The commands that write guest lists to files: the address export, the
 // birthday list and the XML export. Each asks for the selection, reads the
@@ -13,10 +13,10 @@ inline constexpr int help_geb_liste = 111;
 inline constexpr int help_xml = 112;
 
 // Makes acm_export, acm_gebListe and acm_xml run the handlers below.
-void install(TMain_Form &form);
+void install(CommandHost &form);
 
-void act_exportExecute(TMain_Form &form);
-void act_geb_listeExecute(TMain_Form &form);
-void act_xmlExecute(TMain_Form &form);
+void act_exportExecute(CommandHost &form);
+void act_geb_listeExecute(CommandHost &form);
+void act_xmlExecute(CommandHost &form);
 
 } // namespace export_commands

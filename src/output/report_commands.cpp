@@ -1,6 +1,6 @@
 #include "report_commands.h"
 
-#include "app/f_main.h"
+#include "app/command_host.h"
 #include "app/wait_cursor.h"
 #include "data/db_pipe.h"
 #include "db/app_error.h"
@@ -123,9 +123,9 @@ private:
 };
 
 // Runs a list command: the selection dialog, then the method on OK.
-template <typename Call> void mitAuswahl(TMain_Form &form, int help, bool ohneNummer, Call &&call)
+template <typename Call> void mitAuswahl(CommandHost &form, int help, bool ohneNummer, Call &&call)
 {
-    Tdlg_auswahl dialog(&form);
+    Tdlg_auswahl dialog(form.dialogParent());
     if (ohneNummer)
         dialog.ohne_nummer();
     dialog.setHelpContext(help);
@@ -135,7 +135,7 @@ template <typename Call> void mitAuswahl(TMain_Form &form, int help, bool ohneNu
     call(dialog);
 }
 
-void mListe(TMain_Form &form, int help, bool pdf)
+void mListe(CommandHost &form, int help, bool pdf)
 {
     bool ok = true;
     mitAuswahl(form, help, false, [&](Tdlg_auswahl &d) {
@@ -147,7 +147,7 @@ void mListe(TMain_Form &form, int help, bool pdf)
         throw AppError(QStringLiteral("Liste konnte nicht erstellt werden"));
 }
 
-void gebList(TMain_Form &form, int help, bool pdf)
+void gebList(CommandHost &form, int help, bool pdf)
 {
     mitAuswahl(form, help, true, [&](Tdlg_auswahl &d) {
         const PdfVorschlag name(QStringLiteral("Geburtstage ") + d.dateiVorschlag(QStringLiteral("Alle")));
@@ -188,14 +188,14 @@ druck_auftraege::Auswahl auswahlVon(const Tdlg_auswahl &d)
 }
 
 // A command on the stationery group, with errors shown as for the others.
-void befehl(TMain_Form &form, RibbonGroup *gruppe, const char *name, const QString &caption, const QString &hint,
-            const char *icon, void (*handler)(TMain_Form &))
+void befehl(CommandHost &form, RibbonGroup *gruppe, const char *name, const QString &caption, const QString &hint,
+            const char *icon, void (*handler)(CommandHost &))
 {
-    auto *action = new QAction(command_icon(QLatin1String(icon)), caption, &form);
+    auto *action = new QAction(command_icon(QLatin1String(icon)), caption, form.dialogParent());
     action->setObjectName(QLatin1String(name));
     action->setToolTip(hint);
     action->setStatusTip(hint);
-    QObject::connect(action, &QAction::triggered, &form, [&form, handler] { guarded([&] { handler(form); }); });
+    QObject::connect(action, &QAction::triggered, action, [&form, handler] { guarded([&] { handler(form); }); });
     if (gruppe)
         gruppe->addLarge(action);
 }
@@ -301,10 +301,10 @@ void pdf(const bericht::Report &report, QWidget *parent)
         dialoge().oeffnen(wahl.datei);
 }
 
-void install(TMain_Form &form)
+void install(CommandHost &form)
 {
-    static DialogAusgabe ausgabe(&form);
-    ausgabe = DialogAusgabe(&form);
+    static DialogAusgabe ausgabe(form.dialogParent());
+    ausgabe = DialogAusgabe(form.dialogParent());
     report_ausgabe::setAusgabe(&ausgabe);
     form.setCommand(QStringLiteral("acm_mListe"), [&form] { act_mListeExecute(form); });
     form.setCommand(QStringLiteral("acm_mitglieder_pdf"), [&form] { acm_mitglieder_pdfExecute(form); });
@@ -313,7 +313,7 @@ void install(TMain_Form &form)
     form.setCommand(QStringLiteral("acm_geblist_pdf"), [&form] { acm_geblist_pdfExecute(form); });
 
     // Beside the Part's commands, once per window.
-    if (form.findChild<QAction *>(QStringLiteral("acm_etiketten_bogen")))
+    if (form.action(QStringLiteral("acm_etiketten_bogen")))
         return;
     RibbonGroup *gruppe = nullptr;
     if (Ribbon *ribbon = form.ribbon())
@@ -341,7 +341,7 @@ int ausgaben()
     return ausgabenZaehler();
 }
 
-void acm_etiketten_bogenExecute(TMain_Form &form)
+void acm_etiketten_bogenExecute(CommandHost &form)
 {
     mitAuswahl(form, help_etiketten_bogen, true, [&](Tdlg_auswahl &d) {
         QString fehler;
@@ -349,7 +349,7 @@ void acm_etiketten_bogenExecute(TMain_Form &form)
         if (boegen.size() == 1)
             msg::information(QStringLiteral("Es sind keine Etikettenbögen von Herstellern eingerichtet (Paket "
                                             "glabels-data); zur Wahl steht nur der Bogen \"Gastwerk Standard\"."));
-        Tdlg_bogen dialog(std::move(boegen), druck_einstellungen::laden(), &form);
+        Tdlg_bogen dialog(std::move(boegen), druck_einstellungen::laden(), form.dialogParent());
         dialog.setProperty("help_context", help_etiketten_bogen);
         QObject::connect(&dialog, &Tdlg_bogen::probeseite, &dialog,
                          [](const bogen::Bogen &b, const druck_einstellungen::Einstellungen &e) {
@@ -372,10 +372,10 @@ void acm_etiketten_bogenExecute(TMain_Form &form)
     });
 }
 
-void acm_umschlaegeExecute(TMain_Form &form)
+void acm_umschlaegeExecute(CommandHost &form)
 {
     mitAuswahl(form, help_umschlaege, true, [&](Tdlg_auswahl &d) {
-        Tdlg_umschlag dialog(druck_einstellungen::laden(), &form);
+        Tdlg_umschlag dialog(druck_einstellungen::laden(), form.dialogParent());
         dialog.setProperty("help_context", help_umschlaege);
         if (dialog.exec() != QDialog::Accepted)
             return;
@@ -390,7 +390,7 @@ void acm_umschlaegeExecute(TMain_Form &form)
     });
 }
 
-void acm_gaesteliste_neuExecute(TMain_Form &form)
+void acm_gaesteliste_neuExecute(CommandHost &form)
 {
     mitAuswahl(form, help_gaesteliste_neu, false, [&](Tdlg_auswahl &d) {
         const PdfVorschlag name(QStringLiteral("Gästeliste ") + d.dateiVorschlag(QStringLiteral("Alle")));
@@ -402,7 +402,7 @@ void acm_gaesteliste_neuExecute(TMain_Form &form)
     });
 }
 
-void acm_dank_offenExecute(TMain_Form &form)
+void acm_dank_offenExecute(CommandHost &form)
 {
     mitAuswahl(form, help_dankbriefe, true, [&](Tdlg_auswahl &d) {
         const druck_auftraege::Auswahl auswahl = auswahlVon(d);
@@ -413,7 +413,7 @@ void acm_dank_offenExecute(TMain_Form &form)
         QString text = druck_auftraege::standardVorlage(), fehler;
         if (QFileInfo::exists(letzteVorlage()) && !druck_auftraege::vorlageLesen(letzteVorlage(), &text, &fehler))
             msg::warning(fehler);
-        Tdlg_dank dialog(lesen(), text, &form);
+        Tdlg_dank dialog(lesen(), text, form.dialogParent());
         dialog.setProperty("help_context", help_dankbriefe);
         QObject::connect(dialog.btn_laden, &QPushButton::clicked, &dialog, [&] {
             const QString datei = dialoge().vorlageDatei(&dialog, false, letzteVorlage());
@@ -460,17 +460,17 @@ void acm_dank_offenExecute(TMain_Form &form)
     });
 }
 
-void act_mListeExecute(TMain_Form &form)
+void act_mListeExecute(CommandHost &form)
 {
     mListe(form, help_listen, false);
 }
 
-void acm_mitglieder_pdfExecute(TMain_Form &form)
+void acm_mitglieder_pdfExecute(CommandHost &form)
 {
     mListe(form, help_pdf, true);
 }
 
-void act_etiketExecute(TMain_Form &form)
+void act_etiketExecute(CommandHost &form)
 {
     bool ok = true;
     mitAuswahl(form, help_listen, true, [&](Tdlg_auswahl &d) {
@@ -484,12 +484,12 @@ void act_etiketExecute(TMain_Form &form)
         throw AppError(QStringLiteral("Eticketten können nicht gedruckt werden"));
 }
 
-void act_geb_list_druckExecute(TMain_Form &form)
+void act_geb_list_druckExecute(CommandHost &form)
 {
     gebList(form, help_geburtstage, false);
 }
 
-void acm_geblist_pdfExecute(TMain_Form &form)
+void acm_geblist_pdfExecute(CommandHost &form)
 {
     gebList(form, help_pdf, true);
 }

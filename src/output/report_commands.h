@@ -6,7 +6,7 @@
 
 class QPrinter;
 class QWidget;
-class TMain_Form;
+class CommandHost;
 
 namespace bericht {
 class Report;
@@ -26,24 +26,24 @@ inline constexpr int help_gaesteliste_neu = 153;
 
 // Connects the five list commands and installs the dialog output; adds the
 // group "Briefpapier" of the commands that print on real stationery.
-void install(TMain_Form &form);
+void install(CommandHost &form);
 
 // Labels on a chosen sheet, envelopes, the guest list of one row per guest,
 // the gifts still to be thanked and their letters.
-void acm_etiketten_bogenExecute(TMain_Form &form);
-void acm_umschlaegeExecute(TMain_Form &form);
-void acm_gaesteliste_neuExecute(TMain_Form &form);
-void acm_dank_offenExecute(TMain_Form &form);
+void acm_etiketten_bogenExecute(CommandHost &form);
+void acm_umschlaegeExecute(CommandHost &form);
+void acm_gaesteliste_neuExecute(CommandHost &form);
+void acm_dank_offenExecute(CommandHost &form);
 
 // How many prints and PDFs have gone out complete since the program started:
 // a command tells by it whether its output was written or cancelled.
 int ausgaben();
 
-void act_mListeExecute(TMain_Form &form);
-void acm_mitglieder_pdfExecute(TMain_Form &form);
-void act_etiketExecute(TMain_Form &form);
-void act_geb_list_druckExecute(TMain_Form &form);
-void acm_geblist_pdfExecute(TMain_Form &form);
+void act_mListeExecute(CommandHost &form);
+void acm_mitglieder_pdfExecute(CommandHost &form);
+void act_etiketExecute(CommandHost &form);
+void act_geb_list_druckExecute(CommandHost &form);
+void acm_geblist_pdfExecute(CommandHost &form);
 
 // What the PDF export dialog asks for. datei comes suggested (the list's or
 // the guest's name in the folder of the PDF written last); what the dialog

@@ -8,6 +8,7 @@
 #include "card/f_karteikarte.h"
 #include "card/kat_zuordnen.h"
 #include "fake_messages.h"
+#include "masterdata/import_commands.h"
 #include "masterdata/import_dlg.h"
 #include "output/auswahl_dlg.h"
 #include "output/export_commands.h"

@@ -1,4 +1,3 @@
-#include "app/f_main.h"
 #include "db/main_dm.h"
 #include "export_expected.h"
 #include "export_fixture.h"
@@ -8,6 +7,7 @@
 #include "output/export_dateien.h"
 #include "output/save_dialog.h"
 #include "test_env.h"
+#include "test_host.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -59,7 +59,7 @@ private:
     std::unique_ptr<TempHome> m_home;
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<FakeMessages> m_messages;
-    std::unique_ptr<TMain_Form> m_form;
+    std::unique_ptr<TestHost> m_form;
     std::unique_ptr<QTemporaryDir> m_tmp;
     QDir m_dir;
     QList<int> m_seenFilterIndex; // as each save dialog opened
@@ -72,7 +72,7 @@ void TestExportCommands::init()
     REQUIRE_DB(*m_db);
     QVERIFY(seedExportData(*m_db));
     m_messages = std::make_unique<FakeMessages>();
-    m_form = std::make_unique<TMain_Form>();
+    m_form = std::make_unique<TestHost>();
     export_commands::install(*m_form);
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));

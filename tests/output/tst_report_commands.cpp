@@ -1,7 +1,6 @@
 // The print and PDF commands end to end: selection dialog, the report, the
 // print or export dialog, the file; cancelling and failures.
 
-#include "app/f_main.h"
 #include "card/f_karteikarte.h"
 #include "export_fixture.h"
 #include "fake_messages.h"
@@ -10,6 +9,7 @@
 #include "output/report_commands.h"
 #include "pdf_reader.h"
 #include "test_env.h"
+#include "test_host.h"
 
 #include <QAction>
 #include <QApplication>
@@ -49,7 +49,7 @@ private:
     std::unique_ptr<TempHome> m_home;
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<FakeMessages> m_messages;
-    std::unique_ptr<TMain_Form> m_form;
+    std::unique_ptr<TestHost> m_form;
     std::unique_ptr<QTemporaryDir> m_tmp;
     report_commands::Dialoge m_saved;
     QString m_file;
@@ -74,7 +74,7 @@ void TestReportCommands::init()
     REQUIRE_DB(*m_db);
     QVERIFY(seedExportData(*m_db));
     m_messages = std::make_unique<FakeMessages>();
-    m_form = std::make_unique<TMain_Form>();
+    m_form = std::make_unique<TestHost>();
     report_commands::install(*m_form);
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
