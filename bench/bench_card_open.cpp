@@ -344,7 +344,7 @@ int main(int argc, char *argv[])
     }
 
     bench::PrintingMessages messages;
-    msg::setService(&messages);
+    const msg::ServiceScope inKraft(messages);
     Tdm_main dm;
     db_pipe pipe;
 
@@ -378,6 +378,5 @@ int main(int argc, char *argv[])
             .exec(QStringLiteral("DROP DATABASE IF EXISTS ") + Tdm_main::quoteIdentifier(schema));
         return 1;
     }
-    msg::setService(nullptr);
     return ok && messages.boxes == 0 ? 0 : 1;
 }

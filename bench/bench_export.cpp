@@ -102,7 +102,7 @@ int main(int argc, char *argv[])
     }
 
     bench::PrintingMessages messages;
-    msg::setService(&messages);
+    const msg::ServiceScope inKraft(messages);
     Tdm_main dm;
     db_pipe pipe;
 

@@ -112,9 +112,9 @@ class JaMessages : public msg::MessageService
 {
 public:
     QStringList texte;
-    msg::Answer show(msg::Kind, const QString &text) override
+    msg::Answer show(const msg::Request &request) override
     {
-        texte << text;
+        texte << request.text;
         return msg::Answer::Yes;
     }
 };
@@ -134,9 +134,8 @@ DialogLauf dialogImport(const QString &datei, bool abbrechen)
 {
     DialogLauf lauf;
     JaMessages antworten;
-    msg::MessageService *vorher = &msg::service();
-    msg::setService(&antworten);
     {
+        const msg::ServiceScope inKraft(antworten);
         Tdlg_import dlg(datei);
         dlg.show();
         const auto feste = dlg.findChild<QListWidget *>(QStringLiteral("lst_feste"))
@@ -161,7 +160,6 @@ DialogLauf dialogImport(const QString &datei, bool abbrechen)
             lauf.abbruch_ms = double(t.nsecsElapsed() - abbruch) / 1e6;
     }
     lauf.meldung = antworten.texte.value(antworten.texte.size() - 1);
-    msg::setService(vorher);
     return lauf;
 }
 
@@ -180,7 +178,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     bench::PrintingMessages messages;
-    msg::setService(&messages);
+    const msg::ServiceScope inKraft(messages);
     Tdm_main dm;
     db_pipe pipe;
     const QList<Gast> gaeste = erzeugen(n);

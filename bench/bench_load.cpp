@@ -34,12 +34,12 @@ const QString eventB = QStringLiteral("Last B");
 class CountingMessages : public msg::MessageService
 {
 public:
-    msg::Answer show(msg::Kind kind, const QString &text) override
+    msg::Answer show(const msg::Request &request) override
     {
-        if (kind == msg::Kind::Error) {
+        if (request.kind == msg::Kind::Error) {
             ++errors;
             if (last.isEmpty())
-                last = text;
+                last = request.text;
         }
         return msg::Answer::No;
     }
@@ -58,7 +58,7 @@ struct Guest
 int worker(int index, const QString &db, int seconds)
 {
     CountingMessages messages;
-    msg::setService(&messages);
+    const msg::ServiceScope inKraft(messages);
     Tdm_main dm;
     db_pipe pipe;
     if (pipe.open_plus(QStringLiteral("root"), QString(), db, QStringLiteral("localhost")) != 0)
@@ -154,7 +154,7 @@ int main(int argc, char *argv[])
     const int seconds = args.size() > 1 ? args.at(1).toInt() : 20;
     const int processes = args.size() > 2 ? args.at(2).toInt() : 8;
     CountingMessages messages;
-    msg::setService(&messages);
+    const msg::ServiceScope inKraft(messages);
     Tdm_main dm;
     db_pipe pipe;
     const QString db = QStringLiteral("gw_load_%1").arg(QCoreApplication::applicationPid());

@@ -25,10 +25,10 @@ class PrintingMessages : public msg::MessageService
 {
 public:
     int boxes = 0;
-    msg::Answer show(msg::Kind, const QString &text) override
+    msg::Answer show(const msg::Request &request) override
     {
         ++boxes;
-        std::fprintf(stderr, "box: %s\n", qPrintable(text));
+        std::fprintf(stderr, "box: %s\n", qPrintable(request.text));
         return msg::Answer::No;
     }
 };

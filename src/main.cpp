@@ -78,7 +78,7 @@ int main(int argc, char *argv[])
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("gastwerk"));
     platform::WidgetMessageService messages;
-    msg::setService(&messages);
+    const msg::ServiceScope boxes(messages);
 
     try {
         // Visible while the rest loads; it deletes itself when the main window closes it.

@@ -42,21 +42,20 @@ class CliMessages : public msg::MessageService
 {
 public:
     explicit CliMessages(QTextStream &err) : m_err(err) {}
-    using msg::MessageService::show;
-    msg::Answer show(msg::Kind kind, const QString &text) override
+    // Notices stay quiet; the rest goes to err. A question is printed and
+    // answered No: what deletes asks through confirmed() before, not by a box.
+    msg::Answer show(const msg::Request &request) override
     {
+        const msg::Kind kind = request.okOnly ? msg::Kind::Information : request.kind;
         if (kind == msg::Kind::Error)
             failed = true;
-        if (kind == msg::Kind::Information)
-            return msg::Answer::Ok;
-        m_err << text << Qt::endl;
-        return msg::Answer::No;
-    }
-    msg::Answer showDetailed(msg::Kind kind, const QString &text, const QString &details) override
-    {
-        const msg::Answer answer = show(kind, text);
-        if (!details.isEmpty())
-            m_err << details << Qt::endl;
+        msg::Answer answer = msg::Answer::Ok;
+        if (kind != msg::Kind::Information) {
+            m_err << request.text << Qt::endl;
+            answer = msg::Answer::No;
+        }
+        if (!request.details.isEmpty())
+            m_err << request.details << Qt::endl;
         return answer;
     }
     bool failed = false;
@@ -754,13 +753,7 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
     }
 
     CliMessages messages(err);
-    msg::MessageService *previous = &msg::service();
-    msg::setService(&messages);
-    struct Restore
-    {
-        msg::MessageService *service;
-        ~Restore() { msg::setService(service); }
-    } restore{previous};
+    const msg::ServiceScope boxes(messages);
 
     // A DB.ini that exists but cannot be read must not be replaced by the
     // defaults: that would back up, or empty, another database.

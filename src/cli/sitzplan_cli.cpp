@@ -20,9 +20,9 @@ class Fehlerausgabe : public msg::MessageService
 {
 public:
     explicit Fehlerausgabe(QTextStream &err) : m_err(err) {}
-    msg::Answer show(msg::Kind, const QString &text) override
+    msg::Answer show(const msg::Request &request) override
     {
-        m_err << text << Qt::endl;
+        m_err << request.text << Qt::endl;
         return msg::Answer::No;
     }
 
@@ -72,13 +72,7 @@ int runSitzplanCli(const QStringList &arguments, QTextStream &out, QTextStream &
         return 1;
     }
     Fehlerausgabe boxes(err);
-    msg::MessageService *vorher = &msg::service();
-    msg::setService(&boxes);
-    struct Zurueck
-    {
-        msg::MessageService *s;
-        ~Zurueck() { msg::setService(s); }
-    } zurueck{vorher};
+    const msg::ServiceScope inKraft(boxes);
 
     DbSettings login = db_ini::readOrDefaults(db_ini::fileName());
     if (const int status = cli_optionen::anwenden(parser, login, in, err))

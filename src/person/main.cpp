@@ -20,7 +20,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("gastwerk-person"));
     app.loadGermanTranslations();
     platform::WidgetMessageService boxes;
-    msg::setService(&boxes);
+    const msg::ServiceScope inKraft(boxes);
 
     const DbSettings login = db_ini::readOrDefaults(db_ini::fileName());
     Tdm_main dm;

@@ -9,7 +9,18 @@
 
 namespace platform {
 
-msg::Answer WidgetMessageService::show(msg::Kind kind, const QString &text)
+msg::Answer WidgetMessageService::show(const msg::Request &request)
+{
+    if (request.helpContext > 0 || request.okOnly)
+        return withHelp(request);
+    if (request.kind == msg::Kind::Confirmation)
+        return ask(request.text, request.preset, request.cancellable);
+    if (!request.details.isEmpty())
+        return detailed(request.kind, request.text, request.details);
+    return plain(request.kind, request.text);
+}
+
+msg::Answer WidgetMessageService::plain(msg::Kind kind, const QString &text)
 {
     QWidget *parent = QApplication::activeWindow();
     const QString title = QApplication::applicationDisplayName();
@@ -29,10 +40,8 @@ msg::Answer WidgetMessageService::show(msg::Kind kind, const QString &text)
     return msg::Answer::Ok;
 }
 
-msg::Answer WidgetMessageService::showDetailed(msg::Kind kind, const QString &text, const QString &details)
+msg::Answer WidgetMessageService::detailed(msg::Kind kind, const QString &text, const QString &details)
 {
-    if (details.isEmpty() || kind == msg::Kind::Confirmation)
-        return show(kind, text);
     QMessageBox box(kind == msg::Kind::Error     ? QMessageBox::Critical
                     : kind == msg::Kind::Warning ? QMessageBox::Warning
                                                  : QMessageBox::Information,
@@ -72,10 +81,8 @@ msg::Answer WidgetMessageService::ask(const QString &text, msg::Answer preset, b
     return msg::Answer::No;
 }
 
-msg::Answer WidgetMessageService::show(const msg::Request &request)
+msg::Answer WidgetMessageService::withHelp(const msg::Request &request)
 {
-    if (request.helpContext <= 0 && !request.okOnly)
-        return show(request.kind, request.text);
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(QApplication::applicationDisplayName());
     box.setText(request.text);

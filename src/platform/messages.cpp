@@ -8,85 +8,90 @@ namespace {
 class StderrService : public MessageService
 {
 public:
-    using MessageService::show;
-    Answer show(Kind kind, const QString &text) override
+    Answer show(const Request &request) override
     {
         static const char *const prefix[] = {"Fehler", "Warnung", "Information", "Frage"};
-        std::fprintf(stderr, "%s: %s\n", prefix[static_cast<int>(kind)], text.toLocal8Bit().constData());
+        const Kind kind = request.okOnly ? Kind::Information : request.kind;
+        std::fprintf(stderr, "%s: %s\n", prefix[static_cast<int>(kind)], request.text.toLocal8Bit().constData());
+        if (!request.details.isEmpty())
+            std::fprintf(stderr, "%s\n", request.details.toLocal8Bit().constData());
         return kind == Kind::Confirmation ? Answer::No : Answer::Ok;
-    }
-    Answer showDetailed(Kind kind, const QString &text, const QString &details) override
-    {
-        const Answer answer = show(kind, text);
-        if (!details.isEmpty())
-            std::fprintf(stderr, "%s\n", details.toLocal8Bit().constData());
-        return answer;
     }
 };
 
 StderrService fallback;
 MessageService *current = nullptr;
 
-} // namespace
-
-void setService(MessageService *service)
+Answer question(const QString &text, Answer preset, bool cancellable)
 {
-    current = service;
+    Request request{Kind::Confirmation, text};
+    request.preset = preset;
+    request.cancellable = cancellable;
+    return service().show(request);
 }
+
+} // namespace
 
 MessageService &service()
 {
     return current ? *current : fallback;
 }
 
+ServiceScope::ServiceScope(MessageService &service) : m_previous(current)
+{
+    current = &service;
+}
+
+ServiceScope::~ServiceScope()
+{
+    current = m_previous;
+}
+
 void error(const QString &text)
 {
-    service().show(Kind::Error, text);
+    service().show(Request{Kind::Error, text});
 }
 
 void error(const QString &text, const QString &details)
 {
-    if (details.isEmpty())
-        service().show(Kind::Error, text);
-    else
-        service().showDetailed(Kind::Error, text, details);
+    service().show(Request{Kind::Error, text, 0, false, details});
 }
 
 void warning(const QString &text)
 {
-    service().show(Kind::Warning, text);
+    service().show(Request{Kind::Warning, text});
 }
 
 void information(const QString &text)
 {
-    service().show(Kind::Information, text);
+    service().show(Request{Kind::Information, text});
 }
 
 bool confirm(const QString &text)
 {
-    return service().ask(text, Answer::No, false) == Answer::Yes;
+    return question(text, Answer::No, false) == Answer::Yes;
 }
 
 bool confirmYes(const QString &text)
 {
-    return service().ask(text, Answer::Yes, false) == Answer::Yes;
+    return question(text, Answer::Yes, false) == Answer::Yes;
 }
 
 Answer askSave(const QString &text)
 {
-    const Answer a = service().ask(text, Answer::Yes, true);
+    const Answer a = question(text, Answer::Yes, true);
     return a == Answer::Ok ? Answer::No : a;
 }
 
 Answer askConflict(const QString &text)
 {
-    const Answer a = service().ask(text, Answer::No, true);
+    const Answer a = question(text, Answer::No, true);
     return a == Answer::Ok ? Answer::No : a;
 }
 
 bool confirm(const QString &text, int helpContext)
 {
-    return service().show(Request{Kind::Confirmation, text, helpContext, false}) == Answer::Yes;
+    return service().show(Request{Kind::Confirmation, text, helpContext}) == Answer::Yes;
 }
 
 void confirmOk(const QString &text)

@@ -13,48 +13,49 @@ enum class Kind { Error, Warning, Information, Confirmation };
 // Cancel: the question was closed or left with Escape.
 enum class Answer { Ok, Yes, No, Cancel };
 
-// A box with what the plain call cannot say: the help topic F1 opens on it,
-// and a confirmation with the single button OK (a notice put as a question
-// mark, which needs no choice).
+// One box: what it says and how it may be answered. The calls below fill in
+// what they need; a service reads the whole request.
 struct Request
 {
     Kind kind = Kind::Information;
     QString text;
-    int helpContext = 0; // 0: none
-    bool okOnly = false; // a confirmation with OK only
+    int helpContext = 0; // the help topic F1 opens on the box; 0: none
+    // A confirmation with the single button OK (a notice put as a question
+    // mark, which needs no choice).
+    bool okOnly = false;
+    // Further text behind the box's details (a log's last lines); a service
+    // without a place for them shows the text alone.
+    QString details;
+    // Of a confirmation: what Enter answers (Yes or No), and whether Escape
+    // and closing the box answer Cancel (otherwise No).
+    Answer preset = Answer::No;
+    bool cancellable = false;
 };
 
 class MessageService
 {
 public:
     virtual ~MessageService() = default;
-    virtual Answer show(Kind kind, const QString &text) = 0;
-    // A box with further text behind its details (a log's last lines); a
-    // service without a place for them shows the text alone.
-    virtual Answer showDetailed(Kind kind, const QString &text, const QString &details)
-    {
-        Q_UNUSED(details);
-        return show(kind, text);
-    }
-    // A confirmation whose Enter answers preset (Yes or No). When cancellable,
-    // Escape and closing the box answer Cancel, otherwise No.
-    virtual Answer ask(const QString &text, Answer preset, bool cancellable)
-    {
-        (void)preset;
-        (void)cancellable;
-        return show(Kind::Confirmation, text);
-    }
-    // Services that know nothing of help topics show the plain box.
-    virtual Answer show(const Request &request)
-    {
-        return show(request.okOnly ? Kind::Information : request.kind, request.text);
-    }
+    virtual Answer show(const Request &request) = 0;
 };
 
 // The service in force; not owned. Without one installed, boxes go to
 // stderr and confirmations are answered No.
-void setService(MessageService *service);
 MessageService &service();
+
+// Puts service in force for the scope's life; the one in force before comes
+// back when it ends, however the scope is left.
+class ServiceScope
+{
+public:
+    explicit ServiceScope(MessageService &service);
+    ~ServiceScope();
+    ServiceScope(const ServiceScope &) = delete;
+    ServiceScope &operator=(const ServiceScope &) = delete;
+
+private:
+    MessageService *m_previous;
+};
 
 void error(const QString &text);
 // An error box whose details hold further text, such as the last lines of a log.

@@ -34,7 +34,7 @@ int main(int argc, char *argv[])
     GastwerkApp app(argc, argv);
     app.loadGermanTranslations();
     platform::WidgetMessageService messages;
-    msg::setService(&messages);
+    const msg::ServiceScope boxes(messages);
     QTextStream err(stderr);
     QDir out;
     Tdm_main dm;

@@ -45,7 +45,7 @@ int main(int argc, char *argv[])
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
     NoBoxes boxes(err);
-    msg::setService(&boxes);
+    const msg::ServiceScope inKraft(boxes);
     bool ok = true;
 
     auto *splash = new TSplashScreen(1500);

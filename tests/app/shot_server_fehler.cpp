@@ -37,7 +37,7 @@ int main(int argc, char *argv[])
     QDir().mkpath(options.folder + QStringLiteral("/data/mysql"));
 
     platform::WidgetMessageService messages;
-    msg::setService(&messages);
+    const msg::ServiceScope boxes(messages);
     int result = 1;
     QTimer::singleShot(0, &app, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());

@@ -34,10 +34,10 @@ QTextStream err(stderr);
 class Boxes : public msg::MessageService
 {
 public:
-    msg::Answer show(msg::Kind kind, const QString &text) override
+    msg::Answer show(const msg::Request &request) override
     {
-        if (kind != msg::Kind::Information || !text.contains(QStringLiteral("gesichert"))) {
-            err << "unexpected box: " << text << '\n';
+        if (request.kind != msg::Kind::Information || !request.text.contains(QStringLiteral("gesichert"))) {
+            err << "unexpected box: " << request.text << '\n';
             failed = true;
         }
         return msg::Answer::No;
@@ -57,7 +57,7 @@ int main(int argc, char *argv[])
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
     Boxes boxes;
-    msg::setService(&boxes);
+    const msg::ServiceScope inKraft(boxes);
     bool ok = true;
     // The start-up connects the database while its splash window is up.
     auto *splash = new TSplashScreen(100);

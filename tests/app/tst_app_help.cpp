@@ -145,22 +145,24 @@ void TestAppHelp::f1TwiceLeavesOneViewerAtTheSecondContext()
 // and the box still waits for the answer.
 void TestAppHelp::f1OnAQuestionOpensItsPage()
 {
-    platform::WidgetMessageService boxes;
-    msg::setService(&boxes);
     QString page;
     bool sawBox = false;
-    QTimer::singleShot(0, m_form.get(), [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        sawBox = true;
-        QTest::keyClick(box, Qt::Key_F1);
-        if (THelpViewer *v = helpViewer())
-            page = v->currentPage();
-        box->button(QMessageBox::No)->click();
-    });
-    const bool yes = msg::confirm(QStringLiteral("Soll das Mitglied 'X' wirklich gelöscht werden?"), 18);
-    msg::setService(m_messages.get());
+    bool yes = true;
+    {
+        platform::WidgetMessageService boxes;
+        const msg::ServiceScope inKraft(boxes);
+        QTimer::singleShot(0, m_form.get(), [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            sawBox = true;
+            QTest::keyClick(box, Qt::Key_F1);
+            if (THelpViewer *v = helpViewer())
+                page = v->currentPage();
+            box->button(QMessageBox::No)->click();
+        });
+        yes = msg::confirm(QStringLiteral("Soll das Mitglied 'X' wirklich gelöscht werden?"), 18);
+    }
     QVERIFY(sawBox);
     QVERIFY(!yes);
     QCOMPARE(page, QStringLiteral("loeschen.html"));

@@ -76,10 +76,9 @@ namespace {
 class ReactivatingMessages : public FakeMessages
 {
 public:
-    using FakeMessages::show;
-    msg::Answer show(msg::Kind kind, const QString &text) override
+    msg::Answer show(const msg::Request &request) override
     {
-        const msg::Answer a = FakeMessages::show(kind, text);
+        const msg::Answer a = FakeMessages::show(request);
         if (dialog && boxes().size() < 50)
             QCoreApplication::postEvent(dialog, new QEvent(QEvent::WindowActivate));
         return a;

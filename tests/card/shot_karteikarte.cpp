@@ -94,7 +94,7 @@ int main(int argc, char *argv[])
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
     NoBoxes boxes(err);
-    msg::setService(&boxes);
+    const msg::ServiceScope inKraft(boxes);
 
     Tdm_main dm;
     const DbSettings settings = db_ini::readOrDefaults(db_ini::fileName());
@@ -152,19 +152,20 @@ int main(int argc, char *argv[])
         neu->edt_plz->setText(neu->plz_liste.value(0));
         auto *fest = new QListWidgetItem(QStringLiteral("Hochzeit"), neu->lbx_kategorie);
         fest->setData(Qt::UserRole, 1);
-        platform::WidgetMessageService echte;
-        msg::setService(&echte);
-        QTimer::singleShot(400, &form, [&] {
-            if (QWidget *box = QApplication::activeModalWidget()) {
-                ok &= shoot(box, folder.filePath(QStringLiteral("erster_gast_anrede.png")));
-                box->close();
-            } else {
-                err << "no message box for the missing salutation\n";
-                ok = false;
-            }
-        });
-        neu->act_speichernExecute();
-        msg::setService(&boxes);
+        {
+            platform::WidgetMessageService echte;
+            const msg::ServiceScope echteInKraft(echte);
+            QTimer::singleShot(400, &form, [&] {
+                if (QWidget *box = QApplication::activeModalWidget()) {
+                    ok &= shoot(box, folder.filePath(QStringLiteral("erster_gast_anrede.png")));
+                    box->close();
+                } else {
+                    err << "no message box for the missing salutation\n";
+                    ok = false;
+                }
+            });
+            neu->act_speichernExecute();
+        }
         neu->act_abbrechenExecute();
         QApplication::quit();
     });

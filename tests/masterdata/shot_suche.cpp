@@ -96,7 +96,7 @@ int main(int argc, char *argv[])
     if (!pipe.loesch_umfang(2, umfang))
         return 1;
     platform::WidgetMessageService boxes;
-    msg::setService(&boxes);
+    const msg::ServiceScope inKraft(boxes);
     bool frage = false;
     QTimer::singleShot(0, &app, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());

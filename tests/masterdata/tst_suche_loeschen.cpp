@@ -31,17 +31,12 @@ class GiftWhileAsked : public FakeMessages
 {
 public:
     explicit GiftWhileAsked(std::function<void()> add) : m_add(std::move(add)) {}
-    msg::Answer ask(const QString &text, msg::Answer preset, bool cancellable) override
-    {
-        addOnce();
-        return FakeMessages::ask(text, preset, cancellable);
-    }
     msg::Answer show(const msg::Request &request) override
     {
-        addOnce();
+        if (request.kind == msg::Kind::Confirmation)
+            addOnce();
         return FakeMessages::show(request);
     }
-    using FakeMessages::show;
 
 private:
     void addOnce()

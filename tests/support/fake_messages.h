@@ -29,9 +29,6 @@ public:
     // answers are left over.
     ~FakeMessages() override;
 
-    msg::Answer show(msg::Kind kind, const QString &text) override;
-    msg::Answer showDetailed(msg::Kind kind, const QString &text, const QString &details) override;
-    msg::Answer ask(const QString &text, msg::Answer preset, bool cancellable) override;
     msg::Answer show(const msg::Request &request) override;
 
     // Answers for the next confirmations, in order.
@@ -54,5 +51,5 @@ private:
     QList<Box> m_boxes;
     QList<msg::Answer> m_answers;
     std::function<void()> m_meanwhile;
-    msg::MessageService *m_previous;
+    msg::ServiceScope m_inKraft;
 };

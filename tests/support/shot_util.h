@@ -56,9 +56,9 @@ class NoBoxes : public msg::MessageService
 {
 public:
     explicit NoBoxes(QTextStream &err) : m_err(err) {}
-    msg::Answer show(msg::Kind, const QString &text) override
+    msg::Answer show(const msg::Request &request) override
     {
-        m_err << "unexpected box: " << text << '\n';
+        m_err << "unexpected box: " << request.text << '\n';
         failed = true;
         return msg::Answer::No;
     }
