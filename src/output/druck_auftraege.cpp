@@ -5,6 +5,7 @@
 #include "output/anschrift.h"
 #include "output/etiketten_druck.h"
 #include "output/report_ausgabe.h"
+#include "output/report_bausteine.h"
 
 #include <QFile>
 #include <QFont>
@@ -90,15 +91,6 @@ QStringList umbrechen(const QString &text, const QFont &font, double widthMm)
         layout.endLayout();
     }
     return zeilen;
-}
-
-Object bild(const QRectF &mm, Zeichnung zeichnen)
-{
-    Object o;
-    o.kind = ObjectKind::Bild;
-    o.mm = mm;
-    o.zeichnen = std::move(zeichnen);
-    return o;
 }
 
 // Lines painted from the box's top left, one line height apart; right

@@ -1,5 +1,7 @@
 #include "etiketten_druck.h"
 
+#include "output/report_bausteine.h"
+
 #include <QFont>
 #include <QLocale>
 #include <QFontMetricsF>
@@ -21,15 +23,6 @@ QFont schrift(double punkte)
     font.setPointSizeF(punkte);
     font.setKerning(false);
     return font;
-}
-
-Object bild(const QRectF &mm, Zeichnung zeichnen)
-{
-    Object o;
-    o.kind = ObjectKind::Bild;
-    o.mm = mm;
-    o.zeichnen = std::move(zeichnen);
-    return o;
 }
 
 } // namespace

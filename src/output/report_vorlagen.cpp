@@ -1,5 +1,7 @@
 #include "report_vorlagen.h"
 
+#include "output/report_bausteine.h"
+
 using namespace bericht;
 
 namespace report_vorlagen {
@@ -7,25 +9,6 @@ namespace report_vorlagen {
 namespace {
 
 const QColor gray(128, 128, 128);
-
-Object text(double left, double top, double width, double height, const QString &content, Font font = {},
-            const QString &format = {})
-{
-    Object o;
-    o.mm = QRectF(left, top, width, height);
-    o.text = content;
-    o.font = std::move(font);
-    o.format = format;
-    return o;
-}
-
-Object rule(double left, double top, double width)
-{
-    Object o;
-    o.kind = ObjectKind::Rule;
-    o.mm = QRectF(left, top, width, 0);
-    return o;
-}
 
 Object tick(double left, double top, double width, double height, const QString &field)
 {
@@ -43,11 +26,6 @@ Object list(double left, double top, double width, double height, const QString 
     o.mm = QRectF(left, top, width, height);
     o.listPage = page;
     return o;
-}
-
-Font arial(double size, bool bold = false, QColor color = Qt::black)
-{
-    return Font{QStringLiteral("Arial"), size, bold, color};
 }
 
 Band band(BandKind kind, double height, const QString &dataset, QList<Object> objects)

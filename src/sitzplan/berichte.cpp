@@ -2,6 +2,7 @@
 
 #include "db/app_error.h"
 #include "output/report_ausgabe.h"
+#include "output/report_bausteine.h"
 #include "sitzplan/grundriss.h"
 
 #include <QCollator>
@@ -24,29 +25,6 @@ bool alphabetischVor(const GastZeile &a, const GastZeile &b)
 namespace {
 
 using namespace bericht;
-
-Object text(double x, double y, double w, double h, const QString &t, Font f = {})
-{
-    Object o;
-    o.kind = ObjectKind::Text;
-    o.mm = QRectF(x, y, w, h);
-    o.text = t;
-    o.font = f;
-    return o;
-}
-
-Object linie(double x, double y, double w)
-{
-    Object o;
-    o.kind = ObjectKind::Rule;
-    o.mm = QRectF(x, y, w, 0);
-    return o;
-}
-
-Font arial(double size, bool bold = false)
-{
-    return Font{QStringLiteral("Arial"), size, bold, Qt::black};
-}
 
 // Brackets in a name would read as a field of the template.
 QString woertlich(QString s)
@@ -102,7 +80,7 @@ SitzplanBericht erstelleBericht(const PlanDaten &d, Bericht art)
                  {text(0, 1, 130, 9, QStringLiteral("Sitzplan – %1").arg(fest), arial(16, true)),
                   text(140, 2, 50, 5, QStringLiteral("[Date]"))}},
             Band{BandKind::MasterData, 9, QStringLiteral("frxDBDatasetTisch"),
-                 {text(0, 2, 120, 6, QStringLiteral("[Tisch.name]"), arial(12, true)), linie(0, 8.5, 190)}},
+                 {text(0, 2, 120, 6, QStringLiteral("[Tisch.name]"), arial(12, true)), rule(0, 8.5, 190)}},
             Band{BandKind::DetailData, 6, QStringLiteral("frxDBDatasetPlatz"),
                  {text(4, 1, 16, 5, QStringLiteral("[Platz.platz]")), text(20, 1, 110, 5, QStringLiteral("[Platz.gast]")),
                   text(130, 1, 50, 5, QStringLiteral("[Platz.anrede]"))}},
@@ -113,7 +91,7 @@ SitzplanBericht erstelleBericht(const PlanDaten &d, Bericht art)
         page.bands = {
             Band{BandKind::ReportTitle, 14, {},
                  {text(0, 1, 130, 9, QStringLiteral("Wer sitzt wo? – %1").arg(fest), arial(16, true)),
-                  linie(0, 12, 190)}},
+                  rule(0, 12, 190)}},
             Band{BandKind::MasterData, 7, QStringLiteral("frxDBDatasetGast"),
                  {text(0, 1, 110, 6, QStringLiteral("[Gast.name]"), arial(11)),
                   text(115, 1, 55, 6, QStringLiteral("[Gast.tisch]"), arial(11, true)),
@@ -128,8 +106,8 @@ SitzplanBericht erstelleBericht(const PlanDaten &d, Bericht art)
         page.columns = 2;
         page.columnWidth = 95;
         page.bands = {Band{BandKind::MasterData, 55, QStringLiteral("frxDBDatasetGast"),
-                           {linie(0, 0, 95), text(5, 18, 85, 12, QStringLiteral("[Gast.karte]"), arial(20, true)),
-                            text(5, 40, 85, 6, QStringLiteral("[Gast.tisch]"), arial(10)), linie(0, 55, 95)}}};
+                           {rule(0, 0, 95), text(5, 18, 85, 12, QStringLiteral("[Gast.karte]"), arial(20, true)),
+                            text(5, 40, 85, 6, QStringLiteral("[Gast.tisch]"), arial(10)), rule(0, 55, 95)}}};
         layout.name = QStringLiteral("sitzplan_tischkarten");
         break;
     case Bericht::TischkartenA6: {
@@ -137,7 +115,7 @@ SitzplanBericht erstelleBericht(const PlanDaten &d, Bericht art)
         // tent: the name on the half that faces the guest, and turned on
         // the other half for the table's far side.
         page.margins = QMarginsF(0, 0, 0, 0);
-        Object falz = linie(8, 52.5, 132);
+        Object falz = rule(8, 52.5, 132);
         Object gedreht = text(10, 14, 128, 14, QStringLiteral("[Gast.karte]"), arial(22, true));
         gedreht.drehung = 180;
         gedreht.zentriert = true;
