@@ -3,6 +3,7 @@
 #include "db/main_dm.h"
 #include "db_access.h"
 #include "db_rows.h"
+#include "gast_zeile.h"
 #include "platform/messages.h"
 
 #include <QVariant>
@@ -78,26 +79,9 @@ int db_pipe::put_person(const QString &strasse, int ort_fk, const QString &name,
 {
     return reported(QStringLiteral(". Personendaten können nicht eingetragen werden."), -1, [&] {
         Transaction transaction;
-
-        QSqlQuery call = prepare(Tdm_main::stp_person_in_call);
-        call.bindValue(QStringLiteral(":STR"), db_rows::textParam(strasse));
-        call.bindValue(QStringLiteral(":w_ORT"), ort_fk);
-        call.bindValue(QStringLiteral(":N_NAME"), db_rows::textParam(name));
-        call.bindValue(QStringLiteral(":V_NAME"), db_rows::textParam(vorname));
-        call.bindValue(QStringLiteral(":GEB_DAT"), birthDate(hat_geburtsdatum, geburtsdatum));
-        call.bindValue(QStringLiteral(":IN_JAHR"), eintritsjahr);
-        call.bindValue(QStringLiteral(":EHREN"), eingeladen);
-        call.bindValue(QStringLiteral(":ANREDE"), anrede_fk);
-        call.bindValue(QStringLiteral(":HAUS"), db_rows::textParam(haus_nr));
-        call.bindValue(QStringLiteral(":GEWOB"), db_rows::textParam(geworben));
-        call.bindValue(QStringLiteral(":ADR_ZUSATZ"), db_rows::textParam(adr_zusatz));
-        call.bindValue(QStringLiteral(":GESCHENK"), geschenk);
-        call.bindValue(QStringLiteral(":DANKE"), danke);
-        call.bindValue(QStringLiteral(":antwort"), antwort);
-        exec(call);
-
-        QSqlQuery key = run(Tdm_main::stp_person_in_key);
-        const int person_Nr = db_rows::next(key) ? integer(key, QStringLiteral("person_Nr")) : 0;
+        const int person_Nr = gast_zeile::einfuegen({strasse, ort_fk, name, vorname, hat_geburtsdatum, geburtsdatum,
+                                                     eintritsjahr, eingeladen, anrede_fk, haus_nr, geworben,
+                                                     adr_zusatz, geschenk, danke, antwort});
         transaction.commit();
         return person_Nr;
     });

@@ -5,6 +5,7 @@
 #include "db_access.h"
 #include "db_rows.h"
 #include "feldregeln.h"
+#include "gast_zeile.h"
 #include "platform/messages.h"
 
 #include <QHash>
@@ -663,22 +664,9 @@ Ergebnis speichere_person(const Person &p, bool mit_nummern)
     QString naechster;
     const bool ok = als_einheit(std::function<bool()>(neu_gespeichert), [&] {
         schritt(QStringLiteral(". Personendaten können nicht eingetragen werden."), [&] {
-            ausgefuehrt(Tdm_main::stp_person_in_call, {{":STR", p.strasse},
-                                                       {":w_ORT", p.ort_id},
-                                                       {":N_NAME", p.name},
-                                                       {":V_NAME", p.vorname},
-                                                       {":GEB_DAT", geburt(p)},
-                                                       {":IN_JAHR", jahr_wert(p.jahr)},
-                                                       {":EHREN", p.ehren},
-                                                       {":ANREDE", p.anrede_id},
-                                                       {":HAUS", p.hausnummer},
-                                                       {":GEWOB", p.werbung},
-                                                       {":ADR_ZUSATZ", p.zusatz},
-                                                       {":GESCHENK", p.einladung},
-                                                       {":DANKE", p.danke},
-                                                       {":antwort", p.antwort}});
-            QSqlQuery key = run(Tdm_main::stp_person_in_key);
-            person_nr = db_rows::next(key) ? integer(key, QStringLiteral("person_Nr")) : 0;
+            person_nr = gast_zeile::einfuegen({p.strasse, p.ort_id, p.name, p.vorname, p.hat_geburt, p.geburt,
+                                               jahr_wert(p.jahr), p.ehren, p.anrede_id, p.hausnummer, p.werbung,
+                                               p.zusatz, p.einladung, p.danke, p.antwort});
             if (person_nr < 1)
                 throw DbError(QStringLiteral("Keine neue Personennummer"));
             naechster = QStringLiteral("Der neue Gast hätte die Nummer %1 bekommen: bitte suchen Sie ihn in der "

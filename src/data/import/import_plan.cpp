@@ -1,7 +1,9 @@
 #include "import_plan.h"
 
 #include "data/db_access.h"
+#include "data/db_rows.h"
 #include "data/feldregeln.h"
+#include "data/gast_zeile.h"
 #include "db/app_error.h"
 #include "db/sql_util.h"
 #include "platform/clock.h"
@@ -524,10 +526,7 @@ namespace {
 // count, small enough for any max_allowed_packet.
 constexpr int block = 500;
 
-QVariant text_param(const QString &text)
-{
-    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
-}
+using db_rows::textParam;
 
 int einfuegen(const QString &sql, const QVariantList &werte)
 {
@@ -690,7 +689,7 @@ Ergebnis schreiben(const Plan &plan, bool neu_anlegen, bool fehlerhafte_auslasse
                     erlaubt({}, ort_text(g.plz, g.ort), QStringLiteral("Der Ort"));
                 QVariant plz = g.plz.trimmed().isEmpty() ? QVariant() : QVariant(g.plz.trimmed());
                 stamm.orte.insert(okey, einfuegen(QStringLiteral("insert into ort (plz, ortname) values (?, ?)"),
-                                                  {plz, text_param(g.ort.trimmed())}));
+                                                  {plz, textParam(g.ort.trimmed())}));
             }
             ort_fk[i] = stamm.orte.value(okey);
             const QString akey = falte(g.anrede);
@@ -698,7 +697,7 @@ Ergebnis schreiben(const Plan &plan, bool neu_anlegen, bool fehlerhafte_auslasse
                 erlaubt(plan.neue_anreden, anrede_text(g.anrede), QStringLiteral("Die Anrede"));
             if (!stamm.anreden.contains(akey))
                 stamm.anreden.insert(akey, einfuegen(QStringLiteral("insert into anrede (anrede_name) values (?)"),
-                                                     {text_param(g.anrede.trimmed())}));
+                                                     {textParam(g.anrede.trimmed())}));
             anrede_fk[i] = stamm.anreden.value(akey);
             neue.append(i);
         }
@@ -724,18 +723,13 @@ Ergebnis schreiben(const Plan &plan, bool neu_anlegen, bool fehlerhafte_auslasse
             for (int k = 0; k < n; ++k) {
                 const qsizetype i = neue.at(start + k);
                 const Gast &g = plan.eintraege.at(i).gast;
-                werte << ort_fk.at(i) << anrede_fk.at(i) << text_param(g.name) << text_param(g.vorname)
-                      << text_param(g.strasse)
-                      << (g.geburtsdatum.isValid() ? QVariant(g.geburtsdatum) : QVariant(db_access::nullDate()))
-                      << g.jahr << int(g.eingeladen) << text_param(g.haus_nr) << text_param(g.geworben)
-                      << (g.bemerkung.isEmpty() ? QVariant() : QVariant(g.bemerkung)) << text_param(g.adr_zusatz)
-                      << int(g.versendet) << int(g.verdankt) << int(g.geantwortet);
+                gast_zeile::block_werte(werte,
+                                        {g.strasse, ort_fk.at(i), g.name, g.vorname, g.geburtsdatum.isValid(),
+                                         g.geburtsdatum, g.jahr, g.eingeladen, anrede_fk.at(i), g.haus_nr, g.geworben,
+                                         g.adr_zusatz, g.versendet, g.verdankt, g.geantwortet},
+                                        g.bemerkung);
             }
-            const int erster = block_einfuegen(
-                QStringLiteral("insert into person (ort_fk, anrede_fk, name, vorname, strasse, geburtsdatum,"
-                               " eintritsjahr, eingeladen, haus_nr, geworben, bemerkung, adr_zusatz, geschenk,"
-                               " danke, antwort) values "),
-                werte, 15);
+            const int erster = block_einfuegen(gast_zeile::block_kopf(), werte, gast_zeile::block_spalten);
             for (int k = 0; k < n; ++k)
                 ziel[neue.at(start + k)] = erster + k * schritt;
             fertig(int(start + n), schritte);
