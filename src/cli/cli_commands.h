@@ -21,3 +21,8 @@ public:
 int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, QIODevice *binaryOut = nullptr);
 int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, CliInput &in,
            QIODevice *binaryOut = nullptr);
+
+// For the subcommands: asks question on err and reads the answer from in;
+// true for "j" or "ja". Asked before a step that deletes guests; a script (no
+// terminal) has said so with --yes or does not get there.
+bool confirmed(const QString &question, QTextStream &err, CliInput &in);

@@ -5,9 +5,43 @@
 #include "data/import/import_zuordnung.h"
 #include "db/app_error.h"
 
+#include <QCommandLineParser>
+
 #include <algorithm>
 
 namespace import_befehl {
+
+int waehlen(const QCommandLineParser &parser, const QStringList &positional, Optionen &optionen, QTextStream &err)
+{
+    optionen.datei = positional.at(1);
+    for (const QString &f : parser.value(QStringLiteral("fest")).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (!f.trimmed().isEmpty())
+            optionen.feste.append(f.trimmed());
+    optionen.zuordnung = parser.value(QStringLiteral("zuordnung"));
+    optionen.duplikate = parser.isSet(QStringLiteral("duplikate")) ? parser.value(QStringLiteral("duplikate"))
+                                                                   : QStringLiteral("ueberspringen");
+    optionen.neu_anlegen = parser.isSet(QStringLiteral("neu-anlegen"));
+    optionen.probe = parser.isSet(QStringLiteral("probe"));
+    if (parser.isSet(QStringLiteral("trenner"))) {
+        QChar trenner;
+        if (!import_dateien::trenner_aus_text(parser.value(QStringLiteral("trenner")), trenner)) {
+            err << QStringLiteral("--trenner erwartet ; , | oder tab.") << Qt::endl;
+            return 2;
+        }
+        optionen.trenner = trenner;
+    }
+    if (!QStringList{QStringLiteral("ueberspringen"), QStringLiteral("importieren"), QStringLiteral("ergaenzen")}
+             .contains(optionen.duplikate)) {
+        err << QStringLiteral("--duplikate erwartet ueberspringen, importieren oder ergaenzen.") << Qt::endl;
+        return 2;
+    }
+    if (parser.isSet(QStringLiteral("nummer")) || parser.isSet(QStringLiteral("nur-geladene")) ||
+        parser.isSet(QStringLiteral("o"))) {
+        err << QStringLiteral("--nummer, --nur-geladene und -o gelten nicht für import.") << Qt::endl;
+        return 2;
+    }
+    return 0;
+}
 
 int ausfuehren(const Optionen &optionen, QTextStream &out, QTextStream &err)
 {

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QTextStream>
 
+class QCommandLineParser;
+
 // gastwerk-cli import: reads a guest file, shows what the import does and
 // writes it in one transaction, on the open connection of dm_main.
 namespace import_befehl {
@@ -18,6 +20,10 @@ struct Optionen
     bool neu_anlegen = false;
     bool probe = false;
 };
+
+// The options from the command line (positional: the command word and the
+// file): 0, or the exit status after the reason went to err.
+int waehlen(const QCommandLineParser &parser, const QStringList &positional, Optionen &optionen, QTextStream &err);
 
 // 0 after the import (or a probe that would succeed), 1 after a refusal;
 // nothing is written then.
