@@ -1,4 +1,5 @@
 #include "cli_commands.h"
+#include "cli/gaeste_befehl.h"
 #include "cli/sitzplan_cli.h"
 
 #include "data/db_access.h"
@@ -244,6 +245,12 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
         return einladenBefehl(arguments.mid(2), out, err);
     if (arguments.value(1) == QLatin1String("helfer"))
         return helferBefehl(arguments.mid(2), out, err);
+    // The guest commands also after a leading "--db NAME".
+    const int gaeste = arguments.value(1) == QLatin1String("--db") ? 3
+                       : arguments.value(1).startsWith(QLatin1String("--db=")) ? 2
+                                                                             : 1;
+    if (istGaesteBefehl(arguments.mid(gaeste)))
+        return gaesteBefehl(arguments.mid(gaeste) + arguments.mid(1, gaeste - 1), out, err);
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Gastwerk Verwaltung\n\n"
@@ -274,6 +281,8 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
                        "         [--duplikate ueberspringen|importieren|ergaenzen] [--neu-anlegen] [--probe]\n"
                        "                   liest Gäste aus CSV, vCard oder dem Adressexport in einem\n"
                        "                   Schritt ein: alle Zeilen oder keine.\n"
+                       "  menue, antwort, zahlen, haushalt, export antworten\n"
+                       "                   Menüs, Antworten, Zahlen und Haushalte (menue --help)\n"
                        "  teilen ein|aus|status\n"
                        "                   die Datenbank mit Helfern im Netzwerk teilen (teilen --help)\n"
                        "  einladen NAME --recht LESEN|SCHREIBEN|ERWEITERT -o DATEI\n"

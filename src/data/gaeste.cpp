@@ -3,6 +3,7 @@
 #include "db/app_error.h"
 #include "db_access.h"
 #include "db_rows.h"
+#include "output/export_dateien.h"
 #include "platform/messages.h"
 
 #include <QCollator>
@@ -972,6 +973,23 @@ QList<QStringList> export_zeilen(int fest)
         return false;
     });
     return rows;
+}
+
+QByteArray export_datei(int fest, bool utf8)
+{
+    QByteArray out;
+    const auto zeile = [&](QStringList felder) {
+        // A tab or line break inside a value would start a new column or row.
+        for (QString &f : felder)
+            f.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        const QString text = felder.join(QLatin1Char('\t'));
+        out += utf8 ? text.toUtf8() : export_dateien::cp1252(text);
+        out += "\r\n";
+    };
+    zeile(export_ueberschrift());
+    for (const QStringList &r : export_zeilen(fest))
+        zeile(r);
+    return out;
 }
 
 } // namespace gaeste

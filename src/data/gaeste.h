@@ -177,5 +177,8 @@ int fest_suchen(const QString &schluessel_oder_name);
 // name, reply, meal, allergens, age group, table; sorted by German rules.
 QStringList export_ueberschrift();
 QList<QStringList> export_zeilen(int fest);
+// The heading and the rows as a tab-separated file, lines ending CR LF, in
+// Windows-1252 like the program's other exports or in UTF-8.
+QByteArray export_datei(int fest, bool utf8);
 
 } // namespace gaeste
