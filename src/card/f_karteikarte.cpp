@@ -4,6 +4,7 @@
 #include "app/gastwerk_app.h"
 #include "app/hint.h"
 #include "app/ui_resources.h"
+#include "card/antwort_seite.h"
 #include "card/card_dialogs.h"
 #include "card/kat_zuordnen.h"
 #include "data/db_pipe.h"
@@ -244,6 +245,9 @@ Tf_child_form::Tf_child_form(TMain_Form *owner) : QWidget(nullptr), m_owner(owne
     buildZusatz();
     buildGeschenk();
     buildBemerkung();
+    tab_antworten = new AntwortSeite;
+    Page_Child->addTab(tab_antworten, QStringLiteral("Antworten"));
+    connect(tab_antworten, &AntwortSeite::geaendert, this, &Tf_child_form::markChanged);
     for (QLineEdit *field : findChildren<QLineEdit *>())
         card::releaseCommandKeys(field);
     card::releaseCommandKeys(mem_bemerkung);
@@ -640,6 +644,8 @@ void Tf_child_form::zeig_person(int nummer)
     mem_bemerkung->setPlainText(bemerkung);
     if (bemerkungen.isEmpty())
         gelesen = false;
+    // The page has its own failure box and locks only itself.
+    tab_antworten->zeige(r);
     if (!gelesen)
         leseFehler();
 }
@@ -751,6 +757,7 @@ void Tf_child_form::karteirechte(const QString &level)
     for (QLineEdit *e : {edt_name, edt_vorname, edt_strasse, edt_hnummer, edt_zusatz, edt_jahr, edt_werbung})
         e->setReadOnly(true);
     mem_bemerkung->setReadOnly(true);
+    tab_antworten->sperren(true);
     for (const NummerZeile &z : nummer_zeilen) {
         z.art->setEnabled(false);
         z.nummer->setReadOnly(true);
@@ -822,7 +829,7 @@ void Tf_child_form::Page_ChildChanging(int alt, int neu)
 
 void Tf_child_form::Page_ChildChange(int neu)
 {
-    if (neu == seite_zusatz || neu == seite_bemerkung) {
+    if (neu == seite_zusatz || neu == seite_bemerkung || neu == seite_antworten) {
         act_plus->setEnabled(false);
         act_minus->setEnabled(false);
     } else if (darf_aendern()) {
@@ -911,6 +918,7 @@ void Tf_child_form::leeren()
         sgr_geschenk->setItem(0, c, new QTableWidgetItem);
     geschenk_anzahl = 0;
     mem_bemerkung->clear();
+    tab_antworten->zeige(0);
     --m_intern;
 }
 
@@ -1066,6 +1074,9 @@ bool Tf_child_form::act_speichernExecute()
             zeigFeld(e);
         break;
     }
+    case seite_antworten:
+        ok = tab_antworten->speichern();
+        break;
     }
     if (ok)
         geaendert = false;

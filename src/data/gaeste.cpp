@@ -413,6 +413,13 @@ Anschrift anschrift_aus(const QList<Mitglied> &alle)
     return result;
 }
 
+bool modell_da()
+{
+    QSqlQuery q = run(QStringLiteral("select count(*) from information_schema.tables where table_schema = database() "
+                                     "and table_name in ('haushalt', 'antwort', 'menue', 'person_allergen')"));
+    return q.next() && q.value(0).toInt() == 4;
+}
+
 Haushalt haushalt(int haushalt_pk)
 {
     return lies_haushalt(haushalt_pk);
@@ -619,6 +626,29 @@ void setze_allergene(int person, const QList<int> &liste_neu, const QString &ern
     e.bindValue(QStringLiteral(":p"), person);
     exec(e);
     t.commit();
+}
+
+Bedarf bedarf_von(int person)
+{
+    Bedarf b;
+    QSqlQuery q = prepare(QStringLiteral("select altersgruppe, ernaehrung, begleitung_von from person where person_pk = :p"));
+    q.bindValue(QStringLiteral(":p"), person);
+    exec(q);
+    if (q.next()) {
+        b.altersgruppe = q.value(0).toString();
+        b.ernaehrung = q.value(1).toString();
+        b.begleitung_von = q.value(2).toInt();
+    }
+    b.allergene = allergene_von(person);
+    return b;
+}
+
+void setze_bedarf(int person, const Bedarf &gelesen, const Bedarf &neu)
+{
+    if (gelesen.altersgruppe != neu.altersgruppe)
+        setze_altersgruppe({person}, neu.altersgruppe.isEmpty() ? QChar() : neu.altersgruppe.at(0));
+    if (gelesen.allergene != neu.allergene || gelesen.ernaehrung != neu.ernaehrung)
+        setze_allergene(person, neu.allergene, neu.ernaehrung);
 }
 
 QList<QPair<QString, AntwortStand>> antworten_von(int person)

@@ -36,6 +36,10 @@ bool aus_text(const QString &wort, Antwort *a);
 // The 14 allergens caterers declare, in their official order: index 0 is allergen 1.
 const QStringList &allergene();
 
+// Whether the database has the tables of households and replies (an older
+// layout that was not adapted yet has none).
+bool modell_da();
+
 // ---- Households -------------------------------------------------------------
 
 // A guest as the address lines need it.
@@ -113,6 +117,19 @@ int menues_anlegen(int fest, const QStringList &namen);
 // The guest's allergens (1 to 14) and free-text needs.
 QList<int> allergene_von(int person);
 void setze_allergene(int person, const QList<int> &allergene, const QString &ernaehrung);
+
+// What the card's page shows of a guest beside the replies.
+struct Bedarf
+{
+    QString altersgruppe; // "E", "K" or empty: from the birth date
+    QList<int> allergene;
+    QString ernaehrung;
+    int begleitung_von = 0; // the host of a companion
+    bool operator==(const Bedarf &) const = default;
+};
+Bedarf bedarf_von(int person);
+// Writes the age group, allergens and free text where they differ from gelesen.
+void setze_bedarf(int person, const Bedarf &gelesen, const Bedarf &neu);
 
 // ---- Replies ----------------------------------------------------------------
 
