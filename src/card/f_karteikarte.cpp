@@ -1078,8 +1078,10 @@ bool Tf_child_form::act_speichernExecute()
         ok = tab_antworten->speichern();
         break;
     }
-    if (ok)
+    if (ok) {
         geaendert = false;
+        emit gespeichert();
+    }
     return ok;
 }
 

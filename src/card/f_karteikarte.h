@@ -185,6 +185,8 @@ public:
 signals:
     // "Hilfe" on the card: the help topic of the card.
     void helpRequested(int context);
+    // A save went through.
+    void gespeichert();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -1022,4 +1022,94 @@ QByteArray export_datei(int fest, bool utf8)
     return out;
 }
 
+QString merkmal_text(Merkmal m)
+{
+    switch (m) {
+    case Merkmal::eingeladen:
+        return QStringLiteral("Zum Essen eingeladen");
+    case Merkmal::versendet:
+        return QStringLiteral("Einladung versendet");
+    case Merkmal::verdankt:
+        return QStringLiteral("Geschenk verdankt");
+    case Merkmal::antwort_erhalten:
+        break;
+    }
+    return QStringLiteral("Antwort erhalten");
+}
+
+void setze_merkmal(const QList<int> &eingabe, Merkmal m, bool an)
+{
+    const QList<int> personen = eindeutig(eingabe);
+    const char *spalte = m == Merkmal::eingeladen ? "eingeladen"
+                         : m == Merkmal::versendet ? "geschenk"
+                         : m == Merkmal::verdankt  ? "danke"
+                                                   : "antwort";
+    Transaction t;
+    alle_da(personen);
+    QSqlQuery q = prepare(QStringLiteral("update person set %1 = :v where person_pk in (%2)")
+                              .arg(QLatin1String(spalte), liste(personen)));
+    q.bindValue(QStringLiteral(":v"), an ? 1 : 0);
+    exec(q);
+    t.commit();
+}
+
+int zu_fest(const QList<int> &eingabe, int fest)
+{
+    const QList<int> personen = eindeutig(eingabe);
+    Transaction t;
+    alle_da(personen);
+    // The assignment's key says who is on the list already, also when a
+    // second planner adds the same guest at this moment.
+    QSqlQuery q = prepare(QStringLiteral("insert into ordnung (PERSON_FK, STIMME_FK) select p.person_pk, s.stimme_pk "
+                                         "from person p join stimme s on s.stimme_pk = :f where p.person_pk in (%1) "
+                                         "on duplicate key update PERSON_FK = PERSON_FK")
+                              .arg(liste(personen)));
+    q.bindValue(QStringLiteral(":f"), fest);
+    exec(q);
+    if (q.numRowsAffected() == 0 && festName(fest) == QString::number(fest))
+        throw AppError(QStringLiteral("Das Fest %1 gibt es nicht.").arg(fest));
+    const int n = q.numRowsAffected();
+    t.commit();
+    return n;
+}
+
+int aus_fest(const QList<int> &eingabe, int fest)
+{
+    const QList<int> personen = eindeutig(eingabe);
+    Transaction t;
+    alle_da(personen);
+    QSqlQuery a = prepare(QStringLiteral("delete from antwort where fest_fk = :f and person_fk in (%1)").arg(liste(personen)));
+    a.bindValue(QStringLiteral(":f"), fest);
+    exec(a);
+    QSqlQuery q = prepare(QStringLiteral("delete from ordnung where STIMME_FK = :f and PERSON_FK in (%1)").arg(liste(personen)));
+    q.bindValue(QStringLiteral(":f"), fest);
+    exec(q);
+    const int n = q.numRowsAffected();
+    t.commit();
+    return n;
+}
+
+void setze_menue(int fest, const QList<int> &eingabe, int menue)
+{
+    const QList<int> personen = eindeutig(eingabe);
+    Transaction t;
+    alle_da(personen);
+    if (menue > 0) {
+        QSqlQuery m = prepare(QStringLiteral("select count(*) from menue where menue_pk = :m and fest_fk = :f"));
+        m.bindValue(QStringLiteral(":m"), menue);
+        m.bindValue(QStringLiteral(":f"), fest);
+        exec(m);
+        if (!m.next() || m.value(0).toInt() != 1)
+            throw AppError(QStringLiteral("Das Fest „%1“ hat dieses Menü nicht; nichts geändert.").arg(festName(fest)));
+    }
+    QSqlQuery q = prepare(QStringLiteral("insert into antwort (person_fk, fest_fk, menue_fk) select o.PERSON_FK, "
+                                         "o.STIMME_FK, :m from ordnung o where o.STIMME_FK = :f and o.PERSON_FK in (%1) "
+                                         "on duplicate key update menue_fk = values(menue_fk)")
+                              .arg(liste(personen)));
+    q.bindValue(QStringLiteral(":m"), nullbar(menue));
+    q.bindValue(QStringLiteral(":f"), fest);
+    exec(q);
+    t.commit();
+}
+
 } // namespace gaeste

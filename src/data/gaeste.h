@@ -170,6 +170,20 @@ Ergebnis speichere_antwort(const AntwortStand &gelesen, const AntwortStand &neu)
 // written (AppError), as is a meal the event does not have.
 void setze_antworten(int fest, const QList<int> &personen, Antwort antwort, const std::optional<QString> &menue);
 
+// ---- Bulk edits of the overview --------------------------------------------
+
+// The four flags of the card's first pages, as stored in person.
+enum class Merkmal { eingeladen, versendet, verdankt, antwort_erhalten };
+QString merkmal_text(Merkmal m); // the card's caption
+// Sets one flag of many guests in one statement; only that column is written.
+void setze_merkmal(const QList<int> &personen, Merkmal m, bool an);
+// Puts the guests on the event's list (those already on it stay as they are)
+// or takes them off it (with their replies to it). Returns how many changed.
+int zu_fest(const QList<int> &personen, int fest);
+int aus_fest(const QList<int> &personen, int fest);
+// The meal of guests on the event (0: none); their reply stays.
+void setze_menue(int fest, const QList<int> &personen, int menue);
+
 // ---- Head counts -----------------------------------------------------------
 
 struct Zahlen
