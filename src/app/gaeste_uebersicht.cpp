@@ -92,6 +92,10 @@ TGaesteUebersicht::TGaesteUebersicht(TMain_Form *owner, QWidget *parent) : QWidg
     tbl_gaeste->setWordWrap(false);
     layout->addWidget(tbl_gaeste, 1);
 
+    m_zahlenTimer = new QTimer(this);
+    m_zahlenTimer->setSingleShot(true);
+    m_zahlenTimer->setInterval(0);
+    connect(m_zahlenTimer, &QTimer::timeout, this, &TGaesteUebersicht::zahlenAktualisieren);
     m_suchTimer = new QTimer(this);
     m_suchTimer->setSingleShot(true);
     m_suchTimer->setInterval(150);
@@ -100,8 +104,9 @@ TGaesteUebersicht::TGaesteUebersicht(TMain_Form *owner, QWidget *parent) : QWidg
     connect(cob_fest, &QComboBox::currentIndexChanged, this, [this] {
         m_modell->setFest(gewaehltesFest());
         cob_antwort->setEnabled(gewaehltesFest() > 0);
-        zahlenAktualisieren();
         menueAufbauen();
+        // The list first; the counts (a server round) right after it is painted.
+        m_zahlenTimer->start();
     });
     connect(cob_antwort, &QComboBox::currentIndexChanged, this,
             [this](int i) { m_modell->setFilter(GaesteModell::Filter(i)); });
@@ -155,20 +160,23 @@ bool TGaesteUebersicht::aktualisieren()
         return true;
     });
     festeFuellen();
-    if (ok && gaeste::modell_da())
-        zahlenAktualisieren();
+    if (ok)
+        m_zahlenTimer->start();
     menueAufbauen();
     return ok;
 }
 
 void TGaesteUebersicht::zahlenAktualisieren()
 {
+    m_zahlenTimer->stop();
     const int fest = gewaehltesFest();
     if (fest <= 0) {
         lbl_zahlen->setText(QStringLiteral("%1 Gäste").arg(m_modell->gaesteGezeigt()));
         return;
     }
     try {
+        if (!gaeste::modell_da())
+            return;
         const gaeste::Zahlen z = gaeste::zahlen(fest);
         QStringList teile{QStringLiteral("<b>Eingeladen %1</b>").arg(z.eingeladen),
                           QStringLiteral("<b style=\"color:#1b7a2e\">Zugesagt %1</b>").arg(z.zugesagt),

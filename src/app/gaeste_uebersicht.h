@@ -29,7 +29,8 @@ public:
     // Reads guests and counts anew (after a login, an edit, a saved card).
     // False after a failure (box shown).
     bool aktualisieren();
-    // Only the head counts of the chosen event.
+    // Only the head counts of the chosen event (right away; refreshing the
+    // list leaves them to the event loop, after the list is painted).
     void zahlenAktualisieren();
     // The level decides whether the bulk edit is offered.
     void setRecht(const QString &level);
@@ -64,5 +65,6 @@ private:
     TMain_Form *m_owner;
     GaesteModell *m_modell;
     QTimer *m_suchTimer;
+    QTimer *m_zahlenTimer;
     bool m_schreiben = false;
 };

@@ -14,6 +14,14 @@ using namespace db_access;
 
 namespace {
 
+QSqlQuery vorwaerts(const QString &sql)
+{
+    QSqlQuery q = prepare(sql);
+    q.setForwardOnly(true);
+    exec(q);
+    return q;
+}
+
 QCollator &deutsch()
 {
     static QCollator c{QLocale(QLocale::German, QLocale::Germany)};
@@ -52,18 +60,22 @@ void GaesteModell::laden()
     const size_t e = size_t(feste.size());
 
     std::vector<Gast> gaeste;
-    QHash<int, int> gastIndex;
+    // Guest keys to indices: a plain array, the keys being dense.
+    std::vector<int> gastIndex;
+    const auto index = [&gastIndex](int pk) { return pk >= 0 && pk < int(gastIndex.size()) ? gastIndex[size_t(pk)] : -1; };
     std::vector<Haushalt> haushalte;
     QHash<int, int> haushaltIndex;
-    QSqlQuery h = run(QStringLiteral("select haushalt_pk, name from haushalt"));
+    QSqlQuery h = vorwaerts(QStringLiteral("select haushalt_pk, name from haushalt"));
     while (h.next()) {
         haushaltIndex.insert(h.value(0).toInt(), int(haushalte.size()));
         haushalte.push_back({h.value(0).toInt(), h.value(1).toString(), {}});
     }
-    QSqlQuery p = prepare(QStringLiteral(
-        "select p.person_pk, p.name, p.vorname, p.haushalt_fk, coalesce(p.altersgruppe, if(p.geburtsdatum > :grenze, "
-        "'K', 'E')), p.begleitung_von is not null, (select t.nummer from telefon t where t.person_fk = p.person_pk "
-        "order by t.telefon_pk limit 1) from person p"));
+    // Few plain statements over whole tables, each value packed into one
+    // number where it can be: joins and per-row subqueries cost the server
+    // more than the program's arrays cost here.
+    QSqlQuery p = prepare(QStringLiteral("select p.person_pk, p.name, p.vorname, p.haushalt_fk, coalesce(p.altersgruppe, "
+                                         "if(p.geburtsdatum > :grenze, 'K', 'E')) = 'K', p.begleitung_von is not null "
+                                         "from person p"));
     p.setForwardOnly(true);
     p.bindValue(QStringLiteral(":grenze"), gaeste::heute().addYears(-18));
     exec(p);
@@ -73,37 +85,59 @@ void GaesteModell::laden()
         g.name = p.value(1).toString();
         g.vorname = p.value(2).toString();
         g.haushalt = p.value(3).isNull() ? -1 : haushaltIndex.value(p.value(3).toInt(), -1);
-        g.gruppe = p.value(4).toString() == QLatin1String("K") ? 'K' : 'E';
-        g.begleitung = p.value(5).toBool();
-        g.telefon = p.value(6).toString();
-        gastIndex.insert(g.pk, int(gaeste.size()));
+        g.gruppe = p.value(4).toInt() == 1 ? 'K' : 'E';
+        g.begleitung = p.value(5).toInt() == 1;
+        if (g.pk >= int(gastIndex.size()))
+            gastIndex.resize(size_t(g.pk) + 1 + gastIndex.size() / 2, -1);
+        gastIndex[size_t(g.pk)] = int(gaeste.size());
         if (g.haushalt >= 0)
             haushalte[size_t(g.haushalt)].mitglieder.push_back(int(gaeste.size()));
         gaeste.push_back(std::move(g));
     }
+    // The first number of each guest.
+    QSqlQuery tel = vorwaerts(QStringLiteral("select person_fk, nummer from telefon order by person_fk, telefon_pk"));
+    int vorige = -1;
+    while (tel.next()) {
+        const int pk = tel.value(0).toInt();
+        if (pk == vorige)
+            continue;
+        vorige = pk;
+        const int g = index(pk);
+        if (g >= 0)
+            gaeste[size_t(g)].telefon = tel.value(1).toString();
+    }
     std::vector<char> antworten(gaeste.size() * e, 0);
     std::vector<int> menues(gaeste.size() * e, 0);
-    QSqlQuery o = run(QStringLiteral("select PERSON_FK, STIMME_FK from ordnung"));
+    QSqlQuery o = vorwaerts(QStringLiteral("select (PERSON_FK << 24) | STIMME_FK from ordnung"));
     while (o.next()) {
-        const int g = gastIndex.value(o.value(0).toInt(), -1), fi = festIndex.value(o.value(1).toInt(), -1);
+        const qlonglong v = o.value(0).toLongLong();
+        const int g = index(int(v >> 24)), fi = festIndex.value(int(v & 0xffffff), -1);
         if (g >= 0 && fi >= 0)
             antworten[size_t(g) * e + size_t(fi)] = 'O';
     }
-    QSqlQuery a = run(QStringLiteral("select person_fk, fest_fk, eingeladen, antwort, menue_fk from antwort"));
+    QSqlQuery a = vorwaerts(QStringLiteral("select (((person_fk << 24) | fest_fk) << 8) | ascii(if(eingeladen = 0, 'N', "
+                                           "antwort)) from antwort"));
     while (a.next()) {
-        const int g = gastIndex.value(a.value(0).toInt(), -1), fi = festIndex.value(a.value(1).toInt(), -1);
+        const qlonglong v = a.value(0).toLongLong();
+        const int g = index(int(v >> 32)), fi = festIndex.value(int((v >> 8) & 0xffffff), -1);
         if (g < 0 || fi < 0)
             continue;
         char &c = antworten[size_t(g) * e + size_t(fi)];
         if (c == 0) // a reply without the assignment: not on the list
             continue;
-        c = a.value(2).toInt() == 0 ? 'N' : a.value(3).toString().startsWith(QLatin1Char('Z')) ? 'Z'
-                                        : a.value(3).toString().startsWith(QLatin1Char('A'))   ? 'A'
-                                                                                               : 'O';
-        menues[size_t(g) * e + size_t(fi)] = a.value(4).toInt();
+        const char code = char(v & 0xff);
+        c = code == 'N' || code == 'Z' || code == 'A' ? code : 'O';
+    }
+    QSqlQuery mz = vorwaerts(QStringLiteral("select (person_fk << 24) | fest_fk, menue_fk from antwort where menue_fk is "
+                                            "not null"));
+    while (mz.next()) {
+        const qlonglong v = mz.value(0).toLongLong();
+        const int g = index(int(v >> 24)), fi = festIndex.value(int(v & 0xffffff), -1);
+        if (g >= 0 && fi >= 0)
+            menues[size_t(g) * e + size_t(fi)] = mz.value(1).toInt();
     }
     QHash<int, QString> menueNamen;
-    QSqlQuery m = run(QStringLiteral("select menue_pk, name from menue"));
+    QSqlQuery m = vorwaerts(QStringLiteral("select menue_pk, name from menue"));
     while (m.next())
         menueNamen.insert(m.value(0).toInt(), m.value(1).toString());
     QHash<quint64, QString> tische;
@@ -113,7 +147,7 @@ void GaesteModell::laden()
         QSqlQuery t = run(QStringLiteral("select g.person_fk, g.fest_fk, t.name from gast g join sp_gast sg on "
                                          "sg.gast_fk = g.gast_pk join sp_tisch t on t.tisch_pk = sg.tisch_fk"));
         while (t.next()) {
-            const int g = gastIndex.value(t.value(0).toInt(), -1), fi = festIndex.value(t.value(1).toInt(), -1);
+            const int g = index(t.value(0).toInt()), fi = festIndex.value(t.value(1).toInt(), -1);
             if (g >= 0 && fi >= 0)
                 tische.insert(quint64(g) << 32 | quint64(fi), t.value(2).toString());
         }
@@ -137,14 +171,10 @@ void GaesteModell::laden()
                  : namen.size() == 1 ? QStringLiteral("Familie ") + namen.constFirst()
                                      : namen.join(QStringLiteral(" / "));
     }
-    std::vector<QCollatorSortKey> nameKeys, vornameKeys, einzelKeys, haushaltKeys;
+    std::vector<QCollatorSortKey> nameKeys, haushaltKeys;
     nameKeys.reserve(gaeste.size());
-    vornameKeys.reserve(gaeste.size());
-    einzelKeys.reserve(gaeste.size());
     for (Gast &g : gaeste) {
         nameKeys.push_back(deutsch().sortKey(g.name + QChar(1) + g.vorname));
-        vornameKeys.push_back(deutsch().sortKey(g.vorname + QChar(1) + g.name));
-        einzelKeys.push_back(deutsch().sortKey(g.vorname + QLatin1Char(' ') + g.name));
         g.suche = QString(g.name + QLatin1Char(' ') + g.vorname + QLatin1Char(' ') +
                    (g.haushalt >= 0 ? haushalte[size_t(g.haushalt)].name : QString()) + QLatin1Char(' ') + g.telefon)
                       .toCaseFolded();
@@ -158,8 +188,9 @@ void GaesteModell::laden()
     m_gaeste = std::move(gaeste);
     m_haushalte = std::move(haushalte);
     m_nameKeys = std::move(nameKeys);
-    m_vornameKeys = std::move(vornameKeys);
-    m_einzelKeys = std::move(einzelKeys);
+    // Made when first sorted by: most never are.
+    m_vornameKeys.clear();
+    m_einzelKeys.clear();
     m_haushaltKeys = std::move(haushaltKeys);
     m_antworten = std::move(antworten);
     m_menues = std::move(menues);
@@ -239,6 +270,18 @@ void GaesteModell::neuAufbauen()
     }
     const int spalte = m_sortSpalte;
     const Qt::SortOrder folge = m_sortFolge;
+    if (spalte == sp_vorname && m_vornameKeys.size() != m_gaeste.size()) {
+        m_vornameKeys.clear();
+        m_vornameKeys.reserve(m_gaeste.size());
+        for (const Gast &g : m_gaeste)
+            m_vornameKeys.push_back(deutsch().sortKey(g.vorname + QChar(1) + g.name));
+    }
+    if (m_ansicht == Ansicht::haushalte && m_einzelKeys.size() != m_gaeste.size()) {
+        m_einzelKeys.clear();
+        m_einzelKeys.reserve(m_gaeste.size());
+        for (const Gast &g : m_gaeste)
+            m_einzelKeys.push_back(deutsch().sortKey(g.vorname + QLatin1Char(' ') + g.name));
+    }
     if (spalte >= 0) {
         const int fi = festIndex();
         const bool haushalte = m_ansicht == Ansicht::haushalte;

@@ -104,7 +104,7 @@ void TestGaesteUebersicht::fillsTheCardAreaBehindTheCards()
     QCOMPARE(view()->geometry(), m_form->mdiArea()->viewport()->rect());
     QCOMPARE(view()->tbl_gaeste->model()->rowCount(), 25);
     QCOMPARE(view()->cob_fest->currentText(), "Hochzeit");
-    QVERIFY2(view()->lbl_zahlen->text().contains("Eingeladen 25"), qPrintable(view()->lbl_zahlen->text()));
+    QTRY_VERIFY2(view()->lbl_zahlen->text().contains("Eingeladen 25"), qPrintable(view()->lbl_zahlen->text()));
     m_form->resize(900, 700);
     QTRY_COMPARE(view()->geometry(), m_form->mdiArea()->viewport()->rect());
     // Cards open on top of it, as child windows of the area.
@@ -125,11 +125,11 @@ void TestGaesteUebersicht::bulkEditOfTwentyGuests()
                          "20"),
              "20");
     QCOMPARE(m_db->count("antwort"), 20);
-    QVERIFY2(view()->lbl_zahlen->text().contains("Zugesagt 20"), qPrintable(view()->lbl_zahlen->text()));
+    QTRY_VERIFY2(view()->lbl_zahlen->text().contains("Zugesagt 20"), qPrintable(view()->lbl_zahlen->text()));
     selectRows(0, 9);
     view()->menueSetzen(2);
     QCOMPARE(m_db->value("select count(*) from antwort where menue_fk = 2 and antwort = 'Z'"), "10");
-    QVERIFY(view()->lbl_zahlen->text().contains("Fleisch 10"));
+    QTRY_VERIFY(view()->lbl_zahlen->text().contains("Fleisch 10"));
     // The filter shows who has not answered yet.
     view()->cob_antwort->setCurrentIndex(1);
     QCOMPARE(view()->tbl_gaeste->model()->rowCount(), 5);
@@ -185,7 +185,7 @@ void TestGaesteUebersicht::countsFollowACardsSave()
     auto *reply = qobject_cast<QComboBox *>(card->tab_antworten->sgr_antworten->cellWidget(0, 3));
     reply->setCurrentIndex(2);
     card->act_speichern->trigger();
-    QVERIFY2(view()->lbl_zahlen->text().contains("Abgesagt 1"), qPrintable(view()->lbl_zahlen->text()));
+    QTRY_VERIFY2(view()->lbl_zahlen->text().contains("Abgesagt 1"), qPrintable(view()->lbl_zahlen->text()));
     QCOMPARE(view()->tbl_gaeste->model()->index(3, GaesteModell::sp_antworten).data().toString(), "abgesagt");
 }
 
