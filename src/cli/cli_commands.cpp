@@ -279,6 +279,7 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
                        "                   der Sitzplan eines Festes (sitzplan --help)\n"
                        "  import DATEI --fest NAME[,NAME] [--zuordnung DATEI] [--trenner ZEICHEN]\n"
                        "         [--duplikate ueberspringen|importieren|ergaenzen] [--neu-anlegen] [--probe]\n"
+                       "         [--haushalte]\n"
                        "                   liest Gäste aus CSV, vCard oder dem Adressexport in einem\n"
                        "                   Schritt ein: alle Zeilen oder keine.\n"
                        "  menue, antwort, zahlen, haushalt, export antworten\n"
@@ -334,6 +335,9 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
         QStringLiteral("zeichen"));
     const QCommandLineOption neuOption(QStringLiteral("neu-anlegen"),
                                        QStringLiteral("import: legt fehlende Orte, Anreden, Nummernarten und Feste an"));
+    const QCommandLineOption haushalteOption(
+        QStringLiteral("haushalte"),
+        QStringLiteral("import: fasst Gäste mit gleicher Anschrift oder gleichem Haushalt zu Haushalten zusammen"));
     const QCommandLineOption probeOption(QStringLiteral("probe"),
                                          QStringLiteral("import: zeigt, was geschähe, und schreibt nichts"));
     const QCommandLineOption invitationOption(QStringLiteral("einladung"),
@@ -341,7 +345,7 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
                                               QStringLiteral("datei"));
     parser.addOptions({userOption, passwordOption, serverOption, forceOption, yesOption, dbOption, festOption,
                        nummerOption, geladenOption, outputOption, zuordnungOption, duplikateOption, neuOption,
-                       probeOption, invitationOption, trennerOption});
+                       probeOption, invitationOption, trennerOption, haushalteOption});
     parser.addPositionalArgument(QStringLiteral("befehl"),
                                  QStringLiteral("create-db, check, upgrade, export, sichern oder wiederherstellen"));
 
@@ -445,6 +449,7 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
                                                                  : QStringLiteral("ueberspringen");
         importOptionen.neu_anlegen = parser.isSet(neuOption);
         importOptionen.probe = parser.isSet(probeOption);
+        importOptionen.haushalte = parser.isSet(haushalteOption);
         if (parser.isSet(trennerOption)) {
             QChar trenner;
             if (!import_dateien::trenner_aus_text(parser.value(trennerOption), trenner)) {
@@ -463,8 +468,9 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
             return 2;
         }
     } else if (parser.isSet(zuordnungOption) || parser.isSet(duplikateOption) || parser.isSet(neuOption) ||
-               parser.isSet(probeOption) || parser.isSet(trennerOption)) {
-        err << QStringLiteral("--zuordnung, --trenner, --duplikate, --neu-anlegen und --probe gelten nur für import.")
+               parser.isSet(probeOption) || parser.isSet(trennerOption) || parser.isSet(haushalteOption)) {
+        err << QStringLiteral("--zuordnung, --trenner, --duplikate, --neu-anlegen, --haushalte und --probe gelten nur "
+                              "für import.")
             << Qt::endl;
         return 2;
     } else if (isExport) {

@@ -82,7 +82,7 @@ void alle_da(const QList<int> &personen)
 struct Anrede
 {
     QString wort, titel;
-    bool frau = false, herr = false;
+    bool frau = false, herr = false, familie = false;
 };
 
 Anrede zerlegt(const QString &anrede)
@@ -95,6 +95,7 @@ Anrede zerlegt(const QString &anrede)
     a.herr = a.wort.compare(QLatin1String("Herr"), Qt::CaseInsensitive) == 0 ||
              a.wort.compare(QLatin1String("Herrn"), Qt::CaseInsensitive) == 0;
     a.frau = a.wort.compare(QLatin1String("Frau"), Qt::CaseInsensitive) == 0;
+    a.familie = a.wort.compare(QLatin1String("Familie"), Qt::CaseInsensitive) == 0;
     // "Familie", "Firma" and the like are no salutation of a person.
     if (!a.herr && !a.frau) {
         a.titel = t.startsWith(QLatin1String("Dr")) || t.startsWith(QLatin1String("Prof")) ? t : QString();
@@ -370,7 +371,17 @@ Anschrift anschrift_aus(const QList<Mitglied> &alle)
     Anschrift result;
     if (m.isEmpty())
         return result;
-    const auto einzeln = [](const Mitglied &x) {
+    // A card that stands for a whole family: "Familie Schneider".
+    const auto familie = [](const Mitglied &x) {
+        return zerlegt(x.anrede).familie || x.name.startsWith(QLatin1String("Familie "));
+    };
+    const auto familienname = [](const Mitglied &x) {
+        return x.name.startsWith(QLatin1String("Familie ")) ? x.name.trimmed()
+                                                            : QStringLiteral("Familie ") + x.name.trimmed();
+    };
+    const auto einzeln = [&](const Mitglied &x) {
+        if (familie(x))
+            return familienname(x);
         const Anrede a = zerlegt(x.anrede);
         return verbunden({imAnschreiben(a), a.titel, x.vorname, x.name});
     };
@@ -399,7 +410,9 @@ Anschrift anschrift_aus(const QList<Mitglied> &alle)
     QStringList anreden;
     for (const Mitglied &x : m) {
         const Anrede a = zerlegt(x.anrede);
-        if (!x.vorname.trimmed().isEmpty())
+        if (familie(x))
+            anreden << QStringLiteral("liebe ") + familienname(x);
+        else if (!x.vorname.trimmed().isEmpty())
             anreden << (a.herr ? QStringLiteral("lieber ") : a.frau ? QStringLiteral("liebe ") : QStringLiteral("hallo ")) +
                            x.vorname.trimmed();
         else

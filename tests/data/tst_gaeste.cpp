@@ -56,7 +56,7 @@ void TestGaeste::init()
     m_messages = std::make_unique<FakeMessages>();
     m_db = std::make_unique<TestDatabase>();
     REQUIRE_DB(*m_db);
-    QVERIFY(m_db->exec("insert into anrede (anrede_pk, anrede_name) values (3, 'Herr Dr.'), (4, 'Frau Dr.')"));
+    QVERIFY(m_db->exec("insert into anrede (anrede_pk, anrede_name) values (3, 'Herr Dr.'), (4, 'Frau Dr.'), (5, 'Familie')"));
     QVERIFY(m_db->exec("insert into stimme (stimme_pk, art_stimme) values (2, 'Polterabend')"));
 }
 
@@ -101,6 +101,8 @@ void TestGaeste::addressLines_data()
         << "Liebe Anna, lieber Max";
     QTest::newRow("no first name") << QStringList{"Frau Dr.||Weber"} << QStringList{"Frau Dr. Weber"}
                                    << "Liebe Frau Dr. Weber";
+    QTest::newRow("a family on one card") << QStringList{"Familie||Schneider"} << QStringList{"Familie Schneider"}
+                                          << "Liebe Familie Schneider";
 }
 
 // Households made by hand: the lines are built from the members' salutations
