@@ -54,6 +54,9 @@ const QHash<int, QString> &contextPages()
         {132, QStringLiteral("sitzplan.html")},
         {122, QStringLiteral("teilen.html")},
         {140, QStringLiteral("importieren.html")},
+        {150, QStringLiteral("uebersicht.html")},
+        {151, QStringLiteral("haushalte.html")},
+        {152, QStringLiteral("antworten.html")},
     };
     return table;
 }
@@ -87,6 +90,9 @@ const QList<app_help::Page> &app_help::pages()
         {start_page, QStringLiteral("Das Hauptfenster")},
         {QStringLiteral("neuer_gast.html"), QStringLiteral("Neue Gäste und Feste")},
         {QStringLiteral("karteikarte.html"), QStringLiteral("Die Karteikarte")},
+        {QStringLiteral("uebersicht.html"), QStringLiteral("Wer kommt: die Gästeübersicht")},
+        {QStringLiteral("haushalte.html"), QStringLiteral("Haushalte und Begleitungen")},
+        {QStringLiteral("antworten.html"), QStringLiteral("Antworten, Menüs und Allergien")},
         {QStringLiteral("fest_zuordnen.html"), QStringLiteral("Einen Gast einem Fest zuordnen")},
         {QStringLiteral("namenliste.html"), QStringLiteral("Die Namenliste")},
         {QStringLiteral("suche.html"), QStringLiteral("Gäste suchen")},

@@ -1,10 +1,14 @@
 #include "card/antwort_seite.h"
 
+#include "card/card_dialogs.h"
 #include "card/f_karteikarte.h"
 #include "data/db_access.h"
 #include "platform/messages.h"
 
 #include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPlainTextEdit>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -84,6 +88,9 @@ AntwortSeite::AntwortSeite(QWidget *parent) : QWidget(parent)
     lbl_haushalt->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lbl_haushalt->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     hl->addWidget(lbl_haushalt, 1);
+    btn_anschrift = new QPushButton(QStringLiteral("Anschrift bearbeiten..."), haushalt);
+    btn_anschrift->setObjectName(QStringLiteral("btn_anschrift"));
+    hl->addWidget(btn_anschrift);
     btn_begleitung = new QPushButton(QStringLiteral("Begleitung hinzufügen"), haushalt);
     btn_begleitung->setObjectName(QStringLiteral("btn_begleitung"));
     hl->addWidget(btn_begleitung);
@@ -96,6 +103,7 @@ AntwortSeite::AntwortSeite(QWidget *parent) : QWidget(parent)
     });
     connect(edt_ernaehrung, &QLineEdit::textEdited, this, &AntwortSeite::geaendert);
     connect(btn_begleitung, &QPushButton::clicked, this, &AntwortSeite::neueBegleitung);
+    connect(btn_anschrift, &QPushButton::clicked, this, &AntwortSeite::anschriftBearbeiten);
 }
 
 bool AntwortSeite::zeige(int person)
@@ -212,6 +220,7 @@ bool AntwortSeite::zeige(int person)
         text = QStringLiteral("%1 (%2 Personen)\n\n").arg(haushalt.name).arg(haushalt.personen.size()) + text;
     lbl_haushalt->setText(text);
     btn_begleitung->setEnabled(!m_nurLesen && m_bedarfGelesen.begleitung_von == 0);
+    btn_anschrift->setEnabled(!m_nurLesen);
     return true;
 }
 
@@ -275,6 +284,62 @@ void AntwortSeite::sperren(bool nurLesen)
         c->setEnabled(!nurLesen);
     edt_ernaehrung->setReadOnly(nurLesen);
     btn_begleitung->setEnabled(!nurLesen && m_bedarfGelesen.begleitung_von == 0);
+    btn_anschrift->setEnabled(!nurLesen);
+}
+
+void AntwortSeite::anschriftBearbeiten()
+{
+    if (m_person < 1 || m_nurLesen)
+        return;
+    gaeste::Haushalt h;
+    if (!db_access::reported(QStringLiteral(" Die Anschrift kann nicht gelesen werden."), false, [&] {
+            h = gaeste::haushalt_von(m_person);
+            return true;
+        }))
+        return;
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("dlg_anschrift"));
+    dialog.setWindowTitle(QStringLiteral("Anschrift des Haushalts"));
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(QStringLiteral("Namenszeilen der Anschrift (leer: aus den Namen der Mitglieder):"),
+                                 &dialog));
+    auto *zeilen = new QPlainTextEdit(&dialog);
+    zeilen->setObjectName(QStringLiteral("edt_zeilen"));
+    zeilen->setPlaceholderText(h.zeilen.join(QLatin1Char('\n')));
+    if (h.zeilen_von_hand)
+        zeilen->setPlainText(h.zeilen.join(QLatin1Char('\n')));
+    zeilen->setFixedHeight(zeilen->fontMetrics().height() * 5);
+    layout->addWidget(zeilen);
+    layout->addWidget(new QLabel(QStringLiteral("Briefanrede (leer: aus den Vornamen):"), &dialog));
+    auto *anrede = new QLineEdit(&dialog);
+    anrede->setObjectName(QStringLiteral("edt_briefanrede"));
+    anrede->setMaxLength(200);
+    anrede->setPlaceholderText(h.briefanrede);
+    if (h.anrede_von_hand)
+        anrede->setText(h.briefanrede);
+    layout->addWidget(anrede);
+    auto *knoepfe = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(knoepfe, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(knoepfe, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(knoepfe);
+    if (card::runDialog(dialog) != QDialog::Accepted)
+        return;
+    const QString text = zeilen->toPlainText().trimmed();
+    if (text.size() > 300) {
+        msg::error(QStringLiteral("Die Anschrift ist länger als 300 Zeichen."));
+        return;
+    }
+    try {
+        // A guest of his own gets a household for the lines to belong to.
+        const int pk = h.pk > 0 ? h.pk : gaeste::haushalt_bilden({m_person});
+        gaeste::haushalt_beschriften(pk, text.isEmpty() ? std::nullopt : std::optional<QStringList>(text.split(QLatin1Char('\n'))),
+                                     anrede->text().trimmed().isEmpty() ? std::nullopt
+                                                                        : std::optional<QString>(anrede->text().trimmed()));
+    } catch (const AppError &e) {
+        msg::error(e.message() + QStringLiteral(" Die Anschrift kann nicht gespeichert werden."));
+        return;
+    }
+    zeige(m_person);
 }
 
 void AntwortSeite::neueBegleitung()

@@ -36,7 +36,7 @@ public:
     QList<QCheckBox *> chb_allergene;
     QLineEdit *edt_ernaehrung;
     QLabel *lbl_haushalt;
-    QPushButton *btn_begleitung;
+    QPushButton *btn_begleitung, *btn_anschrift;
 
 signals:
     // The user changed a value.
@@ -46,6 +46,7 @@ private:
     gaeste::AntwortStand zeile(int row) const;
     gaeste::Bedarf bedarf() const;
     void neueBegleitung();
+    void anschriftBearbeiten();
 
     int m_person = 0;
     bool m_nurLesen = false;

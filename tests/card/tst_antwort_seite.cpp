@@ -1,6 +1,7 @@
 #include "../data/guest_fixture.h"
 #include "app/f_main.h"
 #include "card/antwort_seite.h"
+#include "card/card_dialogs.h"
 #include "card/f_karteikarte.h"
 #include "data/gaeste.h"
 #include "fake_messages.h"
@@ -10,11 +11,13 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -35,6 +38,7 @@ private slots:
     void secondPlannerKeepsHisReply();
     void readOnlyLevelCannotChange();
     void companionFromTheCard();
+    void addressLinesTypedByHand();
     void olderLayoutShowsNoReplies();
 
 private:
@@ -198,6 +202,43 @@ void TestAntwortSeite::companionFromTheCard()
                              .arg(anna)),
              "Begleitung von Anna Müller|1");
     QVERIFY(card->tab_antworten->lbl_haushalt->text().contains("(3 Personen)"));
+}
+
+void TestAntwortSeite::addressLinesTypedByHand()
+{
+    const int anna = seed();
+    Tf_child_form *card = open(anna);
+    QString typed = "Familie\nAnna und Max Müller";
+    const auto before = card::setDialogRunner([&](QDialog &d) {
+        d.findChild<QPlainTextEdit *>("edt_zeilen")->setPlainText(typed);
+        d.findChild<QLineEdit *>("edt_briefanrede")->clear();
+        return int(QDialog::Accepted);
+    });
+    card->tab_antworten->btn_anschrift->click();
+    QCOMPARE(m_db->value("select concat_ws('|', anschrift, ifnull(briefanrede, '-')) from haushalt"),
+             "Familie\nAnna und Max Müller|-");
+    QVERIFY(card->tab_antworten->lbl_haushalt->text().contains("Anna und Max Müller"));
+    // Emptied: built from the names again.
+    typed.clear();
+    card->tab_antworten->btn_anschrift->click();
+    card::setDialogRunner(before);
+    QCOMPARE(m_db->value("select ifnull(anschrift, '-') from haushalt"), "-");
+    QVERIFY(card->tab_antworten->lbl_haushalt->text().contains("Frau Anna und Herrn Max Müller"));
+    // A guest of his own gets a household for his typed lines.
+    const int tim = insertGuest(*m_db, "Weber", "Tim", 1, 1);
+    Tf_child_form *second = open(tim);
+    typed = "Herrn Tim Weber\nbei Familie Berg";
+    card::setDialogRunner([&](QDialog &d) {
+        d.findChild<QPlainTextEdit *>("edt_zeilen")->setPlainText(typed);
+        return int(QDialog::Accepted);
+    });
+    second->tab_antworten->btn_anschrift->click();
+    card::setDialogRunner(before);
+    QCOMPARE(m_db->value(QString("select h.anschrift from haushalt h join person p on p.haushalt_fk = h.haushalt_pk "
+                                 "where p.person_pk = %1")
+                             .arg(tim)),
+             "Herrn Tim Weber\nbei Familie Berg");
+    QVERIFY(m_messages->boxes().isEmpty());
 }
 
 void TestAntwortSeite::olderLayoutShowsNoReplies()
