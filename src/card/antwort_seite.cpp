@@ -67,18 +67,18 @@ AntwortSeite::AntwortSeite(QWidget *parent) : QWidget(parent)
         auto *c = new QCheckBox(gaeste::allergene().at(i), bedarf);
         c->setObjectName(QStringLiteral("chb_allergen_%1").arg(i + 1));
         chb_allergene << c;
-        grid->addWidget(c, 1 + i / 5, i % 5);
+        grid->addWidget(c, 1 + i / 4, i % 4);
         connect(c, &QCheckBox::toggled, this, [this] {
             if (m_intern == 0)
                 emit geaendert();
         });
     }
-    grid->addWidget(new QLabel(QStringLiteral("Sonst:"), bedarf), 4, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Sonst:"), bedarf), 5, 0);
     edt_ernaehrung = new QLineEdit(bedarf);
     edt_ernaehrung->setObjectName(QStringLiteral("edt_ernaehrung"));
     edt_ernaehrung->setMaxLength(200);
     edt_ernaehrung->setPlaceholderText(QStringLiteral("etwa vegan, kein Alkohol"));
-    grid->addWidget(edt_ernaehrung, 4, 1, 1, 4);
+    grid->addWidget(edt_ernaehrung, 5, 1, 1, 3);
     unten->addWidget(bedarf, 3);
 
     auto *haushalt = new QGroupBox(QStringLiteral("Haushalt"), inhalt);
@@ -87,6 +87,8 @@ AntwortSeite::AntwortSeite(QWidget *parent) : QWidget(parent)
     lbl_haushalt->setObjectName(QStringLiteral("lbl_haushalt"));
     lbl_haushalt->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lbl_haushalt->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lbl_haushalt->setWordWrap(true);
+    haushalt->setMaximumWidth(240);
     hl->addWidget(lbl_haushalt, 1);
     btn_anschrift = new QPushButton(QStringLiteral("Anschrift bearbeiten..."), haushalt);
     btn_anschrift->setObjectName(QStringLiteral("btn_anschrift"));

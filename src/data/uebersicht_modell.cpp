@@ -350,6 +350,7 @@ void GaesteModell::setAnsicht(Ansicht a)
     m_ansicht = a;
     neuAufbauen();
     endResetModel();
+    emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 
 void GaesteModell::setFest(int festPk)
