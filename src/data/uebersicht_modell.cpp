@@ -74,7 +74,7 @@ void GaesteModell::laden()
     // number where it can be: joins and per-row subqueries cost the server
     // more than the program's arrays cost here.
     QSqlQuery p = prepare(QStringLiteral("select p.person_pk, p.name, p.vorname, p.haushalt_fk, coalesce(p.altersgruppe, "
-                                         "if(p.geburtsdatum > :grenze, 'K', 'E')) = 'K', p.begleitung_von is not null "
+                                         "if(p.geburtsdatum > :grenze, 'K', 'E')) = 'K', p.begleitung_von "
                                          "from person p"));
     p.setForwardOnly(true);
     p.bindValue(QStringLiteral(":grenze"), gaeste::heute().addYears(-18));
@@ -86,7 +86,8 @@ void GaesteModell::laden()
         g.vorname = p.value(2).toString();
         g.haushalt = p.value(3).isNull() ? -1 : haushaltIndex.value(p.value(3).toInt(), -1);
         g.gruppe = p.value(4).toInt() == 1 ? 'K' : 'E';
-        g.begleitung = p.value(5).toInt() == 1;
+        g.begleitung = !p.value(5).isNull();
+        g.wirt = p.value(5).toInt();
         if (g.pk >= int(gastIndex.size()))
             gastIndex.resize(size_t(g.pk) + 1 + gastIndex.size() / 2, -1);
         gastIndex[size_t(g.pk)] = int(gaeste.size());
@@ -174,10 +175,16 @@ void GaesteModell::laden()
     std::vector<QCollatorSortKey> nameKeys, haushaltKeys;
     nameKeys.reserve(gaeste.size());
     for (Gast &g : gaeste) {
-        nameKeys.push_back(deutsch().sortKey(g.name + QChar(1) + g.vorname));
+        nameKeys.push_back(deutsch().sortKey(g.name + QLatin1Char(' ') + g.vorname));
         g.suche = QString(g.name + QLatin1Char(' ') + g.vorname + QLatin1Char(' ') +
                    (g.haushalt >= 0 ? haushalte[size_t(g.haushalt)].name : QString()) + QLatin1Char(' ') + g.telefon)
                       .toCaseFolded();
+    }
+    // A companion sorts right after his guest, by the guest's name.
+    for (size_t g = 0; g < gaeste.size(); ++g) {
+        const int wirt = gaeste[g].begleitung ? index(gaeste[g].wirt) : -1;
+        if (wirt >= 0)
+            nameKeys[g] = nameKeys[size_t(wirt)];
     }
     for (const Haushalt &x : haushalte)
         haushaltKeys.push_back(deutsch().sortKey(x.name));
@@ -274,7 +281,7 @@ void GaesteModell::neuAufbauen()
         m_vornameKeys.clear();
         m_vornameKeys.reserve(m_gaeste.size());
         for (const Gast &g : m_gaeste)
-            m_vornameKeys.push_back(deutsch().sortKey(g.vorname + QChar(1) + g.name));
+            m_vornameKeys.push_back(deutsch().sortKey(g.vorname + QLatin1Char(' ') + g.name));
     }
     if (m_ansicht == Ansicht::haushalte && m_einzelKeys.size() != m_gaeste.size()) {
         m_einzelKeys.clear();
@@ -333,7 +340,10 @@ void GaesteModell::neuAufbauen()
                 c = schluessel(m_sicht[a]).compare(schluessel(m_sicht[b]));
             if (c == 0 && !mitRang && spalte != sp_name)
                 c = m_nameKeys[size_t(erster(m_sicht[a]))].compare(m_nameKeys[size_t(erster(m_sicht[b]))]);
-            return folge == Qt::AscendingOrder ? c < 0 : c > 0;
+            if (c != 0)
+                return folge == Qt::AscendingOrder ? c < 0 : c > 0;
+            // The same name: a guest before his companion, whichever the order.
+            return !m_gaeste[size_t(erster(m_sicht[a]))].begleitung && m_gaeste[size_t(erster(m_sicht[b]))].begleitung;
         });
         std::vector<int> sortiert(m_sicht.size());
         for (size_t i = 0; i < ordnung.size(); ++i)

@@ -79,6 +79,7 @@ private:
         int haushalt = -1; // index into m_haushalte, -1 for none
         char gruppe = 'E';
         bool begleitung = false;
+        int wirt = 0; // a companion's guest (key)
     };
     struct Haushalt
     {

@@ -24,6 +24,7 @@ private slots:
     void searchFindsNameHouseholdAndPhone();
     void householdView();
     void reloadKeepsFiltersAndSort();
+    void companionSortsAfterHisGuest();
 
 private:
     QStringList column(const GaesteModell &m, int c);
@@ -195,6 +196,22 @@ void TestUebersichtModell::reloadKeepsFiltersAndSort()
     QVERIFY(m_db->exec("update antwort set antwort = 'O' where person_fk = 2 and fest_fk = 1"));
     m.laden();
     QCOMPARE(column(m, GaesteModell::sp_vorname), QStringList({"Lea", "Max", "Zoë"}));
+}
+
+void TestUebersichtModell::companionSortsAfterHisGuest()
+{
+    QVERIFY(m_db->exec("insert into person (person_pk, ort_fk, anrede_fk, name, begleitung_von) values "
+                       "(7, 1, 1, 'Begleitung von Ulf Ober', 5)"));
+    QVERIFY(m_db->exec("insert into ordnung values (7, 1)"));
+    GaesteModell m;
+    m.laden();
+    m.setFest(1);
+    m.sort(GaesteModell::sp_name);
+    QCOMPARE(column(m, GaesteModell::sp_name),
+             QStringList({"Abel", "Müller", "Müller", "Ober", "Begleitung von Ulf Ober", "Öztürk"}));
+    m.sort(GaesteModell::sp_name, Qt::DescendingOrder);
+    QCOMPARE(column(m, GaesteModell::sp_name),
+             QStringList({"Öztürk", "Ober", "Begleitung von Ulf Ober", "Müller", "Müller", "Abel"}));
 }
 
 QTEST_GUILESS_MAIN(TestUebersichtModell)
