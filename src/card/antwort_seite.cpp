@@ -110,13 +110,31 @@ AntwortSeite::AntwortSeite(QWidget *parent) : QWidget(parent)
 
 bool AntwortSeite::zeige(int person)
 {
+    // Read when the page is shown: opening a card costs nothing for it.
+    m_person = person;
+    m_offen = true;
+    if (isVisible() || person < 1)
+        return lesen();
+    return true;
+}
+
+void AntwortSeite::showEvent(QShowEvent *event)
+{
+    if (m_offen)
+        lesen();
+    QWidget::showEvent(event);
+}
+
+bool AntwortSeite::lesen()
+{
+    m_offen = false;
+    const int person = m_person;
     ++m_intern;
     struct Ende
     {
         int &n;
         ~Ende() { --n; }
     } ende{m_intern};
-    m_person = person;
     m_gelesen.clear();
     sgr_antworten->setRowCount(0);
     lbl_haushalt->clear();
@@ -273,7 +291,7 @@ bool AntwortSeite::speichern()
                    return true;
                }) && alle;
     if (alle)
-        zeige(m_person);
+        lesen();
     return alle;
 }
 
@@ -341,7 +359,7 @@ void AntwortSeite::anschriftBearbeiten()
         msg::error(e.message() + QStringLiteral(" Die Anschrift kann nicht gespeichert werden."));
         return;
     }
-    zeige(m_person);
+    lesen();
 }
 
 void AntwortSeite::neueBegleitung()
@@ -358,5 +376,5 @@ void AntwortSeite::neueBegleitung()
     msg::information(QStringLiteral("Die Begleitung hat die Nummer %1; ihr Name kann auf ihrer Karte eingetragen "
                                     "werden.")
                          .arg(neu));
-    zeige(m_person);
+    lesen();
 }

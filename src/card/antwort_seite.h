@@ -23,7 +23,8 @@ class AntwortSeite : public QWidget
 public:
     explicit AntwortSeite(QWidget *parent = nullptr);
 
-    // Reads and shows the guest (0: an unsaved card, nothing to show). False after a read failed (box shown).
+    // Shows the guest (0: an unsaved card, nothing to show), read when the
+    // page is shown. False after a read failed (box shown).
     bool zeige(int person);
     // Writes what the user changed; false after a refusal or failure (box shown), the typed values kept.
     bool speichern();
@@ -42,13 +43,18 @@ signals:
     // The user changed a value.
     void geaendert();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    bool lesen();
     gaeste::AntwortStand zeile(int row) const;
     gaeste::Bedarf bedarf() const;
     void neueBegleitung();
     void anschriftBearbeiten();
 
     int m_person = 0;
+    bool m_offen = false; // not read since zeige
     bool m_nurLesen = false;
     int m_intern = 0;
     QList<gaeste::AntwortStand> m_gelesen;
