@@ -263,9 +263,13 @@ const Feld felder[] = {
      [](const AntwortStand &s) { return menueName(s.menue); }},
 };
 
+// By the stored values: a meal by its key, without asking the server for its name.
 bool gleich(const Feld &f, const AntwortStand &a, const AntwortStand &b)
 {
-    return f.zeige(a) == f.zeige(b);
+    const QVariant x = f.wert(a), y = f.wert(b);
+    if (x.isNull() || y.isNull() || x.typeId() != y.typeId())
+        return x.isNull() == y.isNull() && f.zeige(a) == f.zeige(b);
+    return x == y;
 }
 
 QString gastName(int person)

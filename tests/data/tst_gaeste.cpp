@@ -44,7 +44,7 @@ private slots:
     void killedConnectionKeepsTheReply();
 
 private:
-    int guest(const QString &spec); // "Frau Dr.|Eva|Weber|2020-01-01"
+    int guest(const QString &angaben); // "Frau Dr.|Eva|Weber|2020-01-01"
     std::unique_ptr<FakeMessages> m_messages;
     std::unique_ptr<TestDatabase> m_db;
 };
@@ -67,9 +67,9 @@ void TestGaeste::cleanup()
     gaeste::heute = [] { return QDate::currentDate(); };
 }
 
-int TestGaeste::guest(const QString &spec)
+int TestGaeste::guest(const QString &angaben)
 {
-    const QStringList f = spec.split('|');
+    const QStringList f = angaben.split('|');
     const int anrede = m_db->value("select anrede_pk from anrede where anrede_name = '" + f.value(0) + "'").toInt();
     const int id = insertGuest(*m_db, f.value(2), f.value(1), 1, anrede);
     if (!f.value(3).isEmpty())
