@@ -39,6 +39,7 @@ Tf_child_form *TMain_Form::open_karte(int nummer, const QString &caption)
     karte->setCaption(caption);
     karte->setHelpContext(Tf_child_form::help_context);
     connect(karte, &Tf_child_form::helpRequested, karte, AppHelp);
+    connect(karte, &Tf_child_form::gespeichert, this, &TMain_Form::datenGeaendert);
     ++fenster_nr;
     karte->zeig_person(nummer);
     karte->subWindow()->show();
