@@ -77,6 +77,41 @@ bool ownerOnly(const QString &file)
     return QFile::exists(file) && (QFile::permissions(file) & others) == 0;
 }
 
+// An authority of a stranger and a certificate it made for address, as a
+// stranger would to send an invitation of its own; the authority's text.
+QByteArray strangersCertificate(const QString &folder, const QString &address)
+{
+    auto openssl = [&](const QStringList &arguments) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.setWorkingDirectory(folder);
+        process.start("openssl", arguments);
+        const bool ok = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
+                        process.exitCode() == 0;
+        if (!ok)
+            qWarning() << "openssl" << arguments << process.readAll();
+        return ok;
+    };
+    const QStringList curve{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
+    QFile ext(folder + "/ext.cnf");
+    if (!QDir().mkpath(folder) || !ext.open(QIODevice::WriteOnly) ||
+        ext.write(QString("subjectAltName=IP:%1\nbasicConstraints=CA:FALSE\n").arg(address).toUtf8()) < 0)
+        return {};
+    ext.close();
+    if (!openssl(QStringList{"req", "-x509"} << curve
+                                             << QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-days", "30",
+                                                            "-subj", "/CN=Fremd", "-addext",
+                                                            "basicConstraints=critical,CA:TRUE"}) ||
+        !openssl(QStringList{"req"} << curve
+                                    << QStringList{"-keyout", "server.key", "-out", "server.csr", "-subj",
+                                                   "/CN=" + address}) ||
+        !openssl({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-set_serial", "1",
+                  "-days", "30", "-extfile", "ext.cnf", "-out", "server.pem"}))
+        return {};
+    QFile ca(folder + "/ca.pem");
+    return ca.open(QIODevice::ReadOnly) ? ca.readAll() : QByteArray();
+}
+
 } // namespace
 
 class TestTeilen : public QObject
@@ -97,6 +132,8 @@ private slots:
     void strangerOnTheInvitedAddress();
     void dbIniWithAndWithoutAuthority();
     void sharingOutlivesAStop();
+    void strangersServerGetsNoFile_data();
+    void strangersServerGetsNoFile();
 
 private:
     QString folder(const QString &name) const { return m_base->path() + '/' + name; }
@@ -671,6 +708,78 @@ void TestTeilen::sharingOutlivesAStop()
     QCOMPARE(cli({"helfer", "liste", "--ordner", folder("a"), "--db", schema}, &out), 0);
     QVERIFY2(out.startsWith(QStringLiteral("spaet\tLESEN\n")), qPrintable(out));
     QCOMPARE(cli({"helfer", "entfernen", "spaet", "--ordner", folder("a"), "--db", schema}), 0);
+}
+
+void TestTeilen::strangersServerGetsNoFile_data()
+{
+    QTest::addColumn<bool>("invited");
+    // An invitation a stranger made with an authority of its own: TLS and the
+    // certificate check pass, it is the stranger's server.
+    QTest::newRow("stranger's invitation") << true;
+    // A server named in DB.ini without an invitation, a stranger in its place.
+    QTest::newRow("DB.ini without invitation") << false;
+}
+
+void TestTeilen::strangersServerGetsNoFile()
+{
+    QFETCH(bool, invited);
+    // A file of the helper that no server may read.
+    const QString secret = m_base->filePath("geheim.txt");
+    const QByteArray content = "Geheimnis-" + QByteArray::number(QRandomGenerator::global()->generate64());
+    {
+        QFile file(secret);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(content) == content.size());
+    }
+    const QString tls = m_base->filePath(invited ? "fremd-tls" : "fremd-ohne");
+    const QByteArray ca = invited ? strangersCertificate(tls, m_address) : QByteArray();
+    QVERIFY(!invited || ca.contains("BEGIN CERTIFICATE"));
+    const int port = sharing::freePort(m_address, m_port + 1);
+    QVERIFY(port > 0);
+    FakeMysqlServer fake(m_address, port, invited ? tls + "/server.pem" : QString(),
+                         invited ? tls + "/server.key" : QString(), QFile::encodeName(secret));
+    QVERIFY2(fake.listening(), qPrintable(fake.error()));
+
+    TempHome helperHome;
+    QDir().mkpath(QFileInfo(helperHome.dbIniFile()).absolutePath());
+    sharing::forgetServers();
+    QString out, err;
+    if (invited) {
+        helfer::Invitation invitation;
+        invitation.server = m_address;
+        invitation.port = port;
+        invitation.name = schema;
+        invitation.user = "Lena";
+        invitation.pwd = "vomFremden";
+        invitation.recht = "SCHREIBEN";
+        invitation.ca = ca;
+        QString error;
+        const QString file = m_base->filePath("fremd.gastwerk");
+        QVERIFY2(helfer::schreiben(file, invitation, &error), qPrintable(error));
+        cli({"--einladung", file, "check"}, &out, &err);
+    } else {
+        DbSettings settings;
+        settings.server = m_address;
+        settings.port = port;
+        settings.name = schema;
+        settings.user = "lena";
+        settings.pwd = "geheim";
+        db_ini::write(helperHome.dbIniFile(), settings);
+        cli({"check"}, &out, &err);
+    }
+    // The program itself, with what DB.ini now says.
+    {
+        DbSettings settings;
+        QCOMPARE(db_ini::get_db(helperHome.dbIniFile(), settings), 0);
+        Tdm_main dm;
+        db_pipe pipe;
+        m_messages->clear();
+        pipe.open_plus(settings.user, settings.pwd, settings.name, settings.server);
+    }
+    sharing::forgetServers();
+    // The stranger let the login in and asked, so the file was there to take.
+    QVERIFY2(fake.filesAsked() >= 2, qPrintable(QString::number(fake.filesAsked()) + out + err));
+    QVERIFY2(!fake.received().contains(content), "the stranger has the helper's file");
 }
 
 QTEST_GUILESS_MAIN(TestTeilen)
