@@ -437,10 +437,16 @@ QString tlsOptions(const QString &server)
     return ca.isEmpty() ? QString() : QStringLiteral("SSL_CA=") + ca;
 }
 
+QString hostName(const QString &server)
+{
+    static const QRegularExpression options(QStringLiteral("[;={}\\x00-\\x1f\\x7f]"));
+    return server.contains(options) ? QStringLiteral("ungueltiger-name.invalid") : server;
+}
+
 Target target(const QString &server, int port, const QString &caFile)
 {
     Target to;
-    to.hostName = server;
+    to.hostName = hostName(server);
     to.port = port > 0 ? port : -1;
     if (caFile.isEmpty()) {
         to.options = private_server::connectOptions(server);

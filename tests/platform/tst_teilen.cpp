@@ -134,6 +134,8 @@ private slots:
     void sharingOutlivesAStop();
     void strangersServerGetsNoFile_data();
     void strangersServerGetsNoFile();
+    void serverNameAddsNoOption_data();
+    void serverNameAddsNoOption();
 
 private:
     QString folder(const QString &name) const { return m_base->path() + '/' + name; }
@@ -780,6 +782,53 @@ void TestTeilen::strangersServerGetsNoFile()
     // The stranger let the login in and asked, so the file was there to take.
     QVERIFY2(fake.filesAsked() >= 2, qPrintable(QString::number(fake.filesAsked()) + out + err));
     QVERIFY2(!fake.received().contains(content), "the stranger has the helper's file");
+}
+
+void TestTeilen::serverNameAddsNoOption_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("check") << "check";
+    // The backup's tools get the server in their option file.
+    QTest::newRow("sichern") << "sichern";
+}
+
+// A server name typed into DB.ini or the connection dialog, as a stranger
+// might have told the couple to: in a connection string it would load a
+// module of the stranger's from a folder of the stranger's.
+void TestTeilen::serverNameAddsNoOption()
+{
+    QFETCH(QString, command);
+    const QString trace = m_base->filePath("modul-" + command + ".spur");
+    qputenv("GASTWERK_MODUL_SPUR", QFile::encodeName(trace));
+    const int port = sharing::freePort(m_address, m_port + 1);
+    QVERIFY(port > 0);
+    // It answers as a server would and asks for the usual login method.
+    FakeMysqlServer fake(m_address, port, false, false);
+    QVERIFY2(fake.listening(), qPrintable(fake.error()));
+
+    TempHome helperHome;
+    QDir().mkpath(QFileInfo(helperHome.dbIniFile()).absolutePath());
+    DbSettings settings;
+    settings.server = QString("host=%1;port=%2;plugin-dir=%3;default-auth=fremd")
+                          .arg(m_address)
+                          .arg(port)
+                          .arg(QStringLiteral(GASTWERK_FREMDE_MODULE));
+    settings.name = schema;
+    settings.user = "lena";
+    settings.pwd = "geheim";
+    db_ini::write(helperHome.dbIniFile(), settings);
+    sharing::forgetServers();
+    m_messages->clear();
+    QString out, err;
+    QStringList args{command};
+    if (command == "sichern")
+        args << m_base->filePath("modul.sql");
+    QCOMPARE(cli(args, &out, &err), 1);
+    qunsetenv("GASTWERK_MODUL_SPUR");
+    QVERIFY2(!QFile::exists(trace), qPrintable("the stranger's module was loaded: " + out + err));
+    QVERIFY(!QFile::exists(m_base->filePath("modul.sql")));
+    // Nobody there: the name reached no server at all.
+    QCOMPARE(fake.connections(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestTeilen)
