@@ -93,6 +93,7 @@ private slots:
     void helperLeavesTheLayoutToTheOwner();
     void helperChangesOwnPassword_data();
     void helperChangesOwnPassword();
+    void seatingTablesFollowTheInvitation();
 
 private:
     QString folder() const { return m_base->path() + "/a"; }
@@ -614,6 +615,46 @@ void TestHelfer::helperChangesOwnPassword()
     QVERIFY2(out.contains("Rechte: SCHREIBEN"), qPrintable(out));
     sharing::forgetServers();
     QCOMPARE(cli({"helfer", "entfernen", name, "--ordner", folder(), "--db", schema}), 0);
+}
+
+// The owner's first start of the seating program makes its tables and lets
+// the writing helpers write them. Which helpers those are is what their
+// invitation gave them, not the table of rights, which ERWEITERT edits.
+void TestHelfer::seatingTablesFollowTheInvitation()
+{
+    const QString schema = newDatabase();
+    QVERIFY(!schema.isEmpty());
+    QString leser, schreiber, chef;
+    QVERIFY(invite("sp_leser", "LESEN", schema, &leser));
+    QVERIFY(invite("sp_schreiber", "SCHREIBEN", schema, &schreiber));
+    QVERIFY(invite("sp_chef", "ERWEITERT", schema, &chef));
+    // The ERWEITERT helper swaps the other two in the table of rights.
+    const ClientResult swapped =
+        client("sp_chef", chef, schema,
+               "UPDATE rolle SET recht = IF(name = 'SP_LESER', 'SCHREIBEN', 'LESEN') "
+               "WHERE name IN ('SP_LESER', 'SP_SCHREIBER'); SELECT ROW_COUNT()");
+    QVERIFY2(swapped.status == 0 && swapped.output == "2", qPrintable(swapped.output));
+    {
+        helfer::Verwalter owner(folder());
+        QSqlQuery use(owner.db());
+        QVERIFY(use.exec("USE " + schema));
+        QString fehler;
+        QVERIFY2(sitzplan::Speicher(owner.db()).tabellenAnlegen(&fehler), qPrintable(fehler));
+    }
+    auto seatingGrants = [&](const QString &user) {
+        return adminValue(QString("SELECT count(*) FROM mysql.tables_priv WHERE User = '%1' AND Db = '%2' AND "
+                                  "Table_name LIKE 'sp\\_%' AND find_in_set('Insert', Table_priv)")
+                              .arg(user, schema));
+    };
+    QCOMPARE(seatingGrants("sp_leser"), "0");
+    QCOMPARE(seatingGrants("sp_schreiber"), "4");
+    const ClientResult read = client("sp_leser", leser, schema, "INSERT INTO sp_plan (name) VALUES ('Leser')");
+    QVERIFY2(read.status != 0 && read.output.contains("denied"), qPrintable(read.output));
+    const ClientResult written =
+        client("sp_schreiber", schreiber, schema, "DELETE FROM sp_plan WHERE 0; SELECT 'ok'");
+    QVERIFY2(written.status == 0 && written.output == "ok", qPrintable(written.output));
+    for (const QString &name : {"sp_leser", "sp_schreiber", "sp_chef"})
+        QCOMPARE(cli({"helfer", "entfernen", name, "--ordner", folder(), "--db", schema}), 0);
 }
 
 QTEST_GUILESS_MAIN(TestHelfer)
