@@ -33,6 +33,12 @@ QString account(const QString &user)
     return QStringLiteral("'%1'@'%'").arg(user);
 }
 
+// Connections one helper may hold at once: the program, the seating program,
+// gastwerk-cli and a backup, with room to spare. Without a limit one helper
+// could take every connection of the server (151), and the owner's second
+// program and every other helper would be turned away.
+constexpr int verbindungenJeHelfer = 20;
+
 // 24 characters of 62: about 143 bits, from the system's random source.
 QString randomPassword()
 {
@@ -253,7 +259,9 @@ bool einladen(QSqlDatabase db, const QString &schema, const QString &user, const
     invitation.recht = level;
     QString failure;
     bool ok =
-        run(db, QStringLiteral("CREATE USER %1 IDENTIFIED BY '%2' REQUIRE SSL").arg(account(name), invitation.pwd),
+        run(db, QStringLiteral("CREATE USER %1 IDENTIFIED BY '%2' REQUIRE SSL WITH MAX_USER_CONNECTIONS %3")
+                    .arg(account(name), invitation.pwd)
+                    .arg(verbindungenJeHelfer),
             &failure);
     for (const QString &statement : grants(level, schema, name))
         ok = ok && run(db, statement, &failure);
@@ -346,6 +354,19 @@ bool absichern(QSqlDatabase db, QString *error, Absicherung *done)
         if (!revoke(row.at(0), QStringLiteral("REVOKE ALL PRIVILEGES ON *.* FROM ") + konto(row.at(0))) ||
             !revoke(row.at(0), QStringLiteral("REVOKE GRANT OPTION ON *.* FROM ") + konto(row.at(0))))
             return failed(QStringLiteral("Server"));
+    // Helpers invited before the limit of connections: the limit, and their
+    // sessions end (they may hold all the server has).
+    QList<QStringList> unlimited;
+    if (!rows(db, QStringLiteral("SELECT User FROM mysql.user WHERE Host = '%' AND (max_user_connections = 0 OR "
+                                 "max_user_connections > %1)")
+                      .arg(verbindungenJeHelfer),
+              1, &unlimited, &failure))
+        return failed(QStringLiteral("Verbindungen"));
+    for (const QStringList &row : unlimited)
+        if (!revoke(row.at(0), QStringLiteral("ALTER USER %1 WITH MAX_USER_CONNECTIONS %2")
+                                   .arg(konto(row.at(0)))
+                                   .arg(verbindungenJeHelfer)))
+            return failed(QStringLiteral("Verbindungen"));
     // On a database, a table or a routine: what makes or changes code, drops
     // or grants.
     QList<QStringList> databases;

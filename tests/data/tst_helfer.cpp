@@ -94,6 +94,7 @@ private slots:
     void helperChangesOwnPassword_data();
     void helperChangesOwnPassword();
     void seatingTablesFollowTheInvitation();
+    void helperCannotTakeAllConnections();
 
 private:
     QString folder() const { return m_base->path() + "/a"; }
@@ -655,6 +656,72 @@ void TestHelfer::seatingTablesFollowTheInvitation()
     QVERIFY2(written.status == 0 && written.output == "ok", qPrintable(written.output));
     for (const QString &name : {"sp_leser", "sp_schreiber", "sp_chef"})
         QCOMPARE(cli({"helfer", "entfernen", name, "--ordner", folder(), "--db", schema}), 0);
+}
+
+// A helper at the lowest level holds as many connections as it can: the
+// owner still opens two at once (the program and the seating program), and a
+// helper invited before the limit gets it when sharing is switched on again.
+void TestHelfer::helperCannotTakeAllConnections()
+{
+    const QString schema = newDatabase();
+    QVERIFY(!schema.isEmpty());
+    QString pwd;
+    QVERIFY(invite("viele", "LESEN", schema, &pwd));
+    QStringList held;
+    // Opens connections up to the server's whole number; the server's
+    // refusal of one more for this account, or "" when all opened.
+    auto takeAll = [&]() -> QString {
+        for (int i = 0; i < 160; ++i) {
+            const QString name = QString("viele_%1").arg(held.size());
+            QSqlDatabase db = QSqlDatabase::addDatabase("QMYSQL", name);
+            db.setHostName(m_address);
+            db.setPort(m_port);
+            db.setUserName("viele");
+            db.setPassword(pwd);
+            db.setDatabaseName(schema);
+            db.setConnectOptions("SSL_CA=" + ca());
+            held << name;
+            if (!db.open())
+                return db.lastError().nativeErrorCode() + " " + db.lastError().text();
+        }
+        return {};
+    };
+    auto release = [&] {
+        for (const QString &name : std::as_const(held)) {
+            QSqlDatabase::database(name, false).close();
+            QSqlDatabase::removeDatabase(name);
+        }
+        held.clear();
+    };
+    auto ownerOpensTwo = [&] {
+        helfer::Verwalter program(folder()), seating(folder());
+        return program.ok() && seating.ok();
+    };
+    QString refused = takeAll();
+    QVERIFY2(refused.startsWith("1226"), qPrintable(refused));
+    QCOMPARE(held.size(), 21);
+    QVERIFY(ownerOpensTwo());
+    release();
+
+    // As invited by an earlier version: no limit. It takes all there are.
+    QVERIFY(adminExec("ALTER USER 'viele'@'%' WITH MAX_USER_CONNECTIONS 0"));
+    refused = takeAll();
+    QVERIFY2(refused.startsWith("1040"), qPrintable(refused));
+    QVERIFY(!ownerOpensTwo());
+    QString error;
+    QVERIFY2(helfer::absichernIn(folder(), &error), qPrintable(error));
+    // Its sessions are ended, the limit holds for the next ones.
+    {
+        QSqlQuery query(QSqlDatabase::database(held.first(), false));
+        QVERIFY(!query.exec("SELECT 1"));
+    }
+    release();
+    refused = takeAll();
+    QVERIFY2(refused.startsWith("1226"), qPrintable(refused));
+    QCOMPARE(held.size(), 21);
+    QVERIFY(ownerOpensTwo());
+    release();
+    QCOMPARE(cli({"helfer", "entfernen", "viele", "--ordner", folder(), "--db", schema}), 0);
 }
 
 QTEST_GUILESS_MAIN(TestHelfer)
