@@ -564,10 +564,16 @@ void TestHelfer::helperChangesOwnPassword_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<bool>("changed");
     QTest::addColumn<QString>("message");
-    QTest::newRow("changed") << QStringList{"OLD", "NEW", "NEW"} << true << "gilt damit nicht mehr";
+    // Connections the helper's other windows hold meanwhile.
+    QTest::addColumn<int>("busy");
+    QTest::newRow("changed") << QStringList{"OLD", "NEW", "NEW"} << true << "gilt damit nicht mehr" << 0;
     QTest::newRow("wrong old password") << QStringList{"falsch", "NEW", "NEW"} << false
-                                        << "Das Passwort kann nicht geändert werden";
-    QTest::newRow("confirmation differs") << QStringList{"OLD", "NEW", "NEW2"} << false << "falsch bestätigt";
+                                        << "Das Passwort kann nicht geändert werden" << 0;
+    QTest::newRow("confirmation differs") << QStringList{"OLD", "NEW", "NEW2"} << false << "falsch bestätigt" << 0;
+    // The new password cannot be tried with a login of its own: the account
+    // has all the connections it may have.
+    QTest::newRow("no connection left to try it") << QStringList{"OLD", "NEW", "NEW"} << true
+                                                  << "gilt damit nicht mehr" << 18;
 }
 
 // A helper changes its own password with gastwerk-cli: the server and the
@@ -579,6 +585,7 @@ void TestHelfer::helperChangesOwnPassword()
     QFETCH(QStringList, lines);
     QFETCH(bool, changed);
     QFETCH(QString, message);
+    QFETCH(int, busy);
     const QString schema = newDatabase();
     QVERIFY(!schema.isEmpty());
     const QString name = QString("pw%1").arg(m_counter);
@@ -595,12 +602,21 @@ void TestHelfer::helperChangesOwnPassword()
     sharing::forgetServers();
     QCOMPARE(cli({"--einladung", file}), 0);
     sharing::forgetServers();
+    QStringList held;
+    for (int i = 0; i < busy; ++i) {
+        held << QString("%1_fenster_%2").arg(name).arg(i);
+        QVERIFY(connect(held.last(), name, invitation.pwd, schema).isOpen());
+    }
     ScriptedInput in(lines);
     QString out, err;
     QTextStream os(&out), es(&err);
     const int status = runCli({"gastwerk-cli", "passwort"}, os, es, in);
     os.flush();
     es.flush();
+    for (const QString &connection : std::as_const(held)) {
+        QSqlDatabase::database(connection, false).close();
+        QSqlDatabase::removeDatabase(connection);
+    }
     QCOMPARE(status, changed ? 0 : 1);
     QVERIFY2(QString(out + err).contains(message), qPrintable(out + err));
 
