@@ -55,9 +55,13 @@ Befund einordnen(int code, const QString &error, const QString &server, const QS
         (invited && code == pluginCannotLoad && lower.contains(QLatin1String("clear_password"))))
         return {Art::Klartext,
                 QStringLiteral("%1 verlangt Ihr Passwort als Klartext. Das tut Gastwerk nie, darum "
-                               "wurde es nicht gesendet. Fragen Sie die Person, die Sie eingeladen hat, um eine "
-                               "neue Einladung.%2")
-                    .arg(derServer(server), technical)};
+                               "wurde es nicht gesendet. %2%3")
+                    .arg(derServer(server),
+                         invited ? QStringLiteral("Fragen Sie die Person, die Sie eingeladen hat, um eine neue "
+                                                  "Einladung.")
+                                 : QStringLiteral("Prüfen Sie, ob die Adresse des Servers stimmt, und fragen Sie, "
+                                                  "wer ihn betreut."),
+                         technical)};
     if (invited && (code == tlsError || lower.contains(QLatin1String("ssl")) || lower.contains(QLatin1String("tls")) ||
                     lower.contains(QLatin1String("certificate"))))
         return {Art::FremdesZertifikat,

@@ -136,6 +136,8 @@ private slots:
     void strangersServerGetsNoFile();
     void serverNameAddsNoOption_data();
     void serverNameAddsNoOption();
+    void strangerInPlaceOfAPlainServer_data();
+    void strangerInPlaceOfAPlainServer();
 
 private:
     QString folder(const QString &name) const { return m_base->path() + '/' + name; }
@@ -829,6 +831,60 @@ void TestTeilen::serverNameAddsNoOption()
     QVERIFY(!QFile::exists(m_base->filePath("modul.sql")));
     // Nobody there: the name reached no server at all.
     QCOMPARE(fake.connections(), 0);
+}
+
+void TestTeilen::strangerInPlaceOfAPlainServer_data()
+{
+    QTest::addColumn<bool>("askAtOnce");
+    QTest::newRow("asks for clear text at once") << true;
+    QTest::newRow("asks for clear text after a first login") << false;
+}
+
+// A server in DB.ini without an invitation (no TLS to insist on): a stranger
+// on its address may see the login, but never the password itself.
+void TestTeilen::strangerInPlaceOfAPlainServer()
+{
+    QFETCH(bool, askAtOnce);
+    const int port = sharing::freePort(m_address, m_port + 1);
+    QVERIFY(port > 0);
+    FakeMysqlServer fake(m_address, port, false, askAtOnce);
+    QVERIFY2(fake.listening(), qPrintable(fake.error()));
+    const QString password = "Klartext-" + QString::number(QRandomGenerator::global()->generate64());
+    TempHome helperHome;
+    QDir().mkpath(QFileInfo(helperHome.dbIniFile()).absolutePath());
+    DbSettings settings;
+    settings.server = m_address;
+    settings.port = port;
+    settings.name = schema;
+    settings.user = "lena";
+    settings.pwd = password;
+    db_ini::write(helperHome.dbIniFile(), settings);
+    sharing::forgetServers();
+    auto said = [&](const QString &what, const QString &text) {
+        QVERIFY2(text.contains("verlangt Ihr Passwort als Klartext"), qPrintable(what + ": " + text));
+        // Nobody invited this helper.
+        QVERIFY2(!text.contains("Einladung"), qPrintable(what + ": " + text));
+    };
+    for (const QStringList &args : {QStringList{"check"}, QStringList{"sichern", m_base->filePath("klartext.sql")}}) {
+        m_messages->clear();
+        QString out, err;
+        QCOMPARE(cli(args, &out, &err), 1);
+        said("gastwerk-cli " + args.first(), err + m_messages->errors().join('\n'));
+    }
+    QVERIFY(!QFile::exists(m_base->filePath("klartext.sql")));
+    {
+        DbSettings read;
+        QCOMPARE(db_ini::get_db(helperHome.dbIniFile(), read), 0);
+        Tdm_main dm;
+        db_pipe pipe;
+        m_messages->clear();
+        QCOMPARE(pipe.open_plus(read.user, read.pwd, read.name, read.server), -1);
+        QCOMPARE(m_messages->errors().size(), 1);
+        said("program", m_messages->errors().first());
+    }
+    sharing::forgetServers();
+    QVERIFY2(fake.connections() >= 3, qPrintable(QString::number(fake.connections())));
+    QVERIFY2(!fake.received().contains(password.toUtf8()), "the stranger has the password");
 }
 
 QTEST_GUILESS_MAIN(TestTeilen)
