@@ -28,6 +28,26 @@ QString quoted(const QString &identifier)
     return QLatin1Char('`') + text.replace(QLatin1Char('`'), QStringLiteral("``")) + QLatin1Char('`');
 }
 
+// A database name as a grant on the whole database takes it: '_' and '%'
+// would stand for any letters there and name other databases too (a grant on
+// gast_a would open gastXa).
+QString alsDatenbank(const QString &schema)
+{
+    QString escaped;
+    for (qsizetype i = 0; i < schema.size(); ++i) {
+        const QChar c = schema.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < schema.size()) {
+            escaped += c;
+            escaped += schema.at(++i);
+            continue;
+        }
+        if (c == QLatin1Char('_') || c == QLatin1Char('%'))
+            escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    return escaped;
+}
+
 QString account(const QString &user)
 {
     return QStringLiteral("'%1'@'%'").arg(user);
@@ -58,7 +78,7 @@ QString randomPassword()
 // program's procedures and read its views, with all rights of the server.
 QStringList grants(const QString &level, const QString &schema, const QString &user)
 {
-    const QString db = quoted(schema);
+    const QString db = quoted(alsDatenbank(schema));
     const QString to = QStringLiteral(" TO ") + account(user);
     if (level == QLatin1String("ERWEITERT"))
         // Everything on the guests' tables, the master data and the rights;
@@ -69,7 +89,7 @@ QStringList grants(const QString &level, const QString &schema, const QString &u
                 db + QStringLiteral(".*") + to};
     QStringList statements{QStringLiteral("GRANT SELECT, SHOW VIEW ON ") + db + QStringLiteral(".*") + to};
     if (level != QLatin1String("SCHREIBEN")) {
-        statements << QStringLiteral("GRANT EXECUTE ON PROCEDURE ") + db + QStringLiteral(".`in_gastlist`") + to;
+        statements << QStringLiteral("GRANT EXECUTE ON PROCEDURE ") + quoted(schema) + QStringLiteral(".`in_gastlist`") + to;
         return statements;
     }
     // SCHREIBEN: guests with their numbers, gifts, categories and event
@@ -77,7 +97,7 @@ QStringList grants(const QString &level, const QString &schema, const QString &u
     // themselves or rights.
     statements << QStringLiteral("GRANT EXECUTE ON ") + db + QStringLiteral(".*") + to;
     for (const char *table : {"person", "telefon", "geschenk", "ordnung", "gast", "ort"})
-        statements << QStringLiteral("GRANT INSERT, UPDATE, DELETE ON ") + db + QLatin1Char('.') +
+        statements << QStringLiteral("GRANT INSERT, UPDATE, DELETE ON ") + quoted(schema) + QLatin1Char('.') +
                           quoted(QLatin1String(table)) + to;
     return statements;
 }
@@ -367,6 +387,35 @@ bool absichern(QSqlDatabase db, QString *error, Absicherung *done)
                                    .arg(konto(row.at(0)))
                                    .arg(verbindungenJeHelfer)))
             return failed(QStringLiteral("Verbindungen"));
+    // Rights on a database given with its name as a pattern (before '_'
+    // was written as such): from now on on that database only.
+    QList<QStringList> patterns;
+    if (!rows(db, QStringLiteral("SELECT User, Db FROM mysql.db WHERE Host = '%'"), 2, &patterns, &failure))
+        return failed(QStringLiteral("Datenbanken"));
+    bool flush = false;
+    for (const QStringList &row : patterns) {
+        const QString exact = alsDatenbank(row.at(1));
+        if (exact == row.at(1) || !helpers.contains(row.at(0)))
+            continue;
+        for (const QString &sql : {QStringLiteral("UPDATE IGNORE mysql.db SET Db = ? WHERE Host = '%' AND User = ? "
+                                                  "AND Db = ?"),
+                                   QStringLiteral("DELETE FROM mysql.db WHERE Host = '%' AND User = ? AND Db = ?")}) {
+            QSqlQuery query(db);
+            query.prepare(sql);
+            if (sql.startsWith(QLatin1String("UPDATE")))
+                query.addBindValue(exact);
+            query.addBindValue(row.at(0));
+            query.addBindValue(row.at(1));
+            if (!query.exec()) {
+                failure = query.lastError().text();
+                return failed(QStringLiteral("Datenbanken"));
+            }
+        }
+        changed << row.at(0);
+        flush = true;
+    }
+    if (flush && !run(db, QStringLiteral("FLUSH PRIVILEGES"), &failure))
+        return failed(QStringLiteral("Datenbanken"));
     // On a database, a table or a routine: what makes or changes code, drops
     // or grants.
     QList<QStringList> databases;

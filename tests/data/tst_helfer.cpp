@@ -95,6 +95,8 @@ private slots:
     void helperChangesOwnPassword();
     void seatingTablesFollowTheInvitation();
     void helperCannotTakeAllConnections();
+    void invitationOpensOnlyItsDatabase_data();
+    void invitationOpensOnlyItsDatabase();
 
 private:
     QString folder() const { return m_base->path() + "/a"; }
@@ -738,6 +740,61 @@ void TestHelfer::helperCannotTakeAllConnections()
     QVERIFY(ownerOpensTwo());
     release();
     QCOMPARE(cli({"helfer", "entfernen", "viele", "--ordner", folder(), "--db", schema}), 0);
+}
+
+void TestHelfer::invitationOpensOnlyItsDatabase_data()
+{
+    QTest::addColumn<QString>("level");
+    QTest::addColumn<bool>("earlier"); // rights given as an earlier version did
+    for (const char *level : {"LESEN", "SCHREIBEN", "ERWEITERT"}) {
+        QTest::newRow(level) << level << false;
+        QTest::newRow(qPrintable(QString(level) + " invited earlier")) << level << true;
+    }
+}
+
+// A database name with '_' (as "fest_2027"): the helper gets that database,
+// not another one on the owner's server whose name differs there.
+void TestHelfer::invitationOpensOnlyItsDatabase()
+{
+    QFETCH(QString, level);
+    QFETCH(bool, earlier);
+    const QString invited = QString("wild_%1").arg(++m_counter), other = QString("wildX%1").arg(m_counter);
+    for (const QString &schema : {invited, other})
+        QCOMPARE(cli({"create-db", schema}), 0);
+    QVERIFY(adminExec(QString("INSERT INTO %1.person (ort_fk, anrede_fk, name, vorname) VALUES (1, 1, 'Fremd', "
+                              "'Anna')")
+                          .arg(other)));
+    const QString name = QString("wild%1").arg(m_counter);
+    QString pwd;
+    QVERIFY(invite(name, level, invited, &pwd));
+    if (earlier) {
+        {
+            // Whatever the invitation gave on the whole database goes first.
+            helfer::Verwalter admin(folder());
+            QSqlQuery(admin.db()).exec(QString("REVOKE ALL PRIVILEGES ON `%1`.* FROM '%2'@'%'")
+                                           .arg(QString(invited).replace("_", "\\_"), name));
+        }
+        QVERIFY(adminExec(QString("GRANT SELECT, SHOW VIEW%3 ON `%1`.* TO '%2'@'%'")
+                              .arg(invited, name, level == "ERWEITERT" ? ", INSERT, UPDATE, DELETE" : "")));
+        const ClientResult before = client(name, pwd, other, "SELECT count(*) FROM person");
+        QVERIFY2(before.status == 0 && before.output == "1", qPrintable(before.output));
+        QString error;
+        QVERIFY2(helfer::absichernIn(folder(), &error), qPrintable(error));
+    }
+    for (const QString &sql : {"SELECT count(*) FROM person", "DELETE FROM person"}) {
+        const ClientResult result = client(name, pwd, other, sql);
+        QVERIFY2(result.status != 0 && result.output.contains("denied"), qPrintable(sql + ": " + result.output));
+    }
+    QCOMPARE(adminValue(QString("SELECT count(*) FROM %1.person").arg(other)), "1");
+    const ClientResult own = client(name, pwd, invited, "SELECT count(*) FROM person");
+    QVERIFY2(own.status == 0 && own.output == "0", qPrintable(own.output));
+    if (level != "LESEN") {
+        const ClientResult write =
+            client(name, pwd, invited, "INSERT INTO person (ort_fk, anrede_fk, name, vorname) VALUES (1, 1, 'Neu', "
+                                       "'Nina'); SELECT 'ok'");
+        QVERIFY2(write.status == 0 && write.output == "ok", qPrintable(write.output));
+    }
+    QCOMPARE(cli({"helfer", "entfernen", name, "--ordner", folder(), "--db", invited}), 0);
 }
 
 QTEST_GUILESS_MAIN(TestHelfer)
