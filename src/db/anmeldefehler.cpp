@@ -10,6 +10,8 @@ enum : int {
     accessDenied = 1045,
     unknownDatabase = 1049,
     dbAccessDenied = 1044,
+    tooManyConnections = 1040,
+    tooManyUserConnections = 1226,
     connectionError = 2002,
     hostError = 2003,
     unknownHost = 2005,
@@ -86,6 +88,17 @@ Befund einordnen(int code, const QString &error, const QString &server, const QS
         return {Art::DatenbankFehlt, QStringLiteral("Die Datenbank \u201e%1\u201c gibt es auf %2 nicht. "
                                                     "Prüfen Sie den Namen der Datenbank.%3")
                                          .arg(schema, demServer(server), technical)};
+    if (code == tooManyUserConnections)
+        return {Art::ZuVieleVerbindungen,
+                QStringLiteral("Ihr Konto hat auf %1 schon so viele Verbindungen offen, wie es darf (in anderen "
+                               "Fenstern oder Programmen von Gastwerk, auch auf anderen Computern). Schließen Sie "
+                               "eines davon und versuchen Sie es noch einmal.%2")
+                    .arg(demServer(server), technical)};
+    if (code == tooManyConnections)
+        return {Art::ZuVieleVerbindungen,
+                QStringLiteral("%1 hat gerade keine freie Verbindung mehr. Versuchen Sie es später noch einmal; "
+                               "hilft das nicht, fragen Sie, wer den Server betreut.%2")
+                    .arg(derServer(server), technical)};
     if (code == accessDenied)
         return {Art::PasswortFalsch, QStringLiteral("Benutzername oder Passwort ist falsch.")};
     if (code == 0 && error.trimmed().isEmpty())

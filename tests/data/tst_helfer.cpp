@@ -719,6 +719,17 @@ void TestHelfer::helperCannotTakeAllConnections()
     QVERIFY2(refused.startsWith("1226"), qPrintable(refused));
     QCOMPARE(held.size(), 21);
     QVERIFY(ownerOpensTwo());
+    {
+        // The helper's program, one connection too many: said as it is.
+        TempHome helperHome;
+        sharing::forgetServers();
+        QString out, err;
+        QCOMPARE(cli({"--einladung", m_base->filePath("viele.gastwerk"), "check"}, &out, &err), 1);
+        const QString said = out + err + m_messages->errors().join('\n');
+        QVERIFY2(said.contains("so viele Verbindungen offen, wie es darf"), qPrintable(said));
+        QVERIFY2(!said.contains("Passwort ist falsch"), qPrintable(said));
+        sharing::forgetServers();
+    }
     release();
 
     // As invited by an earlier version: no limit. It takes all there are.
