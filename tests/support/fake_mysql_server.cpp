@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -262,9 +263,32 @@ void FakeMysqlServer::letIn(int fd)
     auto answer = [&](const QByteArray &data) {
         return tls ? SSL_write(tls, data.constData(), int(data.size())) == int(data.size()) : sendAll(fd, data);
     };
+    // Before TLS, exactly one packet is read: the client's TLS greeting may
+    // follow at once, and is the TLS library's to read.
+    auto exactly = [&](qsizetype size) {
+        QByteArray data;
+        while (data.size() < size) {
+            char buffer[4096];
+            const ssize_t n = ::recv(fd, buffer, size_t(std::min<qsizetype>(size - data.size(), sizeof buffer)), 0);
+            if (n <= 0)
+                return QByteArray();
+            data.append(buffer, n);
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_received.append(data);
+        return data;
+    };
     QByteArray body;
     quint8 sequence = 0;
-    bool talking = nextPacket(&body, &sequence);
+    bool talking = true;
+    if (m_offersTls) {
+        const QByteArray head = exactly(4);
+        const int length = head.size() == 4 ? (quint8(head[0]) | quint8(head[1]) << 8 | quint8(head[2]) << 16) : -1;
+        body = length > 0 ? exactly(length) : QByteArray();
+        talking = length > 0 && body.size() == length;
+    } else {
+        talking = nextPacket(&body, &sequence);
+    }
     if (talking && m_offersTls) {
         // Only a client that asks for TLS gets further.
         talking = body.size() == 32;
