@@ -313,10 +313,12 @@ bool Speicher::tabellenAnlegen(QString *fehler)
     // Helpers with SCHREIBEN change the plan too; those invited before these
     // tables existed got no grant on them. Only the administrator may grant:
     // for anyone else this finds nobody or is refused, and changes nothing.
+    // They are known by what their invitation let them write (the guests),
+    // not by the table rolle: an ERWEITERT helper edits that one.
     QStringList schreiber;
     if (!neu.isEmpty() &&
-        q.exec(QStringLiteral("SELECT u.User FROM mysql.user u JOIN rolle r ON r.name = UPPER(u.User) "
-                              "WHERE u.Host = '%' AND r.recht = 'SCHREIBEN'")))
+        q.exec(QStringLiteral("SELECT User FROM mysql.tables_priv WHERE Host = '%' AND Db = DATABASE() "
+                              "AND Table_name = 'person' AND FIND_IN_SET('Insert', Table_priv) > 0")))
         while (q.next())
             if (QRegularExpression(QStringLiteral("^[A-Za-z0-9_]+$")).match(q.value(0).toString()).hasMatch())
                 schreiber << q.value(0).toString();
