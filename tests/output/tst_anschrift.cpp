@@ -127,7 +127,7 @@ private slots:
                                            << "";
         QTest::newRow("three") << von({gast("Frau", "Anna", "Müller"), gast("Herr", "Max", "Müller"),
                                        gast("Frau", "Lena", "Müller", true)})
-                               << "Liebe Familie Müller" << "Anna, Max und Lena";
+                               << "Liebe Anna, liebe Lena, lieber Max" << "Anna, Max und Lena";
         Empfaenger getippt = von({gast("Frau", "Anna", "Müller"), gast("Herr", "Max", "Müller")});
         getippt.briefanrede = QStringLiteral("Ihr Lieben");
         QTest::newRow("typed") << getippt << "Ihr Lieben" << "Anna und Max";
@@ -197,7 +197,7 @@ private slots:
         if (haushalte) {
             QCOMPARE(begleitet, (QHash<int, int>{{8, 7}}));
             QCOMPARE(anschrift::briefanrede(alle.at(0)), QStringLiteral("Liebe Anna, lieber Max"));
-            QCOMPARE(anschrift::briefanrede(alle.at(1)), QStringLiteral("Liebe Familie Schmid"));
+            QCOMPARE(anschrift::briefanrede(alle.at(1)), QStringLiteral("Liebe Eva, liebe Lisa, lieber Tom"));
             // Adults first, then as entered.
             QCOMPARE(alle.at(1).gaeste.last().vorname, QStringLiteral("Lisa"));
         }
