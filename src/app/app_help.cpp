@@ -58,6 +58,9 @@ const QHash<int, QString> &contextPages()
         {151, QStringLiteral("umschlaege.html")},
         {152, QStringLiteral("dankbriefe.html")},
         {153, QStringLiteral("gaesteliste_neu.html")},
+        {160, QStringLiteral("uebersicht.html")},
+        {161, QStringLiteral("haushalte.html")},
+        {162, QStringLiteral("antworten.html")},
     };
     return table;
 }
@@ -99,6 +102,9 @@ const QList<app_help::Page> &app_help::pages()
         {start_page, QStringLiteral("Das Hauptfenster")},
         {QStringLiteral("neuer_gast.html"), QStringLiteral("Neue Gäste und Feste")},
         {QStringLiteral("karteikarte.html"), QStringLiteral("Die Karteikarte")},
+        {QStringLiteral("uebersicht.html"), QStringLiteral("Wer kommt: die Gästeübersicht")},
+        {QStringLiteral("haushalte.html"), QStringLiteral("Haushalte und Begleitungen")},
+        {QStringLiteral("antworten.html"), QStringLiteral("Antworten, Menüs und Allergien")},
         {QStringLiteral("fest_zuordnen.html"), QStringLiteral("Einen Gast einem Fest zuordnen")},
         {QStringLiteral("namenliste.html"), QStringLiteral("Die Namenliste")},
         {QStringLiteral("suche.html"), QStringLiteral("Gäste suchen")},

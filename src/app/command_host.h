@@ -53,4 +53,6 @@ public:
     // count, a closed one lowers it again.
     virtual int fenster_nr_plus() = 0;
     virtual void fenster_nr_minus() = 0;
+    // A card saved guest data: what shows guests beside the cards reads again.
+    virtual void karteGespeichert() = 0;
 };

@@ -1,5 +1,7 @@
 #include "f_main.h"
 
+#include "app/gaeste_uebersicht.h"
+
 #include "app/app_help.h"
 #include "app/command_groups.h"
 #include "app/db_frm.h"
@@ -33,6 +35,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QMdiArea>
+#include <QPointer>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPrintDialog>
@@ -145,6 +148,22 @@ void defaultPrinterSetup(QWidget *parent, QPrinter &printer)
     dialog.exec();
 }
 
+// Keeps a widget over the whole visible card area, below the cards.
+class ViewportFolger : public QObject
+{
+public:
+    ViewportFolger(QWidget *widget, QObject *parent) : QObject(parent), m_widget(widget) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize && m_widget)
+            m_widget->setGeometry(static_cast<QWidget *>(watched)->rect());
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_widget;
+};
+
 QList<QMdiSubWindow *> arrangeable(QMdiArea *mdi)
 {
     QList<QMdiSubWindow *> result;
@@ -173,6 +192,12 @@ TMain_Form::TMain_Form(QWidget *parent) : QMainWindow(parent), m_printerSetup(de
     m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_mdi);
+    // The overview fills the card area behind the cards, which stay its
+    // child windows on top: the window keeps its size and the cards their room.
+    m_uebersicht = new TGaesteUebersicht(this, m_mdi->viewport());
+    m_uebersicht->lower();
+    m_mdi->viewport()->installEventFilter(new ViewportFolger(m_uebersicht, m_mdi));
+    connect(this, &TMain_Form::datenGeaendert, m_uebersicht, [this] { m_uebersicht->aktualisieren(); });
 
     createActions();
     createRibbon();
@@ -247,6 +272,14 @@ void TMain_Form::createRibbon()
     for (const char *name : {"WindowCascade1", "WindowTileHorizontal1", "WindowTileVertical1", "WindowMinimizeAll1",
                              "WindowArrange1", "WindowClose1"})
         g->addLarge(a(name));
+    g = r.addGroup(fenster, QStringLiteral("Übersicht"), QStringLiteral("Gästeübersicht|Zeigt die Gästeübersicht"));
+    auto *zeigen = new QAction(command_icon(QStringLiteral("system-users")), QStringLiteral("&Gästeübersicht"), this);
+    zeigen->setObjectName(QStringLiteral("act_uebersicht"));
+    zeigen->setCheckable(true);
+    zeigen->setChecked(true);
+    zeigen->setToolTip(QStringLiteral("Gästeübersicht hinter den Karteikarten zeigen oder ausblenden"));
+    connect(zeigen, &QAction::toggled, m_uebersicht, &QWidget::setVisible);
+    g->addLarge(zeigen);
 
     g = r.addGroup(drucken, QStringLiteral("Gäste"),
                    QStringLiteral("Mitgliederdaten drucken|Druckt die Mitgliederdaten"));
@@ -475,6 +508,7 @@ void TMain_Form::set_rechte(const QString &level)
     // Sharing opens the database to others: the extended level only.
     if (QAction *teilen = action(QStringLiteral("act_teilen")))
         teilen->setEnabled(level == rechte::erweitert);
+    m_uebersicht->setRecht(level);
 }
 
 // --- Showing ---------------------------------------------------------------------------
@@ -680,6 +714,7 @@ void TMain_Form::connectDatabase()
             db_rolle = m_pipe->get_rollename(db_user);
             set_rechte(db_rolle);
             db_upgrade::beim_anmelden(db_rolle);
+            m_uebersicht->aktualisieren();
         } else {
             msg::error(QStringLiteral("Die Datenbak kann nicht geöffnet werden."));
         }

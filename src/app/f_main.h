@@ -12,6 +12,7 @@
 class QAction;
 class QLabel;
 class QMdiArea;
+class TGaesteUebersicht;
 class QPrinter;
 class Ribbon;
 class Tf_child_form;
@@ -64,6 +65,7 @@ public:
     QString sessionLevel() const override { return db_rolle; }
 
     int fenster_nr_plus() override { return fenster_nr++; }
+    void karteGespeichert() override { emit datenGeaendert(); }
     void fenster_nr_minus() override;
 
     // Disables the actions that level does not allow (see rechte.h) and
@@ -139,9 +141,14 @@ public:
     // the window so that the file type chosen last is chosen again.
     TSaveDialog &SaveDialog() override;
 
+    // The guest overview, filling the card area behind the cards.
+    TGaesteUebersicht *uebersicht() const { return m_uebersicht; }
+
 signals:
     // The first showing has finished (or stopped): the window is ready for input.
     void startupFinished();
+    // A card saved guest data: the overview reads it again.
+    void datenGeaendert();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -174,6 +181,7 @@ private:
     void closeActiveCard();
 
     QMdiArea *m_mdi = nullptr;
+    TGaesteUebersicht *m_uebersicht = nullptr;
     Ribbon *m_ribbon = nullptr;
     QLabel *m_panels[3] = {};
     std::unique_ptr<db_pipe> m_pipe;

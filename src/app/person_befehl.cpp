@@ -35,6 +35,9 @@ void act_personExecute(CommandHost &host)
     Tdlg_auswahl dialog(host.dialogParent());
     dialog.radio_buttons();
     dialog.setHelpContext(help_context);
+    // The hand-over passes only the guests ticked "Zum Essen eingeladen":
+    // the box says so, and cannot be unticked.
+    dialog.ckb_geladen->setChecked(true);
     dialog.ckb_geladen->setEnabled(false);
     if (card::runDialog(dialog) != QDialog::Accepted)
         return;

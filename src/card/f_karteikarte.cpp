@@ -5,6 +5,7 @@
 #include "app/hint.h"
 #include "app/ui_resources.h"
 #include "data/feldregeln.h"
+#include "card/antwort_seite.h"
 #include "card/card_dialogs.h"
 #include "card/kat_zuordnen.h"
 #include "data/db_pipe.h"
@@ -254,6 +255,9 @@ Tf_child_form::Tf_child_form(CommandHost *owner) : QWidget(nullptr), m_owner(own
     buildZusatz();
     buildGeschenk();
     buildBemerkung();
+    tab_antworten = new AntwortSeite;
+    Page_Child->addTab(tab_antworten, QStringLiteral("Antworten"));
+    connect(tab_antworten, &AntwortSeite::geaendert, this, &Tf_child_form::markChanged);
     for (QLineEdit *field : findChildren<QLineEdit *>())
         card::releaseCommandKeys(field);
     card::releaseCommandKeys(mem_bemerkung);
@@ -649,6 +653,8 @@ void Tf_child_form::zeig_person(int nummer)
     mem_bemerkung->setPlainText(bemerkung);
     if (bemerkungen.isEmpty())
         gelesen = false;
+    // The page has its own failure box and locks only itself.
+    tab_antworten->zeige(r);
     if (!gelesen)
         leseFehler();
     else
@@ -771,6 +777,7 @@ void Tf_child_form::karteirechte(const QString &level)
     for (QLineEdit *e : {edt_name, edt_vorname, edt_strasse, edt_hnummer, edt_zusatz, edt_jahr, edt_werbung})
         e->setReadOnly(true);
     mem_bemerkung->setReadOnly(true);
+    tab_antworten->sperren(true);
     for (const NummerZeile &z : nummer_zeilen) {
         z.art->setEnabled(false);
         z.nummer->setReadOnly(true);
@@ -842,7 +849,7 @@ void Tf_child_form::Page_ChildChanging(int alt, int neu)
 
 void Tf_child_form::Page_ChildChange(int neu)
 {
-    if (neu == seite_zusatz || neu == seite_bemerkung) {
+    if (neu == seite_zusatz || neu == seite_bemerkung || neu == seite_antworten) {
         act_plus->setEnabled(false);
         act_minus->setEnabled(false);
     } else if (darf_aendern()) {
@@ -931,6 +938,7 @@ void Tf_child_form::leeren()
         sgr_geschenk->setItem(0, c, new QTableWidgetItem);
     geschenk_anzahl = 0;
     mem_bemerkung->clear();
+    tab_antworten->zeige(0);
     --m_intern;
 }
 
@@ -1092,11 +1100,15 @@ bool Tf_child_form::act_speichernExecute()
             zeigFeld(e);
         break;
     }
+    case seite_antworten:
+        ok = tab_antworten->speichern();
+        break;
     }
     if (ok) {
         // The card shows what is stored now, other planners' changes of
         // fields this save left alone included, and remembers it as read.
         zeig_gespeichert();
+        emit gespeichert();
     }
     return ok;
 }

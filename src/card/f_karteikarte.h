@@ -24,6 +24,7 @@ class QTabWidget;
 class QTableWidget;
 class QToolBar;
 class QToolButton;
+class AntwortSeite;
 class CommandHost;
 class db_pipe;
 
@@ -72,7 +73,7 @@ public:
     // The size of the last card closed, under the current user's registry.
     static const QString registry_key;
 
-    enum Seite { seite_adresse = 0, seite_zusatz = 1, seite_geschenk = 2, seite_bemerkung = 3 };
+    enum Seite { seite_adresse = 0, seite_zusatz = 1, seite_geschenk = 2, seite_bemerkung = 3, seite_antworten = 4 };
 
     // Creates the card in a new child window of owner's QMdiArea, which owns
     // both; the child window is released when it closes. The card copies the
@@ -176,10 +177,13 @@ public:
     QHeaderView *hec_ehre;
     QTableWidget *sgr_geschenk;
     QPlainTextEdit *mem_bemerkung;
+    AntwortSeite *tab_antworten;
 
 signals:
     // "Hilfe" on the card: the help topic of the card.
     void helpRequested(int context);
+    // A save went through.
+    void gespeichert();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -43,6 +43,7 @@ Tf_child_form *open_karte(CommandHost &host, int nummer, const QString &caption)
     karte->setCaption(caption);
     karte->setHelpContext(Tf_child_form::help_context);
     QObject::connect(karte, &Tf_child_form::helpRequested, karte, AppHelp);
+    QObject::connect(karte, &Tf_child_form::gespeichert, karte, [&host] { host.karteGespeichert(); });
     karte->zeig_person(nummer);
     karte->subWindow()->show();
     return karte;

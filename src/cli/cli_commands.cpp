@@ -2,6 +2,7 @@
 #include "cli/cli_optionen.h"
 #include "cli/datenbank_befehle.h"
 #include "cli/export_befehl.h"
+#include "cli/gaeste_befehl.h"
 #include "cli/sitzplan_cli.h"
 
 #include "data/db_access.h"
@@ -146,6 +147,17 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
         {QStringLiteral("druck"), [](const QStringList &a, QTextStream &o, QTextStream &e,
                                      CliInput &) { return druckBefehl(a, o, e); }},
     };
+    // The guest commands ("export antworten" among them) parse their own options too.
+    const QStringList gaesteArgumente = QStringList{teile.befehl} + teile.rest;
+    if (istGaesteBefehl(gaesteArgumente)) {
+        const QString file = cli_optionen::einladung(teile.vorne);
+        if (!file.isEmpty()) {
+            DbSettings accepted;
+            if (!einladungAnnehmen(file, &accepted, out, err))
+                return 1;
+        }
+        return gaesteBefehl(gaesteArgumente + cli_optionen::ohneEinladung(teile.vorne), out, err, in);
+    }
     for (const auto &[name, befehl] : eigene) {
         if (teile.befehl != name)
             continue;
@@ -205,8 +217,11 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
                        "                   der Sitzplan eines Festes (sitzplan --help)\n"
                        "  import DATEI --fest NAME[,NAME] [--zuordnung DATEI] [--trenner ZEICHEN]\n"
                        "         [--duplikate ueberspringen|importieren|ergaenzen] [--neu-anlegen] [--probe]\n"
+                       "         [--haushalte]\n"
                        "                   liest Gäste aus CSV, vCard oder dem Adressexport in einem\n"
                        "                   Schritt ein: alle Zeilen oder keine.\n"
+                       "  menue, antwort, zahlen, haushalt, export antworten\n"
+                       "                   Menüs, Antworten, Zahlen und Haushalte (menue --help)\n"
                        "  teilen ein|aus|status\n"
                        "                   die Datenbank mit Helfern im Netzwerk teilen (teilen --help)\n"
                        "  einladen NAME --recht LESEN|SCHREIBEN|ERWEITERT -o DATEI\n"
@@ -265,6 +280,9 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
         QStringLiteral("zeichen"));
     const QCommandLineOption neuOption(QStringLiteral("neu-anlegen"),
                                        QStringLiteral("import: legt fehlende Orte, Anreden, Nummernarten und Feste an"));
+    const QCommandLineOption haushalteOption(
+        QStringLiteral("haushalte"),
+        QStringLiteral("import: fasst Gäste mit gleicher Anschrift oder gleichem Haushalt zu Haushalten zusammen"));
     const QCommandLineOption probeOption(QStringLiteral("probe"),
                                          QStringLiteral("import: zeigt, was geschähe, und schreibt nichts"));
     const QCommandLineOption invitationOption(QStringLiteral("einladung"),
@@ -286,7 +304,7 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
     parser.addOptions({userOption, passwordOption, serverOption, forceOption, yesOption, dbOption, festOption,
                        nummerOption, geladenOption, outputOption, zuordnungOption, duplikateOption, neuOption,
                        probeOption, invitationOption, trennerOption, bogenOption, startOption, formatOption,
-                       vorlageOption, neuListeOption, kodierungOption});
+                       vorlageOption, neuListeOption, kodierungOption, haushalteOption});
     parser.addPositionalArgument(QStringLiteral("befehl"),
                                  QStringLiteral("create-db, check, upgrade, export, sichern oder wiederherstellen"));
 
@@ -332,8 +350,9 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
         if (const int status = import_befehl::waehlen(parser, positional, importOptionen, err))
             return status;
     } else if (parser.isSet(zuordnungOption) || parser.isSet(duplikateOption) || parser.isSet(neuOption) ||
-               parser.isSet(probeOption) || parser.isSet(trennerOption)) {
-        err << QStringLiteral("--zuordnung, --trenner, --duplikate, --neu-anlegen und --probe gelten nur für import.")
+               parser.isSet(probeOption) || parser.isSet(trennerOption) || parser.isSet(haushalteOption)) {
+        err << QStringLiteral("--zuordnung, --trenner, --duplikate, --neu-anlegen, --haushalte und --probe gelten nur "
+                              "für import.")
             << Qt::endl;
         return 2;
     } else if (isExport) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/messages.h"
+
 #include <QCommandLineOption>
 #include <QList>
 #include <QStringList>
@@ -15,6 +17,22 @@ struct DbSettings;
 // command is found behind them, so a command with a parser of its own gets
 // its own options and those in front alike.
 namespace cli_optionen {
+
+// Every box of a subcommand as a line on err, answered No: the subcommands
+// that ask nothing of the user print what the program would show.
+class Fehlerausgabe : public msg::MessageService
+{
+public:
+    explicit Fehlerausgabe(QTextStream &err) : m_err(err) {}
+    msg::Answer show(const msg::Request &request) override
+    {
+        m_err << request.text << Qt::endl;
+        return msg::Answer::No;
+    }
+
+private:
+    QTextStream &m_err;
+};
 
 struct Aufteilung
 {

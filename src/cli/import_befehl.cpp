@@ -22,6 +22,7 @@ int waehlen(const QCommandLineParser &parser, const QStringList &positional, Opt
                                                                    : QStringLiteral("ueberspringen");
     optionen.neu_anlegen = parser.isSet(QStringLiteral("neu-anlegen"));
     optionen.probe = parser.isSet(QStringLiteral("probe"));
+    optionen.haushalte = parser.isSet(QStringLiteral("haushalte"));
     if (parser.isSet(QStringLiteral("trenner"))) {
         QChar trenner;
         if (!import_dateien::trenner_aus_text(parser.value(QStringLiteral("trenner")), trenner)) {
@@ -103,6 +104,17 @@ int ausfuehren(const Optionen &optionen, QTextStream &out, QTextStream &err)
                        .arg(e.gast.zeile)
                        .arg(e.gast.name, e.gast.vorname, e.duplikat.beschreibung, wie)
                 << Qt::endl;
+    for (const HaushaltVorschlag &h : std::as_const(plan.haushalte)) {
+        QStringList wer;
+        for (qsizetype i : h.eintraege)
+            wer << QStringLiteral("Zeile %1").arg(plan.eintraege.at(i).gast.zeile);
+        out << QStringLiteral("Haushalt%1 (%2): %3%4")
+                   .arg(h.name.isEmpty() ? QString() : QStringLiteral(" ") + h.name, h.grund,
+                        wer.join(QStringLiteral(", ")),
+                        optionen.haushalte ? QString() : QStringLiteral(" (--haushalte bildet ihn)"))
+            << Qt::endl;
+    }
+    plan.haushalte_bilden = optionen.haushalte;
     for (const Zeilenfehler &f : std::as_const(plan.fehler))
         err << QStringLiteral("Zeile %1: %2").arg(f.zeile).arg(f.grund) << Qt::endl;
 

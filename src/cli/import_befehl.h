@@ -19,6 +19,7 @@ struct Optionen
     QChar trenner;       // a CSV file's separator; null: detected
     bool neu_anlegen = false;
     bool probe = false;
+    bool haushalte = false; // form the households the import proposes
 };
 
 // The options from the command line (positional: the command word and the

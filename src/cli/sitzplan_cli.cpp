@@ -14,24 +14,6 @@
 #include <QCommandLineParser>
 #include <QGuiApplication>
 
-namespace {
-
-class Fehlerausgabe : public msg::MessageService
-{
-public:
-    explicit Fehlerausgabe(QTextStream &err) : m_err(err) {}
-    msg::Answer show(const msg::Request &request) override
-    {
-        m_err << request.text << Qt::endl;
-        return msg::Answer::No;
-    }
-
-private:
-    QTextStream &m_err;
-};
-
-} // namespace
-
 int runSitzplanCli(const QStringList &arguments, QTextStream &out, QTextStream &err, CliInput &in)
 {
     QCommandLineParser parser;
@@ -71,7 +53,7 @@ int runSitzplanCli(const QStringList &arguments, QTextStream &out, QTextStream &
         err << QStringLiteral("pdf braucht eine QGuiApplication.") << Qt::endl;
         return 1;
     }
-    Fehlerausgabe boxes(err);
+    cli_optionen::Fehlerausgabe boxes(err);
     const msg::ServiceScope inKraft(boxes);
 
     DbSettings login = db_ini::readOrDefaults(db_ini::fileName());

@@ -78,6 +78,39 @@ const Schritt schritte[] = {
     // A new guest's first name took 30 characters where the column takes
     // 50: a guest imported with a longer one could never be made anew.
     {"1.2.2.0", "1.2.3.0", {}, {"in_person_data"}},
+    // Households, companions, age groups, replies per event, meals and
+    // allergens: new tables and nullable columns only, so that guests,
+    // events and flags stay exactly as they were and older programs keep
+    // working on the database.
+    {"1.2.3.0",
+     "1.3.0.0",
+     {"create table if not exists haushalt (haushalt_pk mediumint(9) not null auto_increment, "
+      "name varchar(100) default null, anschrift varchar(300) default null, briefanrede varchar(200) default null, "
+      "primary key (haushalt_pk)) engine=InnoDB default charset=utf8mb4",
+      "alter table person add column if not exists haushalt_fk mediumint(9) default null, "
+      "add column if not exists begleitung_von mediumint(9) default null, "
+      "add column if not exists altersgruppe char(1) default null, "
+      "add column if not exists ernaehrung varchar(200) default null",
+      "alter table person add constraint fk_person_haushalt foreign key if not exists (haushalt_fk) "
+      "references haushalt (haushalt_pk) on delete set null",
+      "alter table person add constraint fk_person_begleitung foreign key if not exists (begleitung_von) "
+      "references person (person_pk) on delete cascade",
+      "create table if not exists person_allergen (person_fk mediumint(9) not null, allergen tinyint(4) not null, "
+      "primary key (person_fk, allergen), constraint fk_allergen_person foreign key (person_fk) "
+      "references person (person_pk) on delete cascade) engine=InnoDB default charset=utf8mb4",
+      "create table if not exists menue (menue_pk mediumint(9) not null auto_increment, "
+      "fest_fk mediumint(9) not null, name varchar(30) not null, primary key (menue_pk), "
+      "unique key menue_fest_name (fest_fk, name), constraint fk_menue_fest foreign key (fest_fk) "
+      "references stimme (stimme_pk) on delete cascade) engine=InnoDB default charset=utf8mb4",
+      "create table if not exists antwort (person_fk mediumint(9) not null, fest_fk mediumint(9) not null, "
+      "eingeladen tinyint(1) not null default 1, gesendet date default null, "
+      "antwort char(1) not null default 'O', antwort_am date default null, antwort_wie varchar(10) default null, "
+      "menue_fk mediumint(9) default null, primary key (person_fk, fest_fk), key fk_antwort_fest (fest_fk), "
+      "key fk_antwort_menue (menue_fk), "
+      "constraint fk_antwort_person foreign key (person_fk) references person (person_pk) on delete cascade, "
+      "constraint fk_antwort_fest foreign key (fest_fk) references stimme (stimme_pk) on delete cascade, "
+      "constraint fk_antwort_menue foreign key (menue_fk) references menue (menue_pk) on delete set null) "
+      "engine=InnoDB default charset=utf8mb4"}},
 };
 
 // A database reached through an invitation is the owner's: its helpers do

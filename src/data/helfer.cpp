@@ -28,10 +28,36 @@ QString quoted(const QString &identifier)
     return QLatin1Char('`') + text.replace(QLatin1Char('`'), QStringLiteral("``")) + QLatin1Char('`');
 }
 
+// A database name as a grant on the whole database takes it: '_' and '%'
+// would stand for any letters there and name other databases too (a grant on
+// gast_a would open gastXa).
+QString alsDatenbank(const QString &schema)
+{
+    QString escaped;
+    for (qsizetype i = 0; i < schema.size(); ++i) {
+        const QChar c = schema.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < schema.size()) {
+            escaped += c;
+            escaped += schema.at(++i);
+            continue;
+        }
+        if (c == QLatin1Char('_') || c == QLatin1Char('%'))
+            escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    return escaped;
+}
+
 QString account(const QString &user)
 {
     return QStringLiteral("'%1'@'%'").arg(user);
 }
+
+// Connections one helper may hold at once: the program, the seating program,
+// gastwerk-cli and a backup, with room to spare. Without a limit one helper
+// could take every connection of the server (151), and the owner's second
+// program and every other helper would be turned away.
+constexpr int verbindungenJeHelfer = 20;
 
 // 24 characters of 62: about 143 bits, from the system's random source.
 QString randomPassword()
@@ -52,7 +78,7 @@ QString randomPassword()
 // program's procedures and read its views, with all rights of the server.
 QStringList grants(const QString &level, const QString &schema, const QString &user)
 {
-    const QString db = quoted(schema);
+    const QString db = quoted(alsDatenbank(schema));
     const QString to = QStringLiteral(" TO ") + account(user);
     if (level == QLatin1String("ERWEITERT"))
         // Everything on the guests' tables, the master data and the rights;
@@ -63,7 +89,7 @@ QStringList grants(const QString &level, const QString &schema, const QString &u
                 db + QStringLiteral(".*") + to};
     QStringList statements{QStringLiteral("GRANT SELECT, SHOW VIEW ON ") + db + QStringLiteral(".*") + to};
     if (level != QLatin1String("SCHREIBEN")) {
-        statements << QStringLiteral("GRANT EXECUTE ON PROCEDURE ") + db + QStringLiteral(".`in_gastlist`") + to;
+        statements << QStringLiteral("GRANT EXECUTE ON PROCEDURE ") + quoted(schema) + QStringLiteral(".`in_gastlist`") + to;
         return statements;
     }
     // SCHREIBEN: guests with their numbers, gifts, categories and event
@@ -71,7 +97,7 @@ QStringList grants(const QString &level, const QString &schema, const QString &u
     // themselves or rights.
     statements << QStringLiteral("GRANT EXECUTE ON ") + db + QStringLiteral(".*") + to;
     for (const char *table : {"person", "telefon", "geschenk", "ordnung", "gast", "ort"})
-        statements << QStringLiteral("GRANT INSERT, UPDATE, DELETE ON ") + db + QLatin1Char('.') +
+        statements << QStringLiteral("GRANT INSERT, UPDATE, DELETE ON ") + quoted(schema) + QLatin1Char('.') +
                           quoted(QLatin1String(table)) + to;
     return statements;
 }
@@ -253,7 +279,9 @@ bool einladen(QSqlDatabase db, const QString &schema, const QString &user, const
     invitation.recht = level;
     QString failure;
     bool ok =
-        run(db, QStringLiteral("CREATE USER %1 IDENTIFIED BY '%2' REQUIRE SSL").arg(account(name), invitation.pwd),
+        run(db, QStringLiteral("CREATE USER %1 IDENTIFIED BY '%2' REQUIRE SSL WITH MAX_USER_CONNECTIONS %3")
+                    .arg(account(name), invitation.pwd)
+                    .arg(verbindungenJeHelfer),
             &failure);
     for (const QString &statement : grants(level, schema, name))
         ok = ok && run(db, statement, &failure);
@@ -346,6 +374,48 @@ bool absichern(QSqlDatabase db, QString *error, Absicherung *done)
         if (!revoke(row.at(0), QStringLiteral("REVOKE ALL PRIVILEGES ON *.* FROM ") + konto(row.at(0))) ||
             !revoke(row.at(0), QStringLiteral("REVOKE GRANT OPTION ON *.* FROM ") + konto(row.at(0))))
             return failed(QStringLiteral("Server"));
+    // Helpers invited before the limit of connections: the limit, and their
+    // sessions end (they may hold all the server has).
+    QList<QStringList> unlimited;
+    if (!rows(db, QStringLiteral("SELECT User FROM mysql.user WHERE Host = '%' AND (max_user_connections = 0 OR "
+                                 "max_user_connections > %1)")
+                      .arg(verbindungenJeHelfer),
+              1, &unlimited, &failure))
+        return failed(QStringLiteral("Verbindungen"));
+    for (const QStringList &row : unlimited)
+        if (!revoke(row.at(0), QStringLiteral("ALTER USER %1 WITH MAX_USER_CONNECTIONS %2")
+                                   .arg(konto(row.at(0)))
+                                   .arg(verbindungenJeHelfer)))
+            return failed(QStringLiteral("Verbindungen"));
+    // Rights on a database given with its name as a pattern (before '_'
+    // was written as such): from now on on that database only.
+    QList<QStringList> patterns;
+    if (!rows(db, QStringLiteral("SELECT User, Db FROM mysql.db WHERE Host = '%'"), 2, &patterns, &failure))
+        return failed(QStringLiteral("Datenbanken"));
+    bool flush = false;
+    for (const QStringList &row : patterns) {
+        const QString exact = alsDatenbank(row.at(1));
+        if (exact == row.at(1) || !helpers.contains(row.at(0)))
+            continue;
+        for (const QString &sql : {QStringLiteral("UPDATE IGNORE mysql.db SET Db = ? WHERE Host = '%' AND User = ? "
+                                                  "AND Db = ?"),
+                                   QStringLiteral("DELETE FROM mysql.db WHERE Host = '%' AND User = ? AND Db = ?")}) {
+            QSqlQuery query(db);
+            query.prepare(sql);
+            if (sql.startsWith(QLatin1String("UPDATE")))
+                query.addBindValue(exact);
+            query.addBindValue(row.at(0));
+            query.addBindValue(row.at(1));
+            if (!query.exec()) {
+                failure = query.lastError().text();
+                return failed(QStringLiteral("Datenbanken"));
+            }
+        }
+        changed << row.at(0);
+        flush = true;
+    }
+    if (flush && !run(db, QStringLiteral("FLUSH PRIVILEGES"), &failure))
+        return failed(QStringLiteral("Datenbanken"));
     // On a database, a table or a routine: what makes or changes code, drops
     // or grants.
     QList<QStringList> databases;

@@ -10,6 +10,8 @@ enum : int {
     accessDenied = 1045,
     unknownDatabase = 1049,
     dbAccessDenied = 1044,
+    tooManyConnections = 1040,
+    tooManyUserConnections = 1226,
     connectionError = 2002,
     hostError = 2003,
     unknownHost = 2005,
@@ -55,9 +57,13 @@ Befund einordnen(int code, const QString &error, const QString &server, const QS
         (invited && code == pluginCannotLoad && lower.contains(QLatin1String("clear_password"))))
         return {Art::Klartext,
                 QStringLiteral("%1 verlangt Ihr Passwort als Klartext. Das tut Gastwerk nie, darum "
-                               "wurde es nicht gesendet. Fragen Sie die Person, die Sie eingeladen hat, um eine "
-                               "neue Einladung.%2")
-                    .arg(derServer(server), technical)};
+                               "wurde es nicht gesendet. %2%3")
+                    .arg(derServer(server),
+                         invited ? QStringLiteral("Fragen Sie die Person, die Sie eingeladen hat, um eine neue "
+                                                  "Einladung.")
+                                 : QStringLiteral("Prüfen Sie, ob die Adresse des Servers stimmt, und fragen Sie, "
+                                                  "wer ihn betreut."),
+                         technical)};
     if (invited && (code == tlsError || lower.contains(QLatin1String("ssl")) || lower.contains(QLatin1String("tls")) ||
                     lower.contains(QLatin1String("certificate"))))
         return {Art::FremdesZertifikat,
@@ -82,6 +88,17 @@ Befund einordnen(int code, const QString &error, const QString &server, const QS
         return {Art::DatenbankFehlt, QStringLiteral("Die Datenbank \u201e%1\u201c gibt es auf %2 nicht. "
                                                     "Prüfen Sie den Namen der Datenbank.%3")
                                          .arg(schema, demServer(server), technical)};
+    if (code == tooManyUserConnections)
+        return {Art::ZuVieleVerbindungen,
+                QStringLiteral("Ihr Konto hat auf %1 schon so viele Verbindungen offen, wie es darf (in anderen "
+                               "Fenstern oder Programmen von Gastwerk, auch auf anderen Computern). Schließen Sie "
+                               "eines davon und versuchen Sie es noch einmal.%2")
+                    .arg(demServer(server), technical)};
+    if (code == tooManyConnections)
+        return {Art::ZuVieleVerbindungen,
+                QStringLiteral("%1 hat gerade keine freie Verbindung mehr. Versuchen Sie es später noch einmal; "
+                               "hilft das nicht, fragen Sie, wer den Server betreut.%2")
+                    .arg(derServer(server), technical)};
     if (code == accessDenied)
         return {Art::PasswortFalsch, QStringLiteral("Benutzername oder Passwort ist falsch.")};
     if (code == 0 && error.trimmed().isEmpty())

@@ -22,6 +22,8 @@ enum class Art {
     Klartext,
     NichtErreichbar,
     DatenbankFehlt,
+    // The account, or the whole server, has no connection left.
+    ZuVieleVerbindungen,
     // The server refused user and password: the message the program always had.
     PasswortFalsch,
     Anderer,

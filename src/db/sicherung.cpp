@@ -126,7 +126,7 @@ public:
         };
         const Weg weg = wegZu(settings);
         QString text = QLatin1String("[client]\nuser=") + quoted(settings.user) + QLatin1String("\npassword=") +
-                       quoted(settings.pwd) + QLatin1String("\nhost=") + quoted(settings.server) +
+                       quoted(settings.pwd) + QLatin1String("\nhost=") + quoted(sharing::hostName(settings.server)) +
                        QLatin1String("\ndefault-character-set=utf8mb4\n");
         // The tools read the system's option files, whose socket would win
         // over the one the program's own connection uses.

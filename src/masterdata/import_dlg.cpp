@@ -161,6 +161,11 @@ Tdlg_import::Tdlg_import(const QString &path, QWidget *parent) : QDialog(parent)
     chk_auslassen = new QCheckBox(QStringLiteral("Fehlerhafte Zeilen auslassen"), planBox);
     chk_auslassen->setObjectName(QStringLiteral("chk_auslassen"));
     pl->addWidget(chk_auslassen);
+    // One answer for every household the import proposes; the list says which.
+    chk_haushalte = new QCheckBox(planBox);
+    chk_haushalte->setObjectName(QStringLiteral("chk_haushalte"));
+    chk_haushalte->setChecked(true);
+    pl->addWidget(chk_haushalte);
     unten->addWidget(planBox, 3);
     layout->addLayout(unten, 3);
 
@@ -405,6 +410,22 @@ void Tdlg_import::zeigePlan()
         lst_fehler->addItem(QStringLiteral("Zeile %1: %2").arg(f.zeile).arg(f.grund));
     lst_fehler->setVisible(!m_plan.fehler.isEmpty());
     chk_auslassen->setVisible(!m_plan.fehler.isEmpty());
+
+    QStringList haushalte;
+    for (const HaushaltVorschlag &h : std::as_const(m_plan.haushalte)) {
+        QStringList wer;
+        for (qsizetype i : h.eintraege)
+            wer << QString(m_plan.eintraege.at(i).gast.vorname + QLatin1Char(' ') + m_plan.eintraege.at(i).gast.name)
+                       .trimmed();
+        haushalte << (h.name.isEmpty() ? QString() : h.name + QStringLiteral(": ")) + wer.join(QStringLiteral(", ")) +
+                         QStringLiteral(" (") + h.grund + QLatin1Char(')');
+    }
+    chk_haushalte->setText(m_plan.haushalte.size() == 1
+                               ? QStringLiteral("1 Haushalt bilden (Gäste mit gleicher Anschrift)")
+                               : QStringLiteral("%1 Haushalte bilden (Gäste mit gleicher Anschrift)")
+                                     .arg(m_plan.haushalte.size()));
+    chk_haushalte->setToolTip(haushalte.join(QLatin1Char('\n')));
+    chk_haushalte->setVisible(!m_plan.haushalte.isEmpty());
 }
 
 bool Tdlg_import::zuordnungSpeichern()
@@ -469,6 +490,7 @@ void Tdlg_import::importieren()
                              liste.join(QLatin1Char('\n')) + QStringLiteral("\n\nImport fortsetzen?")))
             return;
     }
+    m_plan.haushalte_bilden = chk_haushalte->isChecked();
     m_laeuft = true;
     m_abbrechen = false;
     btn_importieren->setEnabled(false);

@@ -1,6 +1,7 @@
 #include "anschrift.h"
 
 #include "data/db_access.h"
+#include "data/gaeste.h"
 #include "output/id_liste.h"
 
 #include <QHash>
@@ -50,6 +51,21 @@ QString familienName(const Empfaenger &e)
     return zusammen({QStringLiteral("Familie"), e.gaeste.constFirst().name});
 }
 
+QList<gaeste::Mitglied> mitglieder(const Empfaenger &e)
+{
+    QList<gaeste::Mitglied> m;
+    for (const Gast &g : e.gaeste) {
+        gaeste::Mitglied x;
+        x.person = g.person;
+        x.anrede = g.anrede;
+        x.vorname = g.vorname;
+        x.name = g.name;
+        x.kind = g.kind;
+        m << x;
+    }
+    return m;
+}
+
 // The name lines: one guest under a salutation line, a couple on one line
 // when they share the name, else one line each; three or more, or a
 // household with children, as the family.
@@ -62,19 +78,11 @@ QStringList namenszeilen(const Empfaenger &e)
                 zeilen << z.trimmed();
         return zeilen;
     }
-    const QList<Gast> &g = e.gaeste;
-    const bool kinder = std::any_of(g.begin(), g.end(), [](const Gast &x) { return x.kind; });
-    if (g.size() >= 3 || (g.size() == 2 && kinder))
-        return {familienName(e)};
-    if (g.size() == 2) {
-        const Gast &a = g.at(0), &b = g.at(1);
-        if (a.name.trimmed() == b.name.trimmed() && !a.vorname.trimmed().isEmpty() && !b.vorname.trimmed().isEmpty())
-            return {zusammen({anredeImAnschriftfeld(a.anrede), a.vorname, QStringLiteral("und"),
-                              anredeImAnschriftfeld(b.anrede), b.vorname, a.name})};
-        return {zusammen({anredeImAnschriftfeld(a.anrede), a.vorname, a.name}),
-                zusammen({anredeImAnschriftfeld(b.anrede), b.vorname, b.name})};
-    }
-    const Gast &a = g.constFirst();
+    // Two or more: the household's lines, by the one rule the card and the
+    // guest overview use too.
+    if (e.gaeste.size() >= 2)
+        return gaeste::anschrift_aus(mitglieder(e)).zeilen;
+    const Gast &a = e.gaeste.constFirst();
     if (istFamilie(a.anrede))
         return {zusammen({QStringLiteral("Familie"), a.name})};
     QStringList zeilen;
@@ -85,17 +93,6 @@ QStringList namenszeilen(const Empfaenger &e)
     if (!name.isEmpty())
         zeilen << name;
     return zeilen;
-}
-
-QString eineAnrede(const Gast &g, bool erste)
-{
-    QString liebe;
-    if (istFamilie(g.anrede) || g.vorname.trimmed().isEmpty())
-        return zusammen({erste ? QStringLiteral("Liebe") : QStringLiteral("liebe"), QStringLiteral("Familie"), g.name});
-    liebe = istHerr(g.anrede) ? QStringLiteral("lieber") : QStringLiteral("liebe");
-    if (erste)
-        liebe[0] = liebe.at(0).toUpper();
-    return zusammen({liebe, g.vorname});
 }
 
 } // namespace
@@ -127,15 +124,7 @@ QString briefanrede(const Empfaenger &e)
 {
     if (!e.briefanrede.trimmed().isEmpty())
         return e.briefanrede.trimmed();
-    if (e.gaeste.isEmpty())
-        return {};
-    const bool familie = e.gaeste.size() >= 3 || istFamilie(e.gaeste.constFirst().anrede);
-    if (familie && e.gaeste.size() != 2)
-        return QStringLiteral("Liebe ") + familienName(e);
-    QStringList teile;
-    for (const Gast &g : e.gaeste)
-        teile << eineAnrede(g, teile.isEmpty());
-    return teile.join(QStringLiteral(", "));
+    return gaeste::anschrift_aus(mitglieder(e)).briefanrede;
 }
 
 QString vornamen(const Empfaenger &e)

@@ -158,6 +158,17 @@ bool tabelleDa(const char *name)
     return q.next();
 }
 
+// Whether the program's own table has a row for one of the events (fest is
+// the id list's text, digits and commas only).
+bool zeilenFuer(const char *name, const QString &fest)
+{
+    if (!tabelleDa(name))
+        return false;
+    QSqlQuery q = db_access::run(
+        QStringLiteral("select 1 from %1 where fest_fk in %2 limit 1").arg(QLatin1String(name), fest));
+    return q.next();
+}
+
 } // namespace
 
 // --- Labels -----------------------------------------------------------------
@@ -233,9 +244,11 @@ bericht::Template umschlaege(const Auswahl &auswahl, const Umschlag &u, const dr
 
 bericht::Template gaesteliste(const Auswahl &auswahl, const IdListe &nummer, const QDate &heute)
 {
-    const bool antworten = tabelleDa("antwort");
-    const bool menues = antworten && tabelleDa("menue");
-    const bool tische = tabelleDa("sp_tisch") && tabelleDa("sp_gast");
+    // Replies, meals and tables get a column only where the chosen events
+    // have some: a couple who never used them sees the list as before.
+    const bool antworten = zeilenFuer("antwort", auswahl.fest.text());
+    const bool menues = antworten && zeilenFuer("menue", auswahl.fest.text());
+    const bool tische = tabelleDa("sp_gast") && zeilenFuer("sp_tisch", auswahl.fest.text());
 
     QString sql = QStringLiteral(
         "select r.stimme_fk, s.art_stimme, p.person_pk, p.name, p.vorname, p.strasse, p.haus_nr, p.adr_zusatz,"

@@ -451,6 +451,20 @@ void PersonFenster::erstelleAktionen()
         [] { AppHelp(hilfeKontext); });
     neu(QStringLiteral("act_neu_laden"), QStringLiteral("Neu laden"), QKeySequence::Refresh, false,
         [this] { neuLaden(); });
+    neu(QStringLiteral("act_zusagen"), QStringLiteral("Zusagen übernehmen"), {}, false,
+        [this] { zusagenUebernehmen(false); });
+    neu(QStringLiteral("act_zusagen_offene"), QStringLiteral("Zusagen und offene übernehmen"), {}, false,
+        [this] { zusagenUebernehmen(true); });
+}
+
+int PersonFenster::zusagenUebernehmen(bool auchOffene)
+{
+    QString fehler;
+    const int n = m_speicher.zusagenUebernehmen(m_festPk, auchOffene, &fehler);
+    if (n < 0)
+        msg::error(fehler);
+    neuLaden();
+    return n;
 }
 
 bool PersonFenster::neuLaden()
@@ -782,9 +796,16 @@ void PersonFenster::listeFuellen()
             platz = QStringLiteral("nicht eingeladen");
         else if (!g.imFest)
             platz = QStringLiteral("nicht mehr beim Fest");
+        else if (g.abgesagt)
+            platz = QStringLiteral("abgesagt, kommt nicht");
         auto *item = new QTreeWidgetItem({g.name + (g.vorname.isEmpty() ? QString() : QStringLiteral(", ") + g.vorname),
                                           g.initialen, g.anrede, g.ort, platz, QString::number(g.punkte)});
         item->setData(0, Qt::UserRole, g.gastPk);
+        if (!g.menue.isEmpty() || !g.allergene.isEmpty())
+            item->setToolTip(0, QStringList{g.menue.isEmpty() ? QString() : QStringLiteral("Menü: ") + g.menue,
+                                            g.allergene.isEmpty() ? QString() : QStringLiteral("Allergien: ") + g.allergene}
+                                    .join(QLatin1Char('\n'))
+                                    .trimmed());
         if (!g.platzierbar())
             for (int c = 0; c < 6; ++c)
                 item->setForeground(c, Qt::gray);

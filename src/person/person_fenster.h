@@ -38,6 +38,8 @@ public:
     QTreeWidget *gaesteListe() const { return m_liste; }
 
     bool neuLaden();
+    // The event's accepted guests (and the open ones) onto its list, then read again; how many came.
+    int zusagenUebernehmen(bool auchOffene);
     // One change: from the current plan to neu. False when it was refused
     // (conflict or error, after the box); the plan shown is the stored one.
     bool aendern(const sitzplan::PlanDaten &neu, const QString &text);

@@ -437,13 +437,33 @@ QString tlsOptions(const QString &server)
     return ca.isEmpty() ? QString() : QStringLiteral("SSL_CA=") + ca;
 }
 
+bool ownComputer(const QString &server)
+{
+    const QString host = server.trimmed();
+    return host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
+}
+
+QString hostName(const QString &server)
+{
+    static const QRegularExpression options(QStringLiteral("[;={}\\x00-\\x1f\\x7f]"));
+    return server.contains(options) ? QStringLiteral("ungueltiger-name.invalid") : server;
+}
+
 Target target(const QString &server, int port, const QString &caFile)
 {
     Target to;
-    to.hostName = server;
+    to.hostName = hostName(server);
     to.port = port > 0 ? port : -1;
     if (caFile.isEmpty()) {
         to.options = private_server::connectOptions(server);
+        // A server over the network without TLS: whoever answers on its
+        // address may ask for the password in clear text (the clear-text and
+        // dialog methods), and would get it. The other methods stay, a MySQL
+        // server's among them.
+        if (!ownComputer(server) && to.hostName == server)
+            to.hostName = QStringLiteral("host=%1;restricted-auth=mysql_native_password,client_ed25519,"
+                                         "caching_sha2_password,sha256_password")
+                              .arg(server.trimmed());
         return to;
     }
     to.options = QStringLiteral("SSL_CA=") + caFile;

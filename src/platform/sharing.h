@@ -91,6 +91,12 @@ Target target(const QString &server);
 Target target(const QString &server, int port, const QString &caFile);
 // The server a host name made by target stands for.
 QString serverOf(const QString &hostName);
+// A server name as the client libraries may take it for a host: one with the
+// signs of a connection string or of another line (which would add options of
+// its own: a folder of modules to load, no TLS) becomes a name no machine has.
+QString hostName(const QString &server);
+// The server is this computer's, reached through its socket ("" or localhost).
+bool ownComputer(const QString &server);
 // Qt's connection options for such a server (TLS, checked against the
 // authority); empty for any other.
 QString tlsOptions(const QString &server);

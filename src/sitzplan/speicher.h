@@ -34,9 +34,15 @@ struct GastZeile
     bool fest = false;      // locked to its seat
     int tisch = -1;         // index into PlanDaten::tische, -1 when not seated
     int platz = -1;
+    // From the reply to the event, where the database keeps replies: a guest
+    // who declined is no longer coming; his meal and allergens as the
+    // kitchen needs them.
+    bool abgesagt = false;
+    QString menue;
+    QString allergene; // "Erdnüsse, Milch; vegan"
 
-    // Not invited or no longer in the event: shown as such, never seated.
-    bool platzierbar() const { return eingeladen && imFest; }
+    // Not invited, no longer in the event or declined: shown as such, never seated.
+    bool platzierbar() const { return eingeladen && imFest && !abgesagt; }
     QString anzeigename() const;
 };
 
@@ -116,9 +122,18 @@ public:
     // when the event's guests changed meanwhile, daten is read anew.
     Ergebnis speichern(PlanDaten &daten, QString *fehler);
 
+    // Puts the event's guests who accepted (with auchOffene also those who
+    // have not answered yet), companions included, on the event's guest
+    // list, as the main program's hand-over does; those on it stay. Returns
+    // how many were added, -1 with a German text on failure. On a database
+    // without replies per event nobody is added.
+    int zusagenUebernehmen(int festPk, bool auchOffene, QString *fehler);
+
     static QString konfliktText();
 
 private:
+    static bool antwortenDa(QSqlQuery &q);
+    static bool antwortenLesen(QSqlQuery &q, int festPk, PlanDaten &d, QString *text);
     // A connection the server dropped (restarted, killed, network gone) is
     // opened anew before the next load or save instead of failing for good.
     void verbinden();

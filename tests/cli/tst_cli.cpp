@@ -61,6 +61,8 @@ private slots:
     void upgradeRunsOnceAndKeepsValues();
     void upgradeMendsTheHandOverOfAnAdaptedDatabase();
     void upgradeCutShortIsFinishedByTheNextRun();
+    void upgradeAddsTheGuestModelAndKeepsGuests_data();
+    void upgradeAddsTheGuestModelAndKeepsGuests();
     void upgradeRefusedLeavesVersion_data();
     void upgradeRefusedLeavesVersion();
     void pdfWritesTheProgramsDocument_data();
@@ -127,7 +129,7 @@ void TestCli::createDbThenCheck()
     QCOMPARE(lines.size(), 10);
     QCOMPARE(lines.at(6), "Schema: " + name);
     QCOMPARE(lines.at(7), "Programmversion: 1.1.0.0");
-    QCOMPARE(lines.at(8), "Datenbankversion: 1.2.3.0");
+    QCOMPARE(lines.at(8), "Datenbankversion: 1.3.0.0");
     QCOMPARE(lines.at(9), "Rechte: ERWEITERT");
     QVERIFY(TestServer::adminExec("DROP DATABASE " + Tdm_main::quoteIdentifier(name)));
 }
@@ -434,8 +436,8 @@ void TestCli::upgradeRunsOnceAndKeepsValues()
     QString out, err;
     QCOMPARE(run({"upgrade", db.name()}, &out, &err), 0);
     QVERIFY2(err.isEmpty(), qPrintable(err));
-    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " von Aufbau 1.1.0.0 auf 1.2.3.0 angepasst.");
-    QCOMPARE(db.value("select recht from rolle where name = 'ver_db'"), "1.2.3.0");
+    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " von Aufbau 1.1.0.0 auf 1.3.0.0 angepasst.");
+    QCOMPARE(db.value("select recht from rolle where name = 'ver_db'"), "1.3.0.0");
     QCOMPARE(db.value("select count(*) from rolle where name = 'ver_db'"), "1");
     QCOMPARE(plzColumnType(db), "varchar(10)");
     QCOMPARE(db.value("select group_concat(plz order by ort_pk) from ort"), "3000,4109");
@@ -448,7 +450,7 @@ void TestCli::upgradeRunsOnceAndKeepsValues()
     QCOMPARE(db.value("select group_concat(fest_fk order by fest_fk) from gast where person_fk = 901"), "1,902");
 
     QCOMPARE(run({"upgrade", db.name()}, &out, &err), 0);
-    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " hat bereits den Aufbau 1.2.3.0.");
+    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " hat bereits den Aufbau 1.3.0.0.");
     QVERIFY(db.exec("insert into ort (plz, ortname) values ('04109', 'Leipzig')"));
     QCOMPARE(db.value("select plz from ort where plz like '0%'"), "04109");
 
@@ -472,8 +474,8 @@ void TestCli::upgradeMendsTheHandOverOfAnAdaptedDatabase()
     QVERIFY(db.exec("call in_gastlist(901, 'Alt', 'Anna', 1)"));
     QString out, err;
     QCOMPARE(run({"upgrade", db.name()}, &out, &err), 0);
-    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " von Aufbau 1.2.0.0 auf 1.2.3.0 angepasst.");
-    QCOMPARE(db.value("select recht from rolle where name = 'ver_db'"), "1.2.3.0");
+    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " von Aufbau 1.2.0.0 auf 1.3.0.0 angepasst.");
+    QCOMPARE(db.value("select recht from rolle where name = 'ver_db'"), "1.3.0.0");
     QVERIFY(hasCurrentHandOver(db));
     QVERIFY(db.exec("call in_gastlist(901, 'Alt', 'Anna', 902)"));
     QCOMPARE(db.value("select group_concat(fest_fk order by fest_fk) from gast where person_fk = 901"), "1,902");
@@ -505,11 +507,84 @@ void TestCli::upgradeCutShortIsFinishedByTheNextRun()
     QVERIFY(hasCurrentHandOver(db)); // the server committed the procedure on its own
 
     QCOMPARE(run({"upgrade", db.name()}, &out, &err), 0);
-    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " von Aufbau 1.2.0.0 auf 1.2.3.0 angepasst.");
-    QCOMPARE(db.value("select group_concat(recht) from rolle where name = 'ver_db'"), "1.2.3.0");
+    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " von Aufbau 1.2.0.0 auf 1.3.0.0 angepasst.");
+    QCOMPARE(db.value("select group_concat(recht) from rolle where name = 'ver_db'"), "1.3.0.0");
     QVERIFY(hasCurrentHandOver(db));
     QCOMPARE(db.value("select group_concat(fest_fk) from gast where person_fk = 901"), "1");
     QCOMPARE(db.value("select plz from ort where ort_pk = 7"), "4109");
+}
+
+// A database of the previous release gets households, replies, meals and
+// allergens; its guests, events, assignments and flags stay as they were and
+// the new fields are empty. A step cut short after some of its statements
+// (the server committed them on its own) is finished by the next run.
+void TestCli::upgradeAddsTheGuestModelAndKeepsGuests_data()
+{
+    QTest::addColumn<QStringList>("alreadyRan");
+    QTest::newRow("previous release") << QStringList{};
+    QTest::newRow("cut short after the columns")
+        << QStringList{"create table haushalt (haushalt_pk mediumint(9) not null auto_increment primary key, "
+                       "name varchar(100), anschrift varchar(300), briefanrede varchar(200))",
+                       "alter table person add column haushalt_fk mediumint(9) null, "
+                       "add column begleitung_von mediumint(9) null",
+                       "alter table person add constraint fk_person_haushalt foreign key (haushalt_fk) "
+                       "references haushalt (haushalt_pk) on delete set null"};
+}
+
+void TestCli::upgradeAddsTheGuestModelAndKeepsGuests()
+{
+    QFETCH(QStringList, alreadyRan);
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(db.exec("insert into stimme (stimme_pk, art_stimme) values (2, 'Polterabend')"));
+    QVERIFY(db.exec("insert into person (person_pk, name, vorname, ort_fk, anrede_fk, eingeladen, geschenk, danke, "
+                    "antwort, geburtsdatum) values (11, 'Müller', 'Anna', 1, 2, 1, 0, 1, 1, '1990-04-01'), "
+                    "(12, 'Müller', 'Max', 1, 1, 0, 1, 0, 0, null), (13, 'Weber', 'Eva', 1, 2, 1, 1, 1, 0, null)"));
+    QVERIFY(db.exec("insert into ordnung values (11, 1), (12, 1), (12, 2), (13, 2)"));
+    QVERIFY(makePreviousLayout(db));
+    QVERIFY(!hasGuestModel(db));
+    for (const QString &statement : alreadyRan)
+        QVERIFY(db.exec(statement));
+    const QString guests = "select group_concat(concat_ws('|', person_pk, name, vorname, ort_fk, anrede_fk, "
+                           "eingeladen, geschenk, danke, antwort, ifnull(geburtsdatum, '-')) order by person_pk) "
+                           "from person";
+    const QString before = db.value(guests);
+    const QString events = db.value("select group_concat(stimme_pk, art_stimme order by stimme_pk) from stimme");
+    const QString lists = db.value("select group_concat(person_fk, ':', stimme_fk order by person_fk, stimme_fk) "
+                                   "from ordnung");
+    QString out, err;
+    QCOMPARE(run({"upgrade", db.name()}, &out, &err), 0);
+    QVERIFY2(err.isEmpty(), qPrintable(err));
+    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " von Aufbau 1.2.1.0 auf 1.3.0.0 angepasst.");
+    QCOMPARE(db.value("select recht from rolle where name = 'ver_db'"), "1.3.0.0");
+    QVERIFY(hasGuestModel(db));
+    QCOMPARE(db.value(guests), before);
+    QCOMPARE(db.value("select group_concat(stimme_pk, art_stimme order by stimme_pk) from stimme"), events);
+    QCOMPARE(db.value("select group_concat(person_fk, ':', stimme_fk order by person_fk, stimme_fk) from ordnung"),
+             lists);
+    QCOMPARE(db.value("select count(*) from person where haushalt_fk is not null or begleitung_von is not null "
+                      "or altersgruppe is not null or ernaehrung is not null"),
+             "0");
+    for (const char *table : {"haushalt", "antwort", "menue", "person_allergen"})
+        QCOMPARE(db.count(QLatin1String(table)), 0);
+    // The keys hold as in a new database: a household's end leaves its
+    // members, a guest's end takes his companion and his replies along.
+    QVERIFY(db.exec("insert into haushalt (haushalt_pk, name) values (5, 'Familie Müller')"));
+    QVERIFY(db.exec("update person set haushalt_fk = 5 where person_pk in (11, 12)"));
+    QVERIFY(db.exec("insert into person (person_pk, name, ort_fk, anrede_fk, begleitung_von) "
+                    "values (14, 'Begleitung von Eva Weber', 1, 1, 13)"));
+    QVERIFY(db.exec("insert into menue (menue_pk, fest_fk, name) values (1, 1, 'Fisch')"));
+    QVERIFY(!db.exec("insert into menue (fest_fk, name) values (1, 'Fisch')"));
+    QVERIFY(db.exec("insert into antwort (person_fk, fest_fk, antwort, menue_fk) values (13, 2, 'Z', 1)"));
+    QVERIFY(!db.exec("insert into antwort (person_fk, fest_fk) values (99, 1)"));
+    QVERIFY(db.exec("delete from haushalt where haushalt_pk = 5"));
+    QCOMPARE(db.value("select count(*) from person where person_pk in (11, 12) and haushalt_fk is null"), "2");
+    QVERIFY(db.exec("delete from person where person_pk = 13"));
+    QCOMPARE(db.value("select count(*) from person where person_pk = 14"), "0");
+    QCOMPARE(db.count("antwort"), 0);
+
+    QCOMPARE(run({"upgrade", db.name()}, &out, &err), 0);
+    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " hat bereits den Aufbau 1.3.0.0.");
 }
 
 // The server refuses the layout change (the account may not alter tables):

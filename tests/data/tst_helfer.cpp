@@ -93,6 +93,10 @@ private slots:
     void helperLeavesTheLayoutToTheOwner();
     void helperChangesOwnPassword_data();
     void helperChangesOwnPassword();
+    void seatingTablesFollowTheInvitation();
+    void helperCannotTakeAllConnections();
+    void invitationOpensOnlyItsDatabase_data();
+    void invitationOpensOnlyItsDatabase();
 
 private:
     QString folder() const { return m_base->path() + "/a"; }
@@ -568,10 +572,16 @@ void TestHelfer::helperChangesOwnPassword_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<bool>("changed");
     QTest::addColumn<QString>("message");
-    QTest::newRow("changed") << QStringList{"OLD", "NEW", "NEW"} << true << "gilt damit nicht mehr";
+    // Connections the helper's other windows hold meanwhile.
+    QTest::addColumn<int>("busy");
+    QTest::newRow("changed") << QStringList{"OLD", "NEW", "NEW"} << true << "gilt damit nicht mehr" << 0;
     QTest::newRow("wrong old password") << QStringList{"falsch", "NEW", "NEW"} << false
-                                        << "Das Passwort kann nicht geändert werden";
-    QTest::newRow("confirmation differs") << QStringList{"OLD", "NEW", "NEW2"} << false << "falsch bestätigt";
+                                        << "Das Passwort kann nicht geändert werden" << 0;
+    QTest::newRow("confirmation differs") << QStringList{"OLD", "NEW", "NEW2"} << false << "falsch bestätigt" << 0;
+    // The new password cannot be tried with a login of its own: the account
+    // has all the connections it may have.
+    QTest::newRow("no connection left to try it") << QStringList{"OLD", "NEW", "NEW"} << true
+                                                  << "gilt damit nicht mehr" << 18;
 }
 
 // A helper changes its own password with gastwerk-cli: the server and the
@@ -583,6 +593,7 @@ void TestHelfer::helperChangesOwnPassword()
     QFETCH(QStringList, lines);
     QFETCH(bool, changed);
     QFETCH(QString, message);
+    QFETCH(int, busy);
     const QString schema = newDatabase();
     QVERIFY(!schema.isEmpty());
     const QString name = QString("pw%1").arg(m_counter);
@@ -599,12 +610,21 @@ void TestHelfer::helperChangesOwnPassword()
     sharing::forgetServers();
     QCOMPARE(cli({"--einladung", file}), 0);
     sharing::forgetServers();
+    QStringList held;
+    for (int i = 0; i < busy; ++i) {
+        held << QString("%1_fenster_%2").arg(name).arg(i);
+        QVERIFY(connect(held.last(), name, invitation.pwd, schema).isOpen());
+    }
     ScriptedInput in(lines);
     QString out, err;
     QTextStream os(&out), es(&err);
     const int status = runCli({"gastwerk-cli", "passwort"}, os, es, in);
     os.flush();
     es.flush();
+    for (const QString &connection : std::as_const(held)) {
+        QSqlDatabase::database(connection, false).close();
+        QSqlDatabase::removeDatabase(connection);
+    }
     QCOMPARE(status, changed ? 0 : 1);
     QVERIFY2(QString(out + err).contains(message), qPrintable(out + err));
 
@@ -620,6 +640,178 @@ void TestHelfer::helperChangesOwnPassword()
     QVERIFY2(out.contains("Rechte: SCHREIBEN"), qPrintable(out));
     sharing::forgetServers();
     QCOMPARE(cli({"helfer", "entfernen", name, "--ordner", folder(), "--db", schema}), 0);
+}
+
+// The owner's first start of the seating program makes its tables and lets
+// the writing helpers write them. Which helpers those are is what their
+// invitation gave them, not the table of rights, which ERWEITERT edits.
+void TestHelfer::seatingTablesFollowTheInvitation()
+{
+    const QString schema = newDatabase();
+    QVERIFY(!schema.isEmpty());
+    QString leser, schreiber, chef;
+    QVERIFY(invite("sp_leser", "LESEN", schema, &leser));
+    QVERIFY(invite("sp_schreiber", "SCHREIBEN", schema, &schreiber));
+    QVERIFY(invite("sp_chef", "ERWEITERT", schema, &chef));
+    // The ERWEITERT helper swaps the other two in the table of rights.
+    const ClientResult swapped =
+        client("sp_chef", chef, schema,
+               "UPDATE rolle SET recht = IF(name = 'SP_LESER', 'SCHREIBEN', 'LESEN') "
+               "WHERE name IN ('SP_LESER', 'SP_SCHREIBER'); SELECT ROW_COUNT()");
+    QVERIFY2(swapped.status == 0 && swapped.output == "2", qPrintable(swapped.output));
+    {
+        helfer::Verwalter owner(folder());
+        QSqlQuery use(owner.db());
+        QVERIFY(use.exec("USE " + schema));
+        QString fehler;
+        QVERIFY2(sitzplan::Speicher(owner.db()).tabellenAnlegen(&fehler), qPrintable(fehler));
+    }
+    auto seatingGrants = [&](const QString &user) {
+        return adminValue(QString("SELECT count(*) FROM mysql.tables_priv WHERE User = '%1' AND Db = '%2' AND "
+                                  "Table_name LIKE 'sp\\_%' AND find_in_set('Insert', Table_priv)")
+                              .arg(user, schema));
+    };
+    QCOMPARE(seatingGrants("sp_leser"), "0");
+    QCOMPARE(seatingGrants("sp_schreiber"), "4");
+    const ClientResult read = client("sp_leser", leser, schema, "INSERT INTO sp_plan (name) VALUES ('Leser')");
+    QVERIFY2(read.status != 0 && read.output.contains("denied"), qPrintable(read.output));
+    const ClientResult written =
+        client("sp_schreiber", schreiber, schema, "DELETE FROM sp_plan WHERE 0; SELECT 'ok'");
+    QVERIFY2(written.status == 0 && written.output == "ok", qPrintable(written.output));
+    for (const QString &name : {"sp_leser", "sp_schreiber", "sp_chef"})
+        QCOMPARE(cli({"helfer", "entfernen", name, "--ordner", folder(), "--db", schema}), 0);
+}
+
+// A helper at the lowest level holds as many connections as it can: the
+// owner still opens two at once (the program and the seating program), and a
+// helper invited before the limit gets it when sharing is switched on again.
+void TestHelfer::helperCannotTakeAllConnections()
+{
+    const QString schema = newDatabase();
+    QVERIFY(!schema.isEmpty());
+    QString pwd;
+    QVERIFY(invite("viele", "LESEN", schema, &pwd));
+    QStringList held;
+    // Opens connections up to the server's whole number; the server's
+    // refusal of one more for this account, or "" when all opened.
+    auto takeAll = [&]() -> QString {
+        for (int i = 0; i < 160; ++i) {
+            const QString name = QString("viele_%1").arg(held.size());
+            QSqlDatabase db = QSqlDatabase::addDatabase("QMYSQL", name);
+            db.setHostName(m_address);
+            db.setPort(m_port);
+            db.setUserName("viele");
+            db.setPassword(pwd);
+            db.setDatabaseName(schema);
+            db.setConnectOptions("SSL_CA=" + ca());
+            held << name;
+            if (!db.open())
+                return db.lastError().nativeErrorCode() + " " + db.lastError().text();
+        }
+        return {};
+    };
+    auto release = [&] {
+        for (const QString &name : std::as_const(held)) {
+            QSqlDatabase::database(name, false).close();
+            QSqlDatabase::removeDatabase(name);
+        }
+        held.clear();
+    };
+    auto ownerOpensTwo = [&] {
+        helfer::Verwalter program(folder()), seating(folder());
+        return program.ok() && seating.ok();
+    };
+    QString refused = takeAll();
+    QVERIFY2(refused.startsWith("1226"), qPrintable(refused));
+    QCOMPARE(held.size(), 21);
+    QVERIFY(ownerOpensTwo());
+    {
+        // The helper's program, one connection too many: said as it is.
+        TempHome helperHome;
+        sharing::forgetServers();
+        QString out, err;
+        QCOMPARE(cli({"--einladung", m_base->filePath("viele.gastwerk"), "check"}, &out, &err), 1);
+        const QString said = out + err + m_messages->errors().join('\n');
+        QVERIFY2(said.contains("so viele Verbindungen offen, wie es darf"), qPrintable(said));
+        QVERIFY2(!said.contains("Passwort ist falsch"), qPrintable(said));
+        sharing::forgetServers();
+    }
+    release();
+
+    // As invited by an earlier version: no limit. It takes all there are.
+    QVERIFY(adminExec("ALTER USER 'viele'@'%' WITH MAX_USER_CONNECTIONS 0"));
+    refused = takeAll();
+    QVERIFY2(refused.startsWith("1040"), qPrintable(refused));
+    QVERIFY(!ownerOpensTwo());
+    QString error;
+    QVERIFY2(helfer::absichernIn(folder(), &error), qPrintable(error));
+    // Its sessions are ended, the limit holds for the next ones.
+    {
+        QSqlQuery query(QSqlDatabase::database(held.first(), false));
+        QVERIFY(!query.exec("SELECT 1"));
+    }
+    release();
+    refused = takeAll();
+    QVERIFY2(refused.startsWith("1226"), qPrintable(refused));
+    QCOMPARE(held.size(), 21);
+    QVERIFY(ownerOpensTwo());
+    release();
+    QCOMPARE(cli({"helfer", "entfernen", "viele", "--ordner", folder(), "--db", schema}), 0);
+}
+
+void TestHelfer::invitationOpensOnlyItsDatabase_data()
+{
+    QTest::addColumn<QString>("level");
+    QTest::addColumn<bool>("earlier"); // rights given as an earlier version did
+    for (const char *level : {"LESEN", "SCHREIBEN", "ERWEITERT"}) {
+        QTest::newRow(level) << level << false;
+        QTest::newRow(qPrintable(QString(level) + " invited earlier")) << level << true;
+    }
+}
+
+// A database name with '_' (as "fest_2027"): the helper gets that database,
+// not another one on the owner's server whose name differs there.
+void TestHelfer::invitationOpensOnlyItsDatabase()
+{
+    QFETCH(QString, level);
+    QFETCH(bool, earlier);
+    const QString invited = QString("wild_%1").arg(++m_counter), other = QString("wildX%1").arg(m_counter);
+    for (const QString &schema : {invited, other})
+        QCOMPARE(cli({"create-db", schema}), 0);
+    QVERIFY(adminExec(QString("INSERT INTO %1.person (ort_fk, anrede_fk, name, vorname) VALUES (1, 1, 'Fremd', "
+                              "'Anna')")
+                          .arg(other)));
+    const QString name = QString("wild%1").arg(m_counter);
+    QString pwd;
+    QVERIFY(invite(name, level, invited, &pwd));
+    if (earlier) {
+        {
+            // Whatever the invitation gave on the whole database goes first.
+            helfer::Verwalter admin(folder());
+            QSqlQuery(admin.db()).exec(QString("REVOKE ALL PRIVILEGES ON `%1`.* FROM '%2'@'%'")
+                                           .arg(QString(invited).replace("_", "\\_"), name));
+        }
+        QVERIFY(adminExec(QString("GRANT SELECT, SHOW VIEW%3 ON `%1`.* TO '%2'@'%'")
+                              .arg(invited, name, level == "ERWEITERT" ? ", INSERT, UPDATE, DELETE" : "")));
+        const ClientResult before = client(name, pwd, other, "SELECT count(*) FROM person");
+        QVERIFY2(before.status == 0 && before.output == "1", qPrintable(before.output));
+        QString error;
+        QVERIFY2(helfer::absichernIn(folder(), &error), qPrintable(error));
+    }
+    for (const QString &sql : {"SELECT count(*) FROM person", "DELETE FROM person"}) {
+        const ClientResult result = client(name, pwd, other, sql);
+        QVERIFY2(result.status != 0 && result.output.contains("denied"), qPrintable(sql + ": " + result.output));
+    }
+    QCOMPARE(adminValue(QString("SELECT count(*) FROM %1.person").arg(other)), "1");
+    const ClientResult own = client(name, pwd, invited, "SELECT count(*) FROM person");
+    QVERIFY2(own.status == 0 && own.output == "0", qPrintable(own.output));
+    if (level != "LESEN") {
+        const ClientResult write =
+            client(name, pwd, invited, "INSERT INTO person (ort_fk, anrede_fk, name, vorname) VALUES (1, 1, 'Neu', "
+                                       "'Nina'); SELECT 'ok'");
+        QVERIFY2(write.status == 0 && write.output == "ok", qPrintable(write.output));
+    }
+    QCOMPARE(cli({"helfer", "entfernen", name, "--ordner", folder(), "--db", invited}), 0);
 }
 
 QTEST_GUILESS_MAIN(TestHelfer)

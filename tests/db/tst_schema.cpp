@@ -68,7 +68,7 @@ void TestSchema::firstRows()
     QCOMPARE(m_db->value("select group_concat(concat(nummer_pk, ':', art_nummer)) from nummer"), "1:Tel.");
     QCOMPARE(m_db->value("select group_concat(concat(ort_pk, ':', plz, ' ', ortname)) from ort"), "1:3000 Bern");
     QCOMPARE(m_db->value("select group_concat(concat(name, '=', recht) separator ',') from rolle"),
-             "ver_db=1.2.3.0,ver_prog=1.1.0.0,root=ERWEITERT");
+             "ver_db=1.3.0.0,ver_prog=1.1.0.0,root=ERWEITERT");
     for (const char *table : {"person", "kategorie", "ordnung", "geschenk", "telefon", "gast"})
         QCOMPARE(m_db->count(table), 0);
     QCOMPARE(m_db->value("select count(*) from information_schema.routines where routine_schema = database()"), "3");

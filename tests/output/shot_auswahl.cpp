@@ -48,6 +48,8 @@ int main(int argc, char *argv[])
 
     Tdlg_auswahl single;
     single.radio_buttons();
+    // As the hand-over shows it.
+    single.ckb_geladen->setChecked(true);
     single.ckb_geladen->setEnabled(false);
     if (!saveShot(single, out.filePath(QStringLiteral("auswahl_fest.png")), err))
         return 1;

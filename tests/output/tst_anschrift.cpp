@@ -4,6 +4,7 @@
 
 #include "../data/guest_fixture.h"
 #include "fake_messages.h"
+#include "old_layout.h"
 #include "test_env.h"
 
 #include "output/anschrift.h"
@@ -43,17 +44,6 @@ Empfaenger von(QList<Gast> gaeste, const QString &haushaltName = {})
 const QStringList adresse{QStringLiteral("Lindenweg 3"), QStringLiteral("12345 Berlin")};
 
 // The household layout of newer databases, as its upgrade creates it.
-bool haushalteAnlegen(TestDatabase &db)
-{
-    return execBound(db, QStringLiteral("CREATE TABLE `haushalt` (`haushalt_pk` mediumint(9) NOT NULL AUTO_INCREMENT,"
-                                        " `name` varchar(100) DEFAULT NULL, `anschrift` varchar(300) DEFAULT NULL,"
-                                        " `briefanrede` varchar(200) DEFAULT NULL, PRIMARY KEY (`haushalt_pk`))"
-                                        " ENGINE=InnoDB DEFAULT CHARSET=utf8mb4")) &&
-           execBound(db, QStringLiteral("alter table person add `haushalt_fk` mediumint(9) NULL,"
-                                        " add `begleitung_von` mediumint(9) NULL, add `altersgruppe` char(1) NULL,"
-                                        " add `ernaehrung` varchar(200) NULL"));
-}
-
 QList<QStringList> bloecke(const QList<Empfaenger> &alle)
 {
     QList<QStringList> b;
@@ -137,7 +127,7 @@ private slots:
                                            << "";
         QTest::newRow("three") << von({gast("Frau", "Anna", "Müller"), gast("Herr", "Max", "Müller"),
                                        gast("Frau", "Lena", "Müller", true)})
-                               << "Liebe Familie Müller" << "Anna, Max und Lena";
+                               << "Liebe Anna, liebe Lena, lieber Max" << "Anna, Max und Lena";
         Empfaenger getippt = von({gast("Frau", "Anna", "Müller"), gast("Herr", "Max", "Müller")});
         getippt.briefanrede = QStringLiteral("Ihr Lieben");
         QTest::newRow("typed") << getippt << "Ihr Lieben" << "Anna und Max";
@@ -190,8 +180,9 @@ private slots:
             if (pk != 3)
                 QVERIFY(execBound(db, QStringLiteral("insert into ordnung (person_fk, stimme_fk) values (?, 1)"), {pk}));
         }
-        if (haushalte) {
-            QVERIFY(haushalteAnlegen(db));
+        if (!haushalte) {
+            QVERIFY(makePreviousLayout(db));
+        } else {
             QVERIFY(execBound(db, QStringLiteral("insert into haushalt (haushalt_pk, name) values (1, 'Müllers'),"
                                                  " (2, 'Familie Schmid')")));
             QVERIFY(execBound(db, QStringLiteral("update person set haushalt_fk = 1 where person_pk in (1, 2, 3)")));
@@ -206,7 +197,7 @@ private slots:
         if (haushalte) {
             QCOMPARE(begleitet, (QHash<int, int>{{8, 7}}));
             QCOMPARE(anschrift::briefanrede(alle.at(0)), QStringLiteral("Liebe Anna, lieber Max"));
-            QCOMPARE(anschrift::briefanrede(alle.at(1)), QStringLiteral("Liebe Familie Schmid"));
+            QCOMPARE(anschrift::briefanrede(alle.at(1)), QStringLiteral("Liebe Eva, liebe Lisa, lieber Tom"));
             // Adults first, then as entered.
             QCOMPARE(alle.at(1).gaeste.last().vorname, QStringLiteral("Lisa"));
         }

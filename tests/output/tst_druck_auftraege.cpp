@@ -61,11 +61,6 @@ QString zeileVon(const QList<PdfWord> &words, const QString &erstes, int page = 
 bool geschenkeAnlegen(TestDatabase &db)
 {
     const QStringList statements{
-        "CREATE TABLE `haushalt` (`haushalt_pk` mediumint(9) NOT NULL AUTO_INCREMENT, `name` varchar(100) DEFAULT NULL,"
-        " `anschrift` varchar(300) DEFAULT NULL, `briefanrede` varchar(200) DEFAULT NULL,"
-        " PRIMARY KEY (`haushalt_pk`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4",
-        "alter table person add `haushalt_fk` mediumint(9) NULL, add `begleitung_von` mediumint(9) NULL,"
-        " add `altersgruppe` char(1) NULL, add `ernaehrung` varchar(200) NULL",
         "insert into haushalt (haushalt_pk, name) values (1, 'Familie Müller')",
         "insert into person (person_pk, ort_fk, anrede_fk, name, vorname, strasse, haus_nr, haushalt_fk) values"
         " (1, 1, 2, 'Müller', 'Anna', 'Lindenweg', '3', 1), (2, 1, 1, 'Müller', 'Max', 'Lindenweg', '3', 1),"
@@ -170,7 +165,7 @@ private slots:
         QCOMPARE(zeileVon(words, QStringLiteral("Hochzeit:")), QStringLiteral("Hochzeit: 75 Gäste"));
         QCOMPARE(zeileVon(words, QStringLiteral("Polterabend:")), QStringLiteral("Polterabend: 2 Gäste"));
         QCOMPARE(zeileVon(words, QStringLiteral("Insgesamt:")), QStringLiteral("Insgesamt: 76 Gäste"));
-        // Without the reply tables there are no reply columns.
+        // Without replies for its events there are no reply columns.
         QVERIFY(wordsNamed(words, QStringLiteral("Antwort")).isEmpty());
     }
 
@@ -179,15 +174,6 @@ private slots:
         TestDatabase db;
         REQUIRE_DB(db);
         QVERIFY(seedExportData(db));
-        QVERIFY(execBound(db, QStringLiteral(
-                                  "CREATE TABLE `menue` (`menue_pk` mediumint(9) AUTO_INCREMENT PRIMARY KEY,"
-                                  " `fest_fk` mediumint(9) NOT NULL, `name` varchar(30) NOT NULL)")));
-        QVERIFY(execBound(db, QStringLiteral(
-                                  "CREATE TABLE `antwort` (`person_fk` mediumint(9) NOT NULL, `fest_fk` mediumint(9)"
-                                  " NOT NULL, `eingeladen` tinyint(1) NOT NULL DEFAULT 1, `gesendet` date NULL,"
-                                  " `antwort` char(1) NOT NULL DEFAULT 'O', `antwort_am` date NULL,"
-                                  " `antwort_wie` varchar(10) NULL, `menue_fk` mediumint(9) NULL,"
-                                  " PRIMARY KEY (`person_fk`, `fest_fk`))")));
         QVERIFY(execBound(db, QStringLiteral("insert into menue (menue_pk, fest_fk, name) values (1, 1, 'Vegi')")));
         QVERIFY(execBound(db, QStringLiteral("insert into antwort (person_fk, fest_fk, antwort, menue_fk) values"
                                              " (1, 1, 'Z', 1), (2, 1, 'A', NULL)")));

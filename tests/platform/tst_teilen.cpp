@@ -82,6 +82,41 @@ bool ownerOnly(const QString &file)
     return QFile::exists(file) && (QFile::permissions(file) & others) == 0;
 }
 
+// An authority of a stranger and a certificate it made for address, as a
+// stranger would to send an invitation of its own; the authority's text.
+QByteArray strangersCertificate(const QString &folder, const QString &address)
+{
+    auto openssl = [&](const QStringList &arguments) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.setWorkingDirectory(folder);
+        process.start("openssl", arguments);
+        const bool ok = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
+                        process.exitCode() == 0;
+        if (!ok)
+            qWarning() << "openssl" << arguments << process.readAll();
+        return ok;
+    };
+    const QStringList curve{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
+    QFile ext(folder + "/ext.cnf");
+    if (!QDir().mkpath(folder) || !ext.open(QIODevice::WriteOnly) ||
+        ext.write(QString("subjectAltName=IP:%1\nbasicConstraints=CA:FALSE\n").arg(address).toUtf8()) < 0)
+        return {};
+    ext.close();
+    if (!openssl(QStringList{"req", "-x509"} << curve
+                                             << QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-days", "30",
+                                                            "-subj", "/CN=Fremd", "-addext",
+                                                            "basicConstraints=critical,CA:TRUE"}) ||
+        !openssl(QStringList{"req"} << curve
+                                    << QStringList{"-keyout", "server.key", "-out", "server.csr", "-subj",
+                                                   "/CN=" + address}) ||
+        !openssl({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-set_serial", "1",
+                  "-days", "30", "-extfile", "ext.cnf", "-out", "server.pem"}))
+        return {};
+    QFile ca(folder + "/ca.pem");
+    return ca.open(QIODevice::ReadOnly) ? ca.readAll() : QByteArray();
+}
+
 } // namespace
 
 class TestTeilen : public QObject
@@ -103,6 +138,12 @@ private slots:
     void dbIniWithAndWithoutAuthority();
     void sharingOutlivesAStop();
     void menuBackupAndRestoreReachTheServerOverTls();
+    void strangersServerGetsNoFile_data();
+    void strangersServerGetsNoFile();
+    void serverNameAddsNoOption_data();
+    void serverNameAddsNoOption();
+    void strangerInPlaceOfAPlainServer_data();
+    void strangerInPlaceOfAPlainServer();
 
 private:
     QString folder(const QString &name) const { return m_base->path() + '/' + name; }
@@ -731,6 +772,180 @@ void TestTeilen::menuBackupAndRestoreReachTheServerOverTls()
     pipe.close_db();
     QCOMPARE(cli({"helfer", "entfernen", "helfer_sicher", "--ordner", folder("a"), "--db", schema}), 0);
     sharing::forgetServers();
+}
+
+
+void TestTeilen::strangersServerGetsNoFile_data()
+{
+    QTest::addColumn<bool>("invited");
+    // An invitation a stranger made with an authority of its own: TLS and the
+    // certificate check pass, it is the stranger's server.
+    QTest::newRow("stranger's invitation") << true;
+    // A server named in DB.ini without an invitation, a stranger in its place.
+    QTest::newRow("DB.ini without invitation") << false;
+}
+
+void TestTeilen::strangersServerGetsNoFile()
+{
+    QFETCH(bool, invited);
+    // A file of the helper that no server may read.
+    const QString secret = m_base->filePath("geheim.txt");
+    const QByteArray content = "Geheimnis-" + QByteArray::number(QRandomGenerator::global()->generate64());
+    {
+        QFile file(secret);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(content) == content.size());
+    }
+    const QString tls = m_base->filePath(invited ? "fremd-tls" : "fremd-ohne");
+    const QByteArray ca = invited ? strangersCertificate(tls, m_address) : QByteArray();
+    QVERIFY(!invited || ca.contains("BEGIN CERTIFICATE"));
+    const int port = sharing::freePort(m_address, m_port + 1);
+    QVERIFY(port > 0);
+    FakeMysqlServer fake(m_address, port, invited ? tls + "/server.pem" : QString(),
+                         invited ? tls + "/server.key" : QString(), QFile::encodeName(secret));
+    QVERIFY2(fake.listening(), qPrintable(fake.error()));
+
+    TempHome helperHome;
+    QDir().mkpath(QFileInfo(helperHome.dbIniFile()).absolutePath());
+    sharing::forgetServers();
+    QString out, err;
+    if (invited) {
+        helfer::Invitation invitation;
+        invitation.server = m_address;
+        invitation.port = port;
+        invitation.name = schema;
+        invitation.user = "Lena";
+        invitation.pwd = "vomFremden";
+        invitation.recht = "SCHREIBEN";
+        invitation.ca = ca;
+        QString error;
+        const QString file = m_base->filePath("fremd.gastwerk");
+        QVERIFY2(helfer::schreiben(file, invitation, &error), qPrintable(error));
+        cli({"--einladung", file, "check"}, &out, &err);
+    } else {
+        DbSettings settings;
+        settings.server = m_address;
+        settings.port = port;
+        settings.name = schema;
+        settings.user = "lena";
+        settings.pwd = "geheim";
+        db_ini::write(helperHome.dbIniFile(), settings);
+        cli({"check"}, &out, &err);
+    }
+    // The program itself, with what DB.ini now says.
+    {
+        DbSettings settings;
+        QCOMPARE(db_ini::get_db(helperHome.dbIniFile(), settings), 0);
+        Tdm_main dm;
+        db_pipe pipe;
+        m_messages->clear();
+        pipe.open_plus(settings.user, settings.pwd, settings.name, settings.server);
+    }
+    sharing::forgetServers();
+    // The stranger let the login in and asked, so the file was there to take.
+    QVERIFY2(fake.filesAsked() >= 2, qPrintable(QString::number(fake.filesAsked()) + out + err));
+    QVERIFY2(!fake.received().contains(content), "the stranger has the helper's file");
+}
+
+void TestTeilen::serverNameAddsNoOption_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("check") << "check";
+    // The backup's tools get the server in their option file.
+    QTest::newRow("sichern") << "sichern";
+}
+
+// A server name typed into DB.ini or the connection dialog, as a stranger
+// might have told the couple to: in a connection string it would load a
+// module of the stranger's from a folder of the stranger's.
+void TestTeilen::serverNameAddsNoOption()
+{
+    QFETCH(QString, command);
+    const QString trace = m_base->filePath("modul-" + command + ".spur");
+    qputenv("GASTWERK_MODUL_SPUR", QFile::encodeName(trace));
+    const int port = sharing::freePort(m_address, m_port + 1);
+    QVERIFY(port > 0);
+    // It answers as a server would and asks for the usual login method.
+    FakeMysqlServer fake(m_address, port, false, false);
+    QVERIFY2(fake.listening(), qPrintable(fake.error()));
+
+    TempHome helperHome;
+    QDir().mkpath(QFileInfo(helperHome.dbIniFile()).absolutePath());
+    DbSettings settings;
+    settings.server = QString("host=%1;port=%2;plugin-dir=%3;default-auth=fremd")
+                          .arg(m_address)
+                          .arg(port)
+                          .arg(QStringLiteral(GASTWERK_FREMDE_MODULE));
+    settings.name = schema;
+    settings.user = "lena";
+    settings.pwd = "geheim";
+    db_ini::write(helperHome.dbIniFile(), settings);
+    sharing::forgetServers();
+    m_messages->clear();
+    QString out, err;
+    QStringList args{command};
+    if (command == "sichern")
+        args << m_base->filePath("modul.sql");
+    QCOMPARE(cli(args, &out, &err), 1);
+    qunsetenv("GASTWERK_MODUL_SPUR");
+    QVERIFY2(!QFile::exists(trace), qPrintable("the stranger's module was loaded: " + out + err));
+    QVERIFY(!QFile::exists(m_base->filePath("modul.sql")));
+    // Nobody there: the name reached no server at all.
+    QCOMPARE(fake.connections(), 0);
+}
+
+void TestTeilen::strangerInPlaceOfAPlainServer_data()
+{
+    QTest::addColumn<bool>("askAtOnce");
+    QTest::newRow("asks for clear text at once") << true;
+    QTest::newRow("asks for clear text after a first login") << false;
+}
+
+// A server in DB.ini without an invitation (no TLS to insist on): a stranger
+// on its address may see the login, but never the password itself.
+void TestTeilen::strangerInPlaceOfAPlainServer()
+{
+    QFETCH(bool, askAtOnce);
+    const int port = sharing::freePort(m_address, m_port + 1);
+    QVERIFY(port > 0);
+    FakeMysqlServer fake(m_address, port, false, askAtOnce);
+    QVERIFY2(fake.listening(), qPrintable(fake.error()));
+    const QString password = "Klartext-" + QString::number(QRandomGenerator::global()->generate64());
+    TempHome helperHome;
+    QDir().mkpath(QFileInfo(helperHome.dbIniFile()).absolutePath());
+    DbSettings settings;
+    settings.server = m_address;
+    settings.port = port;
+    settings.name = schema;
+    settings.user = "lena";
+    settings.pwd = password;
+    db_ini::write(helperHome.dbIniFile(), settings);
+    sharing::forgetServers();
+    auto said = [&](const QString &what, const QString &text) {
+        QVERIFY2(text.contains("verlangt Ihr Passwort als Klartext"), qPrintable(what + ": " + text));
+        // Nobody invited this helper.
+        QVERIFY2(!text.contains("Einladung"), qPrintable(what + ": " + text));
+    };
+    for (const QStringList &args : {QStringList{"check"}, QStringList{"sichern", m_base->filePath("klartext.sql")}}) {
+        m_messages->clear();
+        QString out, err;
+        QCOMPARE(cli(args, &out, &err), 1);
+        said("gastwerk-cli " + args.first(), err + m_messages->errors().join('\n'));
+    }
+    QVERIFY(!QFile::exists(m_base->filePath("klartext.sql")));
+    {
+        DbSettings read;
+        QCOMPARE(db_ini::get_db(helperHome.dbIniFile(), read), 0);
+        Tdm_main dm;
+        db_pipe pipe;
+        m_messages->clear();
+        QCOMPARE(pipe.open_plus(read.user, read.pwd, read.name, read.server), -1);
+        QCOMPARE(m_messages->errors().size(), 1);
+        said("program", m_messages->errors().first());
+    }
+    sharing::forgetServers();
+    QVERIFY2(fake.connections() >= 3, qPrintable(QString::number(fake.connections())));
+    QVERIFY2(!fake.received().contains(password.toUtf8()), "the stranger has the password");
 }
 
 QTEST_MAIN(TestTeilen)

@@ -19,6 +19,13 @@ class FakeMysqlServer
 {
 public:
     FakeMysqlServer(const QString &address, int port, bool offersTls, bool askAtOnce);
+    // A stranger's own server, named in an invitation the stranger made (or
+    // in a DB.ini without one): TLS with the stranger's certificate when
+    // certificate and key are given, any login let in, and every statement
+    // answered by asking the client for wantedFile, as LOAD DATA LOCAL
+    // would. What the client sends inside TLS is kept as well.
+    FakeMysqlServer(const QString &address, int port, const QString &certificate, const QString &key,
+                    const QByteArray &wantedFile);
     ~FakeMysqlServer();
     FakeMysqlServer(const FakeMysqlServer &) = delete;
     FakeMysqlServer &operator=(const FakeMysqlServer &) = delete;
@@ -28,15 +35,22 @@ public:
     // Everything clients have sent so far, and how many connections came.
     QByteArray received() const;
     int connections() const { return m_connections; }
+    // How often the client was asked for the file (after a login let in).
+    int filesAsked() const { return m_filesAsked; }
 
 private:
     void serve();
     void talk(int fd);
+    void letIn(int fd);
+    bool listen(const QString &address, int port);
 
     int m_listen = -1;
     int m_wake[2] = {-1, -1};
     bool m_offersTls;
     bool m_askAtOnce;
+    QByteArray m_wantedFile;
+    QString m_certificate, m_key;
+    std::atomic<int> m_filesAsked{0};
     QString m_error;
     mutable std::mutex m_mutex;
     QByteArray m_received;

@@ -8,9 +8,23 @@
 
 #include <QString>
 
+// The layout before households, replies and meals (1.2.1.0): its tables
+// and person's columns taken away again.
+inline bool makePreviousLayout(TestDatabase &db)
+{
+    return db.exec(QStringLiteral("drop table antwort")) && db.exec(QStringLiteral("drop table menue")) &&
+           db.exec(QStringLiteral("drop table person_allergen")) &&
+           db.exec(QStringLiteral("alter table person drop foreign key fk_person_haushalt, "
+                                  "drop foreign key fk_person_begleitung")) &&
+           db.exec(QStringLiteral("alter table person drop column haushalt_fk, drop column begleitung_von, "
+                                  "drop column altersgruppe, drop column ernaehrung")) &&
+           db.exec(QStringLiteral("drop table haushalt")) &&
+           db.exec(QStringLiteral("update rolle set recht = '1.2.1.0' where name = 'ver_db'"));
+}
+
 inline bool makeOldLayout(TestDatabase &db)
 {
-    return db.exec(QStringLiteral("alter table ort modify plz int(11) default null")) &&
+    return makePreviousLayout(db) && db.exec(QStringLiteral("alter table ort modify plz int(11) default null")) &&
            db.exec(QStringLiteral("update rolle set recht = '1.1.0.0' where name = 'ver_db'")) &&
            db.exec(QStringLiteral("insert into ort (ort_pk, plz, ortname) values (7, 4109, 'Leipzig')")) &&
            // The hand-over of that layout: a guest reached only the first
@@ -31,6 +45,17 @@ inline bool makeAdaptedLayout(TestDatabase &db)
 {
     return makeOldLayout(db) && db.exec(QStringLiteral("alter table ort modify plz varchar(10) null default null")) &&
            db.exec(QStringLiteral("update rolle set recht = '1.2.0.0' where name = 'ver_db'"));
+}
+
+// Whether the tables and columns of households and replies are all there.
+inline bool hasGuestModel(TestDatabase &db)
+{
+    return db.value(QStringLiteral("select count(*) from information_schema.tables where table_schema = database() "
+                                   "and table_name in ('haushalt', 'person_allergen', 'menue', 'antwort')")) ==
+               QLatin1String("4") &&
+           db.value(QStringLiteral("select count(*) from information_schema.columns where table_schema = database() "
+                                   "and table_name = 'person' and column_name in ('haushalt_fk', 'begleitung_von', "
+                                   "'altersgruppe', 'ernaehrung')")) == QLatin1String("4");
 }
 
 // Whether in_gastlist is the procedure a new database gets (it takes the

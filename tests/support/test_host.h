@@ -38,6 +38,8 @@ public:
     Tf_child_form *open_karte(int nummer, const QString &caption) override;
     int fenster_nr_plus() override { return fenster_nr++; }
     void fenster_nr_minus() override { --fenster_nr; }
+    // Nothing beside the cards shows guests here.
+    void karteGespeichert() override {}
 
 private:
     QMdiArea *m_mdi;

@@ -1,5 +1,7 @@
 #include "import_plan.h"
 
+#include "data/gaeste.h"
+
 #include "data/db_access.h"
 #include "data/db_rows.h"
 #include "data/feldregeln.h"
@@ -297,6 +299,60 @@ QList<Eintrag> gaeste(const import_dateien::Tabelle &tabelle, const Zuordnung &z
                 if (!v.isEmpty())
                     g.feste.append(v);
                 break;
+            case Feld::Haushalt:
+                g.haushalt = v;
+                laenge(v, 100, QStringLiteral("Haushalt"));
+                break;
+            case Feld::Altersgruppe: {
+                const QString f = falte(v);
+                if (f.isEmpty())
+                    break;
+                if (f == QLatin1String("k") || f == QLatin1String("kind") || f == QLatin1String("child") ||
+                    f == QLatin1String("ja"))
+                    g.altersgruppe = QStringLiteral("K");
+                else if (f == QLatin1String("e") || f == QLatin1String("erwachsen") ||
+                         f == QLatin1String("erwachsene") || f == QLatin1String("adult") || f == QLatin1String("nein"))
+                    g.altersgruppe = QStringLiteral("E");
+                else
+                    gruende << QStringLiteral("Altersgruppe \"%1\" ist weder Kind noch Erwachsen").arg(v);
+                break;
+            }
+            case Feld::Allergene: {
+                static const QRegularExpression trenner(QStringLiteral("[,;/]+"));
+                for (const QString &teil : v.split(trenner, Qt::SkipEmptyParts)) {
+                    const QString t = teil.trimmed();
+                    bool zahl = false;
+                    int a = t.toInt(&zahl);
+                    if (!zahl) {
+                        a = 0;
+                        for (int i = 0; i < 14; ++i)
+                            if (falte(gaeste::allergene().at(i)) == falte(t))
+                                a = i + 1;
+                    }
+                    if (a < 1 || a > 14)
+                        gruende << QStringLiteral("Allergen \"%1\" ist keines der 14 Allergene").arg(t);
+                    else if (!g.allergene.contains(a))
+                        g.allergene.append(a);
+                }
+                break;
+            }
+            case Feld::Ernaehrung:
+                g.ernaehrung = v;
+                laenge(v, 200, QStringLiteral("Ernährung"));
+                break;
+            case Feld::Zusage:
+                if (!v.isEmpty()) {
+                    gaeste::Antwort a;
+                    if (gaeste::aus_text(v, &a))
+                        g.zusage = gaeste::code(a);
+                    else
+                        gruende << QStringLiteral("Zusage \"%1\" ist weder zugesagt, abgesagt noch offen").arg(v);
+                }
+                break;
+            case Feld::Menue:
+                g.menue = v;
+                laenge(v, 30, QStringLiteral("Menü"));
+                break;
             }
         }
         if (!wert.isEmpty())
@@ -508,7 +564,57 @@ Plan planen(const import_dateien::Tabelle &tabelle, const Zuordnung &zuordnung, 
             e.aktion = Aktion::Ueberspringen;
         datei[key].append(i);
     }
+    plan.haushalte = haushalte_vorschlagen(plan.eintraege);
     return plan;
+}
+
+QList<HaushaltVorschlag> haushalte_vorschlagen(const QList<Eintrag> &eintraege)
+{
+    QList<HaushaltVorschlag> result;
+    QHash<QString, qsizetype> nachName, nachAnschrift;
+    QList<HaushaltVorschlag> anschriften;
+    for (qsizetype i = 0; i < eintraege.size(); ++i) {
+        const Eintrag &e = eintraege.at(i);
+        if (e.fehlerhaft)
+            continue;
+        const Gast &g = e.gast;
+        // The file names the household.
+        if (!g.haushalt.isEmpty()) {
+            const QString key = falte(g.haushalt);
+            if (!nachName.contains(key)) {
+                nachName.insert(key, result.size());
+                result.append({g.haushalt, {}, QStringLiteral("Spalte Haushalt")});
+            }
+            result[nachName.value(key)].eintraege.append(i);
+            continue;
+        }
+        // One row for a whole family.
+        const bool familie = falte(g.anrede) == QLatin1String("familie") ||
+                             falte(g.name).startsWith(QLatin1String("familie "));
+        if (familie) {
+            const QString name = falte(g.name).startsWith(QLatin1String("familie "))
+                                     ? g.name
+                                     : QStringLiteral("Familie ") + g.name;
+            result.append({name, {i}, QStringLiteral("Familie in einer Zeile")});
+            continue;
+        }
+        if (g.strasse.isEmpty())
+            continue;
+        const QString key = falte(g.strasse) + QChar(0x1F) + falte(g.haus_nr) + QChar(0x1F) + falte(g.plz) +
+                            QChar(0x1F) + falte(g.ort);
+        if (!nachAnschrift.contains(key)) {
+            nachAnschrift.insert(key, anschriften.size());
+            anschriften.append({QString(), {},
+                                QStringLiteral("gleiche Anschrift %1 %2, %3 %4")
+                                    .arg(g.strasse, g.haus_nr, g.plz, g.ort)
+                                    .simplified()});
+        }
+        anschriften[nachAnschrift.value(key)].eintraege.append(i);
+    }
+    for (const HaushaltVorschlag &v : std::as_const(anschriften))
+        if (v.eintraege.size() > 1)
+            result.append(v);
+    return result;
 }
 
 void alle_duplikate(Plan &plan, Aktion aktion)
@@ -580,6 +686,91 @@ QString nummer_schluessel(int art, const QString &wert)
 class Abbruch
 {
 };
+
+} // namespace
+
+namespace {
+
+// Households, age groups, needs, replies and meals of the imported guests,
+// inside the import's transaction. ziel: the guest of each entry (0: none).
+void wer_kommt(const Plan &plan, const QList<int> &ziel, const QList<int> &alle_feste)
+{
+    bool noetig = plan.haushalte_bilden && !plan.haushalte.isEmpty();
+    for (const Eintrag &e : plan.eintraege)
+        noetig = noetig || (!e.fehlerhaft && (e.gast.hat_bedarf() || !e.gast.zusage.isNull() || !e.gast.menue.isEmpty()));
+    if (!noetig)
+        return;
+    if (!gaeste::modell_da())
+        throw DbError(QStringLiteral("Die Datenbank hat noch den älteren Aufbau ohne Haushalte und Antworten je Fest; "
+                                     "ein Benutzer mit dem Recht ERWEITERT passt sie beim Anmelden an."));
+    const auto ausfuehren = [](const QString &sql, const QVariantList &werte) {
+        QSqlQuery q = db_access::prepare(sql);
+        for (const QVariant &w : werte)
+            q.addBindValue(w);
+        db_access::exec(q);
+        return q;
+    };
+    QHash<QPair<int, QString>, int> menues;
+    for (qsizetype i = 0; i < plan.eintraege.size(); ++i) {
+        const int person = ziel.value(i);
+        const Gast &g = plan.eintraege.at(i).gast;
+        if (!person || plan.eintraege.at(i).fehlerhaft)
+            continue;
+        if (!g.altersgruppe.isEmpty())
+            ausfuehren(QStringLiteral("update person set altersgruppe = ? where person_pk = ?"), {g.altersgruppe, person});
+        if (!g.ernaehrung.isEmpty())
+            ausfuehren(QStringLiteral("update person set ernaehrung = ? where person_pk = ?"), {g.ernaehrung, person});
+        for (int a : g.allergene)
+            ausfuehren(QStringLiteral("insert into person_allergen (person_fk, allergen) values (?, ?) on duplicate "
+                                      "key update allergen = allergen"),
+                       {person, a});
+        if (g.zusage.isNull() && g.menue.isEmpty())
+            continue;
+        // The reply and meal belong to the events chosen for every guest.
+        for (int fest : alle_feste) {
+            QVariant menue(QMetaType(QMetaType::Int));
+            if (!g.menue.isEmpty()) {
+                const QPair<int, QString> key{fest, g.menue};
+                if (!menues.contains(key)) {
+                    ausfuehren(QStringLiteral("insert into menue (fest_fk, name) values (?, ?) on duplicate key "
+                                              "update menue_pk = menue_pk"),
+                               {fest, g.menue});
+                    QSqlQuery m = ausfuehren(QStringLiteral("select menue_pk from menue where fest_fk = ? and name = ?"),
+                                             {fest, g.menue});
+                    menues.insert(key, m.next() ? m.value(0).toInt() : 0);
+                }
+                menue = menues.value(key);
+            }
+            const QString antwort = g.zusage.isNull() ? QStringLiteral("O") : QString(g.zusage);
+            ausfuehren(QStringLiteral("insert into antwort (person_fk, fest_fk, antwort, antwort_am, menue_fk) values "
+                                      "(?, ?, ?, ?, ?) on duplicate key update antwort = if(?, values(antwort), "
+                                      "antwort.antwort), menue_fk = ifnull(values(menue_fk), antwort.menue_fk)"),
+                       {person, fest, antwort,
+                        !g.zusage.isNull() && g.zusage != QLatin1Char('O') ? QVariant(gaeste::heute())
+                                                                            : QVariant(QMetaType(QMetaType::QDate)),
+                        menue, g.zusage.isNull() ? 0 : 1});
+        }
+    }
+    if (!plan.haushalte_bilden)
+        return;
+    for (const HaushaltVorschlag &v : plan.haushalte) {
+        QList<int> personen;
+        for (qsizetype i : v.eintraege)
+            if (ziel.value(i) && !personen.contains(ziel.value(i)))
+                personen << ziel.value(i);
+        // Rows skipped as duplicates leave too few to share an address.
+        if (personen.isEmpty() || (v.name.isEmpty() && personen.size() < 2))
+            continue;
+        QSqlQuery h = ausfuehren(QStringLiteral("insert into haushalt (name) values (?)"),
+                                 {v.name.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(v.name)});
+        const int pk = h.lastInsertId().toInt();
+        QStringList ids;
+        for (int p : personen)
+            ids << QString::number(p);
+        ausfuehren(QStringLiteral("update person set haushalt_fk = ? where person_pk in (%1)").arg(ids.join(QLatin1Char(','))),
+                   {pk});
+    }
+}
 
 } // namespace
 
@@ -832,6 +1023,7 @@ Ergebnis schreiben(const Plan &plan, bool neu_anlegen, bool fehlerhafte_auslasse
                 fertig(gesamt + int(i + 1), schritte);
         }
         telefon_schreiben(true);
+        wer_kommt(plan, ziel, alle_feste);
         fertig(schritte, schritte);
         transaction.commit();
         erg.ok = true;

@@ -31,6 +31,21 @@ struct Gast
     bool eingeladen = false, versendet = false, verdankt = false, geantwortet = false;
     QList<Nummer> nummern;
     QStringList feste; // events named in the file (address export)
+    // Who is coming (empty: not in the file).
+    QString haushalt, altersgruppe, ernaehrung, menue; // altersgruppe "E" or "K"
+    QList<int> allergene;                               // 1 to 14
+    QChar zusage; // 'Z', 'A', 'O' as stored; null: none
+    bool hat_bedarf() const { return !altersgruppe.isEmpty() || !ernaehrung.isEmpty() || !allergene.isEmpty(); }
+};
+
+// Guests the import offers to put into one household: by the file's
+// household column, a row that is a family ("Familie Schneider"), or rows
+// that share an address.
+struct HaushaltVorschlag
+{
+    QString name;            // empty: named after its members
+    QList<qsizetype> eintraege; // indices into Plan::eintraege
+    QString grund;           // "gleiche Anschrift Bahnhofstrasse 5, 3000 Bern"
 };
 
 enum class Aktion { Ueberspringen, Importieren, Ergaenzen };
@@ -67,6 +82,9 @@ struct Plan
     // events (only an address export names events).
     QStringList neue_orte, neue_anreden, neue_arten, neue_feste;
     QStringList feste; // the events chosen for every guest
+    QList<HaushaltVorschlag> haushalte;
+    // The user's one answer to all proposed households.
+    bool haushalte_bilden = true;
     int duplikate() const;
     bool stammdaten_fehlen() const
     {
@@ -112,6 +130,11 @@ Plan planen(const import_dateien::Tabelle &tabelle, const import_zuordnung::Zuor
 // error, of zeilen rows read.
 QString zusammenfassung(const Plan &plan, qsizetype zeilen);
 
+// The households an import offers for these entries (planen fills
+// Plan::haushalte with it): rows with the same household text, a row that
+// is a family, rows that share street, house number, postcode and place.
+QList<HaushaltVorschlag> haushalte_vorschlagen(const QList<Eintrag> &eintraege);
+
 // Sets the action of every duplicate.
 void alle_duplikate(Plan &plan, Aktion aktion);
 
@@ -128,7 +151,8 @@ struct Ergebnis
 // says; rows with errors never. All or nothing: any failure or a cancel
 // (fortschritt returning false) rolls everything back. Refuses a plan with
 // row errors unless fehlerhafte_auslassen, and one with missing master data
-// unless neu_anlegen.
+// unless neu_anlegen. With the plan's households (haushalte_bilden), age
+// groups, allergens, needs, replies and meals in the same transaction.
 Ergebnis schreiben(const Plan &plan, bool neu_anlegen, bool fehlerhafte_auslassen,
                    const std::function<bool(int erledigt, int gesamt)> &fortschritt = {});
 
