@@ -11,6 +11,8 @@
 #include <QCommandLineParser>
 #include <QGuiApplication>
 
+#include <cmath>
+
 namespace {
 
 class Fehlerausgabe : public msg::MessageService
@@ -65,6 +67,19 @@ int runSitzplanCli(const QStringList &arguments, QTextStream &out, QTextStream &
         err << parser.helpText();
         return 2;
     }
+    // A budget that is no number, or none above zero, would run a few moves
+    // and store a much worse plan over the one there.
+    double sekunden = 0;
+    if (parser.isSet(zeitOption)) {
+        bool ok = false;
+        sekunden = parser.value(zeitOption).toDouble(&ok);
+        if (!ok || !std::isfinite(sekunden) || sekunden <= 0 || sekunden > 3600) {
+            err << QStringLiteral("Ungültige Rechenzeit „%1“: erwartet werden Sekunden über 0 (höchstens 3600).")
+                       .arg(parser.value(zeitOption))
+                << Qt::endl;
+            return 2;
+        }
+    }
     if (isPdf && !qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         err << QStringLiteral("pdf braucht eine QGuiApplication.") << Qt::endl;
         return 1;
@@ -117,8 +132,8 @@ int runSitzplanCli(const QStringList &arguments, QTextStream &out, QTextStream &
     std::vector<int> index;
     sitzplan::Plan start;
     const sitzplan::Problem p = d.problem(parser.isSet(restOption), index, start);
-    const double sekunden = parser.isSet(zeitOption) ? parser.value(zeitOption).toDouble()
-                                                     : sitzplan::rechenzeit(int(p.gaeste.size()));
+    if (!parser.isSet(zeitOption))
+        sekunden = sitzplan::rechenzeit(int(p.gaeste.size()));
     const sitzplan::Plan plan = sitzplan::automatisch(p, start, {sekunden, 1, -1});
     d.uebernehme(index, plan, p);
     const auto ergebnis = speicher.speichern(d, &fehler);

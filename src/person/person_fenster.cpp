@@ -5,6 +5,7 @@
 #include "person/dlg_wuensche.h"
 #include "app/app_help.h"
 #include "platform/messages.h"
+#include "platform/registry.h"
 #include "db/app_error.h"
 #include "output/report.h"
 #include "output/report_commands.h"
@@ -17,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -59,6 +61,7 @@ using namespace sitzplan;
 namespace person {
 
 const QString PersonFenster::titel = QStringLiteral("Sitzreigen Personenverwaltung");
+const QString PersonFenster::registryKey = QStringLiteral("Software/Quenbrik/sitzreigen/person");
 
 namespace {
 PersonFenster::DateiWahl &dateiWahl()
@@ -363,6 +366,39 @@ PersonFenster::PersonFenster(QSqlDatabase db, int festPk, bool schreiben, QWidge
     erstelleAktionen();
     neuLaden();
     resize(1200, 800);
+    // Where the window was when it was closed last; missing or damaged
+    // values leave the first placement.
+    try {
+        platform::Registry registry;
+        if (registry.keyExists(registryKey)) {
+            const int breite = registry.readInteger(registryKey, QStringLiteral("width"));
+            const int hoehe = registry.readInteger(registryKey, QStringLiteral("height"));
+            const QPoint ecke(registry.readInteger(registryKey, QStringLiteral("left")),
+                              registry.readInteger(registryKey, QStringLiteral("top")));
+            if (breite >= 200 && hoehe >= 150) {
+                resize(breite, hoehe);
+                move(ecke);
+            }
+        }
+    } catch (const std::exception &) {
+    }
+}
+
+void PersonFenster::closeEvent(QCloseEvent *e)
+{
+    try {
+        platform::Registry registry;
+        registry.createKey(registryKey);
+        const QRect r = windowState() == Qt::WindowNoState ? QRect(pos(), size()) : normalGeometry();
+        registry.writeInteger(registryKey, QStringLiteral("left"), r.x());
+        registry.writeInteger(registryKey, QStringLiteral("top"), r.y());
+        registry.writeInteger(registryKey, QStringLiteral("width"), r.width());
+        registry.writeInteger(registryKey, QStringLiteral("height"), r.height());
+        registry.sync();
+    } catch (const std::exception &) {
+        // A size not kept is no reason to keep the window open.
+    }
+    QMainWindow::closeEvent(e);
 }
 
 void PersonFenster::erstelleAktionen()
@@ -370,9 +406,11 @@ void PersonFenster::erstelleAktionen()
     QToolBar *bar = addToolBar(QStringLiteral("Sitzplan"));
     bar->setObjectName(QStringLiteral("tb_sitzplan"));
     auto neu = [&](const QString &name, const QString &text, const QKeySequence &taste, bool schreibt,
-                   std::function<void()> f) {
+                   std::function<void()> f, const QString &tipp = {}) {
         auto *a = new QAction(text, this);
         a->setObjectName(name);
+        if (!tipp.isEmpty())
+            a->setToolTip(tipp);
         a->setShortcut(taste);
         a->setEnabled(!schreibt || m_schreiben);
         connect(a, &QAction::triggered, this, f);
@@ -380,12 +418,27 @@ void PersonFenster::erstelleAktionen()
         addAction(a);
         return a;
     };
-    QAction *undo = m_undo->createUndoAction(this, QStringLiteral("Rückgängig"));
+    // Undo and redo keep their short captions, so that no button after them
+    // moves when the change to undo is another: the change is in the tooltip.
+    auto *undo = new QAction(QStringLiteral("Rückgängig"), this);
     undo->setObjectName(QStringLiteral("act_undo"));
     undo->setShortcut(QKeySequence::Undo);
-    QAction *redo = m_undo->createRedoAction(this, QStringLiteral("Wiederholen"));
+    auto *redo = new QAction(QStringLiteral("Wiederholen"), this);
     redo->setObjectName(QStringLiteral("act_redo"));
     redo->setShortcut(QKeySequence::Redo);
+    const auto stand = [this, undo, redo] {
+        undo->setEnabled(m_undo->canUndo());
+        redo->setEnabled(m_undo->canRedo());
+        undo->setToolTip(m_undo->canUndo() ? QStringLiteral("Rückgängig: %1").arg(m_undo->undoText())
+                                           : QStringLiteral("Nichts rückgängig zu machen"));
+        redo->setToolTip(m_undo->canRedo() ? QStringLiteral("Wiederholen: %1").arg(m_undo->redoText())
+                                           : QStringLiteral("Nichts zu wiederholen"));
+    };
+    connect(undo, &QAction::triggered, m_undo, &QUndoStack::undo);
+    connect(redo, &QAction::triggered, m_undo, &QUndoStack::redo);
+    connect(m_undo, &QUndoStack::indexChanged, this, stand);
+    connect(m_undo, &QUndoStack::cleanChanged, this, stand);
+    stand();
     if (m_schreiben) {
         bar->addAction(undo);
         bar->addAction(redo);
@@ -393,17 +446,18 @@ void PersonFenster::erstelleAktionen()
         addAction(redo);
     }
     bar->addSeparator();
-    neu(QStringLiteral("act_tisch_rund"), QStringLiteral("Runder Tisch"), {}, true,
-        [this] { tischHinzufuegen(Form::Rund, 8); });
-    neu(QStringLiteral("act_tisch_eckig"), QStringLiteral("Eckiger Tisch"), {}, true,
-        [this] { tischHinzufuegen(Form::Eckig, 8); });
+    neu(QStringLiteral("act_tisch_rund"), QStringLiteral("Rund"), {}, true,
+        [this] { tischHinzufuegen(Form::Rund, 8); }, QStringLiteral("Runden Tisch hinzufügen"));
+    neu(QStringLiteral("act_tisch_eckig"), QStringLiteral("Eckig"), {}, true,
+        [this] { tischHinzufuegen(Form::Eckig, 8); }, QStringLiteral("Eckigen Tisch hinzufügen"));
     neu(QStringLiteral("act_tisch_ehren"), QStringLiteral("Brauttisch"), {}, true,
-        [this] { tischHinzufuegen(Form::Ehrentafel, 6); });
+        [this] { tischHinzufuegen(Form::Ehrentafel, 6); }, QStringLiteral("Brauttisch hinzufügen"));
     bar->addSeparator();
     neu(QStringLiteral("act_wuensche"), QStringLiteral("Wünsche …"), {}, true, [this] { wuenscheBearbeiten(); });
-    neu(QStringLiteral("act_auto"), QStringLiteral("Automatisch setzen"), {}, true, [this] { automatisch(false); });
-    neu(QStringLiteral("act_auto_rest"), QStringLiteral("Nur Unplatzierte setzen"), {}, true,
-        [this] { automatisch(true); });
+    neu(QStringLiteral("act_auto"), QStringLiteral("Automatisch"), {}, true, [this] { automatisch(false); },
+        QStringLiteral("Automatisch setzen"));
+    neu(QStringLiteral("act_auto_rest"), QStringLiteral("Rest setzen"), {}, true, [this] { automatisch(true); },
+        QStringLiteral("Nur Unplatzierte setzen"));
     bar->addSeparator();
     // Printing and PDF: one button each, with every output in its menu.
     struct Ausgabe
@@ -440,10 +494,10 @@ void PersonFenster::erstelleAktionen()
         bar->addWidget(knopf);
     }
     bar->addSeparator();
-    neu(QStringLiteral("act_zoom_plus"), QStringLiteral("Vergrößern"), QKeySequence::ZoomIn, false,
-        [this] { m_view->scale(1.25, 1.25); });
-    neu(QStringLiteral("act_zoom_minus"), QStringLiteral("Verkleinern"), QKeySequence::ZoomOut, false,
-        [this] { m_view->scale(0.8, 0.8); });
+    neu(QStringLiteral("act_zoom_plus"), QStringLiteral("+"), QKeySequence::ZoomIn, false,
+        [this] { m_view->scale(1.25, 1.25); }, QStringLiteral("Vergrößern"));
+    neu(QStringLiteral("act_zoom_minus"), QStringLiteral("−"), QKeySequence::ZoomOut, false,
+        [this] { m_view->scale(0.8, 0.8); }, QStringLiteral("Verkleinern"));
     neu(QStringLiteral("act_einpassen"), QStringLiteral("Einpassen"), {}, false, [this] {
         m_view->fitInView(m_szene->itemsBoundingRect().adjusted(-20, -20, 20, 20), Qt::KeepAspectRatio);
     });
@@ -555,9 +609,10 @@ void PersonFenster::tischHinzufuegen(Form form, int plaetze)
     z.tisch.ehrentisch = form == Form::Ehrentafel;
     z.tisch.name = form == Form::Ehrentafel ? QStringLiteral("Brauttisch")
                                             : QStringLiteral("Tisch %1").arg(neu.tische.size() + 1);
-    const int n = int(neu.tische.size());
-    z.x = 320 * (n % 4);
-    z.y = 320 * (n / 4);
+    // Never over a table there, the head table or one moved by hand.
+    const QPointF lage = freieLage(neu.tische, z.tisch);
+    z.x = lage.x();
+    z.y = lage.y();
     neu.tische.push_back(z);
     aendern(neu, QStringLiteral("%1 hinzugefügt").arg(z.tisch.name));
 }
@@ -798,19 +853,26 @@ void PersonFenster::zeichnen()
                 auto *ini = new QGraphicsSimpleTextItem(g.initialen, sitz);
                 ini->setPos(-ini->boundingRect().width() / 2, -ini->boundingRect().height() / 2);
                 // Away from the table, so that the names of neighbours never
-                // cover each other; a long one shortened, whole in the tooltip.
+                // cover each other; a long one on two lines or smaller, whole
+                // in the tooltip.
                 const NamensLage l = namensLage(z.tisch, s);
-                auto *voll = new QGraphicsSimpleTextItem(
-                    QFontMetricsF(klein).elidedText(g.anzeigename(), Qt::ElideRight, namenBreite), item);
-                voll->setFont(klein);
-                voll->setToolTip(g.anzeigename());
-                voll->setData(0, QStringLiteral("name"));
-                const QRectF r = voll->boundingRect();
-                voll->setTransform(QTransform()
-                                       .translate(l.anker.x(), l.anker.y())
-                                       .rotate(l.drehung)
-                                       .translate(l.mittig ? -r.width() / 2 : l.rechtsbuendig ? -r.width() : 0,
-                                                  -r.height() / 2));
+                const NamensText text = namensText(g.anzeigename(), klein.family(), namensZeilen(z.tisch, s));
+                const QFontMetricsF masse(klein);
+                double oben = ersteZeile(l, int(text.zeilen.size()), masse.lineSpacing());
+                for (const QString &zeile : text.zeilen) {
+                    auto *voll = new QGraphicsSimpleTextItem(zeile, item);
+                    voll->setFont(klein);
+                    voll->setToolTip(g.anzeigename());
+                    voll->setData(0, QStringLiteral("name"));
+                    voll->setData(1, g.gastPk);
+                    const double breite = masse.horizontalAdvance(zeile);
+                    voll->setTransform(QTransform()
+                                           .translate(l.anker.x(), l.anker.y())
+                                           .rotate(l.drehung)
+                                           .scale(text.mass, text.mass)
+                                           .translate(l.mittig ? -breite / 2 : l.rechtsbuendig ? -breite : 0, oben));
+                    oben += masse.lineSpacing();
+                }
                 sitz->setToolTip(g.anzeigename());
             }
         }

@@ -29,6 +29,7 @@ class PersonFenster : public QMainWindow
 public:
     static const QString titel;
     static constexpr int hilfeKontext = 132;
+    static const QString registryKey;
 
     PersonFenster(QSqlDatabase db, int festPk, bool schreiben, QWidget *parent = nullptr);
 
@@ -68,6 +69,10 @@ public:
 
     // Applies a snapshot without the undo stack (undo and redo use this).
     bool anwenden(const sitzplan::PlanDaten &d);
+
+protected:
+    // Size and place are kept for the next start.
+    void closeEvent(QCloseEvent *e) override;
 
 private:
     void zeichnen();

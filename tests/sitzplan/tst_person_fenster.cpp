@@ -8,13 +8,19 @@
 #include "person/dlg_tisch_gast.h"
 #include "person/person_fenster.h"
 #include "person/start.h"
+#include "platform/registry.h"
+#include "sitzplan/grundriss.h"
 #include "test_env.h"
 
 #include <QAction>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
 #include <cmath>
 #include <QComboBox>
+#include <QCompleter>
+#include <QPushButton>
+#include <QToolBar>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -61,6 +67,11 @@ private slots:
     void eventPickerWithoutArgumentAsksTheUser();
     void seatNamesNeverCoverEachOther_data();
     void seatNamesNeverCoverEachOther();
+    void newTablesGoToAFreeSpot_data();
+    void newTablesGoToAFreeSpot();
+    void toolbarButtonsStayInPlace();
+    void wishPickerIsSortedByNameAndSearched();
+    void windowKeepsItsSizeAndPlace();
 
 private:
     QString sitze()
@@ -79,6 +90,7 @@ private:
         d.tische.push_back({{QStringLiteral("Fremder Tisch"), Form::Eckig, 6, false}, 0, 0, 0, 1});
         QCOMPARE(anderer.speichern(d, &fehler), Speicher::Ergebnis::Gespeichert);
     }
+    std::unique_ptr<TempHome> m_home;
     std::unique_ptr<FakeMessages> m_messages;
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<person::PersonFenster> m_f;
@@ -87,6 +99,7 @@ private:
 
 void TestPersonFenster::init()
 {
+    m_home = std::make_unique<TempHome>();
     m_messages = std::make_unique<FakeMessages>();
     m_db = std::make_unique<TestDatabase>();
     REQUIRE_DB(*m_db);
@@ -110,6 +123,7 @@ void TestPersonFenster::cleanup()
     m_f.reset();
     m_db.reset();
     m_messages.reset();
+    m_home.reset();
 }
 
 void TestPersonFenster::guestsAreListedUnseatedFirst()
@@ -655,10 +669,14 @@ void TestPersonFenster::seatNamesNeverCoverEachOther_data()
 {
     QTest::addColumn<int>("form");
     QTest::addColumn<int>("plaetze");
-    QTest::newRow("rund 8") << int(Form::Rund) << 8;
-    QTest::newRow("rund 12") << int(Form::Rund) << 12;
-    QTest::newRow("eckig 10") << int(Form::Eckig) << 10;
-    QTest::newRow("Brauttisch 6") << int(Form::Ehrentafel) << 6;
+    QTest::addColumn<bool>("ganz"); // room for every name whole
+    QTest::newRow("rund 8") << int(Form::Rund) << 8 << true;
+    QTest::newRow("rund 12") << int(Form::Rund) << 12 << true;
+    QTest::newRow("rund 18") << int(Form::Rund) << 18 << true;
+    // Seats so close that the names beside the table take one line each.
+    QTest::newRow("rund 24") << int(Form::Rund) << 24 << false;
+    QTest::newRow("eckig 10") << int(Form::Eckig) << 10 << true;
+    QTest::newRow("Brauttisch 6") << int(Form::Ehrentafel) << 6 << true;
 }
 
 // Long names on every seat of a table: no two labels overlap, none covers
@@ -667,6 +685,7 @@ void TestPersonFenster::seatNamesNeverCoverEachOther()
 {
     QFETCH(int, form);
     QFETCH(int, plaetze);
+    QFETCH(bool, ganz);
     QVERIFY(m_db->exec(QStringLiteral("update person set name = concat('Hofstetter-', name), "
                                       "vorname = concat('Annemarie ', vorname)")));
     for (int i = 3; i < plaetze; ++i) {
@@ -685,18 +704,36 @@ void TestPersonFenster::seatNamesNeverCoverEachOther()
         d.gaeste[i].platz = i;
     }
     QVERIFY(m_f->aendern(d, QStringLiteral("alle")));
-    QList<QRectF> namen, sitze;
+    // A name may take two lines: its label is all of them.
+    QMap<int, QRectF> label;
+    QMap<int, QStringList> zeilen;
+    QList<QRectF> sitze;
     QSet<qreal> reihen;
-    for (QGraphicsItem *item : m_f->szene()->items()) {
-        if (item->data(0).toString() == QLatin1String("name"))
-            namen << item->sceneBoundingRect();
-        else if (item->data(0).toString() == QLatin1String("sitz")) {
+    const QList<QGraphicsItem *> items = m_f->szene()->items(Qt::AscendingOrder);
+    for (QGraphicsItem *item : items) {
+        if (item->data(0).toString() == QLatin1String("name")) {
+            const int gast = item->data(1).toInt();
+            label[gast] = label.value(gast).united(item->sceneBoundingRect());
+            zeilen[gast] << static_cast<QGraphicsSimpleTextItem *>(item)->text();
+        } else if (item->data(0).toString() == QLatin1String("sitz")) {
             sitze << item->sceneBoundingRect();
             reihen << std::round(item->sceneBoundingRect().center().y());
         }
     }
+    const QList<QRectF> namen = label.values();
     QCOMPARE(namen.size(), plaetze);
     QCOMPARE(sitze.size(), plaetze);
+    // Every name whole where there is room, else at least its first name.
+    for (auto it = zeilen.begin(); it != zeilen.end(); ++it) {
+        const GastZeile &g = m_f->daten().gaeste[m_f->daten().gastIndex(it.key())];
+        const QString gezeigt = it.value().join(QLatin1Char(' '));
+        if (ganz || !gezeigt.endsWith(QChar(0x2026)))
+            QCOMPARE(gezeigt, g.anzeigename());
+        else
+            QVERIFY2(g.anzeigename().startsWith(gezeigt.chopped(1)) &&
+                         gezeigt.startsWith(g.vorname),
+                     qPrintable(gezeigt));
+    }
     for (int a = 0; a < namen.size(); ++a) {
         for (int b = a + 1; b < namen.size(); ++b)
             QVERIFY2(!namen[a].intersects(namen[b]), qPrintable(QStringLiteral("%1 / %2").arg(a).arg(b)));
@@ -705,6 +742,151 @@ void TestPersonFenster::seatNamesNeverCoverEachOther()
     }
     if (Form(form) == Form::Ehrentafel)
         QCOMPARE(reihen.size(), 1);
+}
+
+void TestPersonFenster::newTablesGoToAFreeSpot_data()
+{
+    // Tables there before: x, y, turn, size of each (a head table first).
+    QTest::addColumn<QList<QList<double>>>("vorher");
+    QTest::newRow("head table where the second table went") << QList<QList<double>>{{320, 0, 0, 1}};
+    QTest::newRow("head table and a row moved by hand")
+        << QList<QList<double>>{{0, 0, 0, 1}, {700, 0, 0, 1}, {0, 500, 0, 1}};
+    QTest::newRow("turned and enlarged") << QList<QList<double>>{{200, 150, 90, 1.6}, {-400, 0, 45, 1}};
+}
+
+// Five tables added one after the other: each on floor no other table's
+// seats and names take, none over the head table.
+void TestPersonFenster::newTablesGoToAFreeSpot()
+{
+    QFETCH(QList<QList<double>>, vorher);
+    PlanDaten d = m_f->daten();
+    for (int k = 0; k < vorher.size(); ++k) {
+        TischZeile z{{k == 0 ? QStringLiteral("Brauttisch") : QStringLiteral("Alt %1").arg(k),
+                      k == 0 ? Form::Ehrentafel : Form::Rund, k == 0 ? 6 : 10, k == 0},
+                     vorher[k][0], vorher[k][1], vorher[k][2], vorher[k][3]};
+        d.tische.push_back(z);
+    }
+    QVERIFY(m_f->aendern(d, QStringLiteral("vorher")));
+    const Form formen[] = {Form::Rund, Form::Eckig, Form::Rund, Form::Ehrentafel, Form::Rund};
+    for (Form f : formen) {
+        m_f->tischHinzufuegen(f, f == Form::Ehrentafel ? 6 : 8);
+        const std::vector<TischZeile> &t = m_f->daten().tische;
+        const QRectF neu = tischFlaeche(t.back());
+        for (size_t k = 0; k + 1 < t.size(); ++k)
+            QVERIFY2(!neu.intersects(tischFlaeche(t[k])),
+                     qPrintable(QStringLiteral("%1 over %2").arg(t.back().tisch.name, t[k].tisch.name)));
+    }
+    // Stored where they were placed.
+    QCOMPARE(m_db->value(QStringLiteral("select count(distinct x, y) from sp_tisch")),
+             QString::number(vorher.size() + 5));
+}
+
+// The buttons keep their places whatever the change to undo is called, and
+// none falls behind the toolbar's end; the change is in the tooltip.
+void TestPersonFenster::toolbarButtonsStayInPlace()
+{
+    auto *bar = m_f->findChild<QToolBar *>(QStringLiteral("tb_sitzplan"));
+    QVERIFY(bar);
+    const auto lagen = [&] {
+        QList<QRect> r;
+        for (QAction *a : bar->actions())
+            if (QWidget *w = bar->widgetForAction(a))
+                r << (w->isVisible() ? w->geometry() : QRect());
+        return r;
+    };
+    const QList<QRect> vorher = lagen();
+    for (const QRect &r : vorher) {
+        QVERIFY(r.isValid()); // shown, not in the overflow menu
+        QVERIFY(bar->rect().contains(r));
+    }
+    QVERIFY(QTest::qWaitFor([&] { return m_f->isVisible(); }));
+    m_f->tischHinzufuegen(Form::Rund, 4);
+    m_f->setzeGast(m_f->daten().gaeste[1].gastPk, 0, -1);
+    QAction *undo = m_f->findChild<QAction *>(QStringLiteral("act_undo"));
+    QAction *redo = m_f->findChild<QAction *>(QStringLiteral("act_redo"));
+    QCOMPARE(undo->text(), QStringLiteral("Rückgängig"));
+    QCOMPARE(undo->toolTip(), QStringLiteral("Rückgängig: Anna Bärtschi an Tisch 1"));
+    QVERIFY(undo->isEnabled());
+    QVERIFY(!redo->isEnabled());
+    QCOMPARE(lagen(), vorher);
+    undo->trigger();
+    QCOMPARE(sitze(), QString());
+    QCOMPARE(redo->text(), QStringLiteral("Wiederholen"));
+    QCOMPARE(redo->toolTip(), QStringLiteral("Wiederholen: Anna Bärtschi an Tisch 1"));
+    QCOMPARE(undo->toolTip(), QStringLiteral("Rückgängig: Tisch 1 hinzugefügt"));
+    QCOMPARE(lagen(), vorher);
+    redo->trigger();
+    QCOMPARE(sitze(), QStringLiteral("%1@Tisch 1/0").arg(m_anna));
+}
+
+// German order: umlauts beside their vowel, case ignored; typing a part of
+// a name finds the guest, and the wish goes to the guest picked.
+void TestPersonFenster::wishPickerIsSortedByNameAndSearched()
+{
+    const QStringList namen{QStringLiteral("Özdemir"), QStringLiteral("Ober"), QStringLiteral("von Arx"),
+                            QStringLiteral("Ärni"), QStringLiteral("Albrecht"), QStringLiteral("Zürcher")};
+    for (const QString &n : namen) {
+        const int p = insertGuest(*m_db, n, QStringLiteral("Eva"));
+        QVERIFY(execBound(*m_db, QStringLiteral("update person set eingeladen = 1 where person_pk = ?"), {p}));
+        QVERIFY(execBound(*m_db, QStringLiteral("insert into ordnung (person_fk, stimme_fk) values (?, 4)"), {p}));
+        QVERIFY(execBound(*m_db, QStringLiteral("call in_gastlist(?, 'x', 'x', 4)"), {p}));
+    }
+    QVERIFY(m_f->neuLaden());
+    bool gesehen = false;
+    card::setDialogRunner([&](QDialog &d) {
+        auto *dlg = qobject_cast<person::Tdlg_wuensche *>(&d);
+        if (!dlg)
+            return int(QDialog::Rejected);
+        QStringList reihe;
+        for (int k = 0; k < dlg->cmbA->count(); ++k)
+            reihe << dlg->cmbA->itemText(k);
+        [&] {
+            QCOMPARE(reihe, QStringList({QStringLiteral("Albrecht, Eva"), QStringLiteral("Ärni, Eva"),
+                                         QStringLiteral("Bärtschi, Anna"), QStringLiteral("Meier, Zoë"),
+                                         QStringLiteral("Müller, Hans"), QStringLiteral("Ober, Eva"),
+                                         QStringLiteral("Özdemir, Eva"), QStringLiteral("von Arx, Eva"),
+                                         QStringLiteral("Zürcher, Eva")}));
+            QCompleter *c = dlg->cmbB->completer();
+            c->setCompletionPrefix(QStringLiteral("DEM"));
+            QCOMPARE(c->completionCount(), 1);
+            QCOMPARE(c->currentCompletion(), QStringLiteral("Özdemir, Eva"));
+        }();
+        dlg->cmbA->setEditText(QStringLiteral("Ober, Eva"));
+        dlg->cmbB->setEditText(QStringLiteral("Özdemir, Eva"));
+        dlg->cmbArt->setCurrentIndex(dlg->cmbArt->findData(int(Art::Nebeneinander)));
+        dlg->findChild<QPushButton *>(QStringLiteral("btn_hinzufuegen"))->click();
+        // A name that is no guest adds nothing.
+        dlg->cmbB->setEditText(QStringLiteral("Niemand"));
+        dlg->findChild<QPushButton *>(QStringLiteral("btn_hinzufuegen"))->click();
+        gesehen = true;
+        return int(QDialog::Accepted);
+    });
+    m_f->wuenscheBearbeiten();
+    QVERIFY(gesehen);
+    QCOMPARE(m_db->value(QStringLiteral("select group_concat(concat(pa.name, '/', pb.name, '/', w.art)) from sp_wunsch w "
+                                        "join gast a on a.gast_pk = w.gast_a join person pa on pa.person_pk = a.person_fk "
+                                        "join gast b on b.gast_pk = w.gast_b join person pb on pb.person_pk = b.person_fk")),
+             QStringLiteral("Ober/Özdemir/1"));
+}
+
+void TestPersonFenster::windowKeepsItsSizeAndPlace()
+{
+    m_f->resize(910, 630);
+    m_f->move(37, 41);
+    QVERIFY(QTest::qWaitFor([&] { return m_f->size() == QSize(910, 630); }));
+    const QPoint ecke = m_f->pos();
+    m_f->close();
+    m_f.reset();
+    person::PersonFenster wieder(m_db->dm().db_connection(), 4, true);
+    QCOMPARE(wieder.size(), QSize(910, 630));
+    QCOMPARE(wieder.pos(), ecke);
+    // A damaged value leaves the first size.
+    {
+        platform::Registry r;
+        r.writeInteger(person::PersonFenster::registryKey, QStringLiteral("width"), 3);
+    }
+    person::PersonFenster erst(m_db->dm().db_connection(), 4, true);
+    QCOMPARE(erst.size(), QSize(1200, 800));
 }
 
 QTEST_MAIN(TestPersonFenster)

@@ -3,9 +3,12 @@
 #include "cli/cli_commands.h"
 #include "db/db_ini.h"
 #include "fake_messages.h"
+#include "sitzplan/berichte.h"
+#include "sitzplan/grundriss.h"
 #include "sitzplan/speicher.h"
 #include "test_env.h"
 
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,6 +28,11 @@ private slots:
     void pdfsNameEachGuestAtTheirTable_data();
     void pdfsNameEachGuestAtTheirTable();
     void unknownEventIsAnError();
+    void badTimeBudgetIsRefusedAndKeepsThePlan_data();
+    void tableListNeverSplitsATableFromItsHeading();
+    void placeCardsHaveAVerticalCutLine();
+    void floorPlanNamesNeverOverprint();
+    void badTimeBudgetIsRefusedAndKeepsThePlan();
     void headTableSeatsTheCoupleAndGuestsOfHonour();
     void renewedOrRestoredDatabaseHoldsNoSeatOfAnotherGuest_data();
     void renewedOrRestoredDatabaseHoldsNoSeatOfAnotherGuest();
@@ -233,6 +241,142 @@ void TestSitzplanCli::unknownEventIsAnError()
     QCOMPARE(cli({QStringLiteral("auto"), QStringLiteral("Taufe")}, &e), 1);
     QVERIFY2(e.contains(QStringLiteral("„Taufe“ gibt es nicht")), qPrintable(e));
     QCOMPARE(wert(QStringLiteral("select count(*) from sp_gast where tisch_fk is not null")), QStringLiteral("0"));
+}
+
+void TestSitzplanCli::badTimeBudgetIsRefusedAndKeepsThePlan_data()
+{
+    QTest::addColumn<QString>("sekunden");
+    QTest::newRow("no number") << QStringLiteral("abc");
+    QTest::newRow("negative") << QStringLiteral("-5");
+    QTest::newRow("zero") << QStringLiteral("0");
+    QTest::newRow("not a number") << QStringLiteral("nan");
+    QTest::newRow("number with rest") << QStringLiteral("2s");
+}
+
+void TestSitzplanCli::badTimeBudgetIsRefusedAndKeepsThePlan()
+{
+    QFETCH(QString, sekunden);
+    QCOMPARE(cli({QStringLiteral("auto"), QStringLiteral("Gartenfest"), QStringLiteral("--sekunden"), QStringLiteral("0.2")}), 0);
+    const QString vorher = sitzordnung();
+    const QString version = wert(QStringLiteral("select version from sp_plan where fest_fk = 4"));
+    QCOMPARE(vorher.count(QLatin1Char('@')), 6);
+    QString e;
+    QCOMPARE(cli({QStringLiteral("auto"), QStringLiteral("Gartenfest"), QStringLiteral("--sekunden"), sekunden}, &e), 2);
+    QVERIFY2(e.contains(QStringLiteral("Ungültige Rechenzeit „%1“").arg(sekunden)), qPrintable(e));
+    QCOMPARE(sitzordnung(), vorher);
+    QCOMPARE(wert(QStringLiteral("select version from sp_plan where fest_fk = 4")), version);
+}
+
+namespace {
+
+// A plan in memory: tables of the given sizes, each seat taken by a guest
+// named after it, the tables placed as the window places new ones.
+PlanDaten vollerPlan(const QList<int> &groessen, const QString &vorname = QStringLiteral("Gast"))
+{
+    PlanDaten d;
+    d.festName = QStringLiteral("Gartenfest");
+    for (int t = 0; t < groessen.size(); ++t) {
+        TischZeile z{{QStringLiteral("Tisch %1").arg(t + 1), Form::Rund, groessen[t], false}, 0, 0, 0, 1};
+        const QPointF lage = freieLage(d.tische, z.tisch);
+        z.x = lage.x();
+        z.y = lage.y();
+        d.tische.push_back(z);
+        for (int p = 0; p < groessen[t]; ++p) {
+            GastZeile g;
+            g.gastPk = int(d.gaeste.size()) + 1;
+            g.vorname = vorname;
+            g.name = QStringLiteral("T%1P%2").arg(t + 1).arg(p + 1);
+            g.tisch = t;
+            g.platz = p;
+            d.gaeste.push_back(g);
+        }
+    }
+    return d;
+}
+
+} // namespace
+
+// Tables of ten do not fit four to a sheet: a table that would run over the
+// sheet's end starts on the next one, heading and all its guests together.
+void TestSitzplanCli::tableListNeverSplitsATableFromItsHeading()
+{
+    const PlanDaten d = vollerPlan({10, 10, 10, 10, 10, 3, 12});
+    const QString datei = m_dir.filePath(QStringLiteral("tische.pdf"));
+    QString fehler;
+    QVERIFY2(schreibePdf(d, Bericht::Tische, datei, &fehler), qPrintable(fehler));
+    const QList<PdfWord> woerter = pdfWords(datei);
+    QVERIFY(!woerter.isEmpty());
+    for (int t = 0; t < int(d.tische.size()); ++t) {
+        const QString nr = QString::number(t + 1);
+        QSet<int> seiten;
+        for (const PdfWord &w : woerter)
+            if (w.text.startsWith(QStringLiteral("T%1P").arg(t + 1)))
+                seiten << w.page;
+        QCOMPARE(seiten.size(), 1);
+        // The heading "Tisch n" on the same sheet, above the guests.
+        bool kopf = false;
+        for (int k = 0; k + 1 < woerter.size(); ++k)
+            kopf = kopf || (woerter[k].text == QLatin1String("Tisch") && woerter[k + 1].text == nr &&
+                            woerter[k].page == *seiten.begin());
+        QVERIFY2(kopf, qPrintable(nr));
+    }
+}
+
+// Ten cards to a sheet, two across: a cut line runs down between the
+// columns the whole height of the cards.
+void TestSitzplanCli::placeCardsHaveAVerticalCutLine()
+{
+    const PlanDaten d = vollerPlan({4});
+    const QString datei = m_dir.filePath(QStringLiteral("karten.pdf"));
+    QString fehler;
+    QVERIFY2(schreibePdf(d, Bericht::Tischkarten, datei, &fehler), qPrintable(fehler));
+    const QString bild = m_dir.filePath(QStringLiteral("karten"));
+    toolOutput(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-gray"),
+                                            QStringLiteral("-singlefile"), datei, bild});
+    QImage seite(bild + QStringLiteral(".pgm"));
+    QVERIFY(!seite.isNull());
+    const double px = 72 / 25.4;
+    // Two rows of cards: 10 to 120 mm from the top, the cut at 105 mm.
+    const auto dunkel = [&](double xMm) {
+        int n = 0, alle = 0;
+        for (int y = int(12 * px); y < int(118 * px); ++y, ++alle) {
+            bool hier = false;
+            for (int x = int(xMm * px) - 1; x <= int(xMm * px) + 1; ++x)
+                hier = hier || qGray(seite.pixel(x, y)) < 128;
+            n += hier;
+        }
+        return double(n) / alle;
+    };
+    QVERIFY2(dunkel(105) > 0.95, qPrintable(QString::number(dunkel(105))));
+    // Beside it, inside a card, the paper is white.
+    QVERIFY2(dunkel(102) < 0.05, qPrintable(QString::number(dunkel(102))));
+}
+
+// Tables placed as the window places new ones, every seat taken by a long
+// name: no two words on the floor plan lie over each other, and each name
+// is there whole.
+void TestSitzplanCli::floorPlanNamesNeverOverprint()
+{
+    PlanDaten d = vollerPlan({8, 12, 10, 18, 6, 8}, QStringLiteral("Maximiliane-Annemarie"));
+    for (GastZeile &g : d.gaeste)
+        g.name += QStringLiteral(" Hofstetter-Zimmermann");
+    const QString datei = m_dir.filePath(QStringLiteral("plan.pdf"));
+    QString fehler;
+    QVERIFY2(schreibePdf(d, Bericht::Plan, datei, &fehler), qPrintable(fehler));
+    const QList<PdfWord> woerter = pdfWords(datei);
+    for (int a = 0; a < woerter.size(); ++a)
+        for (int b = a + 1; b < woerter.size(); ++b) {
+            const QRectF ra(woerter[a].x, woerter[a].y, woerter[a].right - woerter[a].x, woerter[a].bottom - woerter[a].y);
+            const QRectF rb(woerter[b].x, woerter[b].y, woerter[b].right - woerter[b].x, woerter[b].bottom - woerter[b].y);
+            QVERIFY2(!ra.adjusted(0.05, 0.05, -0.05, -0.05).intersects(rb.adjusted(0.05, 0.05, -0.05, -0.05)),
+                     qPrintable(woerter[a].text + QStringLiteral(" / ") + woerter[b].text));
+        }
+    const QString text = toolOutput(QStringLiteral("pdftotext"), {datei, QStringLiteral("-")});
+    for (const GastZeile &g : d.gaeste)
+        QVERIFY2(text.count(QRegularExpression(QStringLiteral("\\b%1\\b").arg(g.name.section(QLatin1Char(' '), 0, 0)))) == 1,
+                 qPrintable(g.name));
+    QCOMPARE(text.count(QStringLiteral("Hofstetter-Zimmermann")), int(d.gaeste.size()));
+    QCOMPARE(text.count(QStringLiteral("Maximiliane-Annemarie")), int(d.gaeste.size()));
 }
 
 // The bridal pair and a guest of honour at the head table, side by side,
