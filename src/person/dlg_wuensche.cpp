@@ -61,7 +61,7 @@ Tdlg_wuensche::Tdlg_wuensche(const PlanDaten &daten, QWidget *parent) : QDialog(
     }
     cmbArt = new QComboBox;
     cmbArt->setObjectName(QStringLiteral("cmb_art"));
-    for (int k = 0; k <= 4; ++k)
+    for (int k = 0; k <= letzteArt; ++k)
         cmbArt->addItem(QStringLiteral("%1%2").arg(artText(Art(k)), istHart(Art(k)) ? QStringLiteral(" (muss)") : QString()), k);
     spnGewicht = new QSpinBox;
     spnGewicht->setObjectName(QStringLiteral("spn_gewicht"));

@@ -422,7 +422,7 @@ bool Speicher::laden(int festPk, PlanDaten &ziel, QString *fehler)
                     {festPk}, &text))
         return scheitern(QStringLiteral("Wünsche"));
     while (q.next())
-        d.wuensche.push_back({q.value(0).toInt(), q.value(1).toInt(), Art(std::clamp(q.value(2).toInt(), 0, 4)),
+        d.wuensche.push_back({q.value(0).toInt(), q.value(1).toInt(), Art(std::clamp(q.value(2).toInt(), 0, letzteArt)),
                               q.value(3).toInt()});
     m_db.commit();
     ziel = std::move(d);

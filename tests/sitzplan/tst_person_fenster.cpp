@@ -851,9 +851,18 @@ void TestPersonFenster::wishPickerIsSortedByNameAndSearched()
             QCOMPARE(c->completionCount(), 1);
             QCOMPARE(c->currentCompletion(), QStringLiteral("Özdemir, Eva"));
         }();
+        // The soft table wishes are offered beside the others.
+        [&] {
+            QCOMPARE(dlg->cmbArt->count(), 7);
+            QCOMPARE(dlg->cmbArt->itemText(dlg->cmbArt->findData(int(Art::GernGleicherTisch))),
+                     QStringLiteral("gern am selben Tisch"));
+            QCOMPARE(dlg->cmbArt->itemText(dlg->cmbArt->findData(int(Art::LieberNichtGleicherTisch))),
+                     QStringLiteral("lieber nicht am selben Tisch"));
+        }();
         dlg->cmbA->setEditText(QStringLiteral("Ober, Eva"));
         dlg->cmbB->setEditText(QStringLiteral("Özdemir, Eva"));
-        dlg->cmbArt->setCurrentIndex(dlg->cmbArt->findData(int(Art::Nebeneinander)));
+        dlg->cmbArt->setCurrentIndex(dlg->cmbArt->findData(int(Art::GernGleicherTisch)));
+        dlg->spnGewicht->setValue(8);
         dlg->findChild<QPushButton *>(QStringLiteral("btn_hinzufuegen"))->click();
         // A name that is no guest adds nothing.
         dlg->cmbB->setEditText(QStringLiteral("Niemand"));
@@ -863,10 +872,10 @@ void TestPersonFenster::wishPickerIsSortedByNameAndSearched()
     });
     m_f->wuenscheBearbeiten();
     QVERIFY(gesehen);
-    QCOMPARE(m_db->value(QStringLiteral("select group_concat(concat(pa.name, '/', pb.name, '/', w.art)) from sp_wunsch w "
+    QCOMPARE(m_db->value(QStringLiteral("select group_concat(concat(pa.name, '/', pb.name, '/', w.art, '/', w.gewicht)) from sp_wunsch w "
                                         "join gast a on a.gast_pk = w.gast_a join person pa on pa.person_pk = a.person_fk "
                                         "join gast b on b.gast_pk = w.gast_b join person pb on pb.person_pk = b.person_fk")),
-             QStringLiteral("Ober/Özdemir/1"));
+             QStringLiteral("Ober/Özdemir/5/8"));
 }
 
 void TestPersonFenster::windowKeepsItsSizeAndPlace()

@@ -31,7 +31,8 @@ private slots:
 
 namespace {
 
-Problem zufallsProblem(uint64_t saat, int gaeste, int tische, int plaetze, int wuensche, bool hart)
+Problem zufallsProblem(uint64_t saat, int gaeste, int tische, int plaetze, int wuensche, bool hart,
+                       bool tischWuensche = false)
 {
     std::mt19937_64 rng(saat);
     Problem p;
@@ -50,8 +51,13 @@ Problem zufallsProblem(uint64_t saat, int gaeste, int tische, int plaetze, int w
         do
             w.b = int(rng() % gaeste);
         while (w.b == w.a);
-        const int art = int(rng() % (hart ? 5 : 3));
-        w.art = hart ? Art(art) : std::array{Art::Nebeneinander, Art::InDerNaehe, Art::NichtNebeneinander}[art];
+        const int art = int(rng() % (tischWuensche ? (hart ? 7 : 5) : hart ? 5 : 3));
+        if (tischWuensche)
+            w.art = std::array{Art::GernGleicherTisch, Art::LieberNichtGleicherTisch, Art::Nebeneinander,
+                               Art::NichtNebeneinander, Art::GernGleicherTisch, Art::GleicherTisch,
+                               Art::NichtGleicherTisch}[art];
+        else
+            w.art = hart ? Art(art) : std::array{Art::Nebeneinander, Art::InDerNaehe, Art::NichtNebeneinander}[art];
         w.gewicht = 1 + int(rng() % 9);
         p.wuensche.push_back(w);
     }
@@ -77,6 +83,11 @@ void TestPlaner::scoreCountsEachKindOfWish_data()
     QTest::newRow("not next to, met") << int(Art::NichtNebeneinander) << 0 << 3 << 5 << 0;
     QTest::newRow("same table, hard, met") << int(Art::GleicherTisch) << 0 << 3 << 0 << 0;
     QTest::newRow("not same table, hard, broken") << int(Art::NichtGleicherTisch) << 1 << 3 << 0 << 1;
+    // Only the table counts, not the seats.
+    QTest::newRow("gladly same table, across it") << int(Art::GernGleicherTisch) << 0 << 3 << 5 << 0;
+    QTest::newRow("gladly same table, side by side") << int(Art::GernGleicherTisch) << 0 << 1 << 5 << 0;
+    QTest::newRow("rather not same table, across it") << int(Art::LieberNichtGleicherTisch) << 0 << 3 << 0 << 0;
+    QTest::newRow("rather not same table, two apart") << int(Art::LieberNichtGleicherTisch) << 1 << 2 << 0 << 0;
 }
 
 void TestPlaner::scoreCountsEachKindOfWish()
@@ -111,11 +122,15 @@ void TestPlaner::searchReachesTheProvenOptimum_data()
     QTest::addColumn<quint64>("saat");
     QTest::addColumn<bool>("hart");
     QTest::addColumn<bool>("extras");
-    QTest::newRow("soft wishes 1") << quint64(11) << false << false;
-    QTest::newRow("soft wishes 2") << quint64(12) << false << false;
-    QTest::newRow("hard and soft") << quint64(13) << true << false;
-    QTest::newRow("party: couples, head table, Herr/Frau, ratings, nobody alone") << quint64(14) << true << true;
-    QTest::newRow("party, another") << quint64(15) << true << true;
+    QTest::addColumn<bool>("tischWuensche");
+    QTest::newRow("soft wishes 1") << quint64(11) << false << false << false;
+    QTest::newRow("soft wishes 2") << quint64(12) << false << false << false;
+    QTest::newRow("hard and soft") << quint64(13) << true << false << false;
+    QTest::newRow("party: couples, head table, Herr/Frau, ratings, nobody alone") << quint64(14) << true << true << false;
+    QTest::newRow("party, another") << quint64(15) << true << true << false;
+    QTest::newRow("soft table wishes") << quint64(16) << false << false << true;
+    QTest::newRow("soft table wishes and hard ones") << quint64(19) << true << false << true;
+    QTest::newRow("soft table wishes, nobody alone") << quint64(18) << true << false << true;
 }
 
 void TestPlaner::searchReachesTheProvenOptimum()
@@ -123,11 +138,14 @@ void TestPlaner::searchReachesTheProvenOptimum()
     QFETCH(quint64, saat);
     QFETCH(bool, hart);
     QFETCH(bool, extras);
+    QFETCH(bool, tischWuensche);
     // Nine guests, three tables of four (one a head table): small enough for
     // the solver to prove its plan best, big enough that greedy misses it.
-    Problem p = extras ? beispielFest(9, 3, 4, 12, saat) : zufallsProblem(saat, 9, 3, 4, 12, hart);
+    Problem p = extras ? beispielFest(9, 3, 4, 12, saat) : zufallsProblem(saat, 9, 3, 4, 12, hart, tischWuensche);
     if (extras)
         p.einstellungen = {2, {3, 0, 0, 0, 0, 0}, 4};
+    if (tischWuensche && saat == 18)
+        p.einstellungen.alleinGewicht = 4;
     const ExaktErgebnis ex = loeseExakt(p, {}, 120);
     QVERIFY2(ex.geloest && ex.bewiesen, qPrintable(QStringLiteral("the solver proved no plan best: %1 %2 %3").arg(ex.geloest).arg(ex.bewiesen).arg(ex.plan.size())));
     QCOMPARE(bewerte(p, ex.plan).punkte, ex.punkte);
@@ -148,20 +166,23 @@ void TestPlaner::searchKeepsItsScoreMoveByMove_data()
     QTest::addColumn<int>("plaetze");
     QTest::addColumn<int>("wuensche");
     QTest::addColumn<bool>("fest");
+    QTest::addColumn<bool>("tischWuensche"); // soft wishes for the same table and against it besides
     // Round, rectangular and head tables, couples, Herr/Frau, ratings,
     // nobody alone; a table of two and one of three, where left and right
     // neighbour are one guest or the ring closes on itself.
-    QTest::newRow("wedding") << 60 << 8 << 9 << 100 << false;
-    QTest::newRow("tiny tables, locked guests") << 14 << 6 << 3 << 30 << true;
-    QTest::newRow("tables of two") << 10 << 6 << 2 << 20 << false;
+    QTest::newRow("wedding") << 60 << 8 << 9 << 100 << false << false;
+    QTest::newRow("tiny tables, locked guests") << 14 << 6 << 3 << 30 << true << false;
+    QTest::newRow("tables of two") << 10 << 6 << 2 << 20 << false << false;
     // Couples and families that change tables with one of their size, one
     // of their members locked.
-    QTest::newRow("wedding, locked guests") << 60 << 8 << 9 << 100 << true;
+    QTest::newRow("wedding, locked guests") << 60 << 8 << 9 << 100 << true << false;
     // Large enough for pieces of circles to change tables.
-    QTest::newRow("party, locked guests") << 320 << 32 << 11 << 540 << true;
+    QTest::newRow("party, locked guests") << 320 << 32 << 11 << 540 << true << false;
     // Every seat taken: couples change tables with couples, pieces with rows
     // that hold whole couples.
-    QTest::newRow("party at full tables, locked guests") << 320 << 32 << 10 << 540 << true;
+    QTest::newRow("party at full tables, locked guests") << 320 << 32 << 10 << 540 << true << false;
+    QTest::newRow("wedding, table wishes, locked guests") << 60 << 8 << 9 << 100 << true << true;
+    QTest::newRow("party, table wishes") << 320 << 32 << 10 << 540 << false << true;
 }
 
 void TestPlaner::searchKeepsItsScoreMoveByMove()
@@ -174,7 +195,14 @@ void TestPlaner::searchKeepsItsScoreMoveByMove()
     QFETCH(int, plaetze);
     QFETCH(int, wuensche);
     QFETCH(bool, fest);
+    QFETCH(bool, tischWuensche);
     Problem p = beispielFest(gaeste, tische, plaetze, wuensche, 7);
+    if (tischWuensche) {
+        std::mt19937_64 rng(3);
+        for (int k = 0; k < wuensche / 2; ++k)
+            p.wuensche.push_back({int(rng() % gaeste), int(rng() % gaeste),
+                                  k % 3 ? Art::GernGleicherTisch : Art::LieberNichtGleicherTisch, 1 + int(rng() % 9)});
+    }
     p.einstellungen = {2, {3, 1, 0, 0, 0, 0}, 4};
     p.gaeste[5].geschlecht = 0;
     p.gaeste[6].wert[0] = keinWert;
