@@ -6,6 +6,7 @@
 #include "db/main_dm.h"
 #include "platform/messages.h"
 #include "sitzplan/berichte.h"
+#include "sitzplan/guete.h"
 #include "sitzplan/speicher.h"
 
 #include <QCommandLineParser>
@@ -37,6 +38,9 @@ int runSitzplanCli(const QStringList &arguments, QTextStream &out, QTextStream &
     parser.setApplicationDescription(
         QStringLiteral("gastwerk-cli sitzplan auto FEST [--nur-unplatzierte] [--sekunden S]\n"
                        "                   setzt die Gäste des Festes automatisch und speichert den Plan\n"
+                       "gastwerk-cli sitzplan guete FEST [--sekunden S]\n"
+                       "                   zeigt, wie gut der gespeicherte Plan ist: erfüllte Wünsche, Punkte\n"
+                       "                   und die in S Sekunden bewiesene Grenze des bestmöglichen Plans\n"
                        "gastwerk-cli sitzplan pdf plan|tische|wer-sitzt-wo|tischkarten [--a6] FEST -o DATEI.pdf\n"
                        "                   schreibt den Tischplan, die Liste je Tisch, die Liste für den\n"
                        "                   Eingang oder die Tischkarten (zehn je A4 mit Schnittlinien,\n"
@@ -59,11 +63,12 @@ int runSitzplanCli(const QStringList &arguments, QTextStream &out, QTextStream &
     }
     const QStringList pos = parser.positionalArguments();
     const bool isAuto = pos.value(0) == QLatin1String("auto") && pos.size() == 2;
+    const bool isGuete = pos.value(0) == QLatin1String("guete") && pos.size() == 2 && !parser.isSet(restOption);
     const QStringList arten{QStringLiteral("tische"), QStringLiteral("wer-sitzt-wo"), QStringLiteral("tischkarten"),
                             QStringLiteral("plan")};
     const bool isPdf = pos.value(0) == QLatin1String("pdf") && pos.size() == 3 && arten.contains(pos.at(1)) &&
                        parser.isSet(outputOption) && (!parser.isSet(a6Option) || pos.at(1) == arten.at(2));
-    if (!isAuto && !isPdf) {
+    if (!isAuto && !isPdf && !isGuete) {
         err << parser.helpText();
         return 2;
     }
@@ -106,7 +111,7 @@ int runSitzplanCli(const QStringList &arguments, QTextStream &out, QTextStream &
         err << fehler << Qt::endl;
         return 1;
     }
-    const QString fest = pos.value(isAuto ? 1 : 2);
+    const QString fest = pos.value(isPdf ? 2 : 1);
     const int festPk = speicher.festSuchen(fest, &fehler);
     sitzplan::PlanDaten d;
     if (festPk <= 0 || !speicher.laden(festPk, d, &fehler)) {
@@ -122,6 +127,31 @@ int runSitzplanCli(const QStringList &arguments, QTextStream &out, QTextStream &
         if (!sitzplan::schreibePdf(d, art, parser.value(outputOption), &fehler)) {
             err << fehler << Qt::endl;
             return 1;
+        }
+        return 0;
+    }
+    if (isGuete) {
+        std::vector<int> index;
+        sitzplan::Plan plan;
+        const sitzplan::Problem p = d.problem(false, index, plan);
+        const sitzplan::Guete g = sitzplan::guete(p, plan);
+        const sitzplan::Schranke s =
+            sitzplan::schranke(p, plan, parser.isSet(zeitOption) ? sekunden : 10.0);
+        for (const QString &zeile : sitzplan::gueteText(p, g, &s))
+            out << zeile << Qt::endl;
+        out << QStringLiteral("Wünsche erfüllt: %1 von %2").arg(g.erfuellt).arg(g.wuensche) << Qt::endl;
+        out << QStringLiteral("Punkte: %1").arg(g.punkte) << Qt::endl;
+        if (g.harteVerletzt) {
+            out << QStringLiteral("Muss-Wünsche verletzt: %1").arg(g.harteVerletzt) << Qt::endl;
+        } else if (s.bekannt) {
+            const int64_t oben = s.wert + (g.punkte - g.wert);
+            out << QStringLiteral("Beste bewiesene Grenze: %1%2")
+                       .arg(oben)
+                       .arg(s.tischModell ? QStringLiteral(" (nach Tischen gerechnet)") : QString())
+                << Qt::endl;
+            out << QStringLiteral("Abstand: %1").arg(std::max<int64_t>(0, s.wert - g.wert)) << Qt::endl;
+        } else {
+            out << QStringLiteral("Beste bewiesene Grenze: keine") << Qt::endl;
         }
         return 0;
     }

@@ -11,6 +11,7 @@
 #include "output/report_commands.h"
 #include "sitzplan/berichte.h"
 #include "sitzplan/grundriss.h"
+#include "sitzplan/guete.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -25,6 +26,7 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QScopeGuard>
 #include <QTimer>
@@ -62,6 +64,21 @@ namespace person {
 
 const QString PersonFenster::titel = QStringLiteral("Sitzreigen Personenverwaltung");
 const QString PersonFenster::registryKey = QStringLiteral("Software/Quenbrik/sitzreigen/person");
+
+// One computation of the bound, shared with the thread that runs it: the
+// thread touches nothing else, so the window may stop waiting or close
+// while the solver runs out its time.
+struct PersonFenster::GueteLauf
+{
+    Problem problem;
+    Plan plan;
+    qint64 version = 0;
+    double sekunden = 0;
+    QElapsedTimer uhr;
+    std::atomic<bool> abbruch{false};
+    std::atomic<bool> fertig{false};
+    Schranke schranke;
+};
 
 namespace {
 PersonFenster::DateiWahl &dateiWahl()
@@ -329,6 +346,25 @@ PersonFenster::PersonFenster(QSqlDatabase db, int festPk, bool schreiben, QWidge
     m_status = new QLabel;
     m_status->setObjectName(QStringLiteral("lbl_status"));
     statusBar()->addWidget(m_status);
+    m_gueteLabel = new QLabel;
+    m_gueteLabel->setObjectName(QStringLiteral("lbl_guete"));
+    m_gueteBalken = new QProgressBar;
+    m_gueteBalken->setObjectName(QStringLiteral("bar_guete"));
+    m_gueteBalken->setRange(0, 100);
+    m_gueteBalken->setFormat(QStringLiteral("Bestmöglicher Plan wird berechnet … %p %"));
+    m_gueteBalken->setMinimumWidth(260);
+    m_gueteBalken->hide();
+    m_gueteStopp = new QToolButton;
+    m_gueteStopp->setObjectName(QStringLiteral("btn_guete_abbrechen"));
+    m_gueteStopp->setText(QStringLiteral("Abbrechen"));
+    m_gueteStopp->hide();
+    statusBar()->addPermanentWidget(m_gueteLabel);
+    statusBar()->addPermanentWidget(m_gueteBalken);
+    statusBar()->addPermanentWidget(m_gueteStopp);
+    m_gueteTakt = new QTimer(this);
+    m_gueteTakt->setInterval(100);
+    connect(m_gueteTakt, &QTimer::timeout, this, [this] { gueteTakt(); });
+    connect(m_gueteStopp, &QToolButton::clicked, this, [this] { gueteAbbrechen(); });
 
     connect(m_suche, &QLineEdit::textChanged, this, [this] { listeFuellen(); });
     connect(m_filter, &QComboBox::currentIndexChanged, this, [this] { listeFuellen(); });
@@ -382,6 +418,82 @@ PersonFenster::PersonFenster(QSqlDatabase db, int festPk, bool schreiben, QWidge
         }
     } catch (const std::exception &) {
     }
+}
+
+PersonFenster::~PersonFenster()
+{
+    if (m_lauf)
+        m_lauf->abbruch = true;
+}
+
+void PersonFenster::gueteBerechnen()
+{
+    if (m_lauf)
+        m_lauf->abbruch = true; // its figure would be of the plan before
+    auto lauf = std::make_shared<GueteLauf>();
+    std::vector<int> index;
+    lauf->problem = m_daten.problem(false, index, lauf->plan);
+    lauf->version = m_daten.version;
+    // Long enough for weddings to close or come near; the window is not
+    // kept waiting meanwhile.
+    lauf->sekunden = std::clamp(double(lauf->problem.gaeste.size()) / 10.0, 2.0, 10.0);
+    lauf->uhr.start();
+    m_lauf = lauf;
+    m_gueteLabel->setText(QString());
+    m_gueteBalken->setValue(0);
+    m_gueteBalken->show();
+    m_gueteStopp->show();
+    std::thread([lauf] {
+        lauf->schranke = schranke(lauf->problem, lauf->plan, lauf->sekunden, &lauf->abbruch);
+        lauf->fertig = true;
+    }).detach();
+    m_gueteTakt->start();
+}
+
+void PersonFenster::gueteAbbrechen()
+{
+    if (!m_lauf)
+        return;
+    m_lauf->abbruch = true;
+    m_lauf.reset();
+    m_gueteTakt->stop();
+    m_gueteBalken->hide();
+    m_gueteStopp->hide();
+    m_gueteLabel->setText(QStringLiteral("Berechnung abgebrochen"));
+    m_gueteLabel->setToolTip(QString());
+}
+
+void PersonFenster::gueteTakt()
+{
+    if (!m_lauf) {
+        m_gueteTakt->stop();
+        return;
+    }
+    m_gueteBalken->setValue(std::min(99, int(double(m_lauf->uhr.elapsed()) / (m_lauf->sekunden * 10.0))));
+    if (!m_lauf->fertig)
+        return;
+    const std::shared_ptr<GueteLauf> lauf = std::move(m_lauf);
+    m_gueteTakt->stop();
+    m_gueteBalken->hide();
+    m_gueteStopp->hide();
+    if (lauf->version != m_daten.version) {
+        m_gueteLabel->setText(QStringLiteral("Der Plan wurde geändert: Güte neu berechnen"));
+        m_gueteLabel->setToolTip(QString());
+        return;
+    }
+    const Guete g = guete(lauf->problem, lauf->plan);
+    m_gueteLabel->setText(gueteKurztext(g, lauf->schranke));
+    m_gueteLabel->setToolTip(gueteText(lauf->problem, g, &lauf->schranke).join(QLatin1Char('\n')));
+}
+
+QString PersonFenster::gueteKurz() const
+{
+    return m_gueteLabel->text();
+}
+
+QString PersonFenster::gueteVoll() const
+{
+    return m_gueteLabel->toolTip();
 }
 
 void PersonFenster::closeEvent(QCloseEvent *e)
@@ -458,6 +570,8 @@ void PersonFenster::erstelleAktionen()
         QStringLiteral("Automatisch setzen"));
     neu(QStringLiteral("act_auto_rest"), QStringLiteral("Rest setzen"), {}, true, [this] { automatisch(true); },
         QStringLiteral("Nur Unplatzierte setzen"));
+    neu(QStringLiteral("act_guete"), QStringLiteral("Güte"), {}, false, [this] { gueteBerechnen(); },
+        QStringLiteral("Wie gut ist der Plan? Erfüllte Wünsche und Abstand zum bestmöglichen Plan"));
     bar->addSeparator();
     // Printing and PDF: one button each, with every output in its menu.
     struct Ausgabe
@@ -730,7 +844,13 @@ void PersonFenster::automatisch(bool nurUnplatzierte)
         text += QStringLiteral("\n%1 Gäste haben keinen Platz: es fehlen Plätze an den Tischen.").arg(b.unplatziert);
     text += offen.isEmpty() ? QStringLiteral("\nAlle Wünsche sind erfüllt.")
                             : QStringLiteral("\nNicht erfüllte Wünsche:\n") + offen.join(QLatin1Char('\n'));
+    // Where the points come from, and how near the best plan this one is
+    // (computed beside the window, shown in the status bar).
+    const QStringList guete = gueteText(p, sitzplan::guete(p, plan));
+    text += QLatin1Char('\n') + guete.value(0) + QLatin1Char('\n') + guete.value(1);
+    text += QStringLiteral("\nWie nah der Plan am bestmöglichen ist, wird berechnet und unten rechts gezeigt.");
     m_status->setText(QStringLiteral("%1 Punkte").arg(b.punkte));
+    gueteBerechnen();
     msg::information(text);
 }
 

@@ -11,12 +11,16 @@
 #include <QSqlDatabase>
 
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QGraphicsScene;
 class QGraphicsView;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
+class QTimer;
+class QToolButton;
 class QTreeWidget;
 class QUndoStack;
 
@@ -56,6 +60,15 @@ public:
     void tischBearbeiten(int tisch);
     void gastBearbeiten(int gastPk);
     void automatisch(bool nurUnplatzierte);
+    // How good the plan is: the wishes met and the score's sources at once,
+    // the best bound the exact model proves beside the window, which stays
+    // usable; its progress and a stop in the status bar.
+    void gueteBerechnen();
+    void gueteAbbrechen();
+    bool gueteLaeuft() const { return bool(m_lauf); }
+    // The figure shown in the status bar, and all of it (its tooltip).
+    QString gueteKurz() const;
+    QString gueteVoll() const;
     void wuenscheBearbeiten();
 
     // Writes one of the plan's PDFs (sitzplan::Bericht) to a file the user
@@ -69,6 +82,8 @@ public:
 
     // Applies a snapshot without the undo stack (undo and redo use this).
     bool anwenden(const sitzplan::PlanDaten &d);
+
+    ~PersonFenster() override;
 
 protected:
     // Size and place are kept for the next start.
@@ -91,6 +106,13 @@ private:
     QLineEdit *m_suche;
     QComboBox *m_filter;
     QLabel *m_status;
+    struct GueteLauf;
+    std::shared_ptr<GueteLauf> m_lauf;
+    QTimer *m_gueteTakt;
+    QProgressBar *m_gueteBalken;
+    QToolButton *m_gueteStopp;
+    QLabel *m_gueteLabel;
+    void gueteTakt();
 };
 
 } // namespace person

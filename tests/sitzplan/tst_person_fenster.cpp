@@ -21,6 +21,8 @@
 #include <QCompleter>
 #include <QPushButton>
 #include <QToolBar>
+#include <QToolButton>
+#include <QProgressBar>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -72,6 +74,9 @@ private slots:
     void toolbarButtonsStayInPlace();
     void wishPickerIsSortedByNameAndSearched();
     void windowKeepsItsSizeAndPlace();
+    void qualityFigureFollowsTheAutomaticPlan();
+    void qualityOfAPlanChangedMeanwhileIsNotShown();
+    void qualityComputationIsStopped();
 
 private:
     QString sitze()
@@ -896,6 +901,68 @@ void TestPersonFenster::windowKeepsItsSizeAndPlace()
     }
     person::PersonFenster erst(m_db->dm().db_connection(), 4, true);
     QCOMPARE(erst.size(), QSize(1200, 800));
+}
+
+// After the automatic plan: the wishes met and the points' sources in its
+// message, then the proven figure in the status bar once the solver is done.
+void TestPersonFenster::qualityFigureFollowsTheAutomaticPlan()
+{
+    m_f->tischHinzufuegen(Form::Rund, 2);
+    m_f->tischHinzufuegen(Form::Rund, 2);
+    PlanDaten d = m_f->daten();
+    d.wuensche = {{d.gaeste[0].gastPk, d.gaeste[1].gastPk, Art::NichtGleicherTisch, 1},
+                  {d.gaeste[0].gastPk, d.gaeste[1].gastPk, Art::Nebeneinander, 50},
+                  {d.gaeste[1].gastPk, d.gaeste[2].gastPk, Art::GernGleicherTisch, 3}};
+    QVERIFY(m_f->aendern(d, QStringLiteral("Wünsche")));
+    m_f->automatisch(false);
+    QCOMPARE(m_messages->texts().size(), 1);
+    const QString text = m_messages->texts().first();
+    QVERIFY2(text.contains(QStringLiteral("\n2 von 3 Wünschen erfüllt; 1 nicht: Hans Müller – Anna Bärtschi: nebeneinander\n")),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Bewertung: 3 Punkte (3 aus erfüllten Wünschen).")), qPrintable(text));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_f->gueteLaeuft(), 60000);
+    QCOMPARE(m_f->gueteKurz(), QStringLiteral("2 von 3 Wünschen erfüllt · Bestmöglicher Plan"));
+    QVERIFY2(m_f->gueteVoll().contains(QStringLiteral("Bestmöglicher Plan: kein Plan erreicht mehr als 3 Punkte (bewiesen).")),
+             qPrintable(m_f->gueteVoll()));
+    // By hand a worse plan: Zoë back in the list, away from Anna. Asked
+    // for, the figure says how far it is.
+    m_f->setzeGast(m_zoe > 0 ? m_f->daten().gaeste[2].gastPk : 0, -1, -1);
+    m_f->findChild<QAction *>(QStringLiteral("act_guete"))->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_f->gueteLaeuft(), 60000);
+    QCOMPARE(m_f->gueteKurz(), QStringLiteral("1 von 3 Wünschen erfüllt · mindestens 0 % des bestmöglichen Plans"));
+    QVERIFY2(m_f->gueteVoll().contains(QStringLiteral("kein Plan erreicht mehr als 3 Punkte (bewiesen), 3 Punkte mehr als dieser.")),
+             qPrintable(m_f->gueteVoll()));
+    QCOMPARE(m_messages->texts().size(), 1);
+}
+
+// The window is not kept waiting: a change while the solver runs is made
+// at once, and the figure of the plan before is not shown for it.
+void TestPersonFenster::qualityOfAPlanChangedMeanwhileIsNotShown()
+{
+    m_f->tischHinzufuegen(Form::Rund, 4);
+    m_f->setzeGast(m_hans, 0, 0);
+    m_f->gueteBerechnen();
+    QVERIFY(m_f->gueteLaeuft());
+    m_f->setzeGast(m_f->daten().gaeste[1].gastPk, 0, 1);
+    QCOMPARE(sitze().count(QLatin1Char('@')), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_f->gueteLaeuft(), 60000);
+    QCOMPARE(m_f->gueteKurz(), QStringLiteral("Der Plan wurde geändert: Güte neu berechnen"));
+}
+
+void TestPersonFenster::qualityComputationIsStopped()
+{
+    m_f->tischHinzufuegen(Form::Rund, 4);
+    m_f->gueteBerechnen();
+    auto *stopp = m_f->findChild<QToolButton *>(QStringLiteral("btn_guete_abbrechen"));
+    QVERIFY(stopp && stopp->isVisible());
+    QVERIFY(m_f->findChild<QProgressBar *>(QStringLiteral("bar_guete"))->isVisible());
+    stopp->click();
+    QVERIFY(!m_f->gueteLaeuft());
+    QVERIFY(!stopp->isVisible());
+    QCOMPARE(m_f->gueteKurz(), QStringLiteral("Berechnung abgebrochen"));
+    // Nothing comes later from the stopped run.
+    QTest::qWait(0);
+    QCOMPARE(m_f->gueteKurz(), QStringLiteral("Berechnung abgebrochen"));
 }
 
 QTEST_MAIN(TestPersonFenster)

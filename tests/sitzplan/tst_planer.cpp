@@ -1,7 +1,9 @@
 #include "sitzplan/beispiel.h"
 #include "sitzplan/exakt.h"
+#include "sitzplan/guete.h"
 #include "sitzplan/planer.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <random>
@@ -27,6 +29,11 @@ private slots:
     void lockedGuestsKeepTheirSeats();
     void greedyLeavesTheRestUnseatedWhenTablesAreFull();
     void searchLeavesGuestsWithoutASeatAlone();
+    void qualityNamesTheWishesMetAndTheScoresSources();
+    void qualitySaysBestWhereTheModelProvesIt_data();
+    void qualitySaysBestWhereTheModelProvesIt();
+    void boundIsNeverBelowALongerRun();
+    void stoppedBoundEndsSoon();
 };
 
 namespace {
@@ -344,6 +351,160 @@ void TestPlaner::searchLeavesGuestsWithoutASeatAlone()
         QCOMPARE(bewerte(p, plan).unplatziert, 3);
         QVERIFY(bewerte(p, plan).punkte > bewerte(p, start).punkte); // 0 and 4 side by side
     }
+}
+
+// Six guests at two tables of four, seats fixed by hand: the wishes met
+// are counted against the seats, and the score's parts add up to it.
+void TestPlaner::qualityNamesTheWishesMetAndTheScoresSources()
+{
+    Problem p;
+    for (int i = 0; i < 6; ++i) {
+        Gast g;
+        g.name = QStringLiteral("G%1").arg(i);
+        g.geschlecht = 1 + i % 2;
+        g.wert[1] = i < 3 ? 1 : 2;
+        p.gaeste.push_back(g);
+    }
+    p.tische = {{QStringLiteral("A"), Form::Rund, 4, false}, {QStringLiteral("B"), Form::Rund, 4, false}};
+    // G0 G1 G2 at A on seats 0 1 2, G3 G4 at B on seats 0 2, G5 at A seat 3.
+    const Plan plan{{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 2}, {0, 3}};
+    p.wuensche = {{0, 1, Art::Nebeneinander, 4},            // met
+                  {0, 2, Art::Nebeneinander, 3},            // not: two apart
+                  {3, 4, Art::GernGleicherTisch, 6},        // met
+                  {1, 3, Art::LieberNichtGleicherTisch, 2}, // met
+                  {2, 5, Art::LieberNichtGleicherTisch, 5}, // not: both at A
+                  {0, 3, Art::NichtGleicherTisch, 1}};      // met (hard)
+    p.einstellungen.wechselGewicht = 10;
+    p.einstellungen.wertGewicht[1] = 100;
+    p.einstellungen.alleinGewicht = 1000;
+    const Guete g = guete(p, plan);
+    QCOMPARE(g.wuensche, 6);
+    QCOMPARE(g.erfuellt, 4);
+    QCOMPARE(g.nichtErfuellt, (std::vector<int>{1, 4}));
+    QCOMPARE(g.ausWuenschen, int64_t(4 + 6 + 2));
+    // Herr/Frau side by side: at A the ring G0-G1-G2-G5 is mixed all round
+    // (4 pairs); at B seats 0 and 2 are not side by side.
+    QCOMPARE(g.ausWechsel, int64_t(4 * 10));
+    // Value 1: G0 G1 G2 at A (3 pairs); value 2: G5 alone at A, G3 G4 at B (1 pair).
+    QCOMPARE(g.ausWerten, int64_t(4 * 100));
+    // G5 knows nobody; everyone else has someone they know at their table.
+    QCOMPARE(g.ausAllein, int64_t(0));
+    QCOMPARE(g.punkte, g.ausWuenschen + g.ausWechsel + g.ausWerten + g.ausAllein);
+    QCOMPARE(g.punkte, bewerte(p, plan).punkte);
+    const QStringList text = gueteText(p, g);
+    QCOMPARE(text.value(0), QStringLiteral("4 von 6 Wünschen erfüllt; 2 nicht: G0 – G2: nebeneinander; "
+                                           "G2 – G5: lieber nicht am selben Tisch"));
+    QCOMPARE(text.value(1), QStringLiteral("Bewertung: %1 Punkte (12 aus erfüllten Wünschen, 40 für Herr und Frau "
+                                           "nebeneinander, 400 für gleiche Werte am Tisch, 0 für Gäste allein unter "
+                                           "Fremden).")
+                                .arg(g.punkte));
+    // G4 alone at a third table: G3 and G4, who know only each other, lose.
+    p.tische.push_back({QStringLiteral("C"), Form::Rund, 4, false});
+    Plan allein = plan;
+    allein[4] = {2, 0};
+    const Guete h = guete(p, allein);
+    QCOMPARE(h.ausAllein, int64_t(-2 * 1000));
+    QCOMPARE(h.punkte, h.ausWuenschen + h.ausWechsel + h.ausWerten + h.ausAllein);
+}
+
+void TestPlaner::qualitySaysBestWhereTheModelProvesIt_data()
+{
+    QTest::addColumn<int>("gaeste");
+    QTest::addColumn<int>("tische");
+    QTest::addColumn<int>("plaetze");
+    QTest::addColumn<bool>("nurTische"); // only wishes about tables: the model per table is exact
+    QTest::addColumn<bool>("tischModell");
+    // Small enough for the seat model.
+    QTest::newRow("nine guests, seat wishes") << 9 << 3 << 4 << false << false;
+    // Forty guests: the model per table, exact for wishes about tables.
+    QTest::newRow("forty guests, table wishes") << 40 << 5 << 8 << true << true;
+}
+
+// The automatic plan on problems the model closes: the figure says best,
+// and a worse plan of the same problem is told how far it is.
+void TestPlaner::qualitySaysBestWhereTheModelProvesIt()
+{
+    QFETCH(int, gaeste);
+    QFETCH(int, tische);
+    QFETCH(int, plaetze);
+    QFETCH(bool, nurTische);
+    QFETCH(bool, tischModell);
+    Problem p = zufallsProblem(19, gaeste, tische, plaetze, gaeste * 2, true, true);
+    if (nurTische)
+        for (Wunsch &w : p.wuensche)
+            if (w.art == Art::Nebeneinander || w.art == Art::NichtNebeneinander)
+                w.art = Art::GernGleicherTisch;
+    const Plan plan = automatisch(p, {}, {1.0, 3, -1});
+    QCOMPARE(bewerte(p, plan).harteVerletzt, 0);
+    const Schranke s = schranke(p, plan, 60);
+    QVERIFY(s.bekannt);
+    QCOMPARE(s.tischModell, tischModell);
+    QVERIFY(!s.sitzeGeschaetzt);
+    const Guete g = guete(p, plan);
+    QCOMPARE(g.wert, s.wert);
+    const QStringList text = gueteText(p, g, &s);
+    QVERIFY2(text.last() == QStringLiteral("Bestmöglicher Plan: kein Plan erreicht mehr als %1 Punkte (bewiesen).")
+                                .arg(g.punkte),
+             qPrintable(text.join(QLatin1Char('\n'))));
+    // Two guests exchanged so that the plan holds its hard wishes and falls
+    // short: the figure says by how much.
+    Plan schwach = plan;
+    for (int i = 0; i < gaeste && schwach == plan; ++i)
+        for (int j = i + 1; j < gaeste && schwach == plan; ++j) {
+            Plan v = plan;
+            std::swap(v[i], v[j]);
+            if (v[i].tisch != v[j].tisch && bewerte(p, v).harteVerletzt == 0 && guete(p, v).wert < g.wert)
+                schwach = v;
+        }
+    QVERIFY(schwach != plan);
+    const Guete h = guete(p, schwach);
+    QVERIFY(h.wert < s.wert);
+    const QString zeile = gueteText(p, h, &s).last();
+    QVERIFY2(zeile.contains(QStringLiteral("%1 Punkte mehr als dieser").arg(s.wert - h.wert)), qPrintable(zeile));
+    if (s.wert > 0 && h.wert >= 0)
+        QVERIFY2(zeile.startsWith(QStringLiteral("Mindestens %1 % des bestmöglichen Plans")
+                                      .arg(int(std::floor(100.0 * double(h.wert) / double(s.wert))))),
+                 qPrintable(zeile));
+}
+
+// A wedding with seat wishes, Herr/Frau and ratings, too large to close:
+// the bound per table is a real bound, above every plan a longer search
+// reaches, and the figure says what it counts.
+void TestPlaner::boundIsNeverBelowALongerRun()
+{
+    Problem p = beispielFest(120, 15, 8, 240, 5);
+    p.einstellungen = {2, {3, 0, 0, 0, 0, 0}, 4};
+    const Plan kurz = automatisch(p, {}, {0.5, 1, -1});
+    const Schranke s = schranke(p, kurz, 5);
+    QVERIFY(s.bekannt);
+    QVERIFY(s.tischModell && s.sitzeGeschaetzt);
+    for (uint64_t saat = 1; saat <= 3; ++saat) {
+        const Plan lang = automatisch(p, {}, {3.0, saat, -1});
+        QCOMPARE(bewerte(p, lang).harteVerletzt, 0);
+        QVERIFY2(guete(p, lang).wert <= s.wert,
+                 qPrintable(QStringLiteral("%1 > %2").arg(guete(p, lang).wert).arg(s.wert)));
+    }
+    const QStringList text = gueteText(p, guete(p, kurz), &s);
+    QVERIFY2(text.last().startsWith(QStringLiteral("Die Grenze ist nach Tischen gerechnet")),
+             qPrintable(text.join(QLatin1Char('\n'))));
+}
+
+// Stopped before the solver starts, on a plan it would work on for two
+// minutes: nothing is solved, and the figure says it was stopped.
+void TestPlaner::stoppedBoundEndsSoon()
+{
+    Problem p = beispielFest(200, 20, 10, 400, 9);
+    p.einstellungen = {2, {3, 1, 0, 0, 0, 0}, 4};
+    const Plan plan = automatisch(p, {}, {0.3, 1, -1});
+    std::atomic<bool> abbruch{true};
+    QElapsedTimer uhr;
+    uhr.start();
+    const Schranke s = schranke(p, plan, 120, &abbruch);
+    QVERIFY(s.abgebrochen);
+    QVERIFY(!s.bekannt);
+    QVERIFY2(uhr.elapsed() < 60000, qPrintable(QString::number(uhr.elapsed())));
+    QCOMPARE(gueteText(p, guete(p, plan), &s).last(),
+             QStringLiteral("Die Berechnung des bestmöglichen Plans wurde abgebrochen."));
 }
 
 QTEST_GUILESS_MAIN(TestPlaner)

@@ -30,6 +30,7 @@ private slots:
     void unknownEventIsAnError();
     void badTimeBudgetIsRefusedAndKeepsThePlan_data();
     void tableListNeverSplitsATableFromItsHeading();
+    void qualityCommandPrintsWishesScoreBoundAndGap();
     void placeCardsHaveAVerticalCutLine();
     void floorPlanNamesNeverOverprint();
     void badTimeBudgetIsRefusedAndKeepsThePlan();
@@ -377,6 +378,49 @@ void TestSitzplanCli::floorPlanNamesNeverOverprint()
                  qPrintable(g.name));
     QCOMPARE(text.count(QStringLiteral("Hofstetter-Zimmermann")), int(d.gaeste.size()));
     QCOMPARE(text.count(QStringLiteral("Maximiliane-Annemarie")), int(d.gaeste.size()));
+}
+
+// After the automatic plan of the six guests the seat model closes: every
+// wish it can keep met, the bound proven and no gap; by hand a worse plan
+// shows the gap. A bad budget is refused as for auto.
+void TestSitzplanCli::qualityCommandPrintsWishesScoreBoundAndGap()
+{
+    QCOMPARE(cli({QStringLiteral("auto"), QStringLiteral("Gartenfest"), QStringLiteral("--sekunden"), QStringLiteral("0.3")}), 0);
+    const auto guete = [&](QString *ausgabe) {
+        QString o, e;
+        QTextStream out(&o), err(&e);
+        const int rc = runCli({QStringLiteral("gastwerk-cli"), QStringLiteral("sitzplan"), QStringLiteral("guete"),
+                               QStringLiteral("Gartenfest"), QStringLiteral("--sekunden"), QStringLiteral("4")},
+                              out, err);
+        *ausgabe = o;
+        return rc;
+    };
+    QString o;
+    QCOMPARE(guete(&o), 0);
+    // Four wishes; Däster next to Ammann (90) cannot be met: Ammann must
+    // sit apart from Däster.
+    QVERIFY2(o.contains(QStringLiteral("\nWünsche erfüllt: 3 von 4\n")), qPrintable(o));
+    QVERIFY2(o.contains(QStringLiteral("\nPunkte: 0\n")), qPrintable(o));
+    QVERIFY2(o.contains(QStringLiteral("\nBeste bewiesene Grenze: 0\n")), qPrintable(o));
+    QVERIFY2(o.contains(QStringLiteral("\nAbstand: 0\n")), qPrintable(o));
+    QVERIFY2(o.contains(QStringLiteral("Bestmöglicher Plan")), qPrintable(o));
+    // Cavelti leaves Ammann's and Bühler's table: a hard wish broken.
+    Speicher s(m_db->dm().db_connection());
+    QString fehler;
+    PlanDaten d;
+    QVERIFY(s.laden(4, d, &fehler));
+    for (GastZeile &g : d.gaeste)
+        if (g.name == QLatin1String("Cavelti"))
+            g.tisch = g.platz = -1;
+    QCOMPARE(s.speichern(d, &fehler), Speicher::Ergebnis::Gespeichert);
+    QCOMPARE(guete(&o), 0);
+    QVERIFY2(o.contains(QStringLiteral("\nWünsche erfüllt: 2 von 4\n")), qPrintable(o));
+    QVERIFY2(o.contains(QStringLiteral("Bühler – V2 Cavelti: am selben Tisch (muss)")), qPrintable(o));
+    // Such a plan is no plan, and never the best.
+    QVERIFY2(o.contains(QStringLiteral("\nMuss-Wünsche verletzt: 1\n")), qPrintable(o));
+    QVERIFY2(!o.contains(QStringLiteral("Bestmöglicher Plan")), qPrintable(o));
+    QString e;
+    QCOMPARE(cli({QStringLiteral("guete"), QStringLiteral("Gartenfest"), QStringLiteral("--sekunden"), QStringLiteral("-5")}, &e), 2);
 }
 
 // The bridal pair and a guest of honour at the head table, side by side,
