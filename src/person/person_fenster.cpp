@@ -846,8 +846,9 @@ void PersonFenster::automatisch(bool nurUnplatzierte)
                             : QStringLiteral("\nNicht erfüllte Wünsche:\n") + offen.join(QLatin1Char('\n'));
     // Where the points come from, and how near the best plan this one is
     // (computed beside the window, shown in the status bar).
-    const QStringList guete = gueteText(p, sitzplan::guete(p, plan));
-    text += QLatin1Char('\n') + guete.value(0) + QLatin1Char('\n') + guete.value(1);
+    const Guete g = sitzplan::guete(p, plan);
+    text += QStringLiteral("\n%1 von %2 Wünschen erfüllt. ").arg(g.erfuellt).arg(g.wuensche) +
+            gueteText(p, g).value(1);
     text += QStringLiteral("\nWie nah der Plan am bestmöglichen ist, wird berechnet und unten rechts gezeigt.");
     m_status->setText(QStringLiteral("%1 Punkte").arg(b.punkte));
     gueteBerechnen();

@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QGraphicsView>
+#include <QMessageBox>
 #include <QSqlQuery>
 #include <QTextStream>
 #include <QTimer>
@@ -105,6 +106,9 @@ int main(int argc, char *argv[])
         grabScreen(&f, out + QStringLiteral("/sitzplan_rechnet.png"), err);
     });
     f.automatisch(false);
+    // The bound beside the window: its figure in the status bar once done.
+    QTest::qWaitFor([&] { return !f.gueteLaeuft(); }, 60000);
+    std::unique_ptr<QMessageBox> guete;
     std::unique_ptr<person::Tdlg_wuensche> dlg;
     std::unique_ptr<person::Tdlg_gast> gast;
     QTimer::singleShot(300, [&] {
@@ -112,6 +116,17 @@ int main(int argc, char *argv[])
             ->fitInView(f.szene()->itemsBoundingRect().adjusted(-20, -20, 20, 20), Qt::KeepAspectRatio);
         QTimer::singleShot(300, [&] {
             f.grab().save(out + QStringLiteral("/sitzplan.png"));
+            // The automatic plan's message as the couple sees it, with the
+            // figure the solver proved (the status bar's tooltip).
+            guete = std::make_unique<QMessageBox>(QMessageBox::Information, person::PersonFenster::titel,
+                                                  messages.texts().value(0) + QStringLiteral("\n\n") + f.gueteKurz() +
+                                                      QStringLiteral("\n") +
+                                                      f.gueteVoll().section(QLatin1Char('\n'), 2),
+                                                  QMessageBox::Ok, &f);
+            guete->show();
+            QTest::qWaitForWindowExposed(guete.get());
+            guete->grab().save(out + QStringLiteral("/sitzplan_guete.png"));
+            guete->hide();
             dlg = std::make_unique<person::Tdlg_wuensche>(f.daten(), &f);
             dlg->show();
             QTimer::singleShot(300, [&] {

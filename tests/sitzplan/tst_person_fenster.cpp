@@ -917,9 +917,9 @@ void TestPersonFenster::qualityFigureFollowsTheAutomaticPlan()
     m_f->automatisch(false);
     QCOMPARE(m_messages->texts().size(), 1);
     const QString text = m_messages->texts().first();
-    QVERIFY2(text.contains(QStringLiteral("\n2 von 3 Wünschen erfüllt; 1 nicht: Hans Müller – Anna Bärtschi: nebeneinander\n")),
+    QVERIFY2(text.contains(QStringLiteral("\nHans Müller – Anna Bärtschi: nebeneinander\n")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("\n2 von 3 Wünschen erfüllt. Bewertung: 3 Punkte (3 aus erfüllten Wünschen).")),
              qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("Bewertung: 3 Punkte (3 aus erfüllten Wünschen).")), qPrintable(text));
     QTRY_VERIFY_WITH_TIMEOUT(!m_f->gueteLaeuft(), 60000);
     QCOMPARE(m_f->gueteKurz(), QStringLiteral("2 von 3 Wünschen erfüllt · Bestmöglicher Plan"));
     QVERIFY2(m_f->gueteVoll().contains(QStringLiteral("Bestmöglicher Plan: kein Plan erreicht mehr als 3 Punkte (bewiesen).")),
