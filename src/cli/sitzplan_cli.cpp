@@ -7,6 +7,7 @@
 #include "platform/messages.h"
 #include "sitzplan/berichte.h"
 #include "sitzplan/guete.h"
+#include "sitzplan/neusetzen.h"
 #include "sitzplan/speicher.h"
 
 #include <QCommandLineParser>
@@ -38,6 +39,9 @@ int runSitzplanCli(const QStringList &arguments, QTextStream &out, QTextStream &
     parser.setApplicationDescription(
         QStringLiteral("gastwerk-cli sitzplan auto FEST [--nur-unplatzierte] [--sekunden S]\n"
                        "                   setzt die Gäste des Festes automatisch und speichert den Plan\n"
+                       "gastwerk-cli sitzplan neu-setzen FEST [--sekunden S]\n"
+                       "                   setzt nach Absagen und Zusagen mit wenig Änderungen neu und nennt\n"
+                       "                   die Tischkarten und Tischlisten, die neu zu drucken sind\n"
                        "gastwerk-cli sitzplan guete FEST [--sekunden S]\n"
                        "                   zeigt, wie gut der gespeicherte Plan ist: erfüllte Wünsche, Punkte\n"
                        "                   und die in S Sekunden bewiesene Grenze des bestmöglichen Plans\n"
@@ -62,7 +66,8 @@ int runSitzplanCli(const QStringList &arguments, QTextStream &out, QTextStream &
         return 2;
     }
     const QStringList pos = parser.positionalArguments();
-    const bool isAuto = pos.value(0) == QLatin1String("auto") && pos.size() == 2;
+    const bool isNeu = pos.value(0) == QLatin1String("neu-setzen") && pos.size() == 2 && !parser.isSet(restOption);
+    const bool isAuto = (pos.value(0) == QLatin1String("auto") && pos.size() == 2) || isNeu;
     const bool isGuete = pos.value(0) == QLatin1String("guete") && pos.size() == 2 && !parser.isSet(restOption);
     const QStringList arten{QStringLiteral("tische"), QStringLiteral("wer-sitzt-wo"), QStringLiteral("tischkarten"),
                             QStringLiteral("plan")};
@@ -164,13 +169,17 @@ int runSitzplanCli(const QStringList &arguments, QTextStream &out, QTextStream &
     const sitzplan::Problem p = d.problem(parser.isSet(restOption), index, start);
     if (!parser.isSet(zeitOption))
         sekunden = sitzplan::rechenzeit(int(p.gaeste.size()));
-    const sitzplan::Plan plan = sitzplan::automatisch(p, start, {sekunden, 1, -1});
+    const sitzplan::Plan plan = isNeu ? sitzplan::neuSetzen(p, start, {sekunden, 1, -1})
+                                      : sitzplan::automatisch(p, start, {sekunden, 1, -1});
+    const sitzplan::PlanDaten alterPlan = d;
     d.uebernehme(index, plan, p);
     const auto ergebnis = speicher.speichern(d, &fehler);
     if (ergebnis != sitzplan::Speicher::Ergebnis::Gespeichert) {
         err << fehler << Qt::endl;
         return 1;
     }
+    if (isNeu)
+        out << sitzplan::aenderungsText(d, sitzplan::aenderungen(alterPlan, d)) << Qt::endl;
     const sitzplan::Bewertung b = sitzplan::bewerte(p, plan);
     out << QStringLiteral("Bewertung: %1 Punkte, %2 Gäste ohne Platz, %3 Wünsche nicht erfüllt, %4 davon Muss-Wünsche.")
                .arg(b.punkte)

@@ -570,6 +570,8 @@ void PersonFenster::erstelleAktionen()
         QStringLiteral("Automatisch setzen"));
     neu(QStringLiteral("act_auto_rest"), QStringLiteral("Rest setzen"), {}, true, [this] { automatisch(true); },
         QStringLiteral("Nur Unplatzierte setzen"));
+    neu(QStringLiteral("act_neu_setzen"), QStringLiteral("Neu setzen"), {}, true, [this] { neuSetzen(); },
+        QStringLiteral("Neu setzen mit wenig Änderungen: nach Absagen und Zusagen"));
     neu(QStringLiteral("act_guete"), QStringLiteral("Güte"), {}, false, [this] { gueteBerechnen(); },
         QStringLiteral("Wie gut ist der Plan? Erfüllte Wünsche und Abstand zum bestmöglichen Plan"));
     bar->addSeparator();
@@ -598,6 +600,12 @@ void PersonFenster::erstelleAktionen()
             const Bericht art = a.art;
             connect(act, &QAction::triggered, this,
                     [this, art, alsPdf] { alsPdf ? pdf(int(art)) : drucken(int(art)); });
+            addAction(act);
+        }
+        if (alsPdf) {
+            auto *act = menu->addAction(QStringLiteral("Geänderte Tischkarten"));
+            act->setObjectName(QStringLiteral("act_pdf_geaendert"));
+            connect(act, &QAction::triggered, this, [this] { pdfGeaenderteKarten(); });
             addAction(act);
         }
         auto *knopf = new QToolButton(bar);
@@ -776,6 +784,39 @@ void PersonFenster::tischEntfernen(int tisch)
 
 void PersonFenster::automatisch(bool nurUnplatzierte)
 {
+    rechnen(nurUnplatzierte ? 1 : 0);
+}
+
+void PersonFenster::neuSetzen()
+{
+    rechnen(2);
+}
+
+void PersonFenster::pdfGeaenderteKarten()
+{
+    if (m_aenderungen.karten.empty())
+        return msg::information(QStringLiteral("Keine Tischkarte hat sich geändert."));
+    const QString vorschlag = dateiVorschlag(m_daten, Bericht::Tischkarten).replace(
+        QStringLiteral("Tischkarten"), QStringLiteral("Geänderte Tischkarten"));
+    QString datei = dateiWahl() ? dateiWahl()(this, vorschlag)
+                                : QFileDialog::getSaveFileName(this, QStringLiteral("PDF speichern"), vorschlag,
+                                                               QStringLiteral("PDF (*.pdf)"), nullptr,
+                                                               QFileDialog::DontConfirmOverwrite);
+    if (datei.isEmpty())
+        return;
+    if (!datei.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        datei += QStringLiteral(".pdf");
+    if (QFileInfo::exists(datei) &&
+        !msg::confirm(QStringLiteral("Die Datei %1 gibt es schon. Soll sie ersetzt werden?").arg(datei)))
+        return;
+    QString fehler;
+    if (!schreibePdf(m_daten, Bericht::Tischkarten, datei, &fehler, &m_aenderungen.karten))
+        msg::error(fehler);
+}
+
+void PersonFenster::rechnen(int modus)
+{
+    const bool nurUnplatzierte = modus == 1;
     // The window stays live while the search runs: the command given again
     // meanwhile would save a second plan over the first. Who may only read
     // gets no search whose plan could not be kept.
@@ -814,7 +855,8 @@ void PersonFenster::automatisch(bool nurUnplatzierte)
         connect(&fortschritt, &QProgressDialog::canceled, &warten, [&] { abbruch = true; });
         takt.start(100);
         std::jthread rechner([&] {
-            plan = sitzplan::automatisch(p, start, {sekunden, 1, -1, 1, &abbruch});
+            plan = modus == 2 ? sitzplan::neuSetzen(p, start, {sekunden, 1, -1, 1, &abbruch})
+                              : sitzplan::automatisch(p, start, {sekunden, 1, -1, 1, &abbruch});
             fertig = true;
             QMetaObject::invokeMethod(&warten, &QEventLoop::quit, Qt::QueuedConnection);
         });
@@ -831,8 +873,10 @@ void PersonFenster::automatisch(bool nurUnplatzierte)
         return;
     }
     neu.uebernehme(index, plan, p);
-    if (!aendern(neu, QStringLiteral("Automatisch gesetzt")))
+    const PlanDaten vorher = m_daten;
+    if (!aendern(neu, modus == 2 ? QStringLiteral("Neu gesetzt mit wenig Änderungen") : QStringLiteral("Automatisch gesetzt")))
         return;
+    m_aenderungen = aenderungen(vorher, m_daten);
     const Bewertung b = bewerte(p, plan);
     QStringList offen;
     for (int k : b.unerfuellt) {
@@ -850,6 +894,8 @@ void PersonFenster::automatisch(bool nurUnplatzierte)
     text += QStringLiteral("\n%1 von %2 Wünschen erfüllt. ").arg(g.erfuellt).arg(g.wuensche) +
             gueteText(p, g).value(1);
     text += QStringLiteral("\nWie nah der Plan am bestmöglichen ist, wird berechnet und unten rechts gezeigt.");
+    if (modus == 2)
+        text = aenderungsText(m_daten, m_aenderungen) + QStringLiteral("\n\n") + text;
     m_status->setText(QStringLiteral("%1 Punkte").arg(b.punkte));
     gueteBerechnen();
     msg::information(text);

@@ -5,6 +5,7 @@
 // the plan's version; a change refused because someone else changed the plan
 // reloads it.
 
+#include "sitzplan/neusetzen.h"
 #include "sitzplan/speicher.h"
 
 #include <QMainWindow>
@@ -60,6 +61,12 @@ public:
     void tischBearbeiten(int tisch);
     void gastBearbeiten(int gastPk);
     void automatisch(bool nurUnplatzierte);
+    // After declines and additions: the newcomers seated, the others moved
+    // only where that gains clearly; what changed is listed and kept for
+    // the PDF of just the changed place cards.
+    void neuSetzen();
+    const sitzplan::Aenderungen &letzteAenderungen() const { return m_aenderungen; }
+    void pdfGeaenderteKarten();
     // How good the plan is: the wishes met and the score's sources at once,
     // the best bound the exact model proves beside the window, which stays
     // usable; its progress and a stop in the status bar.
@@ -99,6 +106,8 @@ private:
     int m_festPk;
     bool m_schreiben;
     bool m_rechnet = false; // the automatic plan is being computed
+    sitzplan::Aenderungen m_aenderungen;
+    void rechnen(int modus); // 0 all anew, 1 only the unseated, 2 with few changes
     QUndoStack *m_undo;
     QGraphicsScene *m_szene;
     QGraphicsView *m_view;

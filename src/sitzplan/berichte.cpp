@@ -45,7 +45,7 @@ QString woertlich(QString s)
 
 } // namespace
 
-SitzplanBericht erstelleBericht(const PlanDaten &d, Bericht art)
+SitzplanBericht erstelleBericht(const PlanDaten &d, Bericht art, const std::vector<int> *nurKarten)
 {
     SitzplanBericht b;
     b.tische = std::make_unique<Dataset>(QStringLiteral("frxDBDatasetTisch"));
@@ -68,8 +68,10 @@ SitzplanBericht erstelleBericht(const PlanDaten &d, Bericht art)
         const int c = QString::localeAwareCompare(a->name, b->name);
         return c != 0 ? c < 0 : QString::localeAwareCompare(a->vorname, b->vorname) < 0;
     });
+    const bool karten = art == Bericht::Tischkarten || art == Bericht::TischkartenA6;
     for (const GastZeile *g : sitzen)
-        gastZeilen.append(QVariantList{
+        if (!karten || !nurKarten || std::find(nurKarten->begin(), nurKarten->end(), g->gastPk) != nurKarten->end())
+            gastZeilen.append(QVariantList{
             QString(g->vorname.isEmpty() ? g->name : g->name + QStringLiteral(", ") + g->vorname),
             d.tische[g->tisch].tisch.name, g->platz + 1, g->anzeigename()});
     b.tische->setRows({QStringLiteral("nr"), QStringLiteral("name")}, tischZeilen);
@@ -210,10 +212,11 @@ QString dateiVorschlag(const PlanDaten &d, Bericht art)
     return name.arg(fest.simplified()) + QStringLiteral(".pdf");
 }
 
-bool schreibePdf(const PlanDaten &daten, Bericht art, const QString &datei, QString *fehler)
+bool schreibePdf(const PlanDaten &daten, Bericht art, const QString &datei, QString *fehler,
+                 const std::vector<int> *nurKarten)
 {
     try {
-        SitzplanBericht b = erstelleBericht(daten, art);
+        SitzplanBericht b = erstelleBericht(daten, art, nurKarten);
         report_ausgabe::PdfOptionen o;
         o.datei = datei;
         if (report_ausgabe::pdf_main(*b.report, o))

@@ -8,6 +8,7 @@
 #include "sitzplan/speicher.h"
 
 #include <memory>
+#include <vector>
 
 namespace sitzplan {
 
@@ -23,9 +24,11 @@ struct SitzplanBericht
 // The file name a dialog suggests, e.g. "Tischkarten Hochzeit.pdf".
 QString dateiVorschlag(const PlanDaten &daten, Bericht art);
 
-// Prepared, ready to print or to write as PDF.
-SitzplanBericht erstelleBericht(const PlanDaten &daten, Bericht art);
+// Prepared, ready to print or to write as PDF. Place cards: with nurKarten,
+// only the cards of those guests (gast_pk), e.g. the ones that changed.
+SitzplanBericht erstelleBericht(const PlanDaten &daten, Bericht art, const std::vector<int> *nurKarten = nullptr);
 // Writes the report as PDF; false with a German text.
-bool schreibePdf(const PlanDaten &daten, Bericht art, const QString &datei, QString *fehler);
+bool schreibePdf(const PlanDaten &daten, Bericht art, const QString &datei, QString *fehler,
+                 const std::vector<int> *nurKarten = nullptr);
 
 } // namespace sitzplan

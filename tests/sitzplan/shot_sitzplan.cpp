@@ -127,6 +127,29 @@ int main(int argc, char *argv[])
             QTest::qWaitForWindowExposed(guete.get());
             guete->grab().save(out + QStringLiteral("/sitzplan_guete.png"));
             guete->hide();
+            // A week before: two guests decline, a couple more comes. Re-seated
+            // with few changes, the message lists what to print again.
+            QSqlQuery w(db.dm().db_connection());
+            w.exec(QStringLiteral("update person set eingeladen = 0 where vorname in ('Noah', 'Julia') and name = 'Brunner'"));
+            for (const auto &[vor, nach] : {std::pair{"Carla", "Rossi"}, std::pair{"Paolo", "Rossi"}}) {
+                w.prepare(QStringLiteral("insert into person (ort_fk, anrede_fk, name, vorname, eingeladen) values (1, ?, ?, ?, 1)"));
+                w.addBindValue(QString::fromLatin1(vor) == QLatin1String("Carla") ? 2 : 1);
+                w.addBindValue(QString::fromLatin1(nach));
+                w.addBindValue(QString::fromLatin1(vor));
+                w.exec();
+                const int p = w.lastInsertId().toInt();
+                w.exec(QStringLiteral("insert into ordnung (person_fk, stimme_fk) values (%1, 9)").arg(p));
+                w.exec(QStringLiteral("call in_gastlist(%1, 'x', 'x', 9)").arg(p));
+            }
+            f.neuLaden();
+            f.neuSetzen();
+            QTest::qWaitFor([&] { return !f.gueteLaeuft(); }, 60000);
+            QMessageBox neu(QMessageBox::Information, person::PersonFenster::titel, messages.texts().value(1),
+                            QMessageBox::Ok, &f);
+            neu.show();
+            QTest::qWaitForWindowExposed(&neu);
+            neu.grab().save(out + QStringLiteral("/sitzplan_neu_setzen.png"));
+            neu.hide();
             dlg = std::make_unique<person::Tdlg_wuensche>(f.daten(), &f);
             dlg->show();
             QTimer::singleShot(300, [&] {

@@ -77,6 +77,7 @@ private slots:
     void qualityFigureFollowsTheAutomaticPlan();
     void qualityOfAPlanChangedMeanwhileIsNotShown();
     void qualityComputationIsStopped();
+    void reseatingAfterADeclineAndAnAdditionKeepsTheOthers();
 
 private:
     QString sitze()
@@ -963,6 +964,52 @@ void TestPersonFenster::qualityComputationIsStopped()
     // Nothing comes later from the stopped run.
     QTest::qWait(0);
     QCOMPARE(m_f->gueteKurz(), QStringLiteral("Berechnung abgebrochen"));
+}
+
+// Anna declines, Eva comes: Eva takes a seat, Hans and Zoë keep theirs, and
+// the PDF of the changed cards holds Eva's card only.
+void TestPersonFenster::reseatingAfterADeclineAndAnAdditionKeepsTheOthers()
+{
+    m_f->tischHinzufuegen(Form::Rund, 4);
+    m_f->setzeGast(m_hans > 0 ? m_f->daten().gaeste[0].gastPk : 0, 0, 0);
+    m_f->setzeGast(m_f->daten().gaeste[1].gastPk, 0, 1);
+    m_f->setzeGast(m_f->daten().gaeste[2].gastPk, 0, 2);
+    QVERIFY(execBound(*m_db, QStringLiteral("update person set eingeladen = 0 where person_pk = ?"), {m_anna}));
+    const int eva = insertGuest(*m_db, QStringLiteral("Neu"), QStringLiteral("Eva"));
+    QVERIFY(execBound(*m_db, QStringLiteral("update person set eingeladen = 1 where person_pk = ?"), {eva}));
+    QVERIFY(execBound(*m_db, QStringLiteral("insert into ordnung (person_fk, stimme_fk) values (?, 4)"), {eva}));
+    QVERIFY(execBound(*m_db, QStringLiteral("call in_gastlist(?, 'x', 'x', 4)"), {eva}));
+    QVERIFY(m_f->neuLaden());
+    m_f->findChild<QAction *>(QStringLiteral("act_neu_setzen"))->trigger();
+    QCOMPARE(m_messages->texts().size(), 1);
+    // Anna's seat went with the reload already (she may not be seated).
+    QVERIFY2(m_messages->texts().first().startsWith(QStringLiteral(
+                 "0 Gäste umgesetzt, 1 neu gesetzt, 0 ohne Platz. Neu drucken: Tischkarten von Eva Neu. "
+                 "Listen der Tische Tisch 1.")),
+             qPrintable(m_messages->texts().first()));
+    const QString jetzt = sitze();
+    QVERIFY2(jetzt.contains(QStringLiteral("%1@Tisch 1/0").arg(m_hans)), qPrintable(jetzt));
+    QVERIFY2(jetzt.contains(QStringLiteral("%1@Tisch 1/2").arg(m_zoe)), qPrintable(jetzt));
+    QVERIFY2(jetzt.contains(QStringLiteral("%1@Tisch 1/").arg(eva)), qPrintable(jetzt));
+    QVERIFY2(!jetzt.contains(QStringLiteral("%1@").arg(m_anna)), qPrintable(jetzt));
+    QTemporaryDir dir;
+    const QString datei = dir.filePath(QStringLiteral("geaendert.pdf"));
+    QString vorschlag;
+    person::PersonFenster::setDateiWahl([&](QWidget *, const QString &v) {
+        vorschlag = v;
+        return datei;
+    });
+    m_f->findChild<QAction *>(QStringLiteral("act_pdf_geaendert"))->trigger();
+    person::PersonFenster::setDateiWahl({});
+    QCOMPARE(vorschlag, QStringLiteral("Geänderte Tischkarten Hochzeit.pdf"));
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {datei, QStringLiteral("-")});
+    QVERIFY(p.waitForFinished());
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    QCOMPARE(text.count(QStringLiteral("Eva Neu")), 1);
+    QCOMPARE(text.count(QStringLiteral("Müller")), 0);
+    QCOMPARE(text.count(QStringLiteral("Meier")), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_f->gueteLaeuft(), 60000);
 }
 
 QTEST_MAIN(TestPersonFenster)

@@ -1,6 +1,7 @@
 #include "sitzplan/beispiel.h"
 #include "sitzplan/exakt.h"
 #include "sitzplan/guete.h"
+#include "sitzplan/neusetzen.h"
 #include "sitzplan/planer.h"
 
 #include <QElapsedTimer>
@@ -34,6 +35,8 @@ private slots:
     void qualitySaysBestWhereTheModelProvesIt();
     void boundIsNeverBelowALongerRun();
     void stoppedBoundEndsSoon();
+    void reseatingMovesFewGuests_data();
+    void reseatingMovesFewGuests();
 };
 
 namespace {
@@ -505,6 +508,77 @@ void TestPlaner::stoppedBoundEndsSoon()
     QVERIFY2(uhr.elapsed() < 60000, qPrintable(QString::number(uhr.elapsed())));
     QCOMPARE(gueteText(p, guete(p, plan), &s).last(),
              QStringLiteral("Die Berechnung des bestmöglichen Plans wurde abgebrochen."));
+}
+
+void TestPlaner::reseatingMovesFewGuests_data()
+{
+    QTest::addColumn<int>("absagen");
+    QTest::addColumn<int>("dazu");
+    QTest::newRow("two decline") << 2 << 0;
+    QTest::newRow("a couple comes, friends of seated guests") << 0 << 2;
+    QTest::newRow("one declines, two come") << 1 << 2;
+}
+
+// A wedding of 60 at 8 tables of 8, planned; then guests decline or come.
+// Mended with few changes, the newcomers get seats, every hard wish holds,
+// and few of the seated move, where a new plan moves most of them.
+void TestPlaner::reseatingMovesFewGuests()
+{
+    QFETCH(int, absagen);
+    QFETCH(int, dazu);
+    const Problem p = beispielFest(60, 8, 8, 100, 4);
+    const Plan vorher = automatisch(p, {}, {1.0, 1, -1});
+    QCOMPARE(bewerte(p, vorher).harteVerletzt, 0);
+    // Who declines goes with their wishes; the others keep their index order.
+    std::vector<int> bleibt;
+    for (int i = 0; i < 60; ++i)
+        if (i < 10 || i >= 10 + absagen) // guests 10, 11 decline
+            bleibt.push_back(i);
+    Problem q;
+    q.tische = p.tische;
+    q.einstellungen = p.einstellungen;
+    std::vector<int> neuerIndex(60, -1);
+    Plan start;
+    for (int i : bleibt) {
+        neuerIndex[i] = int(q.gaeste.size());
+        q.gaeste.push_back(p.gaeste[i]);
+        start.push_back(vorher[i]);
+    }
+    for (const Wunsch &w : p.wuensche)
+        if (neuerIndex[w.a] >= 0 && neuerIndex[w.b] >= 0)
+            q.wuensche.push_back({neuerIndex[w.a], neuerIndex[w.b], w.art, w.gewicht});
+    const int alt = int(q.gaeste.size());
+    for (int k = 0; k < dazu; ++k) {
+        Gast g;
+        g.name = QStringLiteral("Neu%1").arg(k);
+        g.geschlecht = 1 + k % 2;
+        q.gaeste.push_back(g);
+        start.push_back({});
+        q.wuensche.push_back({alt + k, 3 + 7 * k, Art::GernGleicherTisch, 5});
+    }
+    if (dazu == 2)
+        q.wuensche.push_back({alt, alt + 1, Art::GleicherTisch, 1});
+    // A wish among the seated met nowhere yet keeps the search busy.
+    const Plan plan = neuSetzen(q, start, {1.0, 2, -1});
+    const Bewertung b = bewerte(q, plan);
+    QCOMPARE(b.harteVerletzt, 0);
+    QCOMPARE(b.unplatziert, 0);
+    const int bewegt = umgesetzt(start, plan);
+    QVERIFY2(bewegt <= 4, qPrintable(QString::number(bewegt)));
+    // Never more guests not of honour at the head table than before, or
+    // than the other tables' seats make needed.
+    int andere = 0, sitzeAnders = 0;
+    for (const Gast &g : q.gaeste)
+        andere += !g.ehrengast;
+    for (const Tisch &t : q.tische)
+        sitzeAnders += t.ehrentisch ? 0 : t.plaetze;
+    QVERIFY(guete(q, plan).fremdeAmEhrentisch <= std::max(guete(q, start).fremdeAmEhrentisch, andere - sitzeAnders));
+    const Plan neu = automatisch(q, {}, {1.0, 2, -1});
+    QVERIFY2(umgesetzt(start, neu) > 20, qPrintable(QString::number(umgesetzt(start, neu))));
+    // Where moving pays clearly it is done: with no threshold the seated
+    // move to gain, and the plan scores at least as much.
+    const Plan frei = neuSetzen(q, start, {1.0, 2, -1}, 0);
+    QVERIFY(bewerte(q, frei).punkte >= b.punkte);
 }
 
 QTEST_GUILESS_MAIN(TestPlaner)

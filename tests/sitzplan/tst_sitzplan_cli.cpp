@@ -5,6 +5,7 @@
 #include "fake_messages.h"
 #include "sitzplan/berichte.h"
 #include "sitzplan/grundriss.h"
+#include "sitzplan/neusetzen.h"
 #include "sitzplan/speicher.h"
 #include "test_env.h"
 
@@ -31,6 +32,8 @@ private slots:
     void badTimeBudgetIsRefusedAndKeepsThePlan_data();
     void tableListNeverSplitsATableFromItsHeading();
     void qualityCommandPrintsWishesScoreBoundAndGap();
+    void changedCardsPdfHoldsExactlyTheChangedOnes();
+    void reseatCommandKeepsTheSeatedAndNamesTheChanges();
     void placeCardsHaveAVerticalCutLine();
     void floorPlanNamesNeverOverprint();
     void badTimeBudgetIsRefusedAndKeepsThePlan();
@@ -421,6 +424,75 @@ void TestSitzplanCli::qualityCommandPrintsWishesScoreBoundAndGap()
     QVERIFY2(!o.contains(QStringLiteral("Bestmöglicher Plan")), qPrintable(o));
     QString e;
     QCOMPARE(cli({QStringLiteral("guete"), QStringLiteral("Gartenfest"), QStringLiteral("--sekunden"), QStringLiteral("-5")}, &e), 2);
+}
+
+// One guest declines, one comes, two change seats at their table and one
+// changes tables: the cards of the newcomer and of the one at another table
+// are printed again, nobody else's; both tables' lists changed.
+void TestSitzplanCli::changedCardsPdfHoldsExactlyTheChangedOnes()
+{
+    PlanDaten vorher = vollerPlan({5, 5});
+    // One seat free at the second table.
+    vorher.gaeste.erase(vorher.gaeste.end() - 1);
+    PlanDaten nachher = vorher;
+    const auto gast = [&](const QString &name) -> GastZeile & {
+        for (GastZeile &g : nachher.gaeste)
+            if (g.name == name)
+                return g;
+        return nachher.gaeste.front();
+    };
+    gast(QStringLiteral("T1P1")).eingeladen = false; // declines, and loses the seat with the plan
+    gast(QStringLiteral("T1P1")).tisch = gast(QStringLiteral("T1P1")).platz = -1;
+    GastZeile neu;
+    neu.gastPk = 99;
+    neu.vorname = QStringLiteral("Gast");
+    neu.name = QStringLiteral("Nachzuegler");
+    neu.tisch = 0;
+    neu.platz = 0;
+    nachher.gaeste.push_back(neu);
+    std::swap(gast(QStringLiteral("T1P2")).platz, gast(QStringLiteral("T1P3")).platz);
+    gast(QStringLiteral("T1P5")).tisch = 1;
+    gast(QStringLiteral("T1P5")).platz = 4;
+    const Aenderungen a = aenderungen(vorher, nachher);
+    QCOMPARE(a.karten, (std::vector<int>{gast(QStringLiteral("T1P5")).gastPk, 99}));
+    QCOMPARE(a.weg, (std::vector<int>{gast(QStringLiteral("T1P1")).gastPk}));
+    QCOMPARE(a.tische, (std::vector<int>{0, 1}));
+    QCOMPARE(a.umgesetzt, 3);
+    QCOMPARE(a.neu, 1);
+    QCOMPARE(aenderungsText(nachher, a),
+             QStringLiteral("3 Gäste umgesetzt, 1 neu gesetzt, 1 ohne Platz. Neu drucken: Tischkarten von Gast T1P5, "
+                            "Gast Nachzuegler. Listen der Tische Tisch 1, Tisch 2."));
+    QVERIFY(aenderungen(nachher, nachher).leer());
+
+    const QString datei = m_dir.filePath(QStringLiteral("geaendert.pdf"));
+    QString fehler;
+    QVERIFY2(schreibePdf(nachher, Bericht::Tischkarten, datei, &fehler, &a.karten), qPrintable(fehler));
+    const QString text = toolOutput(QStringLiteral("pdftotext"), {datei, QStringLiteral("-")});
+    QCOMPARE(text.count(QStringLiteral("Gast ")), 2);
+    QCOMPARE(text.count(QStringLiteral("Gast T1P5")), 1);
+    QCOMPARE(text.count(QStringLiteral("Gast Nachzuegler")), 1);
+}
+
+// Gerber is invited after the plan was made: re-seated with few changes he
+// gets a seat, the six seated keep theirs, and the command names his card.
+void TestSitzplanCli::reseatCommandKeepsTheSeatedAndNamesTheChanges()
+{
+    QCOMPARE(cli({QStringLiteral("auto"), QStringLiteral("Gartenfest"), QStringLiteral("--sekunden"), QStringLiteral("0.3")}), 0);
+    const QString vorher = sitzordnung();
+    QVERIFY(m_db->exec(QStringLiteral("update person set eingeladen = 1 where name = 'Gerber'")));
+    QString o, e;
+    QTextStream out(&o), err(&e);
+    QCOMPARE(runCli({QStringLiteral("gastwerk-cli"), QStringLiteral("sitzplan"), QStringLiteral("neu-setzen"),
+                     QStringLiteral("Gartenfest"), QStringLiteral("--sekunden"), QStringLiteral("0.3")},
+                    out, err),
+             0);
+    QVERIFY2(o.startsWith(QStringLiteral("0 Gäste umgesetzt, 1 neu gesetzt, 0 ohne Platz. Neu drucken: Tischkarten "
+                                         "von V6 Gerber.")),
+             qPrintable(o + e));
+    const QString jetzt = sitzordnung();
+    for (const QString &sitz : vorher.split(QLatin1Char(',')))
+        QVERIFY2(jetzt.contains(sitz), qPrintable(sitz));
+    QCOMPARE(jetzt.count(QLatin1Char('@')), 7);
 }
 
 // The bridal pair and a guest of honour at the head table, side by side,
