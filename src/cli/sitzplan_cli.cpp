@@ -7,6 +7,7 @@
 #include "platform/messages.h"
 #include "sitzplan/berichte.h"
 #include "sitzplan/guete.h"
+#include "sitzplan/kueche.h"
 #include "sitzplan/neusetzen.h"
 #include "sitzplan/speicher.h"
 
@@ -45,10 +46,11 @@ int runSitzplanCli(const QStringList &arguments, QTextStream &out, QTextStream &
                        "gastwerk-cli sitzplan guete FEST [--sekunden S]\n"
                        "                   zeigt, wie gut der gespeicherte Plan ist: erfüllte Wünsche, Punkte\n"
                        "                   und die in S Sekunden bewiesene Grenze des bestmöglichen Plans\n"
-                       "gastwerk-cli sitzplan pdf plan|tische|wer-sitzt-wo|tischkarten [--a6] FEST -o DATEI.pdf\n"
+                       "gastwerk-cli sitzplan pdf plan|tische|wer-sitzt-wo|tischkarten|kueche [--a6] FEST -o DATEI.pdf\n"
                        "                   schreibt den Tischplan, die Liste je Tisch, die Liste für den\n"
-                       "                   Eingang oder die Tischkarten (zehn je A4 mit Schnittlinien,\n"
-                       "                   mit --a6 eine gefaltete Karte je A6-Blatt)"));
+                       "                   Eingang, die Tischkarten (zehn je A4 mit Schnittlinien,\n"
+                       "                   mit --a6 eine gefaltete Karte je A6-Blatt) oder das Küchenblatt\n"
+                       "                   (Menüs, Allergene und Ernährung je Tisch und Platz)"));
     parser.addHelpOption();
     const QCommandLineOption dbOption(QStringLiteral("db"), QStringLiteral("Datenbank statt der aus DB.ini"),
                                       QStringLiteral("name"));
@@ -70,7 +72,7 @@ int runSitzplanCli(const QStringList &arguments, QTextStream &out, QTextStream &
     const bool isAuto = (pos.value(0) == QLatin1String("auto") && pos.size() == 2) || isNeu;
     const bool isGuete = pos.value(0) == QLatin1String("guete") && pos.size() == 2 && !parser.isSet(restOption);
     const QStringList arten{QStringLiteral("tische"), QStringLiteral("wer-sitzt-wo"), QStringLiteral("tischkarten"),
-                            QStringLiteral("plan")};
+                            QStringLiteral("plan"), QStringLiteral("kueche")};
     const bool isPdf = pos.value(0) == QLatin1String("pdf") && pos.size() == 3 && arten.contains(pos.at(1)) &&
                        parser.isSet(outputOption) && (!parser.isSet(a6Option) || pos.at(1) == arten.at(2));
     if (!isAuto && !isPdf && !isGuete) {
@@ -122,6 +124,15 @@ int runSitzplanCli(const QStringList &arguments, QTextStream &out, QTextStream &
     if (festPk <= 0 || !speicher.laden(festPk, d, &fehler)) {
         err << (fehler.isEmpty() ? QStringLiteral("Das Fest „%1“ gibt es nicht.").arg(fest) : fehler) << Qt::endl;
         return 1;
+    }
+    if (isPdf && pos.at(1) == arten.at(4)) {
+        sitzplan::Kueche kueche;
+        if (!sitzplan::kuecheLaden(dm.db_connection(), festPk, kueche, &fehler) ||
+            !sitzplan::schreibeKuechenblatt(d, kueche, parser.value(outputOption), &fehler)) {
+            err << fehler << Qt::endl;
+            return 1;
+        }
+        return 0;
     }
     if (isPdf) {
         const sitzplan::Bericht art = pos.at(1) == arten.at(0)   ? sitzplan::Bericht::Tische

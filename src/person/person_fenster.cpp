@@ -12,6 +12,7 @@
 #include "sitzplan/berichte.h"
 #include "sitzplan/grundriss.h"
 #include "sitzplan/guete.h"
+#include "sitzplan/kueche.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -602,6 +603,12 @@ void PersonFenster::erstelleAktionen()
                     [this, art, alsPdf] { alsPdf ? pdf(int(art)) : drucken(int(art)); });
             addAction(act);
         }
+        {
+            auto *act = menu->addAction(QStringLiteral("Küchenblatt"));
+            act->setObjectName(alsPdf ? QStringLiteral("act_pdf_kueche") : QStringLiteral("act_drucken_kueche"));
+            connect(act, &QAction::triggered, this, [this, alsPdf] { kuechenblatt(alsPdf); });
+            addAction(act);
+        }
         if (alsPdf) {
             auto *act = menu->addAction(QStringLiteral("Geänderte Tischkarten"));
             act->setObjectName(QStringLiteral("act_pdf_geaendert"));
@@ -811,6 +818,38 @@ void PersonFenster::pdfGeaenderteKarten()
         return;
     QString fehler;
     if (!schreibePdf(m_daten, Bericht::Tischkarten, datei, &fehler, &m_aenderungen.karten))
+        msg::error(fehler);
+}
+
+void PersonFenster::kuechenblatt(bool alsPdf)
+{
+    Kueche kueche;
+    QString fehler;
+    if (!kuecheLaden(m_speicher.verbindung(), m_festPk, kueche, &fehler))
+        return msg::error(fehler);
+    if (!alsPdf) {
+        try {
+            const SitzplanBericht b = erstelleKuechenblatt(m_daten, kueche);
+            report_commands::drucken(*b.report, this);
+        } catch (const AppError &e) {
+            msg::error(e.message());
+        }
+        return;
+    }
+    const QString vorschlag = dateiVorschlag(m_daten, Bericht::Plan).replace(QStringLiteral("Tischplan"),
+                                                                              QStringLiteral("Küchenblatt"));
+    QString datei = dateiWahl() ? dateiWahl()(this, vorschlag)
+                                : QFileDialog::getSaveFileName(this, QStringLiteral("PDF speichern"), vorschlag,
+                                                               QStringLiteral("PDF (*.pdf)"), nullptr,
+                                                               QFileDialog::DontConfirmOverwrite);
+    if (datei.isEmpty())
+        return;
+    if (!datei.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        datei += QStringLiteral(".pdf");
+    if (QFileInfo::exists(datei) &&
+        !msg::confirm(QStringLiteral("Die Datei %1 gibt es schon. Soll sie ersetzt werden?").arg(datei)))
+        return;
+    if (!schreibeKuechenblatt(m_daten, kueche, datei, &fehler))
         msg::error(fehler);
 }
 

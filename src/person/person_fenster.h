@@ -67,6 +67,8 @@ public:
     void neuSetzen();
     const sitzplan::Aenderungen &letzteAenderungen() const { return m_aenderungen; }
     void pdfGeaenderteKarten();
+    // The kitchen's sheet, as PDF or printed.
+    void kuechenblatt(bool alsPdf);
     // How good the plan is: the wishes met and the score's sources at once,
     // the best bound the exact model proves beside the window, which stays
     // usable; its progress and a stop in the status bar.

@@ -109,6 +109,8 @@ public:
     Ergebnis speichern(PlanDaten &daten, QString *fehler);
 
     static QString konfliktText();
+    // The connection the plan is read on, for the readers beside it.
+    QSqlDatabase verbindung() const { return m_db; }
 
 private:
     // A connection the server dropped (restarted, killed, network gone) is

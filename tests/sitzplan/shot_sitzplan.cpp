@@ -13,6 +13,7 @@
 #include "person/person_fenster.h"
 #include "shot_util.h"
 #include "sitzplan/berichte.h"
+#include "sitzplan/kueche.h"
 #include "test_env.h"
 
 #include <QAction>
@@ -171,6 +172,33 @@ int main(int argc, char *argv[])
                     schreibePdf(f.daten(), Bericht::TischkartenA6,
                                 pdfs + QStringLiteral("/sitzplan_tischkarten_a6.pdf"), &fehler);
                     schreibePdf(f.daten(), Bericht::Plan, pdfs + QStringLiteral("/sitzplan_plan.pdf"), &fehler);
+                    // The kitchen's sheet from replies with meals, allergens and
+                    // dietary needs (the tables of the newer layout, made here).
+                    QSqlQuery k(db.dm().db_connection());
+                    for (const char *sql : {
+                             "CREATE TABLE IF NOT EXISTS `menue` (`menue_pk` mediumint(9) NOT NULL AUTO_INCREMENT "
+                             "PRIMARY KEY, `fest_fk` mediumint(9) NOT NULL, `name` varchar(30) NOT NULL, "
+                             "UNIQUE KEY (`fest_fk`,`name`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4",
+                             "CREATE TABLE IF NOT EXISTS `antwort` (`person_fk` mediumint(9) NOT NULL, `fest_fk` "
+                             "mediumint(9) NOT NULL, `eingeladen` tinyint(1) NOT NULL DEFAULT 1, `gesendet` date NULL, "
+                             "`antwort` char(1) NOT NULL DEFAULT 'O', `antwort_am` date NULL, `antwort_wie` varchar(10) "
+                             "NULL, `menue_fk` mediumint(9) NULL, PRIMARY KEY (`person_fk`,`fest_fk`)) ENGINE=InnoDB "
+                             "DEFAULT CHARSET=utf8mb4",
+                             "CREATE TABLE IF NOT EXISTS `person_allergen` (`person_fk` mediumint(9) NOT NULL, "
+                             "`allergen` tinyint NOT NULL, PRIMARY KEY (`person_fk`,`allergen`)) ENGINE=InnoDB",
+                             "ALTER TABLE person ADD COLUMN IF NOT EXISTS `ernaehrung` varchar(200) NULL",
+                             "INSERT IGNORE INTO menue (fest_fk, name) VALUES (9, 'Fisch'), (9, 'Fleisch'), (9, 'Vegetarisch')",
+                             "INSERT IGNORE INTO antwort (person_fk, fest_fk, antwort, menue_fk) SELECT o.person_fk, 9, 'Z', "
+                             "(SELECT menue_pk FROM menue WHERE fest_fk = 9 ORDER BY menue_pk LIMIT 1 OFFSET 0) + "
+                             "o.person_fk % 3 FROM ordnung o WHERE o.stimme_fk = 9 AND o.person_fk % 7 <> 0",
+                             "INSERT IGNORE INTO person_allergen SELECT person_fk, 1 + person_fk % 14 FROM ordnung "
+                             "WHERE stimme_fk = 9 AND person_fk % 5 = 0",
+                             "UPDATE person SET ernaehrung = 'vegan' WHERE person_pk % 11 = 0",
+                             "UPDATE person SET ernaehrung = 'kein Alkohol' WHERE person_pk % 13 = 0"})
+                        k.exec(QString::fromUtf8(sql));
+                    Kueche kueche;
+                    kuecheLaden(db.dm().db_connection(), 9, kueche, &fehler);
+                    schreibeKuechenblatt(f.daten(), kueche, pdfs + QStringLiteral("/sitzplan_kueche.pdf"), &fehler);
                     app.quit();
                 });
             });

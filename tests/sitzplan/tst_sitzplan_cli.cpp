@@ -34,6 +34,8 @@ private slots:
     void qualityCommandPrintsWishesScoreBoundAndGap();
     void changedCardsPdfHoldsExactlyTheChangedOnes();
     void reseatCommandKeepsTheSeatedAndNamesTheChanges();
+    void kitchenSheetCountsMealsAndNeedsBySeat_data();
+    void kitchenSheetCountsMealsAndNeedsBySeat();
     void placeCardsHaveAVerticalCutLine();
     void floorPlanNamesNeverOverprint();
     void badTimeBudgetIsRefusedAndKeepsThePlan();
@@ -493,6 +495,85 @@ void TestSitzplanCli::reseatCommandKeepsTheSeatedAndNamesTheChanges()
     for (const QString &sitz : vorher.split(QLatin1Char(',')))
         QVERIFY2(jetzt.contains(sitz), qPrintable(sitz));
     QCOMPARE(jetzt.count(QLatin1Char('@')), 7);
+}
+
+void TestSitzplanCli::kitchenSheetCountsMealsAndNeedsBySeat_data()
+{
+    QTest::addColumn<bool>("antworten"); // the replies' tables exist
+    QTest::newRow("with replies") << true;
+    QTest::newRow("older layout, no replies") << false;
+}
+
+// Meals chosen in the replies, allergens and dietary needs: counted per
+// table (against the database's own count) and for the whole event, each
+// guest's needs on their seat's line.
+void TestSitzplanCli::kitchenSheetCountsMealsAndNeedsBySeat()
+{
+    QFETCH(bool, antworten);
+    QCOMPARE(cli({QStringLiteral("auto"), QStringLiteral("Gartenfest"), QStringLiteral("--sekunden"), QStringLiteral("0.2")}), 0);
+    if (antworten) {
+        for (const char *sql : {
+                 "CREATE TABLE IF NOT EXISTS `menue` (`menue_pk` mediumint(9) NOT NULL AUTO_INCREMENT PRIMARY KEY, "
+                 "`fest_fk` mediumint(9) NOT NULL, `name` varchar(30) NOT NULL, UNIQUE KEY (`fest_fk`,`name`), "
+                 "FOREIGN KEY (`fest_fk`) REFERENCES `stimme` (`stimme_pk`) ON DELETE CASCADE) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4",
+                 "CREATE TABLE IF NOT EXISTS `antwort` (`person_fk` mediumint(9) NOT NULL, `fest_fk` mediumint(9) NOT NULL, "
+                 "`eingeladen` tinyint(1) NOT NULL DEFAULT 1, `gesendet` date NULL, `antwort` char(1) NOT NULL DEFAULT 'O', "
+                 "`antwort_am` date NULL, `antwort_wie` varchar(10) NULL, `menue_fk` mediumint(9) NULL, "
+                 "PRIMARY KEY (`person_fk`,`fest_fk`), FOREIGN KEY (`menue_fk`) REFERENCES `menue` (`menue_pk`) "
+                 "ON DELETE SET NULL) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4",
+                 "CREATE TABLE IF NOT EXISTS `person_allergen` (`person_fk` mediumint(9) NOT NULL, `allergen` tinyint NOT NULL, "
+                 "PRIMARY KEY (`person_fk`,`allergen`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4",
+                 "ALTER TABLE person ADD COLUMN IF NOT EXISTS `ernaehrung` varchar(200) NULL",
+                 "INSERT INTO menue (fest_fk, name) VALUES (4, 'Fisch'), (4, 'Vegi'), (4, 'Fleisch')",
+                 "INSERT INTO antwort (person_fk, fest_fk, antwort, menue_fk) SELECT p.person_pk, 4, 'Z', m.menue_pk "
+                 "FROM person p JOIN menue m ON m.name = CASE p.name WHEN 'Ammann' THEN 'Fisch' WHEN 'Bühler' THEN 'Fisch' "
+                 "WHEN 'Cavelti' THEN 'Vegi' WHEN 'Däster' THEN 'Fleisch' END",
+                 "INSERT INTO antwort (person_fk, fest_fk, antwort) SELECT person_pk, 4, 'Z' FROM person WHERE name = 'Frei'",
+                 "INSERT INTO person_allergen SELECT person_pk, 1 FROM person WHERE name = 'Bühler'",
+                 "INSERT INTO person_allergen SELECT person_pk, 7 FROM person WHERE name = 'Bühler'",
+                 "INSERT INTO person_allergen SELECT person_pk, 5 FROM person WHERE name = 'Egli'",
+                 "UPDATE person SET ernaehrung = 'vegan' WHERE name = 'Cavelti'"})
+            QVERIFY2(m_db->exec(QString::fromUtf8(sql)), sql);
+    }
+    const QString datei = m_dir.filePath(QStringLiteral("kueche.pdf"));
+    QString e;
+    QCOMPARE(cli({QStringLiteral("pdf"), QStringLiteral("kueche"), QStringLiteral("Gartenfest"), QStringLiteral("-o"), datei}, &e), 0);
+    QCOMPARE(e, QString());
+    const QString text = toolOutput(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), datei, QStringLiteral("-")});
+    QVERIFY2(text.contains(QStringLiteral("Küchenblatt – Gartenfest")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("Gerber")), qPrintable(text));
+    const auto zeile = [&](const QString &name) { return text.mid(text.indexOf(name)).section(QLatin1Char('\n'), 0, 0); };
+    if (!antworten) {
+        QVERIFY2(text.contains(QStringLiteral("Ganzes Fest: 6 Gäste")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Allergene: nicht erfasst")), qPrintable(text));
+        return;
+    }
+    QVERIFY2(text.contains(QStringLiteral("Ganzes Fest: 2 × Fisch, 1 × Fleisch, 1 × Vegi, 2 ohne Menü")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Allergene: Gluten 1, Erdnüsse 1, Milch 1")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Besondere Ernährung: 1 Gäste")), qPrintable(text));
+    QVERIFY2(zeile(QStringLiteral("V1 Bühler")).contains(QStringLiteral("Fisch")) &&
+                 zeile(QStringLiteral("V1 Bühler")).contains(QStringLiteral("Gluten, Milch")),
+             qPrintable(zeile(QStringLiteral("V1 Bühler"))));
+    QVERIFY2(zeile(QStringLiteral("V2 Cavelti")).contains(QStringLiteral("vegan")), qPrintable(zeile(QStringLiteral("V2 Cavelti"))));
+    QVERIFY2(zeile(QStringLiteral("V4 Egli")).contains(QStringLiteral("Erdnüsse")), qPrintable(zeile(QStringLiteral("V4 Egli"))));
+    // Each table's count, as the database counts it.
+    QSqlQuery q(QSqlDatabase::database(QStringLiteral("pruefer")));
+    QVERIFY(q.exec(QStringLiteral(
+        "select t.name, group_concat(x.teil order by x.teil separator ', ') from sp_tisch t join ("
+        "select s.tisch_fk, concat(count(*), ' × ', m.name) teil from sp_gast s join gast g on g.gast_pk = s.gast_fk "
+        "join antwort a on a.person_fk = g.person_fk and a.fest_fk = 4 join menue m on m.menue_pk = a.menue_fk "
+        "where s.tisch_fk is not null group by s.tisch_fk, m.name) x on x.tisch_fk = t.tisch_pk group by t.name")));
+    int tische = 0;
+    while (q.next()) {
+        ++tische;
+        const int at = text.indexOf(QRegularExpression(QStringLiteral("^[ \\t]*%1[ \\t]*$").arg(q.value(0).toString()),
+                                                       QRegularExpression::MultilineOption));
+        QVERIFY2(at >= 0, qPrintable(q.value(0).toString()));
+        const QString darunter = text.mid(at).section(QLatin1Char('\n'), 1, 1).trimmed();
+        for (const QString &teil : q.value(1).toString().split(QStringLiteral(", ")))
+            QVERIFY2(darunter.contains(teil), qPrintable(darunter + QStringLiteral(" / ") + q.value(1).toString()));
+    }
+    QVERIFY(tische > 0);
 }
 
 // The bridal pair and a guest of honour at the head table, side by side,
