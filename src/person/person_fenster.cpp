@@ -856,6 +856,19 @@ void PersonFenster::kuechenblatt(bool alsPdf)
 void PersonFenster::rechnen(int modus)
 {
     const bool nurUnplatzierte = modus == 1;
+    // A head table nobody is of honour for stays empty: the couple's own
+    // table is offered first.
+    if (!nurUnplatzierte && !m_rechnet && m_schreiben && m_daten.ehrentischOhneEhrengast()) {
+        Tdlg_brauttisch dlg(m_daten, this);
+        if (card::runDialog(dlg) == QDialog::Accepted && !dlg.gewaehlt().empty()) {
+            PlanDaten neu = m_daten;
+            for (int pk : dlg.gewaehlt())
+                if (const int i = neu.gastIndex(pk); i >= 0)
+                    neu.gaeste[i].ehrengast = true;
+            if (!aendern(neu, QStringLiteral("Gäste an den Brauttisch")))
+                return;
+        }
+    }
     // The window stays live while the search runs: the command given again
     // meanwhile would save a second plan over the first. Who may only read
     // gets no search whose plan could not be kept.

@@ -116,6 +116,12 @@ QString GastZeile::anzeigename() const
     return vorname.isEmpty() ? name : vorname + QLatin1Char(' ') + name;
 }
 
+bool PlanDaten::ehrentischOhneEhrengast() const
+{
+    return std::any_of(tische.begin(), tische.end(), [](const TischZeile &t) { return t.tisch.ehrentisch; }) &&
+           std::none_of(gaeste.begin(), gaeste.end(), [](const GastZeile &g) { return g.platzierbar() && g.ehrengast; });
+}
+
 QString initialenAus(const QString &vorname, const QString &name)
 {
     QString result;

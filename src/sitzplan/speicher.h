@@ -81,6 +81,9 @@ struct PlanDaten
     QString gastAendern(int gastPk, const QString &initialen, const std::array<std::optional<int>, 6> &wert);
     // The user's name of rating value k (0..5), or "Wert k+1".
     QString wertName(int k) const;
+    // A head table there, and no guest who may be seated is of honour: the
+    // automatic plan would leave it empty.
+    bool ehrentischOhneEhrengast() const;
 };
 
 QString initialenAus(const QString &vorname, const QString &name);

@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QGraphicsView>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QSqlQuery>
 #include <QTextStream>
@@ -164,6 +165,15 @@ int main(int argc, char *argv[])
                 gast->show();
                 QTimer::singleShot(300, [&] {
                     gast->grab().save(out + QStringLiteral("/sitzplan_gast.png"));
+                    gast->hide();
+                    // The couple's table, as offered when nobody is of honour yet.
+                    person::Tdlg_brauttisch brauttisch(f.daten(), &f);
+                    for (int k = 0; k < 3; ++k)
+                        brauttisch.lstGaeste->item(k)->setCheckState(Qt::Checked);
+                    brauttisch.show();
+                    QTest::qWaitForWindowExposed(&brauttisch);
+                    brauttisch.grab().save(out + QStringLiteral("/sitzplan_brauttisch.png"));
+                    brauttisch.hide();
                     schreibePdf(f.daten(), Bericht::Tische, pdfs + QStringLiteral("/sitzplan_tische.pdf"), &fehler);
                     schreibePdf(f.daten(), Bericht::WerSitztWo, pdfs + QStringLiteral("/sitzplan_wer_sitzt_wo.pdf"),
                                 &fehler);

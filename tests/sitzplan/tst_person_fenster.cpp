@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QPushButton>
+#include <QListWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QProgressBar>
@@ -78,6 +79,8 @@ private slots:
     void qualityOfAPlanChangedMeanwhileIsNotShown();
     void qualityComputationIsStopped();
     void reseatingAfterADeclineAndAnAdditionKeepsTheOthers();
+    void coupleTableIsOfferedWhenNobodyIsOfHonour_data();
+    void coupleTableIsOfferedWhenNobodyIsOfHonour();
 
 private:
     QString sitze()
@@ -1010,6 +1013,71 @@ void TestPersonFenster::reseatingAfterADeclineAndAnAdditionKeepsTheOthers()
     QCOMPARE(text.count(QStringLiteral("Müller")), 0);
     QCOMPARE(text.count(QStringLiteral("Meier")), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!m_f->gueteLaeuft(), 60000);
+}
+
+void TestPersonFenster::coupleTableIsOfferedWhenNobodyIsOfHonour_data()
+{
+    QTest::addColumn<QString>("fall");
+    QTest::newRow("couple chosen") << QStringLiteral("gewaehlt");
+    QTest::newRow("declined") << QStringLiteral("abgelehnt");
+    QTest::newRow("guest of honour set before") << QStringLiteral("ehrengast");
+}
+
+// A head table and nobody of honour: before the plan the couple's table is
+// offered; who is checked sits there, stored as of honour.
+void TestPersonFenster::coupleTableIsOfferedWhenNobodyIsOfHonour()
+{
+    QFETCH(QString, fall);
+    m_f->tischHinzufuegen(Form::Ehrentafel, 6);
+    m_f->tischHinzufuegen(Form::Rund, 4);
+    if (fall == QLatin1String("ehrengast")) {
+        PlanDaten d = m_f->daten();
+        d.gaeste[1].ehrengast = true; // Anna
+        QVERIFY(m_f->aendern(d, QStringLiteral("Ehrengast")));
+    }
+    int gefragt = 0;
+    QStringList angeboten;
+    card::setDialogRunner([&](QDialog &d) {
+        auto *dlg = qobject_cast<person::Tdlg_brauttisch *>(&d);
+        if (!dlg)
+            return int(QDialog::Rejected);
+        ++gefragt;
+        for (int k = 0; k < dlg->lstGaeste->count(); ++k)
+            angeboten << dlg->lstGaeste->item(k)->text();
+        // The search hides the others.
+        dlg->edtSuche->setText(QStringLiteral("mül"));
+        int sichtbar = 0;
+        for (int k = 0; k < dlg->lstGaeste->count(); ++k)
+            sichtbar += !dlg->lstGaeste->item(k)->isHidden();
+        if (sichtbar != 1)
+            return int(QDialog::Rejected);
+        for (int k = 0; k < dlg->lstGaeste->count(); ++k)
+            if (dlg->lstGaeste->item(k)->text() != QStringLiteral("Bärtschi, Anna"))
+                dlg->lstGaeste->item(k)->setCheckState(Qt::Checked); // Hans and Zoë
+        return int(fall == QLatin1String("gewaehlt") ? QDialog::Accepted : QDialog::Rejected);
+    });
+    m_f->automatisch(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_f->gueteLaeuft(), 60000);
+    QCOMPARE(gefragt, fall == QLatin1String("ehrengast") ? 0 : 1);
+    if (gefragt)
+        QCOMPARE(angeboten, QStringList({QStringLiteral("Bärtschi, Anna"), QStringLiteral("Meier, Zoë"),
+                                         QStringLiteral("Müller, Hans")}));
+    const QString amEhrentisch = m_db->value(QStringLiteral(
+        "select group_concat(g.person_fk order by g.person_fk) from sp_gast s join gast g on g.gast_pk = s.gast_fk "
+        "join sp_tisch t on t.tisch_pk = s.tisch_fk where t.ehrentisch"));
+    const QString ehre = m_db->value(QStringLiteral(
+        "select group_concat(g.person_fk order by g.person_fk) from sp_gast s join gast g on g.gast_pk = s.gast_fk "
+        "where s.ehrengast"));
+    if (fall == QLatin1String("gewaehlt")) {
+        QCOMPARE(ehre, QStringLiteral("%1,%2").arg(std::min(m_hans, m_zoe)).arg(std::max(m_hans, m_zoe)));
+        QCOMPARE(amEhrentisch, QStringLiteral("%1,%2").arg(std::min(m_hans, m_zoe)).arg(std::max(m_hans, m_zoe)));
+        QCOMPARE(ehre, amEhrentisch);
+    } else if (fall == QLatin1String("ehrengast")) {
+        QCOMPARE(amEhrentisch, QString::number(m_anna));
+    } else {
+        QCOMPARE(ehre, QString());
+        QCOMPARE(amEhrentisch, QString());
+    }
 }
 
 QTEST_MAIN(TestPersonFenster)
