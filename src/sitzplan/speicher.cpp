@@ -119,6 +119,12 @@ QString GastZeile::anzeigename() const
     return vorname.isEmpty() ? name : vorname + QLatin1Char(' ') + name;
 }
 
+bool PlanDaten::ehrentischOhneEhrengast() const
+{
+    return std::any_of(tische.begin(), tische.end(), [](const TischZeile &t) { return t.tisch.ehrentisch; }) &&
+           std::none_of(gaeste.begin(), gaeste.end(), [](const GastZeile &g) { return g.platzierbar() && g.ehrengast; });
+}
+
 QString initialenAus(const QString &vorname, const QString &name)
 {
     QString result;
@@ -474,7 +480,7 @@ bool Speicher::laden(int festPk, PlanDaten &ziel, QString *fehler)
                     {festPk}, &text))
         return scheitern(QStringLiteral("Wünsche"));
     while (q.next())
-        d.wuensche.push_back({q.value(0).toInt(), q.value(1).toInt(), Art(std::clamp(q.value(2).toInt(), 0, 4)),
+        d.wuensche.push_back({q.value(0).toInt(), q.value(1).toInt(), Art(std::clamp(q.value(2).toInt(), 0, letzteArt)),
                               q.value(3).toInt()});
     m_db.commit();
     ziel = std::move(d);
