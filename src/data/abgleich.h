@@ -53,6 +53,10 @@ struct Zeile
     QString schluessel;
     QVariant key;
     QList<Feld> felder;
+    // A table without a key whose name is not unique: the further columns
+    // that name the row, with their values as read (compared byte for byte);
+    // then at most one row is written.
+    QList<QPair<QString, QVariant>> auch;
 };
 
 // The answers given during one save, so that planning again after a third
@@ -73,7 +77,9 @@ struct Plan
         QString spalte;
         QString ausdruck;
         QVariant wert;
-        QVariant bisher; // as the server held it when planned
+        // As the server held it when planned; a date or time as the
+        // server's text, since a zero date has no QDate.
+        QVariant bisher;
     };
     QList<Setzen> setzen;
     // Per field (index of Zeile::felder): the stored value in the window's
@@ -107,6 +113,9 @@ bool geaendert(const Feld &feld);
 // nothing): true when the row was still as planned and is written now,
 // false when it changed or went meanwhile. Throws DbError.
 bool schreibe(const Zeile &zeile, const Plan &plan);
+
+// How many rows have this key (a table without a key may have several). Throws DbError.
+int anzahl(const QString &tabelle, const QString &schluessel, const QVariant &key);
 
 // True when the row with this key exists. Throws DbError.
 bool vorhanden(const QString &tabelle, const QString &schluessel, const QVariant &key);

@@ -307,7 +307,7 @@ Geplant person_zeile(const Person &p)
     const Person *g = p.gelesen.get();
     const auto gel = [g](auto wert) { return g ? QVariant(wert(*g)) : QVariant(); };
     Geplant z;
-    z.zeile = {QStringLiteral("person"), QStringLiteral("person_pk"), p.person_nr, {}};
+    z.zeile = {QStringLiteral("person"), QStringLiteral("person_pk"), p.person_nr, {}, {}};
     z.satz = QStringLiteral(". Personendaten können nicht korrigiert werden.");
     z.weg = QStringLiteral("Die Person wurde inzwischen an anderer Stelle gelöscht");
     const auto text = [&](const char *spalte, const QString &name, QString Person::*m, Feld kf) {
@@ -359,7 +359,7 @@ Geplant nummer_zeile(const Person &p, int i)
             if (x.telefon_pk == n.telefon_pk)
                 g = &x;
     Geplant z;
-    z.zeile = {QStringLiteral("telefon"), QStringLiteral("telefon_pk"), n.telefon_pk, {}};
+    z.zeile = {QStringLiteral("telefon"), QStringLiteral("telefon_pk"), n.telefon_pk, {}, {}};
     z.satz = QStringLiteral(". Die Nummer kann nicht korrigiert werden.");
     z.weg = QStringLiteral("Die Nummer \"%1\" wurde inzwischen an anderer Stelle gelöscht").arg(n.text);
     z.zeile_nr = i;
@@ -753,7 +753,7 @@ Ergebnis speichere_geschenke(int person_nr, const QList<int> &gespeichert, const
             if (x.geschenk_pk == z.pk)
                 g = &x;
         Geplant e;
-        e.zeile = {QStringLiteral("geschenk"), QStringLiteral("geschenk_pk"), z.pk, {}};
+        e.zeile = {QStringLiteral("geschenk"), QStringLiteral("geschenk_pk"), z.pk, {}, {}};
         e.satz = QStringLiteral(". Datensatz der Geschenke kann nicht korrigiert werden.");
         e.weg = QStringLiteral("Das Geschenk \"%1\" wurde inzwischen an anderer Stelle gelöscht").arg(z.was);
         e.zeile_nr = z.nr;
@@ -827,7 +827,7 @@ Ergebnis speichere_geschenke(int person_nr, const QList<int> &gespeichert, const
         struct Loeschen
         {
             int pk;
-            QVariant wan, was, danke; // as it is stored now
+            QVariant wan, was, danke; // as it is stored now, the date as text
         };
         QList<Loeschen> loeschen;
         bleibt.clear();
@@ -836,8 +836,9 @@ Ergebnis speichere_geschenke(int person_nr, const QList<int> &gespeichert, const
             for (int pk : gespeichert) {
                 if (pk <= 0 || behalten.contains(pk))
                     continue;
-                QSqlQuery q = ausgefuehrt(QStringLiteral("select wan, was, danke + 0 from geschenk where geschenk_pk = "
-                                                         ":id and person_fk = :person"),
+                // The date as the server's text: a zero date of an older row has no QDate.
+                QSqlQuery q = ausgefuehrt(QStringLiteral("select ifnull(cast(wan as char), ''), was, danke + 0 from "
+                                                         "geschenk where geschenk_pk = :id and person_fk = :person"),
                                           {{":id", pk}, {":person", person_nr}});
                 if (!db_rows::next(q))
                     continue;
@@ -903,7 +904,8 @@ Ergebnis speichere_geschenke(int person_nr, const QList<int> &gespeichert, const
                         // Only as it was when planned; changed again, the page is planned anew.
                         QSqlQuery q = ausgefuehrt(
                             QStringLiteral("delete from geschenk where geschenk_pk = :id and person_fk = :person "
-                                           "and wan <=> :wan and binary was = binary :was and danke + 0 <=> :danke"),
+                                           "and binary ifnull(cast(wan as char), '') = binary :wan and binary was = binary :was "
+                                           "and danke + 0 <=> :danke"),
                             {{":id", l.pk}, {":person", person_nr}, {":wan", l.wan}, {":was", l.was},
                              {":danke", l.danke}});
                         if (q.numRowsAffected() < 1 && abgleich::vorhanden(QStringLiteral("geschenk"),
@@ -942,7 +944,7 @@ Ergebnis speichere_bemerkung(int person_nr, const QString &text, const std::opti
     if (zu_lang(text))
         return abgewiesen(Abweisung{QStringLiteral("Die Bemerkungen sind zu lang."), Feld::bemerkung}, person_nr);
     Geplant b;
-    b.zeile = {QStringLiteral("person"), QStringLiteral("person_pk"), person_nr, {}};
+    b.zeile = {QStringLiteral("person"), QStringLiteral("person_pk"), person_nr, {}, {}};
     b.satz = QStringLiteral(" Bemerkungen können nicht gespeichert werden");
     b.weg = QStringLiteral("Die Person wurde inzwischen an anderer Stelle gelöscht.");
     b.zeile.felder << feld(QStringLiteral("bemerkung"), QStringLiteral("Die Bemerkung"),

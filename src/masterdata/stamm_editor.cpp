@@ -524,6 +524,16 @@ bool TStammEditor::planen()
             const QString erste = m_tabelle.spalten.value(0).name;
             z.schluessel = QStringLiteral("binary ") + erste;
             z.key = alt.value(erste);
+            // Nothing keeps a name from being there twice: then the row is
+            // the one with all the values the grid read.
+            try {
+                if (abgleich::anzahl(z.tabelle, z.schluessel, z.key) > 1)
+                    for (int i = 1; i < m_tabelle.spalten.size(); ++i)
+                        z.auch.append({m_tabelle.spalten.at(i).name, alt.value(m_tabelle.spalten.at(i).name)});
+            } catch (const DbError &e) {
+                AppException(e.message());
+                return false;
+            }
         }
         for (const StammSpalte &s : m_tabelle.spalten) {
             const int c = m_model->fieldIndex(s.name);

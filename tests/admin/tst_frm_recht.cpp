@@ -32,6 +32,7 @@ private slots:
     void commandReconnectsAfterClosing();
     void twoPlannersOnOneRight_data();
     void twoPlannersOnOneRight();
+    void oneOfTwoRowsOfTheSameName();
 
 private:
     QStringList rows();
@@ -289,6 +290,27 @@ void TestFrmRecht::twoPlannersOnOneRight()
         QVERIFY2(m_messages->texts().first().startsWith("Das Recht wurde inzwischen von \"LESEN\" auf \"SCHREIBEN\" "
                                                          "geändert. Ihre Eingabe: \"ERWEITERT\"."),
                  qPrintable(m_messages->texts().first()));
+}
+
+// The table has no key, and nothing keeps a name from being typed twice: a
+// change of one of two rows of the same name is written to that row, and the
+// other row is no change of another planner.
+void TestFrmRecht::oneOfTwoRowsOfTheSameName()
+{
+    QVERIFY(m_db->exec("insert into rolle values ('hans', 'LESEN'), ('hans', 'SCHREIBEN')"));
+    Tfrm_recht editor;
+    editor.show();
+    QSqlTableModel *model = editor.editor()->model();
+    int zeile = -1;
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (model->record(r).value("name").toString() == "hans" && model->record(r).value("recht") == "SCHREIBEN")
+            zeile = r;
+    QVERIFY(zeile >= 0);
+    QVERIFY(model->setData(model->index(zeile, model->fieldIndex("recht")), "ERWEITERT"));
+    QVERIFY(editor.editor()->post());
+    QCOMPARE(m_messages->texts(), QStringList());
+    QCOMPARE(m_db->value("select group_concat(recht order by recht) from rolle where name = 'hans'"),
+             QStringLiteral("ERWEITERT,LESEN"));
 }
 
 QTEST_MAIN(TestFrmRecht)

@@ -55,6 +55,7 @@ private slots:
     void lockWaitTimeoutOnAPage();
     void numberRemovedThatTheOtherChanged_data();
     void numberRemovedThatTheOtherChanged();
+    void zeroDatesOfOlderRows();
 
 private:
     // Guest 1 "Müller Käthi" with two numbers, two gifts and event 1; the
@@ -1070,6 +1071,33 @@ void TestKarteSpeichern::numberRemovedThatTheOtherChanged()
                                                                  "Nummer."));
     QCOMPARE(m_db->value("select group_concat(nummer order by telefon_pk) from telefon"),
              deleted ? "079" : "031 B,079");
+}
+
+// Rows written by older programs may hold the zero date, which the card shows
+// as no date. Giving such a guest or gift a date, or removing such a gift, is
+// written once: the row is as read, no other planner changed it.
+void TestKarteSpeichern::zeroDatesOfOlderRows()
+{
+    karte::Person p = seed();
+    QVERIFY(m_db->exec(QStringLiteral("set session sql_mode = ''")));
+    QVERIFY(m_db->exec(QStringLiteral("update person set geburtsdatum = '0000-00-00'")));
+    QVERIFY(m_db->exec(QStringLiteral("update geschenk set wan = '0000-00-00'")));
+    QCOMPARE(m_db->value("select count(*) from geschenk where wan = '0000-00-00'"), QStringLiteral("2"));
+
+    p.hat_geburt = true;
+    p.geburt = QDate(1970, 5, 1);
+    const bool ok = karte::speichere_person(p, true).ok;
+    QCOMPARE(m_messages->errors().join('|'), QString());
+    QVERIFY(ok);
+    QCOMPARE(m_db->value("select geburtsdatum from person"), QStringLiteral("1970-05-01"));
+
+    const QList<karte::Geschenk> gelesen{{1, "", "Vase", "ja"}, {2, "", "Buch", "nein"}};
+    // Vase gets a date, Buch is removed.
+    const bool geschenke = karte::speichere_geschenke(p.person_nr, {1, 2}, {{1, "24.12.2016", "Vase", "ja"}}, gelesen).ok;
+    QCOMPARE(m_messages->errors().join('|'), QString());
+    QVERIFY(geschenke);
+    QCOMPARE(m_db->value("select group_concat(concat(geschenk_pk, was, ',', wan) order by geschenk_pk) from geschenk"),
+             QStringLiteral("1Vase,2016-12-24"));
 }
 
 QTEST_GUILESS_MAIN(TestKarteSpeichern)
