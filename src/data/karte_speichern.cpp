@@ -903,10 +903,14 @@ Ergebnis speichere_geschenke(int person_nr, const QList<int> &gespeichert, const
                     schritt(QStringLiteral(". Datensatz kann nicht aus der Tabelle Geschenke gelöscht werden."), [&] {
                         // Only as it was when planned; changed again, the page is planned anew.
                         QSqlQuery q = ausgefuehrt(
-                            QStringLiteral("delete from geschenk where geschenk_pk = :id and person_fk = :person "
-                                           "and binary ifnull(cast(wan as char), '') = binary :wan and binary was = binary :was "
-                                           "and danke + 0 <=> :danke"),
-                            {{":id", l.pk}, {":person", person_nr}, {":wan", l.wan}, {":was", l.was},
+                            QStringLiteral(
+                                "delete from geschenk where geschenk_pk = :id and person_fk = :person "
+                                "and binary ifnull(cast(wan as char), '') = binary :wan and binary was = binary :was "
+                                "and danke + 0 <=> :danke"),
+                            {{":id", l.pk},
+                             {":person", person_nr},
+                             {":wan", l.wan},
+                             {":was", l.was},
                              {":danke", l.danke}});
                         if (q.numRowsAffected() < 1 && abgleich::vorhanden(QStringLiteral("geschenk"),
                                                                             QStringLiteral("geschenk_pk"), l.pk))

@@ -1093,7 +1093,8 @@ void TestKarteSpeichern::zeroDatesOfOlderRows()
 
     const QList<karte::Geschenk> gelesen{{1, "", "Vase", "ja"}, {2, "", "Buch", "nein"}};
     // Vase gets a date, Buch is removed.
-    const bool geschenke = karte::speichere_geschenke(p.person_nr, {1, 2}, {{1, "24.12.2016", "Vase", "ja"}}, gelesen).ok;
+    const bool geschenke =
+        karte::speichere_geschenke(p.person_nr, {1, 2}, {{1, "24.12.2016", "Vase", "ja"}}, gelesen).ok;
     QCOMPARE(m_messages->errors().join('|'), QString());
     QVERIFY(geschenke);
     QCOMPARE(m_db->value("select group_concat(concat(geschenk_pk, was, ',', wan) order by geschenk_pk) from geschenk"),
