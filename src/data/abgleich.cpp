@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <algorithm>
+
 using namespace db_access;
 
 namespace abgleich {
@@ -222,6 +224,32 @@ bool schreibe(const Zeile &zeile, const Plan &plan)
     binde_name(q, zeile);
     exec(q);
     return q.numRowsAffected() > 0;
+}
+
+bool steht(const Zeile &zeile, const Plan &plan)
+{
+    if (plan.stand != Plan::schreiben)
+        return true;
+    QStringList spalten;
+    QList<const Feld *> felder;
+    for (const Plan::Setzen &s : plan.setzen) {
+        const auto f = std::find_if(zeile.felder.cbegin(), zeile.felder.cend(),
+                                    [&](const Feld &x) { return x.spalte == s.spalte; });
+        if (f == zeile.felder.cend())
+            return false;
+        spalten << ausdruck(*f);
+        felder << &*f;
+    }
+    QSqlQuery q = prepare(QStringLiteral("select %1 from %2 where %3")
+                              .arg(spalten.join(QStringLiteral(", ")), zeile.tabelle, name_bedingung(zeile)));
+    binde_name(q, zeile);
+    exec(q);
+    if (!db_rows::next(q))
+        return false;
+    for (int i = 0; i < felder.size(); ++i)
+        if (!gleich(imFenster(*felder.at(i), q.value(i)), felder.at(i)->eingabe))
+            return false;
+    return true;
 }
 
 int anzahl(const QString &tabelle, const QString &schluessel, const QVariant &key)

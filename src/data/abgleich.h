@@ -114,6 +114,10 @@ bool geaendert(const Feld &feld);
 // false when it changed or went meanwhile. Throws DbError.
 bool schreibe(const Zeile &zeile, const Plan &plan);
 
+// True when the row holds every value the plan writes, in the window's
+// terms (after the answer to the COMMIT was lost). Throws DbError.
+bool steht(const Zeile &zeile, const Plan &plan);
+
 // How many rows have this key (a table without a key may have several). Throws DbError.
 int anzahl(const QString &tabelle, const QString &schluessel, const QVariant &key);
 

@@ -613,13 +613,61 @@ static Ergebnis speichere_gast(const Person &p, bool mit_nummern)
         }
     }
     QList<Geplant> zeilen = geaenderte(alle);
+    // When the answer to the COMMIT is lost: the page is stored when every
+    // planned field holds what this save wrote, the events it added are there
+    // and those it removed gone, and the numbers the card did not read are
+    // exactly the new ones. Saving the card again would add the new numbers a
+    // second time. Anything else is not known (another planner may have
+    // written meanwhile): thrown, not "no".
+    const auto angekommen = [&] {
+        for (const Geplant &g : std::as_const(zeilen))
+            if (!abgleich::steht(g.zeile, g.plan))
+                throw DbError(QString());
+        const auto zugeordnet = [&](int fest) {
+            QSqlQuery q = ausgefuehrt(QStringLiteral("select count(*) from ordnung where person_fk = :person and "
+                                                     "stimme_fk = :kategorie"),
+                                      {{":person", p.person_nr}, {":kategorie", fest}});
+            return db_rows::next(q) && q.value(0).toInt() > 0;
+        };
+        for (int fest : p.feste)
+            if (!p.feste_gelesen.contains(fest) && !zugeordnet(fest))
+                throw DbError(QString());
+        for (int fest : p.feste_gelesen)
+            if (!p.feste.contains(fest) && zugeordnet(fest))
+                throw DbError(QString());
+        QSet<int> bekannt;
+        for (const Nummer &n : p.gelesen ? p.gelesen->nummern : p.nummern)
+            if (n.telefon_pk > 0)
+                bekannt.insert(n.telefon_pk);
+        QList<Nummer> offen;
+        for (const Nummer &n : std::as_const(neue))
+            if (!leer(n))
+                offen << n;
+        QSqlQuery q = ausgefuehrt(QStringLiteral("select telefon_pk, nummer_fk, ifnull(nummer, '') from telefon "
+                                                 "where person_fk = :person"),
+                                  {{":person", p.person_nr}});
+        while (db_rows::next(q)) {
+            if (bekannt.contains(q.value(0).toInt()))
+                continue;
+            const int art = q.value(1).toInt();
+            const QString text = q.value(2).toString();
+            const auto n = std::find_if(offen.cbegin(), offen.cend(),
+                                        [&](const Nummer &x) { return x.art_id == art && x.text == text; });
+            if (n == offen.cend())
+                throw DbError(QString());
+            offen.erase(n);
+        }
+        if (!offen.isEmpty())
+            throw DbError(QString());
+        return true;
+    };
     abgleich::Antworten antworten;
     for (int versuch = 0; versuch < versuche; ++versuch) {
         Ergebnis offen{false, p.person_nr};
         if (!plane_alle(zeilen, antworten, offen))
             return offen;
         try {
-            const bool ok = als_einheit([&] {
+            const bool ok = als_einheit(angekommen, [&] {
                 for (const Geplant &g : std::as_const(zeilen))
                     schreibe_geplant(g);
                 if (p.feste != p.feste_gelesen)

@@ -361,13 +361,19 @@ void TestKarteSpeichern::answerOfCommitLost_data()
     QTest::addColumn<bool>("neu");
     QTest::addColumn<bool>("trigger"); // a trigger writes the name otherwise
     QTest::addColumn<bool>("lockedOut"); // no new connection to look with
-    QTest::newRow("new guest") << true << false << false;
-    QTest::newRow("changed guest") << false << false << false;
+    QTest::addColumn<QString>("meanwhile"); // another planner, after the card read the guest
+    QTest::newRow("new guest") << true << false << false << "";
+    // The guest holds what the save wrote and just its new number: stored,
+    // so that saving the card again cannot add the number a second time.
+    QTest::newRow("changed guest") << false << false << false << "";
+    // A number nobody on this card typed: whether ours is stored is not known.
+    QTest::newRow("changed guest, a number added by another")
+        << false << false << false << "insert into `%1`.telefon (person_fk, nummer_fk, nummer) values (1, 1, 'B')";
     // The row with the key the insert gave out is this save, whatever name
     // it carries: "not saved" would make the next save a second guest.
-    QTest::newRow("new guest, name changed by a trigger") << true << true << false;
+    QTest::newRow("new guest, name changed by a trigger") << true << true << false << "";
     // A new card has nothing to load again: the box names the key instead.
-    QTest::newRow("new guest, no new connection") << true << false << true;
+    QTest::newRow("new guest, no new connection") << true << false << true << "";
 }
 
 void TestKarteSpeichern::answerOfCommitLost()
@@ -375,6 +381,7 @@ void TestKarteSpeichern::answerOfCommitLost()
     QFETCH(bool, neu);
     QFETCH(bool, trigger);
     QFETCH(bool, lockedOut);
+    QFETCH(QString, meanwhile);
     QSqlDatabase con = m_db->dm().db_connection();
     auto back = qScopeGuard([&] {
         con.close();
@@ -405,6 +412,10 @@ void TestKarteSpeichern::answerOfCommitLost()
     } else {
         p = seed();
         p.strasse = QStringLiteral("Neue Strasse");
+        p.nummern.append({0, 1, QStringLiteral("N1")});
+        p.feste = {2};
+        if (!meanwhile.isEmpty())
+            QVERIFY(TestServer::adminExec(meanwhile.arg(m_db->name())));
     }
     const LostCommitAnswer lost(m_db->dm().db_connection());
     QVERIFY(lost.armed());
@@ -425,13 +436,16 @@ void TestKarteSpeichern::answerOfCommitLost()
         QVERIFY(m_messages->boxes().isEmpty());
         QCOMPARE(e.person_nr, 1);
         QCOMPARE(state(), trigger ? QStringLiteral("1:NEU,,,0, / 1:1,N1 / 1-1") : QStringLiteral("1:Neu,,,0, / 1:1,N1 / 1-1"));
+    } else if (meanwhile.isEmpty()) {
+        QVERIFY2(e.ok, qPrintable(m_messages->texts().join('\n')));
+        QVERIFY(m_messages->boxes().isEmpty());
+        QCOMPARE(guest(), QStringLiteral("Müller|Käthi|Neue Strasse|1|1|0|1:031,1:079,1:N1|2"));
     } else {
         QVERIFY(!e.ok);
         QCOMPARE(m_messages->errors().size(), 1);
         QVERIFY2(m_messages->errors().first().contains("ob die Daten gespeichert wurden, ist nicht bekannt"),
                  qPrintable(m_messages->errors().first()));
-        QCOMPARE(TestServer::adminValue(QStringLiteral("select strasse from `%1`.person").arg(m_db->name())),
-                 QStringLiteral("Neue Strasse"));
+        QCOMPARE(guest(), QStringLiteral("Müller|Käthi|Neue Strasse|1|1|0|1:031,1:079,1:B,1:N1|2"));
     }
 }
 
