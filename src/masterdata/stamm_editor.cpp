@@ -55,6 +55,7 @@ public:
     {
         const bool ok = QSqlTableModel::select();
         m_gelesen.clear();
+        m_vorher.clear();
         if (!m_key.isEmpty())
             for (int r = 0; r < rowCount(); ++r)
                 m_gelesen.insert(QSqlQueryModel::record(r).value(m_key).toString(), QSqlQueryModel::record(r));
@@ -64,11 +65,18 @@ public:
     // The row as the grid read it.
     QSqlRecord gelesen(int row) const
     {
+        if (const auto it = m_vorher.constFind(row); it != m_vorher.cend())
+            return *it;
         // Without a key the model keeps the whole row as read.
         if (m_key.isEmpty())
             return primaryValues(row);
         return m_gelesen.value(primaryValues(row).value(m_key).toString());
     }
+
+    // Typed cells given back to a row after the list was read again: what
+    // they were typed over is still the row as read before, so that another
+    // planner's change meanwhile stays one (a question), not what was read.
+    void vorher(int row, const QSqlRecord &record) { m_vorher.insert(row, record); }
 
 protected:
     bool updateRowInTable(int row, const QSqlRecord &values) override
@@ -92,6 +100,7 @@ protected:
 private:
     QString m_key;
     QHash<QString, QSqlRecord> m_gelesen;
+    QHash<int, QSqlRecord> m_vorher;
 };
 
 // The subject of the question about a column, with its article.
@@ -578,6 +587,7 @@ void TStammEditor::getipptMerken()
             continue;
         const QSqlRecord alt = static_cast<StammModell *>(m_model)->gelesen(r);
         g.key = m_tabelle.key.isEmpty() ? alt.value(m_tabelle.spalten.value(0).name) : alt.value(m_tabelle.key);
+        g.gelesen = alt;
         for (const StammSpalte &s : m_tabelle.spalten) {
             const int c = m_model->fieldIndex(s.name);
             if (c >= 0 && m_model->isDirty(m_model->index(r, c)))
@@ -606,6 +616,8 @@ void TStammEditor::getipptZurueck()
             continue;
         for (auto it = g.werte.cbegin(); it != g.werte.cend(); ++it)
             m_model->setData(m_model->index(zeile, it.key()), it.value(), Qt::EditRole);
+        if (!g.neu)
+            static_cast<StammModell *>(m_model)->vorher(zeile, g.gelesen);
     }
 }
 

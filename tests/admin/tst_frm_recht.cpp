@@ -33,6 +33,7 @@ private slots:
     void twoPlannersOnOneRight_data();
     void twoPlannersOnOneRight();
     void oneOfTwoRowsOfTheSameName();
+    void otherChangeStaysOneAfterRefusedCommit();
 
 private:
     QStringList rows();
@@ -311,6 +312,47 @@ void TestFrmRecht::oneOfTwoRowsOfTheSameName()
     QCOMPARE(m_messages->texts(), QStringList());
     QCOMPARE(m_db->value("select group_concat(recht order by recht) from rolle where name = 'hans'"),
              QStringLiteral("ERWEITERT,LESEN"));
+}
+
+// Another administrator changed the level, ours kept it at the question, and
+// the COMMIT was refused: the grid gets the typed cells back, and posting
+// again still takes the other's level as a change, not as what was read.
+void TestFrmRecht::otherChangeStaysOneAfterRefusedCommit()
+{
+    QVERIFY(m_db->exec("insert into rolle values ('anna', 'LESEN')"));
+    Tfrm_recht editor;
+    editor.show();
+    QSqlTableModel *model = editor.editor()->model();
+    int anna = -1;
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (model->record(r).value("name").toString() == "anna")
+            anna = r;
+    QVERIFY(anna >= 0);
+    QVERIFY(model->setData(model->index(anna, model->fieldIndex("name")), "anna2"));
+    QVERIFY(model->setData(model->index(anna, model->fieldIndex("recht")), "ERWEITERT"));
+    QVERIFY(TestServer::adminExec(
+        QStringLiteral("update `%1`.rolle set recht = 'SCHREIBEN' where name = 'anna'").arg(m_db->name())));
+    const QString frage = "Das Recht wurde inzwischen von \"LESEN\" auf \"SCHREIBEN\" geändert. Ihre Eingabe: "
+                          "\"ERWEITERT\".";
+    m_messages->answerNo();
+    {
+        DeadlockAtCommit deadlock(m_db->name(),
+                                  QStringLiteral("update rolle set recht = 'SCHREIBEN' where name = 'root'"));
+        QVERIFY(deadlock.armed());
+        QVERIFY(!editor.editor()->post());
+        QCOMPARE(deadlock.ourCode(), 1213);
+        QCOMPARE(deadlock.otherOutcome(), QString());
+    }
+    QVERIFY(m_messages->texts().first().startsWith(frage));
+    QVERIFY(m_db->exec("update rolle set recht = 'ERWEITERT' where name = 'root'"));
+    m_messages->clear();
+    m_messages->answerNo();
+    QVERIFY(editor.editor()->post());
+    QCOMPARE(m_messages->texts().size(), 1);
+    QVERIFY2(m_messages->texts().first().startsWith(frage), qPrintable(m_messages->texts().first()));
+    QStringList now = rows();
+    now.removeIf([](const QString &r) { return r.startsWith("ver_"); });
+    QCOMPARE(now.join('|'), QStringLiteral("anna2=SCHREIBEN|root=ERWEITERT"));
 }
 
 QTEST_MAIN(TestFrmRecht)
