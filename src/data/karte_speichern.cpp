@@ -229,6 +229,13 @@ QVariant alsText(const QVariant &v)
     return QVariant(v.isNull() ? QStringLiteral("") : v.toString());
 }
 
+// A name or address line as the card shows it: a line break or a mark that
+// turns the text around, which an import may have stored, as the card's one line.
+QVariant alsZeile(const QVariant &v)
+{
+    return QVariant(feldregeln::einzeilig(alsText(v).toString()));
+}
+
 QVariant alsZahl(const QVariant &v)
 {
     return QVariant(v.isNull() ? 0 : v.toInt());
@@ -311,7 +318,7 @@ Geplant person_zeile(const Person &p)
     z.satz = QStringLiteral(". Personendaten können nicht korrigiert werden.");
     z.weg = QStringLiteral("Die Person wurde inzwischen an anderer Stelle gelöscht");
     const auto text = [&](const char *spalte, const QString &name, QString Person::*m, Feld kf) {
-        z.zeile.felder << feld(QLatin1String(spalte), name, gel([m](const Person &x) { return x.*m; }), p.*m, alsText,
+        z.zeile.felder << feld(QLatin1String(spalte), name, gel([m](const Person &x) { return x.*m; }), p.*m, alsZeile,
                                {}, db_rows::textParam(p.*m));
         z.felder << kf;
     };

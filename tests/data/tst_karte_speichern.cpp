@@ -56,6 +56,7 @@ private slots:
     void numberRemovedThatTheOtherChanged_data();
     void numberRemovedThatTheOtherChanged();
     void zeroDatesOfOlderRows();
+    void storedTextTheCardShowsOnOneLine();
 
 private:
     // Guest 1 "Müller Käthi" with two numbers, two gifts and event 1; the
@@ -1113,6 +1114,26 @@ void TestKarteSpeichern::zeroDatesOfOlderRows()
     QVERIFY(geschenke);
     QCOMPARE(m_db->value("select group_concat(concat(geschenk_pk, was, ',', wan) order by geschenk_pk) from geschenk"),
              QStringLiteral("1Vase,2016-12-24"));
+}
+
+// A name stored with a line break (an import) is shown by the card on one
+// line. Changing it is no change of another planner: written, no question.
+void TestKarteSpeichern::storedTextTheCardShowsOnOneLine()
+{
+    karte::Person p = seed();
+    QVERIFY(m_db->exec(QStringLiteral("update person set name = 'Mül\\nler', strasse = 'Dorf\\r\\ngasse'")));
+    auto gelesen = std::make_shared<karte::Person>(*p.gelesen);
+    gelesen->name = QStringLiteral("Mül ler");
+    gelesen->strasse = QStringLiteral("Dorf gasse");
+    p.gelesen = gelesen;
+    p.name = QStringLiteral("Meier");
+    p.strasse = QStringLiteral("Dorf gasse");
+    const bool ok = karte::speichere_person(p, true).ok;
+    QCOMPARE(m_messages->texts(), QStringList());
+    QVERIFY(ok);
+    // The street nobody changed stays as stored.
+    QCOMPARE(m_db->value("select concat(name, '|', hex(strasse)) from person"),
+             QStringLiteral("Meier|") + QString::fromLatin1(QByteArray("Dorf\r\ngasse").toHex().toUpper()));
 }
 
 QTEST_GUILESS_MAIN(TestKarteSpeichern)
