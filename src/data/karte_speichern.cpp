@@ -269,9 +269,18 @@ QString datumText(const QVariant &v)
     return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QStringLiteral("kein Datum");
 }
 
+// The remark as the card's text field gives it back: lines by LF, and a
+// no-break space or a line or paragraph separator (pasted from another
+// program) as the plain space and line break the field turns them into.
 QVariant alsBemerkung(const QVariant &v)
 {
-    return QVariant(v.isNull() ? QStringLiteral("") : v.toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    if (v.isNull())
+        return QVariant(QStringLiteral(""));
+    QString text = v.toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QChar::Nbsp, QLatin1Char(' '));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return QVariant(text);
 }
 
 // The name of a chosen entry for the question; its key when it cannot be read.
