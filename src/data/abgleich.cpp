@@ -252,6 +252,29 @@ bool steht(const Zeile &zeile, const Plan &plan)
     return true;
 }
 
+std::optional<QVariantList> jetzt(const Zeile &zeile, const QStringList &spalten)
+{
+    QSqlQuery q = prepare(QStringLiteral("select %1 from %2 where %3")
+                              .arg(spalten.join(QStringLiteral(", ")), zeile.tabelle, name_bedingung(zeile)));
+    binde_name(q, zeile);
+    exec(q);
+    if (!db_rows::next(q))
+        return std::nullopt;
+    QVariantList werte;
+    for (int i = 0; i < spalten.size(); ++i)
+        werte << q.value(i);
+    return werte;
+}
+
+bool loesche(const Zeile &zeile)
+{
+    // Two rows alike in every column of a table without a key: one goes.
+    QSqlQuery q = prepare(QStringLiteral("delete from %1 where %2 limit 1").arg(zeile.tabelle, name_bedingung(zeile)));
+    binde_name(q, zeile);
+    exec(q);
+    return q.numRowsAffected() > 0;
+}
+
 int anzahl(const QString &tabelle, const QString &schluessel, const QVariant &key)
 {
     QSqlQuery q = prepare(QStringLiteral("select count(*) from %1 where %2 = :key").arg(tabelle, schluessel));

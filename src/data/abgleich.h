@@ -3,9 +3,11 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 // Saving a stored row that a window read earlier, when other planners may
 // have changed it since. A window remembers each field as it read it; a save
@@ -117,6 +119,14 @@ bool schreibe(const Zeile &zeile, const Plan &plan);
 // True when the row holds every value the plan writes, in the window's
 // terms (after the answer to the COMMIT was lost). Throws DbError.
 bool steht(const Zeile &zeile, const Plan &plan);
+
+// The row as it is now: the values of spalten, or nothing when it is gone.
+// Throws DbError.
+std::optional<QVariantList> jetzt(const Zeile &zeile, const QStringList &spalten);
+
+// Deletes the row named by zeile (its key and the values in auch), at most
+// one: true when it was there so. Throws DbError.
+bool loesche(const Zeile &zeile);
 
 // How many rows have this key (a table without a key may have several). Throws DbError.
 int anzahl(const QString &tabelle, const QString &schluessel, const QVariant &key);

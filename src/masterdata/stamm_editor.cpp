@@ -78,7 +78,28 @@ public:
     // planner's change meanwhile stays one (a question), not what was read.
     void vorher(int row, const QSqlRecord &record) { m_vorher.insert(row, record); }
 
+    // The row the next delete removes, named with every value as it is now;
+    // without one the model deletes as it does.
+    std::optional<abgleich::Zeile> wache;
+
 protected:
+    bool deleteRowFromTable(int row) override
+    {
+        if (!wache)
+            return QSqlTableModel::deleteRowFromTable(row);
+        try {
+            if (abgleich::loesche(*wache))
+                return true;
+            setLastError(QSqlError(QString(),
+                                   QStringLiteral("Der Eintrag wurde inzwischen an anderer Stelle nochmals geändert "
+                                                  "oder gelöscht. Der Eintrag wurde nicht gelöscht."),
+                                   QSqlError::StatementError));
+        } catch (const DbError &e) {
+            setLastError(QSqlError(QString(), e.serverText(), QSqlError::StatementError, QString::number(e.code())));
+        }
+        return false;
+    }
+
     bool updateRowInTable(int row, const QSqlRecord &values) override
     {
         const auto it = plaene.constFind(row);
@@ -117,6 +138,30 @@ QString spaltenName(const StammSpalte &s)
     };
     return namen.value(s.name.toLower(),
                        QStringLiteral("Das Feld \"%1\"").arg(s.caption.isEmpty() ? s.name : s.caption));
+}
+
+// The stored row a grid row was read as: by its key, or in a table without
+// one by its first column (and all its values when the name is there twice).
+// Throws DbError.
+abgleich::Zeile benannt(const StammTabelle &t, const QSqlRecord &alt)
+{
+    abgleich::Zeile z;
+    z.tabelle = t.tabelle;
+    if (!t.key.isEmpty()) {
+        z.schluessel = t.key;
+        z.key = alt.value(t.key);
+        return z;
+    }
+    // A table without a key (the rights) names its rows by the first column, as read.
+    const QString erste = t.spalten.value(0).name;
+    z.schluessel = QStringLiteral("binary ") + erste;
+    z.key = alt.value(erste);
+    // Nothing keeps a name from being there twice: then the row is the one
+    // with all the values the grid read.
+    if (abgleich::anzahl(z.tabelle, z.schluessel, z.key) > 1)
+        for (int i = 1; i < t.spalten.size(); ++i)
+            z.auch.append({t.spalten.at(i).name, alt.value(t.spalten.at(i).name)});
+    return z;
 }
 
 } // namespace
@@ -524,25 +569,11 @@ bool TStammEditor::planen()
         const QSqlRecord alt = modell->gelesen(r);
         const QSqlRecord neu = m_model->record(r);
         abgleich::Zeile z;
-        z.tabelle = m_tabelle.tabelle;
-        if (!m_tabelle.key.isEmpty()) {
-            z.schluessel = m_tabelle.key;
-            z.key = alt.value(m_tabelle.key);
-        } else {
-            // A table without a key (the rights) names its rows by the first column, as read.
-            const QString erste = m_tabelle.spalten.value(0).name;
-            z.schluessel = QStringLiteral("binary ") + erste;
-            z.key = alt.value(erste);
-            // Nothing keeps a name from being there twice: then the row is
-            // the one with all the values the grid read.
-            try {
-                if (abgleich::anzahl(z.tabelle, z.schluessel, z.key) > 1)
-                    for (int i = 1; i < m_tabelle.spalten.size(); ++i)
-                        z.auch.append({m_tabelle.spalten.at(i).name, alt.value(m_tabelle.spalten.at(i).name)});
-            } catch (const DbError &e) {
-                AppException(e.message());
-                return false;
-            }
+        try {
+            z = benannt(m_tabelle, alt);
+        } catch (const DbError &e) {
+            AppException(e.message());
+            return false;
         }
         for (const StammSpalte &s : m_tabelle.spalten) {
             const int c = m_model->fieldIndex(s.name);
@@ -771,9 +802,50 @@ bool TStammEditor::remove()
     if (!post() || !verbinden())
         return false;
     const QSqlRecord record = m_model->record(zeile);
+    // A row another planner changed since the grid read it is a question
+    // first, as on the record card; then it goes only as it is now.
+    auto *modell = static_cast<StammModell *>(m_model);
+    const QSqlRecord alt = modell->gelesen(zeile);
+    QStringList spalten;
+    for (const StammSpalte &s : m_tabelle.spalten)
+        spalten << s.name;
+    std::optional<abgleich::Zeile> wache;
+    try {
+        abgleich::Zeile z = benannt(m_tabelle, alt);
+        if (const std::optional<QVariantList> jetzt = abgleich::jetzt(z, spalten)) {
+            bool anders = false;
+            QStringList werte;
+            for (int i = 0; i < spalten.size(); ++i) {
+                anders = anders || !abgleich::gleich(alt.value(spalten.at(i)), jetzt->at(i));
+                werte << QLatin1Char('"') + jetzt->at(i).toString() + QLatin1Char('"');
+            }
+            if (anders &&
+                msg::askConflict(QStringLiteral("Der Eintrag \"%1\" wurde inzwischen an anderer Stelle geändert, er "
+                                                "ist jetzt: %2. Soll er trotzdem gelöscht werden? Nein behält den "
+                                                "Eintrag.")
+                                     .arg(alt.value(spalten.value(0)).toString(), werte.join(QStringLiteral(", ")))) !=
+                    msg::Answer::Yes) {
+                // Kept: the grid shows it as it is now.
+                m_inPost = true;
+                m_model->select();
+                m_inPost = false;
+                bewegen(qMin(zeile, m_model->rowCount() - 1));
+                return false;
+            }
+            z.auch.clear();
+            for (int i = 0; i < spalten.size(); ++i)
+                z.auch.append({spalten.at(i), jetzt->at(i)});
+            wache = z;
+        }
+    } catch (const DbError &e) {
+        AppException(e.message());
+        return false;
+    }
+    modell->wache = wache;
     m_inPost = true;
     m_model->removeRow(zeile);
     const bool ok = m_model->submitAll();
+    modell->wache.reset();
     if (!ok)
         m_model->revertRow(zeile);
     m_inPost = false;

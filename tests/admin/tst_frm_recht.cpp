@@ -34,6 +34,7 @@ private slots:
     void twoPlannersOnOneRight();
     void oneOfTwoRowsOfTheSameName();
     void otherChangeStaysOneAfterRefusedCommit();
+    void removingOneOfTwoAlikeRows();
 
 private:
     QStringList rows();
@@ -353,6 +354,25 @@ void TestFrmRecht::otherChangeStaysOneAfterRefusedCommit()
     QStringList now = rows();
     now.removeIf([](const QString &r) { return r.startsWith("ver_"); });
     QCOMPARE(now.join('|'), QStringLiteral("anna2=SCHREIBEN|root=ERWEITERT"));
+}
+
+// Two rows alike in every column: removing one leaves the other.
+void TestFrmRecht::removingOneOfTwoAlikeRows()
+{
+    QVERIFY(m_db->exec("insert into rolle values ('hans', 'LESEN'), ('hans', 'LESEN')"));
+    Tfrm_recht editor;
+    editor.show();
+    QSqlTableModel *model = editor.editor()->model();
+    int zeile = -1;
+    for (int r = 0; r < model->rowCount() && zeile < 0; ++r)
+        if (model->record(r).value("name").toString() == "hans")
+            zeile = r;
+    QVERIFY(zeile >= 0);
+    editor.editor()->grid()->setCurrentIndex(model->index(zeile, 0));
+    m_messages->answerYes(); // "Datensatz löschen?"
+    QVERIFY(editor.editor()->remove());
+    QCOMPARE(m_db->value("select count(*) from rolle where name = 'hans'"), QStringLiteral("1"));
+    QCOMPARE(m_messages->texts(), QStringList("Datensatz löschen?"));
 }
 
 QTEST_MAIN(TestFrmRecht)
