@@ -683,12 +683,19 @@ bool TStammEditor::schreiben()
     // Rows written before a refused one stay written, as the model counts
     // them written; the locks end either way. After a refused write the
     // refusal is what the user is told, and the typed rows stay in the grid.
+    // A deadlock, or a connection broken under a row, makes the server throw
+    // away the whole post, the rows the model counts written included.
+    const QSqlError abgewiesen = ok ? QSqlError() : m_model->lastError();
+    bool verworfen =
+        !ok && (abgewiesen.nativeErrorCode() == QLatin1String("1213") || sql_util::connectionLost(abgewiesen));
     QString commitFehler;
     bool zurueck = false;
     bool besetzt = false;
     try {
         transaction->commit();
     } catch (const DbError &e) {
+        if (!ok && !e.outcomeUnknown())
+            verworfen = true;
         if (ok) {
             commitFehler =
                 e.message() + (e.outcomeUnknown()
@@ -721,6 +728,20 @@ bool TStammEditor::schreiben()
             msg::error(commitFehler);
         else
             AppException(commitFehler);
+        return false;
+    }
+    if (verworfen) {
+        // Nothing of the post is stored: the refusal is what the user is
+        // told, and the grid gets back every typed cell, still to be written.
+        fehler();
+        try {
+            db_access::connection();
+        } catch (const DbError &) {
+        }
+        m_model->select();
+        getipptZurueck();
+        m_inPost = false;
+        updateButtons();
         return false;
     }
     // Writing reads the table again, which loses the cursor.

@@ -35,6 +35,7 @@ private slots:
     void oneOfTwoRowsOfTheSameName();
     void otherChangeStaysOneAfterRefusedCommit();
     void removingOneOfTwoAlikeRows();
+    void connectionLostAtALaterRow();
 
 private:
     QStringList rows();
@@ -373,6 +374,50 @@ void TestFrmRecht::removingOneOfTwoAlikeRows()
     QVERIFY(editor.editor()->remove());
     QCOMPARE(m_db->value("select count(*) from rolle where name = 'hans'"), QStringLiteral("1"));
     QCOMPARE(m_messages->texts(), QStringList("Datensatz löschen?"));
+}
+
+// The connection breaks while the post writes its second row (a trigger
+// kills it, once): the server rolls back the first row too. The grid must
+// not count that one written: posting again writes both.
+void TestFrmRecht::connectionLostAtALaterRow()
+{
+    QVERIFY(m_db->exec("insert into rolle values ('anna', 'LESEN'), ('bert', 'LESEN')"));
+    // The mark outlives the rollback: the table is not transactional.
+    QVERIFY(m_db->exec("create table schuss (n int) engine = Aria"));
+    QVERIFY(m_db->exec("create trigger abbruch before update on rolle for each row begin "
+                       "if old.name = 'bert' and (select count(*) from schuss) = 0 then "
+                       "insert into schuss values (1); kill connection_id(); end if; end"));
+    Tfrm_recht editor;
+    editor.show();
+    QSqlTableModel *model = editor.editor()->model();
+    int anna = -1, bert = -1;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const QString name = model->record(r).value("name").toString();
+        if (name == "anna")
+            anna = r;
+        else if (name == "bert")
+            bert = r;
+    }
+    // The model writes its rows in the grid's order: anna's first.
+    QVERIFY(anna >= 0 && bert > anna);
+    QVERIFY(model->setData(model->index(anna, model->fieldIndex("recht")), "ERWEITERT"));
+    QVERIFY(model->setData(model->index(bert, model->fieldIndex("recht")), "SCHREIBEN"));
+    QVERIFY(!editor.editor()->post());
+    // Read on a connection of its own: ours is gone.
+    const auto rechte = [this] {
+        return TestServer::adminValue(QStringLiteral("select group_concat(concat(name, '=', recht) order by name) "
+                                                     "from `%1`.rolle where name in ('anna', 'bert')")
+                                          .arg(m_db->name()));
+    };
+    QCOMPARE(TestServer::adminValue(QStringLiteral("select count(*) from `%1`.schuss").arg(m_db->name())),
+             QStringLiteral("1"));
+    QCOMPARE(rechte(), QStringLiteral("anna=LESEN,bert=LESEN"));
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY(editor.editor()->geaendert());
+    m_messages->clear();
+    QVERIFY(editor.editor()->post());
+    QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+    QCOMPARE(rechte(), QStringLiteral("anna=ERWEITERT,bert=SCHREIBEN"));
 }
 
 QTEST_MAIN(TestFrmRecht)
