@@ -242,17 +242,22 @@ PlanDaten::Abgleich PlanDaten::gastAbgleichen(const GastZeile &gelesen, const QS
     if (i < 0 || gaeste[i].personPk != gelesen.personPk)
         return Abgleich::weg;
     GastZeile &g = gaeste[i];
-    const QString kurz = initialen.simplified();
-    const QString getippt = kurz.isEmpty() ? initialenAus(g.vorname, g.name) : kurz;
+    // Initials compare as the dialog stores them: blanks around and between
+    // stored ones (another program's list) are no edit of the user's.
+    const auto wieGespeichert = [](const QString &text, const GastZeile &x) {
+        const QString kurz = text.simplified();
+        return kurz.isEmpty() ? initialenAus(x.vorname, x.name) : kurz;
+    };
+    const QString getippt = wieGespeichert(initialen, g);
     const auto zahl = [](const std::optional<int> &w) { return w ? QVariant(*w) : QVariant(QMetaType(QMetaType::Int)); };
     const QString wo = QStringLiteral("gast/%1").arg(g.gastPk);
     abgleich::Feld f;
     f.spalte = QStringLiteral("initialen");
     f.name = QStringLiteral("Das Kürzel von %1").arg(g.anzeigename());
-    f.gelesen = gelesen.initialen;
+    f.gelesen = wieGespeichert(gelesen.initialen, gelesen);
     f.eingabe = getippt;
     std::array<abgleich::Wahl, 7> wahl{};
-    wahl[0] = abgleich::entscheide(wo, f, g.initialen, antworten);
+    wahl[0] = abgleich::entscheide(wo, f, wieGespeichert(g.initialen, g), antworten);
     for (int k = 0; k < 6 && wahl[k] != abgleich::Wahl::abgebrochen; ++k) {
         abgleich::Feld w;
         w.spalte = QStringLiteral("wert%1").arg(k + 1);

@@ -71,6 +71,7 @@ private slots:
     void guestEditOnAKilledConnectionChangesNothing();
     void guestEditOfTwoPlanners_data();
     void guestEditOfTwoPlanners();
+    void initialsShownAsStoredAreNoEdit();
     void eventPickerWithoutArgumentAsksTheUser();
     void seatNamesNeverCoverEachOther_data();
     void seatNamesNeverCoverEachOther();
@@ -755,6 +756,47 @@ void TestPersonFenster::guestEditOfTwoPlanners()
     }
     if (other.startsWith("tisch"))
         QCOMPARE(m_db->value(QStringLiteral("select name from sp_tisch")), QStringLiteral("Rosen"));
+}
+
+// Initials stored with blanks around them (another program's list) are
+// shown as stored; left untouched in the dialog they are no edit of the
+// user's, so another planner's new initials are kept without a question.
+void TestPersonFenster::initialsShownAsStoredAreNoEdit()
+{
+    const int gastPk = m_f->daten().gaeste[0].gastPk;
+    QVERIFY(m_db->exec(QStringLiteral("update gast set initialen = ' H M ' where gast_pk = %1").arg(gastPk)));
+    QVERIFY(m_f->neuLaden());
+    QSqlDatabase zweite = QSqlDatabase::cloneDatabase(m_db->dm().db_connection(), QStringLiteral("anderer"));
+    QVERIFY(zweite.open());
+    {
+        Speicher anderer(zweite);
+        PlanDaten seins;
+        QString fehler;
+        QVERIFY(anderer.laden(4, seins, &fehler));
+        seins.gaeste[seins.gastIndex(gastPk)].initialen = QStringLiteral("BB");
+        QCOMPARE(anderer.speichern(seins, &fehler), Speicher::Ergebnis::Gespeichert);
+    }
+    zweite.close();
+    zweite = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("anderer"));
+    QStringList gezeigt;
+    card::setDialogRunner([&](QDialog &d) {
+        auto *g = qobject_cast<person::Tdlg_gast *>(&d);
+        if (!g)
+            return int(QDialog::Rejected);
+        gezeigt << g->edtInitialen->text();
+        if (gezeigt.size() > 1)
+            return int(QDialog::Rejected);
+        g->edtWert[0]->setText(QStringLiteral("7"));
+        return int(QDialog::Accepted);
+    });
+    m_f->gastBearbeiten(gastPk);
+    QCOMPARE(gezeigt, QStringList(" H M "));
+    QVERIFY2(m_messages->texts().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+    QCOMPARE(m_db->value(QStringLiteral("select concat(initialen, '/', ifnull(wert1, '-')) from gast where "
+                                        "gast_pk = %1")
+                             .arg(gastPk)),
+             QStringLiteral("BB/7"));
 }
 
 void TestPersonFenster::eventPickerWithoutArgumentAsksTheUser()
