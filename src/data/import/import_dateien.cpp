@@ -488,7 +488,10 @@ Tabelle lies_adressexport(QStringView text)
 Tabelle lies_bytes(const QByteArray &bytes, const QString &name, const Kodierung *kodierung, const QChar *trenner)
 {
     const Kodierung k = kodierung ? *kodierung : erkenne_kodierung(bytes);
-    const QString text = dekodiere(bytes, k);
+    // Composed, as typed on a keyboard: "u" with a combining diaeresis (as
+    // some phones and Macs write contacts) would be stored so and then match
+    // no search for "müller" and no guest on file.
+    const QString text = dekodiere(bytes, k).normalized(QString::NormalizationForm_C);
     Tabelle t;
     const QString probe = text.left(4096).trimmed();
     if (name.endsWith(QLatin1String(".vcf"), Qt::CaseInsensitive) ||
