@@ -528,7 +528,12 @@ void TestExportDateien::cellsNeverBecomeFormulas_data()
     QTest::newRow("lone dash") << "-" << "-";
     QTest::newRow("apostrophe name") << "'t Hooft" << "'t Hooft";
     QTest::newRow("apostrophe before formula") << "'=1" << "''=1";
-    QTest::newRow("tab start") << "\t=1" << " =1";
+    // A spreadsheet program skips blanks in front of a formula.
+    QTest::newRow("tab start") << "\t=1" << "' =1";
+    QTest::newRow("blank before formula") << " =1+1" << "' =1+1";
+    QTest::newRow("no-break space before call") << "\u00a0-cmd|x" << "'\u00a0-cmd|x";
+    QTest::newRow("blanks before phone") << "  +41 79 123 45 67" << "  +41 79 123 45 67";
+    QTest::newRow("apostrophe before blank formula") << "' @x" << "'' @x";
     QTest::newRow("line break") << "Am M\u00fchlbach 7\r\nHinterhaus" << "Am M\u00fchlbach 7  Hinterhaus";
     QTest::newRow("nul") << QString("Ab") + QChar(0) + "c" << "Abc";
     QTest::newRow("right-to-left override") << QString::fromUtf16(u"\u202Eexe.live") << "exe.live";
