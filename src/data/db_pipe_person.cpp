@@ -3,6 +3,7 @@
 #include "db/main_dm.h"
 #include "db_access.h"
 #include "db_rows.h"
+#include "feldregeln.h"
 #include "platform/messages.h"
 
 #include <QVariant>
@@ -307,7 +308,7 @@ QStringList db_pipe::umfang_teile(const LoeschUmfang &umfang)
     QStringList mit;
     if (!umfang.feste.isEmpty())
         mit << (umfang.feste.size() == 1 ? QStringLiteral("das Fest ") : QStringLiteral("die Feste ")) +
-                   umfang.feste.join(QStringLiteral(", "));
+                   feldregeln::einzeilig(umfang.feste.join(QStringLiteral(", ")));
     if (umfang.nummern > 0)
         mit << zahl(umfang.nummern, "Nummer", "Nummern");
     if (umfang.geschenke > 0)
@@ -321,7 +322,10 @@ QStringList db_pipe::umfang_teile(const LoeschUmfang &umfang)
 
 QString db_pipe::loesch_frage(const LoeschUmfang &umfang)
 {
-    QString frage = QStringLiteral("Soll das Mitglied '") + umfang.name + QStringLiteral("' wirklich gelöscht werden?");
+    // Stored names may hold direction marks, which would turn the question
+    // around in its box.
+    QString frage = QStringLiteral("Soll das Mitglied '") + feldregeln::einzeilig(umfang.name) +
+                    QStringLiteral("' wirklich gelöscht werden?");
     const QStringList mit = umfang_teile(umfang);
     if (mit.isEmpty())
         return frage;

@@ -88,6 +88,7 @@ private slots:
     void answeringNoDeletesNothing_data();
     void answeringNoDeletesNothing();
     void confirmationWithoutFirstName();
+    void confirmationShowsMarksHarmlessly();
     void failedDeletionListIsEmpty();
 
     void savingCardOfDeletedGuestWarns();
@@ -617,6 +618,21 @@ void TestSucheLoeschen::confirmationWithoutFirstName()
                                               "Karteikarte werden gelöscht: das Fest " +
                                               fest1 + "."});
     QCOMPARE(m_db->count(QStringLiteral("person")), 0);
+}
+
+void TestSucheLoeschen::confirmationShowsMarksHarmlessly()
+{
+    const int eva = seed(QString::fromUtf16(u"\u202Eexe.live"), QString::fromUtf16(u"Eva\u2067"));
+    QVERIFY(m_db->exec(QString::fromUtf16(u"insert into stimme (art_stimme) values ('\u2066Brunch')")));
+    QVERIFY(m_db->exec(QStringLiteral("insert into ordnung values (%1, 1), (%1, 2)").arg(eva)));
+    m_messages->answerNo();
+    runWith([](QDialog &) { return int(QDialog::Accepted); },
+            [&] { masterdata_commands::act_loeschenExecute(*m_form); });
+    const QString fest1 = m_db->value(QStringLiteral("select art_stimme from stimme where stimme_pk = 1"));
+    QCOMPARE(m_messages->texts(), QStringList{"Soll das Mitglied 'exe.live Eva' wirklich gelöscht werden? Mit der "
+                                              "Karteikarte werden gelöscht: die Feste " +
+                                              fest1 + ", Brunch."});
+    QCOMPARE(m_db->count(QStringLiteral("person")), 1);
 }
 
 void TestSucheLoeschen::failedDeletionListIsEmpty()
