@@ -1023,6 +1023,14 @@ void TestImport::decomposedUmlautsAreStoredComposed()
     QCOMPARE(db.value("select hex(concat(name, '|', vorname)) from person where person_pk <> 1"),
              QString::fromLatin1(QStringLiteral("J\u00e4ger|Zo\u00eb").toUtf8().toHex().toUpper()));
     QCOMPARE(db.value("select count(*) from person where name like '%j\u00e4ger%'"), "1");
+    // A vCard may carry the decomposed letters in quoted-printable.
+    const import_dateien::Tabelle v =
+        lesenAus(dir, "qp.vcf",
+                 "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Ja=CC=88ger;Zoe=CC=88;;;\r\n"
+                 "END:VCARD\r\n");
+    QCOMPARE(v.zeilen.size(), 1);
+    QVERIFY2(v.zeilen.at(0).contains(QStringLiteral("J\u00e4ger")), qPrintable(v.zeilen.at(0).join('|')));
+    QVERIFY2(v.zeilen.at(0).contains(QStringLiteral("Zo\u00eb")), qPrintable(v.zeilen.at(0).join('|')));
 }
 
 QTEST_GUILESS_MAIN(TestImport)

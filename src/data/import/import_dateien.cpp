@@ -488,10 +488,7 @@ Tabelle lies_adressexport(QStringView text)
 Tabelle lies_bytes(const QByteArray &bytes, const QString &name, const Kodierung *kodierung, const QChar *trenner)
 {
     const Kodierung k = kodierung ? *kodierung : erkenne_kodierung(bytes);
-    // Composed, as typed on a keyboard: "u" with a combining diaeresis (as
-    // some phones and Macs write contacts) would be stored so and then match
-    // no search for "müller" and no guest on file.
-    const QString text = dekodiere(bytes, k).normalized(QString::NormalizationForm_C);
+    const QString text = dekodiere(bytes, k);
     Tabelle t;
     const QString probe = text.left(4096).trimmed();
     if (name.endsWith(QLatin1String(".vcf"), Qt::CaseInsensitive) ||
@@ -518,6 +515,13 @@ Tabelle lies_bytes(const QByteArray &bytes, const QString &name, const Kodierung
         t.zeilen = std::move(rows);
         t.zeilennr = std::move(zeilen);
     }
+    // Every cell composed, as typed on a keyboard (also what a vCard encodes
+    // in quoted-printable): "u" with a combining diaeresis, as some phones
+    // and Macs write contacts, would be stored so and then match no search
+    // for "müller" and no guest on file.
+    for (QStringList &r : t.zeilen)
+        for (QString &zelle : r)
+            zelle = zelle.normalized(QString::NormalizationForm_C);
     t.kodierung = k;
     return t;
 }
