@@ -93,6 +93,45 @@ std::optional<Abweisung> pruefe_text(const QString &text, const char *tabelle, c
     return Abweisung{grund, f};
 }
 
+// A database not yet adapted to this program (only an administrator adapts
+// it, other users keep working on it) may take fewer characters in the
+// procedure that adds a guest than the columns hold: for a new guest those
+// count. Unknown when the server does not say; the save then tries.
+std::optional<Abweisung> pruefe_prozedur(const Person &p)
+{
+    const std::tuple<const char *, const QString *, const char *, Feld> parameter[] = {
+        {"N_NAME", &p.name, "name", Feld::name},
+        {"V_NAME", &p.vorname, "vorname", Feld::vorname},
+        {"STR", &p.strasse, "strasse", Feld::strasse},
+        {"HAUS", &p.hausnummer, "haus_nr", Feld::hausnummer},
+        {"GEWOB", &p.werbung, "geworben", Feld::werbung},
+        {"ADR_ZUSATZ", &p.zusatz, "adr_zusatz", Feld::zusatz},
+    };
+    try {
+        QSqlQuery q = ausgefuehrt(QStringLiteral("select parameter_name, character_maximum_length from "
+                                                 "information_schema.parameters where specific_schema = database() "
+                                                 "and specific_name = 'in_person_data' and "
+                                                 "character_maximum_length is not null"),
+                                  {});
+        while (db_rows::next(q)) {
+            const QString name = q.value(0).toString();
+            const int laenge = q.value(1).toInt();
+            for (const auto &[parameter_name, text, spalte, feld] : parameter) {
+                if (name.compare(QLatin1String(parameter_name), Qt::CaseInsensitive) != 0)
+                    continue;
+                const feldregeln::Regel &r = feldregeln::regel("person", spalte);
+                if (laenge < r.laenge) {
+                    const QString grund = feldregeln::zu_lang(QString::fromUtf8(r.feld), *text, laenge);
+                    if (!grund.isEmpty())
+                        return Abweisung{grund, feld};
+                }
+            }
+        }
+    } catch (const DbError &) {
+    }
+    return std::nullopt;
+}
+
 // The remark as stored: every line break as CR LF.
 QString gespeichert_als(const QString &bemerkung)
 {
@@ -712,6 +751,8 @@ Ergebnis speichere_person(const Person &p, bool mit_nummern)
     int person_nr = p.person_nr;
     if (!neu)
         return speichere_gast(p, mit_nummern);
+    if (auto a = pruefe_prozedur(p))
+        return abgewiesen(*a, p.person_nr);
     const auto neu_gespeichert = [&] {
         // A key given out inside a transaction that was rolled back is never
         // given out again: the row with it is this save, whatever name a

@@ -609,6 +609,12 @@ void TestKarteSpeichern::valuesAtTheLimit_data()
     // the card again, and made anew by the card.
     QTest::newRow("first name of 50") << "vorname" << QStringLiteral("é").repeated(49) + emoji << "";
     QTest::newRow("new guest, first name of 50") << "neu" << QStringLiteral("Ä").repeated(50) << "";
+    // A database not yet adapted, whose procedure takes 30 (users other than
+    // an administrator keep working on it).
+    QTest::newRow("new guest, first name of 31, older layout")
+        << "alt" << QStringLiteral("Ä").repeated(31)
+        << "Die Daten wurden nicht gespeichert. Das Feld \"Vorname\" darf höchstens 30 Zeichen lang sein, es hat 31.";
+    QTest::newRow("new guest, first name of 30, older layout") << "alt" << QStringLiteral("Ä").repeated(30) << "";
     QTest::newRow("number of 50 umlauts and emoji") << "nummer" << QStringLiteral("ä").repeated(25) + emoji.repeated(25)
                                                     << "";
     QTest::newRow("gift of 250 emoji") << "was" << emoji.repeated(250) << "";
@@ -638,7 +644,17 @@ void TestKarteSpeichern::valuesAtTheLimit()
         p.vorname = value;
         ok = karte::speichere_person(p, false).ok;
         stored = m_db->value("select vorname from person");
-    } else if (field == "neu") {
+    } else if (field == "neu" || field == "alt") {
+        if (field == "alt")
+            QVERIFY(m_db->exec(QStringLiteral(
+                "create or replace procedure in_person_data(IN STR varchar(100), IN w_ORT INTEGER, IN N_NAME "
+                "VARCHAR(50), IN V_NAME VARCHAR(30), IN GEB_DAT DATE, IN IN_JAHR SMALLINT, IN EHREN BOOLEAN, IN "
+                "ANREDE INTEGER, IN HAUS VARCHAR(10), IN GEWOB VARCHAR(50), IN ADR_ZUSATZ VARCHAR(50), IN GESCHENK "
+                "BOOLEAN, IN DANKE BOOLEAN, IN antwort boolean, INOUT person_Nr integer) BEGIN INSERT INTO person "
+                "(strasse, ort_fk, name, vorname, geburtsdatum, eintritsjahr, eingeladen, anrede_fk, haus_nr, "
+                "geworben, adr_zusatz, geschenk, danke, antwort) VALUES (STR, w_ORT, N_NAME, V_NAME, GEB_DAT, "
+                "IN_JAHR, EHREN, ANREDE, HAUS, GEWOB, ADR_ZUSATZ, GESCHENK, DANKE, antwort); SET person_Nr = "
+                "LAST_INSERT_ID(); END")));
         karte::Person neu = p;
         neu.person_nr = 0;
         neu.vorname = value;
