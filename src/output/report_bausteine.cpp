@@ -35,4 +35,9 @@ Font arial(double size, bool bold, QColor color)
     return Font{QStringLiteral("Arial"), size, bold, color};
 }
 
+QString woertlich(QString s)
+{
+    return s.replace(QLatin1Char('['), QLatin1Char('(')).replace(QLatin1Char(']'), QLatin1Char(')'));
+}
+
 } // namespace bericht

@@ -14,5 +14,8 @@ Object rule(double left, double top, double width);
 // A box the template paints itself.
 Object bild(const QRectF &mm, Zeichnung zeichnen);
 Font arial(double size, bool bold = false, QColor color = Qt::black);
+// Fixed text as a template holds it: brackets (in a name, say) would read
+// as a field, so they become parentheses.
+QString woertlich(QString s);
 
 } // namespace bericht

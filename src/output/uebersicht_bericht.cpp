@@ -6,16 +6,6 @@
 
 using namespace bericht;
 
-namespace {
-
-// Fixed text in a template would be read as fields where it holds brackets.
-QString woertlich(QString s)
-{
-    return s.replace(QLatin1Char('['), QLatin1Char('(')).replace(QLatin1Char(']'), QLatin1Char(')'));
-}
-
-} // namespace
-
 UebersichtBericht::UebersichtBericht(const Inhalt &inhalt) : m_daten(QStringLiteral("frxDBDatasetUebersicht"))
 {
     // Landscape A4: 277 mm between the margins.
