@@ -109,7 +109,7 @@ public:
     void act_new_indexExecute();
     void act_dbExecute();
 
-    // --- Help, About, seating program (app/person_befehl.cpp) ----------------------------
+    // --- Help, About, seating program (app/person_befehl.cpp) -----------------------
 
     // The help at the main window's topic (acm_help, the ribbon's help button).
     void act_helpExecute();
