@@ -3,6 +3,7 @@
 #include "db/app_error.h"
 #include "db_access.h"
 #include "db_rows.h"
+#include "feldregeln.h"
 #include "output/export_dateien.h"
 #include "platform/messages.h"
 
@@ -529,7 +530,7 @@ int begleitung_anlegen(int gast)
     }
     const QString name =
         QString(QStringLiteral("Begleitung von ") + verbunden({host.value(2).toString(), host.value(3).toString()}))
-            .left(50);
+            .left(feldregeln::laenge("person", "name"));
     QSqlQuery ein = prepare(QStringLiteral("insert into person (ort_fk, anrede_fk, name, haushalt_fk, begleitung_von, "
                                            "eingeladen) values (:ort, :anrede, :name, :h, :von, :ein)"));
     ein.bindValue(QStringLiteral(":ort"), host.value(0));
