@@ -265,6 +265,51 @@ private slots:
                  QStringLiteral("Versatz rechts 1,5 mm, unten -0,5 mm"));
     }
 
+    // A settings file edited by hand (or by an older program) with an offset
+    // that is no number or lies past the sheet: the labels stay in their
+    // cells, the offset counts as none.
+    void offsetFromFileOffTheSheetIgnored_data()
+    {
+        QTest::addColumn<QString>("rechts");
+        QTest::addColumn<QString>("unten");
+        QTest::newRow("not a number") << "nan" << "0";
+        QTest::newRow("far right") << "5000" << "0";
+        QTest::newRow("far up") << "0" << "-400";
+        QTest::newRow("endless") << "inf" << "-inf";
+    }
+    void offsetFromFileOffTheSheetIgnored()
+    {
+        QFETCH(QString, rechts);
+        QFETCH(QString, unten);
+        TestDatabase db;
+        REQUIRE_DB(db);
+        QVERIFY(gaesteAnlegen(db, 2));
+        QString err;
+        QVERIFY2(cli({"druck", "einstellen", "--versatz", "1,1"}, &err) == 0, qPrintable(err));
+        QFile datei(druck_einstellungen::ablage());
+        QVERIFY(datei.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(datei.readAll());
+        datei.close();
+        text.replace(QRegularExpression(QStringLiteral("versatz_rechts_mm=[^\n]*")), "versatz_rechts_mm=" + rechts)
+            .replace(QRegularExpression(QStringLiteral("versatz_unten_mm=[^\n]*")), "versatz_unten_mm=" + unten);
+        QVERIFY(datei.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        datei.write(text.toUtf8());
+        datei.close();
+        const druck_einstellungen::Einstellungen e = druck_einstellungen::laden();
+        QCOMPARE(e.versatzRechtsMm, 0.0);
+        QCOMPARE(e.versatzUntenMm, 0.0);
+        const QString pdf = m_dir->filePath(QStringLiteral("etiketten.pdf"));
+        QVERIFY2(cli({"pdf", "etiketten", "--bogen", "Zweckform 3475", "--db", db.name(), "-o", pdf}, &err) == 0,
+                 qPrintable(err));
+        const QList<QRectF> zellen = zellenAusDatei("zweckform-iso-templates.xml", "Zweckform", "3475");
+        const QList<PdfWord> words = pdfWords(pdf);
+        for (const QString &wort : {QStringLiteral("Name01"), QStringLiteral("Name02")}) {
+            const QList<PdfWord> found = wordsNamed(words, wort);
+            QVERIFY2(found.size() == 1, qPrintable(wort));
+            QVERIFY2(innen(found.at(0), zellen.at(wort.endsWith('1') ? 0 : 1)), qPrintable(wort));
+        }
+    }
+
     void wrongChoicesRefused_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -282,6 +327,11 @@ private slots:
         QTest::newRow("unknown format") << QStringList{"pdf", "umschlaege", "--format", "C4", "-o", "x.pdf"}
                                         << "--format erwartet";
         QTest::newRow("no match") << QStringList{"bogen", "liste", "Gibtsnicht 0000"} << "Kein Bogen passt";
+        // No number or no end: every label would land beside its cell.
+        QTest::newRow("offset not a number") << QStringList{"druck", "einstellen", "--versatz", "nan,0"}
+                                             << "--versatz erwartet";
+        QTest::newRow("offset endless") << QStringList{"druck", "einstellen", "--versatz", "0,inf"}
+                                        << "--versatz erwartet";
     }
     void wrongChoicesRefused()
     {
