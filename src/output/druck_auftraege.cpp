@@ -7,6 +7,7 @@
 #include "output/report_ausgabe.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
@@ -16,6 +17,7 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QSqlQuery>
+#include <QStringDecoder>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -582,12 +584,32 @@ void alsVerdanktMarkieren(const QList<int> &geschenke, const std::function<void(
 
 bool vorlageLesen(const QString &datei, QString *text, QString *fehler)
 {
-    QFile f(datei);
-    if (!f.open(QIODevice::ReadOnly)) {
-        *fehler = QStringLiteral("Die Briefvorlage %1 kann nicht gelesen werden: %2").arg(datei, f.errorString());
+    // A letter's text is a few kilobytes; a folder, a device or a file far
+    // larger is not the template that was meant.
+    constexpr qint64 hoechstensBytes = 1024 * 1024;
+    const auto kannNicht = [&](const QString &grund) {
+        *fehler = QStringLiteral("Die Briefvorlage %1 kann nicht gelesen werden: %2").arg(datei, grund);
         return false;
-    }
-    *text = QString::fromUtf8(f.readAll()).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    };
+    const QFileInfo info(datei);
+    if (info.exists() && !info.isFile())
+        return kannNicht(QStringLiteral("das ist keine Textdatei."));
+    QFile f(datei);
+    if (!f.open(QIODevice::ReadOnly))
+        return kannNicht(f.errorString());
+    const QByteArray bytes = f.read(hoechstensBytes + 1);
+    if (bytes.size() > hoechstensBytes)
+        return kannNicht(QStringLiteral("sie ist größer als 1 MB, das ist kein Brieftext."));
+    // Read as anything but UTF-8 (a file saved as ANSI by an older editor),
+    // every umlaut would be printed as a replacement sign in each letter.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString gelesen = utf8.decode(bytes);
+    if (utf8.hasError())
+        return kannNicht(QStringLiteral("sie ist nicht als UTF-8 gespeichert. Bitte im Editor mit der Kodierung "
+                                        "UTF-8 speichern."));
+    if (gelesen.startsWith(QChar(0xfeff)))
+        gelesen.remove(0, 1);
+    *text = gelesen.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     return true;
 }
 

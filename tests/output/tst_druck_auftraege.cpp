@@ -299,6 +299,55 @@ private slots:
         }
     }
 
+    // A template that is no letter text is refused before anything is
+    // written or asked: the letters would carry its faults to every guest.
+    void templateThatIsNoTextRefused_data()
+    {
+        QTest::addColumn<QString>("art");
+        QTest::addColumn<QString>("meldung");
+        QTest::newRow("saved as ANSI") << "ansi" << "nicht als UTF-8 gespeichert";
+        QTest::newRow("a folder") << "ordner" << "keine Textdatei";
+        QTest::newRow("huge") << "riesig" << "größer als 1 MB";
+    }
+    void templateThatIsNoTextRefused()
+    {
+        QFETCH(QString, art);
+        QFETCH(QString, meldung);
+        TestDatabase db;
+        REQUIRE_DB(db);
+        QVERIFY(geschenkeAnlegen(db));
+        QString vorlage = m_dir->filePath(QStringLiteral("dank.txt"));
+        if (art == QLatin1String("ansi")) {
+            QFile f(vorlage);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("{Anrede},\n\nwir danken f\xfcr {Geschenk}.\n\nHerzliche Gr\xfc\xdfe\n");
+        }
+        if (art == QLatin1String("ordner"))
+            vorlage = m_dir->path();
+        if (art == QLatin1String("riesig")) {
+            QFile f(vorlage);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("{Anrede},\n\n");
+            QVERIFY(f.resize(64 * 1024 * 1024));
+        }
+        const QString pdf = m_dir->filePath(QStringLiteral("dank.pdf"));
+        QString err;
+        QVERIFY(cli({"pdf", "dankbriefe", "--vorlage", vorlage, "--yes", "--db", db.name(), "-o", pdf}, &err) != 0);
+        QVERIFY2(err.contains(meldung), qPrintable(err));
+        QVERIFY(!QFile::exists(pdf));
+        QCOMPARE(verdankt(db), QStringLiteral("14"));
+        // The same text saved as UTF-8 (with the mark some editors put first) is read.
+        if (art == QLatin1String("ansi")) {
+            QFile f(vorlage);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("\xef\xbb\xbf{Anrede},\n\nwir danken f\xc3\xbcr {Geschenk}.\n\nHerzliche Gr\xc3\xbc\xc3\x9f" "e\n");
+            f.close();
+            QString text, fehler;
+            QVERIFY2(druck_auftraege::vorlageLesen(vorlage, &text, &fehler), qPrintable(fehler));
+            QCOMPARE(text, QStringLiteral("{Anrede},\n\nwir danken für {Geschenk}.\n\nHerzliche Grüße\n"));
+        }
+    }
+
     void thankYouList()
     {
         TestDatabase db;
