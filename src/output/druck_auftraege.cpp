@@ -547,12 +547,20 @@ Briefe dankbriefe(const Auswahl &auswahl, const QString &vorlage, const druck_ei
                                         an.gaeste.constFirst().name, geschenke, heute);
         // The text from 108 mm to the foot; a long one is set smaller so
         // that each letter stays one page.
+        // Smaller than 6 points no one reads it; a text that needs less is
+        // refused rather than cut off at the foot of the page.
         double punkte = 11;
         QStringList z;
-        for (; punkte > 6; punkte -= 0.5) {
+        for (;; punkte -= 0.5) {
             z = umbrechen(brief, schrift(punkte), breite);
             if (z.size() * zeilenHoeheMm(schrift(punkte)) <= 280 - 108)
                 break;
+            if (punkte <= 6)
+                throw AppError(QStringLiteral("Der Brief an %1 ist zu lang für eine Seite, auch in kleinster Schrift. "
+                                              "Bitte den Text kürzen; kein Dankbrief ist geschrieben.")
+                                   .arg(QString(an.gaeste.constFirst().vorname + QLatin1Char(' ') +
+                                                an.gaeste.constFirst().name)
+                                            .trimmed()));
         }
         o << zeilen(QRectF(links, 108, breite, 280 - 108), z, schrift(punkte));
         // Fold marks at 105 and 210 mm, the punch mark at the middle.

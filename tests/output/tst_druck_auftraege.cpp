@@ -348,6 +348,28 @@ private slots:
         }
     }
 
+    // A text that does not fit one page even in the smallest size is refused
+    // with the recipient named: not cut at the foot, no gift marked.
+    void letterTooLongRefused()
+    {
+        TestDatabase db;
+        REQUIRE_DB(db);
+        QVERIFY(geschenkeAnlegen(db));
+        QString lang = QStringLiteral("{Anrede},\n\n");
+        for (int i = 0; i < 150; ++i)
+            lang += QStringLiteral("Zeile %1: danke für {Geschenk}.\n").arg(i);
+        lang += QStringLiteral("Schlusswort");
+        const QString vorlage = m_dir->filePath(QStringLiteral("lang.txt"));
+        QString fehler;
+        QVERIFY(druck_auftraege::vorlageSpeichern(vorlage, lang, &fehler));
+        const QString pdf = m_dir->filePath(QStringLiteral("lang.pdf"));
+        QString err;
+        QVERIFY(cli({"pdf", "dankbriefe", "--vorlage", vorlage, "--yes", "--db", db.name(), "-o", pdf}, &err) != 0);
+        QVERIFY2(err.contains(QStringLiteral("Der Brief an Anna Müller ist zu lang für eine Seite")), qPrintable(err));
+        QVERIFY(!QFile::exists(pdf));
+        QCOMPARE(verdankt(db), QStringLiteral("14"));
+    }
+
     void thankYouList()
     {
         TestDatabase db;
