@@ -176,8 +176,24 @@ bericht::Template etiketten(const Auswahl &auswahl, const bogen::Bogen &b, int s
                             const druck_einstellungen::Einstellungen &e)
 {
     const QList<anschrift::Empfaenger> empfaenger = anschrift::lesen(auswahl.fest, auswahl.nurGeladene);
-    return etiketten_druck::etiketten(b, bloecke(empfaenger, e.absenderLand), start,
-                                      QPointF(e.versatzRechtsMm, e.versatzUntenMm));
+    const QList<QStringList> alle = bloecke(empfaenger, e.absenderLand);
+    // Every cell of a sheet is the same size: a block too large for one
+    // would be set too small to read (or not at all on a label narrower
+    // than its margins), and a sheet of labels wasted.
+    for (qsizetype i = 0; i < alle.size() && !b.zellen.isEmpty(); ++i) {
+        if (alle.at(i).isEmpty())
+            continue;
+        const QRectF feld = etiketten_druck::textfeld(b, b.zellen.constFirst());
+        if (etiketten_druck::punkteImFeld(feld, alle.at(i)) < etiketten_druck::kleinstePunkte) {
+            const anschrift::Gast &g = empfaenger.at(i).gaeste.constFirst();
+            throw AppError(QStringLiteral("Die Anschrift von %1 passt nicht lesbar auf ein Etikett des Bogens %2 "
+                                          "(%3): sie bräuchte weniger als %4 Punkt. Bitte einen Bogen mit größeren "
+                                          "Etiketten wählen oder die Anschrift kürzen; nichts ist gedruckt.")
+                               .arg(QString(g.vorname + QLatin1Char(' ') + g.name).trimmed(), b.name(), b.groesse())
+                               .arg(etiketten_druck::kleinstePunkte));
+        }
+    }
+    return etiketten_druck::etiketten(b, alle, start, QPointF(e.versatzRechtsMm, e.versatzUntenMm));
 }
 
 // --- Envelopes --------------------------------------------------------------

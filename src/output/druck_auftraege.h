@@ -29,7 +29,8 @@ struct Auswahl
 // --- Labels -----------------------------------------------------------------
 
 // One label per recipient (household or guest) of the chosen events on sheet
-// b from label start on. Throws DbError.
+// b from label start on. Throws DbError, and AppError when a block would be
+// set smaller than kleinstePunkte in the sheet's labels.
 bericht::Template etiketten(const Auswahl &auswahl, const bogen::Bogen &b, int start,
                             const druck_einstellungen::Einstellungen &e);
 

@@ -13,7 +13,9 @@
 #include "output/druck_auftraege.h"
 #include "output/druck_einstellungen.h"
 
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -240,6 +242,54 @@ private slots:
         QVERIFY2(std::abs((oben - zellen.at(1).top()) - (zellen.at(1).bottom() - unten)) < 1.5,
                  qPrintable(QStringLiteral("%1 above, %2 below").arg(oben - zellen.at(1).top())
                                 .arg(zellen.at(1).bottom() - unten)));
+    }
+
+    // A label too small for the address: refused with the guest named, no
+    // file, rather than a sheet printed in type no one can read (or blank).
+    void blockTooLargeForTheLabelRefused_data()
+    {
+        QTest::addColumn<QString>("bogen");
+        QTest::addColumn<QString>("vorname");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("gast");
+        // An installed sheet of spine labels, 5.6 mm across.
+        QTest::newRow("spine labels") << "Avery 5691-Spine" << "Vor01" << "Name01" << "Vor01 Name01";
+        // Labels of 5 mm: nothing but margin.
+        QTest::newRow("labels no larger than their margins") << "Probe Winzig" << "Vor01" << "Name01" << "Vor01 Name01";
+        // First name and name of the full column widths on an everyday sheet.
+        const QString vorname = QStringLiteral("Annabell").repeated(6), name = QStringLiteral("Wolkenkratzer").repeated(3);
+        QTest::newRow("name far too long") << "Zweckform 3475" << vorname << name << vorname + QLatin1Char(' ') + name;
+    }
+    void blockTooLargeForTheLabelRefused()
+    {
+        QFETCH(QString, bogen);
+        QFETCH(QString, vorname);
+        QFETCH(QString, name);
+        QFETCH(QString, gast);
+        QTemporaryDir ordner;
+        QFile vorlage(ordner.filePath(QStringLiteral("probe-templates.xml")));
+        QVERIFY(vorlage.open(QIODevice::WriteOnly));
+        vorlage.write("<Glabels-templates><Template brand=\"Probe\" part=\"Winzig\" size=\"A4\">"
+                      "<Label-rectangle id=\"0\" width=\"5mm\" height=\"5mm\"><Layout nx=\"20\" ny=\"20\""
+                      " x0=\"10mm\" y0=\"10mm\" dx=\"6mm\" dy=\"6mm\"/></Label-rectangle></Template>"
+                      "</Glabels-templates>");
+        vorlage.close();
+        for (const QString &datei : QDir(vorlagen).entryList({QStringLiteral("*-templates.xml")}))
+            QVERIFY(QFile::copy(vorlagen + QLatin1Char('/') + datei, ordner.filePath(datei)));
+        qputenv("GASTWERK_ETIKETTEN_VORLAGEN", ordner.path().toLocal8Bit());
+        const auto zurueck = qScopeGuard([] { qunsetenv("GASTWERK_ETIKETTEN_VORLAGEN"); });
+        TestDatabase db;
+        REQUIRE_DB(db);
+        QVERIFY(gaesteAnlegen(db, 3));
+        QVERIFY(execBound(db, QStringLiteral("update person set vorname = ?, name = ? where person_pk = 101"),
+                          {vorname, name}));
+        const QString pdf = m_dir->filePath(QStringLiteral("etiketten.pdf"));
+        QString err;
+        QVERIFY(cli({"pdf", "etiketten", "--bogen", bogen, "--db", db.name(), "-o", pdf}, &err) != 0);
+        QVERIFY2(err.contains(QStringLiteral("Die Anschrift von %1 passt nicht lesbar auf ein Etikett des Bogens %2")
+                                  .arg(gast, bogen)),
+                 qPrintable(err));
+        QVERIFY(!QFile::exists(pdf));
     }
 
     void printerOffsetMovesLabels()
