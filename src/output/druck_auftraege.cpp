@@ -168,6 +168,26 @@ bool tabelleDa(const char *name)
     return q.next();
 }
 
+// Every cell of a sheet, every window of one format is the same size: a
+// block too large for it would be set too small to read (or not at all on
+// a label narrower than its margins), and a sheet or envelope wasted. The
+// first such recipient is named, and nothing is printed.
+void lesbar(const QList<anschrift::Empfaenger> &empfaenger, const QList<QStringList> &alle, const QRectF &feldMm,
+            const QString &wohin, const QString &abhilfe)
+{
+    for (qsizetype i = 0; i < alle.size(); ++i) {
+        if (alle.at(i).isEmpty() ||
+            etiketten_druck::punkteImFeld(feldMm, alle.at(i)) >= etiketten_druck::kleinstePunkte)
+            continue;
+        const anschrift::Gast &g = empfaenger.at(i).gaeste.constFirst();
+        throw AppError(QStringLiteral("Die Anschrift von %1 passt nicht lesbar %2: sie bräuchte weniger als %3 "
+                                      "Punkt. Bitte %4; nichts ist gedruckt.")
+                           .arg(QString(g.vorname + QLatin1Char(' ') + g.name).trimmed(), wohin)
+                           .arg(etiketten_druck::kleinstePunkte)
+                           .arg(abhilfe));
+    }
+}
+
 } // namespace
 
 // --- Labels -----------------------------------------------------------------
@@ -177,22 +197,10 @@ bericht::Template etiketten(const Auswahl &auswahl, const bogen::Bogen &b, int s
 {
     const QList<anschrift::Empfaenger> empfaenger = anschrift::lesen(auswahl.fest, auswahl.nurGeladene);
     const QList<QStringList> alle = bloecke(empfaenger, e.absenderLand);
-    // Every cell of a sheet is the same size: a block too large for one
-    // would be set too small to read (or not at all on a label narrower
-    // than its margins), and a sheet of labels wasted.
-    for (qsizetype i = 0; i < alle.size() && !b.zellen.isEmpty(); ++i) {
-        if (alle.at(i).isEmpty())
-            continue;
-        const QRectF feld = etiketten_druck::textfeld(b, b.zellen.constFirst());
-        if (etiketten_druck::punkteImFeld(feld, alle.at(i)) < etiketten_druck::kleinstePunkte) {
-            const anschrift::Gast &g = empfaenger.at(i).gaeste.constFirst();
-            throw AppError(QStringLiteral("Die Anschrift von %1 passt nicht lesbar auf ein Etikett des Bogens %2 "
-                                          "(%3): sie bräuchte weniger als %4 Punkt. Bitte einen Bogen mit größeren "
-                                          "Etiketten wählen oder die Anschrift kürzen; nichts ist gedruckt.")
-                               .arg(QString(g.vorname + QLatin1Char(' ') + g.name).trimmed(), b.name(), b.groesse())
-                               .arg(etiketten_druck::kleinstePunkte));
-        }
-    }
+    if (!b.zellen.isEmpty())
+        lesbar(empfaenger, alle, etiketten_druck::textfeld(b, b.zellen.constFirst()),
+               QStringLiteral("auf ein Etikett des Bogens %1 (%2)").arg(b.name(), b.groesse()),
+               QStringLiteral("einen Bogen mit größeren Etiketten wählen oder die Anschrift kürzen"));
     return etiketten_druck::etiketten(b, alle, start, QPointF(e.versatzRechtsMm, e.versatzUntenMm));
 }
 
@@ -235,8 +243,11 @@ bericht::Template umschlaege(const Auswahl &auswahl, const Umschlag &u, const dr
     t.blattMm = u.mm;
     const QStringList absender = druck_einstellungen::absenderZeilen(e.absender);
     const QRectF zone = anschriftZone(u);
+    const QList<QStringList> alle = bloecke(empfaenger, e.absenderLand);
+    lesbar(empfaenger, alle, zone, QStringLiteral("in das Fenster des Umschlags %1").arg(u.name),
+           QStringLiteral("die Anschrift kürzen"));
     int n = 0;
-    for (const QStringList &block : bloecke(empfaenger, e.absenderLand)) {
+    for (const QStringList &block : alle) {
         if (block.isEmpty())
             continue;
         QList<Object> o;
@@ -555,6 +566,8 @@ Briefe dankbriefe(const Auswahl &auswahl, const QString &vorlage, const druck_ei
                 etiketten_druck::zeichneBlock(p, box, {line}, ppm, false, 7);
             });
         const QStringList block = anschrift::block(an, e.absenderLand);
+        lesbar({an}, {block}, QRectF(links, 62.7, 80, 27.3), QStringLiteral("in das Anschriftfeld des Briefs"),
+               QStringLiteral("die Anschrift kürzen"));
         o << bild(QRectF(links, 62.7, 80, 27.3), [block](QPainter &p, const QRectF &box, double ppm) {
             etiketten_druck::zeichneBlock(p, box, block, ppm, false, 11);
         });

@@ -292,6 +292,25 @@ private slots:
         QVERIFY(!QFile::exists(pdf));
     }
 
+    // The same for a window envelope: an address too long for the window
+    // stops the run before any envelope is printed.
+    void blockTooLargeForTheWindowRefused()
+    {
+        TestDatabase db;
+        REQUIRE_DB(db);
+        QVERIFY(gaesteAnlegen(db, 2));
+        const QString vorname = QStringLiteral("Annabell").repeated(6), name = QStringLiteral("Wolkenkratzer").repeated(3);
+        QVERIFY(execBound(db, QStringLiteral("update person set vorname = ?, name = ?, strasse = ? where person_pk = 102"),
+                          {vorname, name, QStringLiteral("Straße").repeated(16)}));
+        const QString pdf = m_dir->filePath(QStringLiteral("umschlaege.pdf"));
+        QString err;
+        QVERIFY(cli({"pdf", "umschlaege", "--format", "DL", "--db", db.name(), "-o", pdf}, &err) != 0);
+        QVERIFY2(err.contains(QStringLiteral("Die Anschrift von %1 %2 passt nicht lesbar in das Fenster des Umschlags DL")
+                                  .arg(vorname, name)),
+                 qPrintable(err));
+        QVERIFY(!QFile::exists(pdf));
+    }
+
     void printerOffsetMovesLabels()
     {
         TestDatabase db;
