@@ -218,6 +218,16 @@ bool writeNewPdf(const ExportChoice &choice, QTextStream &err, CliInput &in, boo
             err << fehler << Qt::endl;
             return false;
         }
+        // A field written wrong ("{Vornamen}") would stand in every letter.
+        const QStringList unbekannt = druck_auftraege::unbekannteFelder(vorlage);
+        if (!unbekannt.isEmpty()) {
+            const QString satz = QStringLiteral("Der Brieftext enthält %1: kein Feld, das steht so in jedem Brief.")
+                                     .arg(unbekannt.join(QStringLiteral(", ")));
+            if (!ja && !(in.isTerminal() && confirmed(satz + QStringLiteral(" Trotzdem schreiben?"), err, in))) {
+                err << satz << QStringLiteral(" Kein Dankbrief geschrieben (--yes schreibt trotzdem).") << Qt::endl;
+                return false;
+            }
+        }
         const druck_auftraege::Briefe briefe = druck_auftraege::dankbriefe(auswahl, vorlage, e, QDate::currentDate());
         if (briefe.anzahl == 0) {
             err << QStringLiteral("Kein Geschenk ist offen: kein Dankbrief zu schreiben.") << Qt::endl;

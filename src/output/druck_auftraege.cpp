@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QLocale>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
 #include <QSqlQuery>
@@ -516,14 +517,42 @@ QString brieftext(const QString &vorlage, const QString &anrede, const QString &
         if (!tag.isEmpty() && !wann.contains(tag))
             wann << tag;
     }
-    QString text = vorlage;
-    text.replace(QLatin1String("{Anrede}"), anrede)
-        .replace(QLatin1String("{Vorname}"), vornamen)
-        .replace(QLatin1String("{Name}"), name)
-        .replace(QLatin1String("{Geschenk}"), aufzaehlen(was))
-        .replace(QLatin1String("{Datum}"), aufzaehlen(wann))
-        .replace(QLatin1String("{Heute}"), langesDatum(heute));
+    const QHash<QString, QString> werte{{QStringLiteral("Anrede"), anrede},
+                                        {QStringLiteral("Vorname"), vornamen},
+                                        {QStringLiteral("Name"), name},
+                                        {QStringLiteral("Geschenk"), aufzaehlen(was)},
+                                        {QStringLiteral("Datum"), aufzaehlen(wann)},
+                                        {QStringLiteral("Heute"), langesDatum(heute)}};
+    // In one pass over the template: a value that itself holds a field's
+    // name (a gift typed as "{Datum}") is printed as typed.
+    static const QRegularExpression feld(QStringLiteral("\\{(\\w+)\\}"));
+    QString text;
+    qsizetype bis = 0;
+    for (auto it = feld.globalMatch(vorlage); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const auto wert = werte.constFind(m.captured(1));
+        if (wert == werte.constEnd())
+            continue;
+        text += QStringView(vorlage).mid(bis, m.capturedStart() - bis);
+        text += *wert;
+        bis = m.capturedEnd();
+    }
+    text += QStringView(vorlage).mid(bis);
     return text;
+}
+
+QStringList unbekannteFelder(const QString &vorlage)
+{
+    static const QSet<QString> bekannt{QStringLiteral("Anrede"), QStringLiteral("Vorname"), QStringLiteral("Name"),
+                                       QStringLiteral("Geschenk"), QStringLiteral("Datum"), QStringLiteral("Heute")};
+    static const QRegularExpression feld(QStringLiteral("\\{([^{}\\n]*)\\}"));
+    QStringList unbekannt;
+    for (auto it = feld.globalMatch(vorlage); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (!bekannt.contains(m.captured(1)) && !unbekannt.contains(m.captured(0)))
+            unbekannt << m.captured(0);
+    }
+    return unbekannt;
 }
 
 Briefe dankbriefe(const Auswahl &auswahl, const QString &vorlage, const druck_einstellungen::Einstellungen &e,

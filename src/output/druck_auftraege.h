@@ -15,6 +15,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -85,6 +86,11 @@ QString standardVorlage();
 // {Datum} (the days they were given) and {Heute} replaced; other braces stay.
 QString brieftext(const QString &vorlage, const QString &anrede, const QString &vornamen, const QString &name,
                   const QList<Geschenk> &geschenke, const QDate &heute);
+
+// What stands in braces in the template and is none of the fields above
+// ("{Vornamen}", "{Foo}"), each once, in the order written: printed as it
+// stands, so the user is asked first.
+QStringList unbekannteFelder(const QString &vorlage);
 
 struct Briefe
 {

@@ -433,6 +433,12 @@ void acm_dank_offenExecute(TMain_Form &form)
         });
         QObject::connect(dialog.btn_briefe, &QPushButton::clicked, &dialog, [&] {
             guarded([&] {
+                const QStringList unbekannt = druck_auftraege::unbekannteFelder(dialog.vorlage());
+                if (!unbekannt.isEmpty() &&
+                    !msg::confirm(QStringLiteral("Der Brieftext enthält %1: kein Feld, das steht so in jedem Brief. "
+                                                 "Trotzdem schreiben?")
+                                      .arg(unbekannt.join(QStringLiteral(", ")))))
+                    return;
                 QString grund;
                 if (!druck_auftraege::vorlageSpeichern(letzteVorlage(), dialog.vorlage(), &grund))
                     msg::warning(grund);

@@ -370,6 +370,36 @@ private slots:
         QCOMPARE(verdankt(db), QStringLiteral("14"));
     }
 
+    // A field written wrong is not printed into every letter unasked; the
+    // fields are filled in one pass, so a value holding a field's name
+    // stays as typed.
+    void unknownFieldAsked()
+    {
+        TestDatabase db;
+        REQUIRE_DB(db);
+        QVERIFY(geschenkeAnlegen(db));
+        QVERIFY(execBound(db, QStringLiteral("update geschenk set was = 'den Gutschein {Datum}' where geschenk_pk = 13")));
+        const QString vorlage = m_dir->filePath(QStringLiteral("dank.txt"));
+        QString fehler;
+        QVERIFY(druck_auftraege::vorlageSpeichern(
+            vorlage, QStringLiteral("{Anrede},\n\ndanke für {Geschenk}, {Vornamen}! {Foo} {Vornamen} {}\n"), &fehler));
+        const QString pdf = m_dir->filePath(QStringLiteral("dank.pdf"));
+        QString err;
+        // A script: refused, nothing written or marked.
+        QVERIFY(cli({"pdf", "dankbriefe", "--vorlage", vorlage, "--db", db.name(), "-o", pdf}, &err) != 0);
+        QVERIFY2(err.contains(QStringLiteral("Der Brieftext enthält {Vornamen}, {Foo}, {}: kein Feld")), qPrintable(err));
+        QVERIFY(!QFile::exists(pdf));
+        // At the terminal: no leaves it unwritten, yes writes it as it stands.
+        QVERIFY(cli({"pdf", "dankbriefe", "--vorlage", vorlage, "--db", db.name(), "-o", pdf}, &err, true, {"n"}) != 0);
+        QVERIFY(!QFile::exists(pdf));
+        QVERIFY2(cli({"pdf", "dankbriefe", "--vorlage", vorlage, "--db", db.name(), "-o", pdf}, &err, true, {"j", "n"}) == 0,
+                 qPrintable(err));
+        QCOMPARE(verdankt(db), QStringLiteral("14"));
+        const QList<PdfWord> words = pdfWords(pdf);
+        QCOMPARE(zeileVon(words, QStringLiteral("danke"), 2),
+                 QStringLiteral("danke für den Gutschein {Datum}, {Vornamen}! {Foo} {Vornamen} {}"));
+    }
+
     void thankYouList()
     {
         TestDatabase db;

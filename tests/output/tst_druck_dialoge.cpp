@@ -293,6 +293,41 @@ private slots:
             &fehler));
         QCOMPARE(text, QStringLiteral("{Anrede},\ndanke für {Geschenk}!"));
     }
+
+    // A field written wrong is asked about before any letter is written;
+    // no leaves everything as it was.
+    void thankYouLetterWithUnknownFieldAsked()
+    {
+        TestDatabase db;
+        REQUIRE_DB(db);
+        QVERIFY(seedExportData(db));
+        QVERIFY(execBound(db, QStringLiteral("insert into geschenk (geschenk_pk, person_fk, was, wan, danke) values"
+                                             " (1, 1, 'die Vase', '2026-06-01', b'0')")));
+        TMain_Form form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        m_messages->answerNo();
+        int danach = -1;
+        Antworten antworten({auswahlFest1(), [&](QWidget *w) {
+                                 auto *d = qobject_cast<Tdlg_dank *>(w);
+                                 if (!d)
+                                     return false;
+                                 d->edt_vorlage->setPlainText(QStringLiteral("{Anrede},\ndanke, {Vornamen}!"));
+                                 d->btn_briefe->click();
+                                 danach = d->tbl_geschenke->rowCount();
+                                 d->btn_schliessen->click();
+                                 return true;
+                             }});
+        antworten.starten(&form);
+        form.findChild<QAction *>(QStringLiteral("acm_dank_offen"))->trigger();
+        QVERIFY(antworten.fertig());
+        QVERIFY2(m_messages->texts().contains(QStringLiteral(
+                     "Der Brieftext enthält {Vornamen}: kein Feld, das steht so in jedem Brief. Trotzdem schreiben?")),
+                 qPrintable(m_messages->texts().join('\n')));
+        QCOMPARE(danach, 1);
+        QVERIFY(!QFile::exists(m_file));
+        QCOMPARE(db.value(QStringLiteral("select count(*) from geschenk where danke = b'1'")), QStringLiteral("0"));
+    }
 };
 
 QTEST_MAIN(TstDruckDialoge)
