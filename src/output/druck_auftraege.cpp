@@ -447,12 +447,25 @@ bericht::Template gaesteliste(const Auswahl &auswahl, const IdListe &nummer, con
         }
         if (y + hoch > unten)
             neueSeite();
-        double x = links;
-        for (int i = 0; i < spalten.size(); ++i) {
-            objekte << zeilen(QRectF(x, y, spalten.at(i).breite, zellen.at(i).size() * zeile), zellen.at(i), text);
-            x += spalten.at(i).breite + luecke;
+        // A row taller than a whole sheet (a guest with dozens of numbers) is
+        // the one row that goes on over the next sheet, rather than being
+        // cut at the foot.
+        for (qsizetype ab = 0;;) {
+            const qsizetype jetzt =
+                std::min<qsizetype>(hoechstens - ab, std::max<qsizetype>(1, qsizetype((unten - y - 1) / zeile)));
+            double x = links;
+            for (int i = 0; i < spalten.size(); ++i) {
+                const QStringList teil = zellen.at(i).mid(ab, jetzt);
+                objekte << zeilen(QRectF(x, y, spalten.at(i).breite, teil.size() * zeile), teil, text);
+                x += spalten.at(i).breite + luecke;
+            }
+            ab += jetzt;
+            if (ab >= hoechstens) {
+                y += jetzt * zeile + 1;
+                break;
+            }
+            neueSeite();
         }
-        y += hoch;
         ++proFest;
         alle.insert(person);
     }

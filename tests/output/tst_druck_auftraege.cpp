@@ -221,6 +221,32 @@ private slots:
         QCOMPARE(wordsNamed(words, QStringLiteral("offen")).size(), 2);
     }
 
+    // A guest with more numbers than a sheet has lines: the row goes on
+    // over the next sheet, every number printed once, nothing past the foot.
+    void guestListRowTallerThanASheet()
+    {
+        TestDatabase db;
+        REQUIRE_DB(db);
+        QVERIFY(seedExportData(db));
+        for (int i = 0; i < 90; ++i)
+            QVERIFY(execBound(db, QStringLiteral("insert into telefon (person_fk, nummer_fk, nummer) values (1, 1, ?)"),
+                              {QStringLiteral("N%1").arg(i, 2, 10, QLatin1Char('0'))}));
+        const QString pdf = m_dir->filePath(QStringLiteral("liste.pdf"));
+        QString err;
+        QVERIFY2(cli({"pdf", "gaesteliste", "--neu", "--fest", "1", "--nummer", "1", "--db", db.name(), "-o", pdf}, &err) == 0,
+                 qPrintable(err));
+        const QList<PdfWord> words = pdfWords(pdf);
+        for (int i = 0; i < 90; ++i)
+            QCOMPARE(wordsNamed(words, QStringLiteral("N%1").arg(i, 2, 10, QLatin1Char('0'))).size(), 1);
+        for (const PdfWord &w : words)
+            QVERIFY2(w.bottom <= 287, qPrintable(QStringLiteral("%1 at %2 mm").arg(w.text).arg(w.bottom)));
+        const int seiten = pdfInfo(pdf, QStringLiteral("Pages")).toInt();
+        QVERIFY(seiten >= 2);
+        for (int s = 1; s <= seiten; ++s)
+            QCOMPARE(wordsNamed(words, QStringLiteral("Nummern"), s).size(), 1);
+        QCOMPARE(zeileVon(words, QStringLiteral("Insgesamt:")), QStringLiteral("Insgesamt: 4 Gäste"));
+    }
+
     void lettersPerHouseholdThenMarked()
     {
         TestDatabase db;
