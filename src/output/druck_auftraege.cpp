@@ -433,19 +433,22 @@ bericht::Template gaesteliste(const Auswahl &auswahl, const IdListe &nummer, con
             hoechstens = std::max(hoechstens, int(zellen.last().size()));
         }
         const double hoch = hoechstens * zeile + 1;
+        // The room a row needs where it starts: all of it, unless it is
+        // taller than half a sheet and goes on over the next anyway.
+        const double braucht = hoch > (unten - oben) / 2 ? 3 * zeile + 1 : hoch;
         if (f != fest) {
             summeFest();
             fest = f;
             festName = db_access::text(q, QStringLiteral("art_stimme"));
             proFest = 0;
             // A heading never stands alone at the foot of a sheet.
-            if (y + zeilenHoeheMm(gruppe) + 2 + hoch > unten)
+            if (y + zeilenHoeheMm(gruppe) + 2 + braucht > unten)
                 neueSeite();
             y += 1;
             objekte << zeilen(QRectF(links, y, rechts - links, zeilenHoeheMm(gruppe)), {festName}, gruppe);
             y += zeilenHoeheMm(gruppe) + 1;
         }
-        if (y + hoch > unten)
+        if (y + braucht > unten)
             neueSeite();
         // A row taller than a whole sheet (a guest with dozens of numbers) is
         // the one row that goes on over the next sheet, rather than being

@@ -240,8 +240,12 @@ private slots:
             QCOMPARE(wordsNamed(words, QStringLiteral("N%1").arg(i, 2, 10, QLatin1Char('0'))).size(), 1);
         for (const PdfWord &w : words)
             QVERIFY2(w.bottom <= 287, qPrintable(QStringLiteral("%1 at %2 mm").arg(w.text).arg(w.bottom)));
+        // It starts under its event's heading on the first sheet, with no
+        // sheet left empty before it.
         const int seiten = pdfInfo(pdf, QStringLiteral("Pages")).toInt();
-        QVERIFY(seiten >= 2);
+        QCOMPARE(seiten, 2);
+        QCOMPARE(wordsNamed(words, QStringLiteral("N00")).value(0).page, 1);
+        QCOMPARE(wordsNamed(words, QStringLiteral("Hochzeit")).value(0).page, 1);
         for (int s = 1; s <= seiten; ++s)
             QCOMPARE(wordsNamed(words, QStringLiteral("Nummern"), s).size(), 1);
         QCOMPARE(zeileVon(words, QStringLiteral("Insgesamt:")), QStringLiteral("Insgesamt: 4 Gäste"));
