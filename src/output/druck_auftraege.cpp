@@ -189,6 +189,19 @@ void lesbar(const QList<anschrift::Empfaenger> &empfaenger, const QList<QStringL
     }
 }
 
+// The sender line over the window (7 points where it fits): a line too
+// long for it would be set too small for the post to read.
+void absenderzeileLesbar(const QString &absender, const QRectF &feldMm)
+{
+    const QString zeile = absender.simplified();
+    if (zeile.isEmpty() || etiketten_druck::punkteImFeld(feldMm, {zeile}, 7) >= etiketten_druck::kleinstePunkte)
+        return;
+    throw AppError(QStringLiteral("Die Absenderzeile \"%1\" ist zu lang für das Fenster: sie bräuchte weniger als %2 "
+                                  "Punkt. Bitte kürzen (etwa ohne Land oder Zusatz); nichts ist gedruckt.")
+                       .arg(zeile)
+                       .arg(etiketten_druck::kleinstePunkte));
+}
+
 } // namespace
 
 // --- Labels -----------------------------------------------------------------
@@ -247,15 +260,22 @@ bericht::Template umschlaege(const Auswahl &auswahl, const Umschlag &u, const dr
     const QList<QStringList> alle = bloecke(empfaenger, e.absenderLand);
     lesbar(empfaenger, alle, zone, QStringLiteral("in das Fenster des Umschlags %1").arg(u.name),
            QStringLiteral("die Anschrift kürzen"));
+    const QRectF absenderFeld(u.fenster.left() + 5, u.fenster.top() + 1.5, u.fenster.width() - 10, 4);
+    if (std::any_of(alle.begin(), alle.end(), [](const QStringList &b) { return !b.isEmpty(); }))
+        absenderzeileLesbar(e.absender, absenderFeld);
     int n = 0;
     for (const QStringList &block : alle) {
         if (block.isEmpty())
             continue;
         QList<Object> o;
+        // The sender's lines at the top left stay in their corner, however
+        // long, clear of the window.
         if (!absender.isEmpty())
-            o << zeilen(QRectF(10, 8, 80, 30), absender, schrift(9));
+            o << bild(QRectF(10, 8, 80, 30), [absender](QPainter &p, const QRectF &box, double ppm) {
+                etiketten_druck::zeichneBlock(p, box, absender, ppm, false, 9);
+            });
         if (!e.absender.trimmed().isEmpty())
-            o << bild(QRectF(u.fenster.left() + 5, u.fenster.top() + 1.5, u.fenster.width() - 10, 4),
+            o << bild(absenderFeld,
                       [line = e.absender.simplified()](QPainter &p, const QRectF &box, double ppm) {
                           etiketten_druck::zeichneBlock(p, box, {line}, ppm, false, 7);
                       });
@@ -605,6 +625,7 @@ Briefe dankbriefe(const Auswahl &auswahl, const QString &vorlage, const druck_ei
         if (!absender.isEmpty())
             o << zeilen(QRectF(links + breite - 80, 15, 80, 25), absender, schrift(10), true);
         // Form B: the sender line at 45 mm, the address zone from 62.7 mm.
+        absenderzeileLesbar(e.absender, QRectF(links, 46, 80, 4));
         if (!e.absender.trimmed().isEmpty())
             o << bild(QRectF(links, 46, 80, 4), [line = e.absender.simplified()](QPainter &p, const QRectF &box,
                                                                                double ppm) {

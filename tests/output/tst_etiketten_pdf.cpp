@@ -311,6 +311,34 @@ private slots:
         QVERIFY(!QFile::exists(pdf));
     }
 
+    // A sender too long for the line over the window is refused, before
+    // any envelope; the sender's own lines stay in their corner.
+    void senderTooLongForTheWindow()
+    {
+        TestDatabase db;
+        REQUIRE_DB(db);
+        QVERIFY(gaesteAnlegen(db, 1));
+        const QString lang = QStringLiteral("Prof. Dr. Maximiliane von Hohenzollern-Sigmaringen und Dr. Friedrich-Wilhelm "
+                                            "Oldenburg-Wittelsbach · c/o Kanzlei · Hauptstraße 100a · 10115 Berlin");
+        QString err;
+        QVERIFY2(cli({"druck", "einstellen", "--absender", lang}, &err) == 0, qPrintable(err));
+        const QString pdf = m_dir->filePath(QStringLiteral("umschlaege.pdf"));
+        QVERIFY(cli({"pdf", "umschlaege", "--format", "C6", "--db", db.name(), "-o", pdf}, &err) != 0);
+        QVERIFY2(err.contains(QStringLiteral("Die Absenderzeile \"%1\" ist zu lang für das Fenster").arg(lang)),
+                 qPrintable(err));
+        QVERIFY(!QFile::exists(pdf));
+        // Shorter over the window, still long at the top left: in its corner.
+        QVERIFY2(cli({"druck", "einstellen", "--absender",
+                      "Maximiliane von Hohenzollern-Sigmaringen und Friedrich Oldenburg · Berlin"},
+                     &err) == 0, qPrintable(err));
+        QVERIFY2(cli({"pdf", "umschlaege", "--format", "C6", "--db", db.name(), "-o", pdf}, &err) == 0, qPrintable(err));
+        druck_auftraege::Umschlag c6;
+        QVERIFY(druck_auftraege::umschlag(QStringLiteral("C6"), &c6));
+        for (const PdfWord &w : pdfWords(pdf))
+            if (!innen(w, c6.fenster))
+                QVERIFY2(innen(w, QRectF(10, 8, 80, 30).adjusted(-0.3, -0.3, 0.3, 0.3)), qPrintable(w.text));
+    }
+
     void printerOffsetMovesLabels()
     {
         TestDatabase db;
