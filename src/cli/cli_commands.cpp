@@ -189,6 +189,15 @@ bool writeNewPdf(const ExportChoice &choice, QTextStream &err, CliInput &in, boo
     const druck_einstellungen::Einstellungen e = druck_einstellungen::laden();
     const druck_auftraege::Auswahl auswahl{choice.fest, choice.nur_geladene};
     try {
+        // Printed all the same (a script goes on), but said: such a label
+        // or envelope would not reach them.
+        if (choice.kind == QLatin1String("etiketten") || choice.kind == QLatin1String("umschlaege")) {
+            const QStringList ohne = druck_auftraege::ohneAnschrift(auswahl);
+            if (!ohne.isEmpty())
+                err << QStringLiteral("Ohne Straße oder Ort: %1. Gedruckt wird nur der Name.")
+                           .arg(ohne.join(QStringLiteral(", ")))
+                    << Qt::endl;
+        }
         if (choice.kind == QLatin1String("etiketten")) {
             bogen::Bogen b;
             if (!bogenFinden(choice.bogen, &b, err))

@@ -218,6 +218,21 @@ bericht::Template etiketten(const Auswahl &auswahl, const bogen::Bogen &b, int s
     return etiketten_druck::etiketten(b, alle, start, QPointF(e.versatzRechtsMm, e.versatzUntenMm));
 }
 
+QStringList ohneAnschrift(const Auswahl &auswahl)
+{
+    QStringList namen;
+    for (const anschrift::Empfaenger &e : anschrift::lesen(auswahl.fest, auswahl.nurGeladene)) {
+        const bool strasse = std::any_of(e.gaeste.begin(), e.gaeste.end(),
+                                         [](const anschrift::Gast &g) { return !g.strasse.trimmed().isEmpty(); });
+        const bool ort = std::any_of(e.gaeste.begin(), e.gaeste.end(), [](const anschrift::Gast &g) {
+            return !g.plz.trimmed().isEmpty() || !g.ort.trimmed().isEmpty();
+        });
+        if (!e.gaeste.isEmpty() && (!strasse || !ort))
+            namen << QString(e.gaeste.constFirst().vorname + QLatin1Char(' ') + e.gaeste.constFirst().name).trimmed();
+    }
+    return namen;
+}
+
 // --- Envelopes --------------------------------------------------------------
 
 QList<Umschlag> umschlaege()

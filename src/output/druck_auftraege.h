@@ -35,6 +35,11 @@ struct Auswahl
 bericht::Template etiketten(const Auswahl &auswahl, const bogen::Bogen &b, int start,
                             const druck_einstellungen::Einstellungen &e);
 
+// The recipients of the chosen events whose address has no street or no
+// place ("Olaf Ohneort"): their label or envelope would carry the name
+// alone. Throws DbError.
+QStringList ohneAnschrift(const Auswahl &auswahl);
+
 // --- Envelopes --------------------------------------------------------------
 
 struct Umschlag

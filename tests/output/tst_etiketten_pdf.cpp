@@ -339,6 +339,29 @@ private slots:
                 QVERIFY2(innen(w, QRectF(10, 8, 80, 30).adjusted(-0.3, -0.3, 0.3, 0.3)), qPrintable(w.text));
     }
 
+    // A guest without street or place is named before the run; the labels
+    // and envelopes are still written.
+    void guestWithoutAddressNamed_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("labels") << QStringList{"pdf", "etiketten", "--bogen", "Zweckform 3475"};
+        QTest::newRow("envelopes") << QStringList{"pdf", "umschlaege", "--format", "DL"};
+    }
+    void guestWithoutAddressNamed()
+    {
+        QFETCH(QStringList, args);
+        TestDatabase db;
+        REQUIRE_DB(db);
+        QVERIFY(gaesteAnlegen(db, 3));
+        QVERIFY(execBound(db, QStringLiteral("update person set strasse = NULL, haus_nr = NULL where person_pk = 102")));
+        QVERIFY(execBound(db, QStringLiteral("update ort set plz = '', ortname = NULL where ort_pk = 103")));
+        const QString pdf = m_dir->filePath(QStringLiteral("aus.pdf"));
+        QString err;
+        QVERIFY2(cli(args + QStringList{"--db", db.name(), "-o", pdf}, &err) == 0, qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("Ohne Straße oder Ort: Vor02 Name02, Vor03 Name03.")), qPrintable(err));
+        QCOMPARE(wordsNamed(pdfWords(pdf), QStringLiteral("Name01")).size(), 1);
+    }
+
     void printerOffsetMovesLabels()
     {
         TestDatabase db;
