@@ -290,10 +290,9 @@ bericht::Template umschlaege(const Auswahl &auswahl, const Umschlag &u, const dr
                 etiketten_druck::zeichneBlock(p, box, absender, ppm, false, 9);
             });
         if (!e.absender.trimmed().isEmpty())
-            o << bild(absenderFeld,
-                      [line = e.absender.simplified()](QPainter &p, const QRectF &box, double ppm) {
-                          etiketten_druck::zeichneBlock(p, box, {line}, ppm, false, 7);
-                      });
+            o << bild(absenderFeld, [line = e.absender.simplified()](QPainter &p, const QRectF &box, double ppm) {
+                etiketten_druck::zeichneBlock(p, box, {line}, ppm, false, 7);
+            });
         o << bild(zone, [block](QPainter &p, const QRectF &box, double ppm) {
             etiketten_druck::zeichneBlock(p, box, block, ppm, false, 11);
         });
@@ -594,8 +593,8 @@ QString brieftext(const QString &vorlage, const QString &anrede, const QString &
 
 QStringList unbekannteFelder(const QString &vorlage)
 {
-    static const QSet<QString> bekannt{QStringLiteral("Anrede"), QStringLiteral("Vorname"), QStringLiteral("Name"),
-                                       QStringLiteral("Geschenk"), QStringLiteral("Datum"), QStringLiteral("Heute")};
+    static const QSet<QString> bekannt{QStringLiteral("Anrede"),   QStringLiteral("Vorname"), QStringLiteral("Name"),
+                                       QStringLiteral("Geschenk"), QStringLiteral("Datum"),   QStringLiteral("Heute")};
     static const QRegularExpression feld(QStringLiteral("\\{([^{}\\n]*)\\}"));
     QStringList unbekannt;
     for (auto it = feld.globalMatch(vorlage); it.hasNext();) {
@@ -666,11 +665,11 @@ Briefe dankbriefe(const Auswahl &auswahl, const QString &vorlage, const druck_ei
             if (z.size() * zeilenHoeheMm(schrift(punkte)) <= 280 - 108)
                 break;
             if (punkte <= 6)
-                throw AppError(QStringLiteral("Der Brief an %1 ist zu lang für eine Seite, auch in kleinster Schrift. "
-                                              "Bitte den Text kürzen; kein Dankbrief ist geschrieben.")
-                                   .arg(QString(an.gaeste.constFirst().vorname + QLatin1Char(' ') +
-                                                an.gaeste.constFirst().name)
-                                            .trimmed()));
+                throw AppError(
+                    QStringLiteral("Der Brief an %1 ist zu lang für eine Seite, auch in kleinster Schrift. "
+                                   "Bitte den Text kürzen; kein Dankbrief ist geschrieben.")
+                        .arg(QString(an.gaeste.constFirst().vorname + QLatin1Char(' ') + an.gaeste.constFirst().name)
+                                 .trimmed()));
         }
         o << zeilen(QRectF(links, 108, breite, 280 - 108), z, schrift(punkte));
         // Fold marks at 105 and 210 mm, the punch mark at the middle.

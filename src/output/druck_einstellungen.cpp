@@ -30,8 +30,8 @@ Einstellungen laden()
     e.absenderLand = s.value(QStringLiteral("absender_land"), e.absenderLand).toString();
     // The file may have been edited by hand: an offset past the sheet counts
     // as none rather than printing every label beside its cell.
-    for (auto [schluessel, wert] : {std::pair{"versatz_rechts_mm", &e.versatzRechtsMm},
-                                    std::pair{"versatz_unten_mm", &e.versatzUntenMm}}) {
+    for (auto [schluessel, wert] :
+         {std::pair{"versatz_rechts_mm", &e.versatzRechtsMm}, std::pair{"versatz_unten_mm", &e.versatzUntenMm}}) {
         const double mm = s.value(QLatin1String(schluessel), 0).toDouble();
         *wert = versatzGueltig(mm) ? mm : 0;
     }

@@ -1,9 +1,9 @@
 #include "etiketten_druck.h"
 
 #include <QFont>
-#include <QLocale>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -80,8 +80,8 @@ double punkteImFeld(const QRectF &feldMm, const QStringList &zeilen, double groe
     }();
     const double ppm = dpi / 25.4;
     return passend(const_cast<QImage *>(&geraet),
-                   QRectF(feldMm.left() * ppm, feldMm.top() * ppm, feldMm.width() * ppm, feldMm.height() * ppm),
-                   zeilen, groesste);
+                   QRectF(feldMm.left() * ppm, feldMm.top() * ppm, feldMm.width() * ppm, feldMm.height() * ppm), zeilen,
+                   groesste);
 }
 
 double zeichneBlock(QPainter &painter, const QRectF &box, const QStringList &zeilen, double ppm, bool mittig,

@@ -233,7 +233,8 @@ private slots:
                               {QStringLiteral("N%1").arg(i, 2, 10, QLatin1Char('0'))}));
         const QString pdf = m_dir->filePath(QStringLiteral("liste.pdf"));
         QString err;
-        QVERIFY2(cli({"pdf", "gaesteliste", "--neu", "--fest", "1", "--nummer", "1", "--db", db.name(), "-o", pdf}, &err) == 0,
+        QVERIFY2(cli({"pdf", "gaesteliste", "--neu", "--fest", "1", "--nummer", "1", "--db", db.name(), "-o", pdf},
+                     &err) == 0,
                  qPrintable(err));
         const QList<PdfWord> words = pdfWords(pdf);
         for (int i = 0; i < 90; ++i)
@@ -335,9 +336,12 @@ private slots:
     {
         QTest::addColumn<QString>("art");
         QTest::addColumn<QString>("meldung");
-        QTest::newRow("saved as ANSI") << "ansi" << "nicht als UTF-8 gespeichert";
-        QTest::newRow("a folder") << "ordner" << "keine Textdatei";
-        QTest::newRow("huge") << "riesig" << "größer als 1 MB";
+        QTest::newRow("saved as ANSI") << "ansi"
+                                       << "nicht als UTF-8 gespeichert";
+        QTest::newRow("a folder") << "ordner"
+                                  << "keine Textdatei";
+        QTest::newRow("huge") << "riesig"
+                              << "größer als 1 MB";
     }
     void templateThatIsNoTextRefused()
     {
@@ -370,7 +374,8 @@ private slots:
         if (art == QLatin1String("ansi")) {
             QFile f(vorlage);
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write("\xef\xbb\xbf{Anrede},\n\nwir danken f\xc3\xbcr {Geschenk}.\n\nHerzliche Gr\xc3\xbc\xc3\x9f" "e\n");
+            f.write("\xef\xbb\xbf{Anrede},\n\nwir danken f\xc3\xbcr {Geschenk}.\n\nHerzliche Gr\xc3\xbc\xc3\x9f"
+                    "e\n");
             f.close();
             QString text, fehler;
             QVERIFY2(druck_auftraege::vorlageLesen(vorlage, &text, &fehler), qPrintable(fehler));
@@ -408,7 +413,8 @@ private slots:
         TestDatabase db;
         REQUIRE_DB(db);
         QVERIFY(geschenkeAnlegen(db));
-        QVERIFY(execBound(db, QStringLiteral("update geschenk set was = 'den Gutschein {Datum}' where geschenk_pk = 13")));
+        QVERIFY(
+            execBound(db, QStringLiteral("update geschenk set was = 'den Gutschein {Datum}' where geschenk_pk = 13")));
         const QString vorlage = m_dir->filePath(QStringLiteral("dank.txt"));
         QString fehler;
         QVERIFY(druck_auftraege::vorlageSpeichern(
@@ -417,13 +423,15 @@ private slots:
         QString err;
         // A script: refused, nothing written or marked.
         QVERIFY(cli({"pdf", "dankbriefe", "--vorlage", vorlage, "--db", db.name(), "-o", pdf}, &err) != 0);
-        QVERIFY2(err.contains(QStringLiteral("Der Brieftext enthält {Vornamen}, {Foo}, {}: kein Feld")), qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("Der Brieftext enthält {Vornamen}, {Foo}, {}: kein Feld")),
+                 qPrintable(err));
         QVERIFY(!QFile::exists(pdf));
         // At the terminal: no leaves it unwritten, yes writes it as it stands.
         QVERIFY(cli({"pdf", "dankbriefe", "--vorlage", vorlage, "--db", db.name(), "-o", pdf}, &err, true, {"n"}) != 0);
         QVERIFY(!QFile::exists(pdf));
-        QVERIFY2(cli({"pdf", "dankbriefe", "--vorlage", vorlage, "--db", db.name(), "-o", pdf}, &err, true, {"j", "n"}) == 0,
-                 qPrintable(err));
+        QVERIFY2(
+            cli({"pdf", "dankbriefe", "--vorlage", vorlage, "--db", db.name(), "-o", pdf}, &err, true, {"j", "n"}) == 0,
+            qPrintable(err));
         QCOMPARE(verdankt(db), QStringLiteral("14"));
         const QList<PdfWord> words = pdfWords(pdf);
         QCOMPARE(zeileVon(words, QStringLiteral("danke"), 2),

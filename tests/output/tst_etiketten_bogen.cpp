@@ -174,7 +174,8 @@ private slots:
         if (art == QLatin1String("riesig"))
             QVERIFY2(fehler.contains(QStringLiteral("boese-templates.xml: zu groß")), qPrintable(fehler));
         if (art == QLatin1String("geraet"))
-            QVERIFY2(fehler.contains(QStringLiteral("boese-templates.xml: keine gewöhnliche Datei")), qPrintable(fehler));
+            QVERIFY2(fehler.contains(QStringLiteral("boese-templates.xml: keine gewöhnliche Datei")),
+                     qPrintable(fehler));
         QVERIFY2(!fehler.contains(QLatin1String("a-templates.xml")), qPrintable(fehler));
     }
 

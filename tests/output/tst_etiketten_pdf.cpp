@@ -15,8 +15,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QScopeGuard>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -253,11 +253,18 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("gast");
         // An installed sheet of spine labels, 5.6 mm across.
-        QTest::newRow("spine labels") << "Avery 5691-Spine" << "Vor01" << "Name01" << "Vor01 Name01";
+        QTest::newRow("spine labels") << "Avery 5691-Spine"
+                                      << "Vor01"
+                                      << "Name01"
+                                      << "Vor01 Name01";
         // Labels of 5 mm: nothing but margin.
-        QTest::newRow("labels no larger than their margins") << "Probe Winzig" << "Vor01" << "Name01" << "Vor01 Name01";
+        QTest::newRow("labels no larger than their margins") << "Probe Winzig"
+                                                             << "Vor01"
+                                                             << "Name01"
+                                                             << "Vor01 Name01";
         // First name and name of the full column widths on an everyday sheet.
-        const QString vorname = QStringLiteral("Annabell").repeated(6), name = QStringLiteral("Wolkenkratzer").repeated(3);
+        const QString vorname = QStringLiteral("Annabell").repeated(6),
+                      name = QStringLiteral("Wolkenkratzer").repeated(3);
         QTest::newRow("name far too long") << "Zweckform 3475" << vorname << name << vorname + QLatin1Char(' ') + name;
     }
     void blockTooLargeForTheLabelRefused()
@@ -299,15 +306,18 @@ private slots:
         TestDatabase db;
         REQUIRE_DB(db);
         QVERIFY(gaesteAnlegen(db, 2));
-        const QString vorname = QStringLiteral("Annabell").repeated(6), name = QStringLiteral("Wolkenkratzer").repeated(3);
-        QVERIFY(execBound(db, QStringLiteral("update person set vorname = ?, name = ?, strasse = ? where person_pk = 102"),
+        const QString vorname = QStringLiteral("Annabell").repeated(6),
+                      name = QStringLiteral("Wolkenkratzer").repeated(3);
+        QVERIFY(execBound(db,
+                          QStringLiteral("update person set vorname = ?, name = ?, strasse = ? where person_pk = 102"),
                           {vorname, name, QStringLiteral("Straße").repeated(16)}));
         const QString pdf = m_dir->filePath(QStringLiteral("umschlaege.pdf"));
         QString err;
         QVERIFY(cli({"pdf", "umschlaege", "--format", "DL", "--db", db.name(), "-o", pdf}, &err) != 0);
-        QVERIFY2(err.contains(QStringLiteral("Die Anschrift von %1 %2 passt nicht lesbar in das Fenster des Umschlags DL")
-                                  .arg(vorname, name)),
-                 qPrintable(err));
+        QVERIFY2(
+            err.contains(QStringLiteral("Die Anschrift von %1 %2 passt nicht lesbar in das Fenster des Umschlags DL")
+                             .arg(vorname, name)),
+            qPrintable(err));
         QVERIFY(!QFile::exists(pdf));
     }
 
@@ -318,8 +328,9 @@ private slots:
         TestDatabase db;
         REQUIRE_DB(db);
         QVERIFY(gaesteAnlegen(db, 1));
-        const QString lang = QStringLiteral("Prof. Dr. Maximiliane von Hohenzollern-Sigmaringen und Dr. Friedrich-Wilhelm "
-                                            "Oldenburg-Wittelsbach · c/o Kanzlei · Hauptstraße 100a · 10115 Berlin");
+        const QString lang =
+            QStringLiteral("Prof. Dr. Maximiliane von Hohenzollern-Sigmaringen und Dr. Friedrich-Wilhelm "
+                           "Oldenburg-Wittelsbach · c/o Kanzlei · Hauptstraße 100a · 10115 Berlin");
         QString err;
         QVERIFY2(cli({"druck", "einstellen", "--absender", lang}, &err) == 0, qPrintable(err));
         const QString pdf = m_dir->filePath(QStringLiteral("umschlaege.pdf"));
@@ -330,8 +341,10 @@ private slots:
         // Shorter over the window, still long at the top left: in its corner.
         QVERIFY2(cli({"druck", "einstellen", "--absender",
                       "Maximiliane von Hohenzollern-Sigmaringen und Friedrich Oldenburg · Berlin"},
-                     &err) == 0, qPrintable(err));
-        QVERIFY2(cli({"pdf", "umschlaege", "--format", "C6", "--db", db.name(), "-o", pdf}, &err) == 0, qPrintable(err));
+                     &err) == 0,
+                 qPrintable(err));
+        QVERIFY2(cli({"pdf", "umschlaege", "--format", "C6", "--db", db.name(), "-o", pdf}, &err) == 0,
+                 qPrintable(err));
         druck_auftraege::Umschlag c6;
         QVERIFY(druck_auftraege::umschlag(QStringLiteral("C6"), &c6));
         for (const PdfWord &w : pdfWords(pdf))
@@ -353,7 +366,8 @@ private slots:
         TestDatabase db;
         REQUIRE_DB(db);
         QVERIFY(gaesteAnlegen(db, 3));
-        QVERIFY(execBound(db, QStringLiteral("update person set strasse = NULL, haus_nr = NULL where person_pk = 102")));
+        QVERIFY(
+            execBound(db, QStringLiteral("update person set strasse = NULL, haus_nr = NULL where person_pk = 102")));
         QVERIFY(execBound(db, QStringLiteral("update ort set plz = '', ortname = NULL where ort_pk = 103")));
         const QString pdf = m_dir->filePath(QStringLiteral("aus.pdf"));
         QString err;
@@ -392,10 +406,14 @@ private slots:
     {
         QTest::addColumn<QString>("rechts");
         QTest::addColumn<QString>("unten");
-        QTest::newRow("not a number") << "nan" << "0";
-        QTest::newRow("far right") << "5000" << "0";
-        QTest::newRow("far up") << "0" << "-400";
-        QTest::newRow("endless") << "inf" << "-inf";
+        QTest::newRow("not a number") << "nan"
+                                      << "0";
+        QTest::newRow("far right") << "5000"
+                                   << "0";
+        QTest::newRow("far up") << "0"
+                                << "-400";
+        QTest::newRow("endless") << "inf"
+                                 << "-inf";
     }
     void offsetFromFileOffTheSheetIgnored()
     {
@@ -448,8 +466,8 @@ private slots:
                                         << "--format erwartet";
         QTest::newRow("no match") << QStringList{"bogen", "liste", "Gibtsnicht 0000"} << "Kein Bogen passt";
         // No number or no end: every label would land beside its cell.
-        QTest::newRow("offset not a number") << QStringList{"druck", "einstellen", "--versatz", "nan,0"}
-                                             << "--versatz erwartet";
+        QTest::newRow("offset not a number")
+            << QStringList{"druck", "einstellen", "--versatz", "nan,0"} << "--versatz erwartet";
         QTest::newRow("offset endless") << QStringList{"druck", "einstellen", "--versatz", "0,inf"}
                                         << "--versatz erwartet";
     }
