@@ -254,16 +254,18 @@ public:
         m_offen = db.open();
         if (!m_offen)
             m_fehler = fehlerVon(db.lastError());
-        // The locks went with the old connection.
+        // The locks go with the old connection, once the server has ended
+        // it: a killed session may hold them a moment longer, and nobody
+        // else takes names made for this restore.
         for (const QString &scratch : std::as_const(m_sperren))
-            m_offen = m_offen && sperren(scratch, false);
+            m_offen = m_offen && sperren(scratch, false, 30);
         return m_offen;
     }
     // Marks scratch as used by this restore for as long as the connection
     // lives: a clean-up on another connection leaves it alone.
-    bool sperren(const QString &scratch, bool merken = true)
+    bool sperren(const QString &scratch, bool merken = true, int warten = 0)
     {
-        const auto got = rows(QStringLiteral("select get_lock(?, 0)"), {sperrName(scratch)});
+        const auto got = rows(QStringLiteral("select get_lock(?, %1)").arg(warten), {sperrName(scratch)});
         if (!got || got->isEmpty() || got->first().at(0) != QLatin1String("1"))
             return false;
         if (merken)
