@@ -61,15 +61,26 @@ QString TestServer::uniqueName(const QString &prefix)
 
 namespace {
 
+// The socket is named on every connection: the client library reads
+// MYSQL_UNIX_PORT only once per process, and a test may point it at another
+// server (a node of a cluster) later.
+void toTestServer(QSqlDatabase &db)
+{
+    db.setHostName(TestServer::host());
+    db.setUserName(TestServer::user());
+    db.setPassword(TestServer::password());
+    const QString socket = qEnvironmentVariable("MYSQL_UNIX_PORT");
+    if (!socket.isEmpty())
+        db.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + socket);
+}
+
 bool adminQuery(const QString &sql, QString *error, QString *value, int column = 0)
 {
     const QString connectionName = QStringLiteral("test_admin_") + QUuid::createUuid().toString(QUuid::Id128);
     bool ok = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), connectionName);
-        db.setHostName(TestServer::host());
-        db.setUserName(TestServer::user());
-        db.setPassword(TestServer::password());
+        toTestServer(db);
         if (db.open()) {
             QSqlQuery query(db);
             ok = query.exec(sql);
@@ -195,9 +206,7 @@ QString TestServer::whileAnotherUserWaits(const QString &dbName, const QString &
         const QString connectionName = QStringLiteral("other_user_") + QUuid::createUuid().toString(QUuid::Id128);
         {
             QSqlDatabase con = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), connectionName);
-            con.setHostName(host());
-            con.setUserName(user());
-            con.setPassword(password());
+            toTestServer(con);
             con.setDatabaseName(dbName);
             QSqlQuery q(con);
             bool ok = con.open() && q.exec(QStringLiteral("start transaction")) && q.exec(lockStatement);
