@@ -58,6 +58,15 @@ const Schritt schritte[] = {
     // hand-over (guests reached the first event's list only) and made new
     // ones without its lock (two hand-overs at once listed a guest twice).
     {"1.2.0.0", "1.2.1.0", {}, {"in_gastlist"}},
+    // A primary key on every table, for clusters that replicate rows by it;
+    // the new columns are invisible, so every statement reads and writes the
+    // tables as before.
+    {"1.2.1.0",
+     "1.2.5.0",
+     {"alter table rolle add column if not exists rolle_pk int(10) unsigned not null auto_increment invisible "
+      "primary key first",
+      "alter table ordnung add column if not exists ordnung_pk int(10) unsigned not null auto_increment invisible "
+      "primary key first"}},
 };
 
 } // namespace

@@ -11,6 +11,12 @@
 // moment must each get their own guest back.
 // Foreign-key checks are off while the tables are dropped and created, so
 // that the script also renews a database that already holds its tables.
+// Every table has a primary key (rolle and ordnung an invisible counter that
+// nobody reads): a Galera cluster replicates rows by it, and servers set up
+// for one refuse tables without. The first rows get their keys named: on a
+// cluster each node hands out keys with a step of three from its own offset,
+// and the event, salutation, number kind and place that the lists take when
+// nothing is chosen are key 1 on every node.
 const QString Tdm_main::scr_create_db = QString::fromUtf8(R"SQL(-- Gastwerk database layout 1.1.0.0
 SET FOREIGN_KEY_CHECKS = 0;
 
@@ -83,8 +89,10 @@ CREATE TABLE `nummer` (
 
 DROP TABLE IF EXISTS `ordnung`;
 CREATE TABLE `ordnung` (
+  `ordnung_pk` int(10) unsigned NOT NULL AUTO_INCREMENT INVISIBLE,
   `PERSON_FK` mediumint(9) NOT NULL,
   `STIMME_FK` mediumint(9) NOT NULL,
+  PRIMARY KEY (`ordnung_pk`),
   UNIQUE KEY `ordnung_unique` (`PERSON_FK`,`STIMME_FK`),
   KEY `FK_STIMME` (`STIMME_FK`),
   KEY `FK_PERSON_ordnung` (`PERSON_FK`),
@@ -109,8 +117,10 @@ CREATE TABLE `geschenk` (
 
 DROP TABLE IF EXISTS `rolle`;
 CREATE TABLE `rolle` (
+  `rolle_pk` int(10) unsigned NOT NULL AUTO_INCREMENT INVISIBLE,
   `name` varchar(20) DEFAULT NULL,
-  `recht` varchar(20) DEFAULT NULL
+  `recht` varchar(20) DEFAULT NULL,
+  PRIMARY KEY (`rolle_pk`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 DROP TABLE IF EXISTS `telefon`;
@@ -251,12 +261,12 @@ BEGIN
 END ;;
 DELIMITER ;
 
-INSERT INTO `rolle` (`name`, `recht`) VALUES ('ver_db', '1.2.1.0');
+INSERT INTO `rolle` (`name`, `recht`) VALUES ('ver_db', '1.2.5.0');
 INSERT INTO `rolle` (`name`, `recht`) VALUES ('ver_prog', '1.1.0.0');
 INSERT INTO `rolle` (`name`, `recht`) VALUES ('root', 'ERWEITERT');
-INSERT INTO `anrede` (`anrede_name`) VALUES ('Herr');
-INSERT INTO `anrede` (`anrede_name`) VALUES ('Frau');
-INSERT INTO `stimme` (`art_stimme`) VALUES ('Hochzeit');
-INSERT INTO `nummer` (`art_nummer`) VALUES ('Tel.');
-INSERT INTO `ort` (`plz`, `ortname`) VALUES ('3000', 'Bern');
+INSERT INTO `anrede` (`anrede_pk`, `anrede_name`) VALUES (1, 'Herr');
+INSERT INTO `anrede` (`anrede_pk`, `anrede_name`) VALUES (2, 'Frau');
+INSERT INTO `stimme` (`stimme_pk`, `art_stimme`) VALUES (1, 'Hochzeit');
+INSERT INTO `nummer` (`nummer_pk`, `art_nummer`) VALUES (1, 'Tel.');
+INSERT INTO `ort` (`ort_pk`, `plz`, `ortname`) VALUES (1, '3000', 'Bern');
 )SQL");

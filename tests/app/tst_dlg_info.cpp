@@ -39,7 +39,7 @@ void TestDlgInfo::versionsOfAFreshDatabase()
     QCOMPARE(dialog.lbl_prog->text(), QStringLiteral("Programm : "));
     activate(dialog);
     QCOMPARE(dialog.lbl_prog->text(), QStringLiteral("Programm : 1.1.0.0"));
-    QCOMPARE(dialog.lbl_db->text(), QStringLiteral("Datenbank : 1.2.1.0"));
+    QCOMPARE(dialog.lbl_db->text(), QStringLiteral("Datenbank : 1.2.5.0"));
     QCOMPARE(dialog.lbl_client->text(), QStringLiteral("Client : 2.0.0.13"));
     QVERIFY(!dialog.ProgramIcon->pixmap().isNull());
 
@@ -114,7 +114,7 @@ void TestDlgInfo::boxesThatReactivateDoNotChain()
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
     QCOMPARE(messages.errors().size(), 2);
-    QCOMPARE(dialog.lbl_db->text(), QStringLiteral("Datenbank : 1.2.1.0"));
+    QCOMPARE(dialog.lbl_db->text(), QStringLiteral("Datenbank : 1.2.5.0"));
 }
 
 QTEST_MAIN(TestDlgInfo)

@@ -338,7 +338,7 @@ void TestStartup::missingDatabaseCreatedOnYes()
     QVERIFY(form->action("act_db")->isEnabled());
     QSqlQuery query(dm_main->db_connection());
     QVERIFY(query.exec("select recht from rolle where name = 'ver_db'") && query.next());
-    QCOMPARE(query.value(0).toString(), "1.2.1.0");
+    QCOMPARE(query.value(0).toString(), "1.2.5.0");
 }
 
 void TestStartup::missingDatabaseNoEndsProgram()
@@ -630,7 +630,7 @@ void TestStartup::olderLayoutAdaptedOnlyAfterYes_data()
     QTest::addColumn<QString>("level");
     QTest::addColumn<int>("answer"); // -1: no question expected
     QTest::addColumn<QString>("version");
-    QTest::newRow("ERWEITERT, yes") << "ERWEITERT" << 1 << "1.2.1.0";
+    QTest::newRow("ERWEITERT, yes") << "ERWEITERT" << 1 << "1.2.5.0";
     QTest::newRow("ERWEITERT, no") << "ERWEITERT" << 0 << "1.1.0.0";
     QTest::newRow("SCHREIBEN is not asked") << "SCHREIBEN" << -1 << "1.1.0.0";
 }
@@ -652,7 +652,7 @@ void TestStartup::olderLayoutAdaptedOnlyAfterYes()
     auto form = start();
     QCOMPARE(form->db_rolle, level);
     QCOMPARE(db.value("select recht from rolle where name = 'ver_db'"), version);
-    QCOMPARE(plzColumnType(db), version == "1.2.1.0" ? "varchar(10)" : "int(11)");
+    QCOMPARE(plzColumnType(db), version == "1.2.5.0" ? "varchar(10)" : "int(11)");
     QCOMPARE(db.value("select plz from ort where ort_pk = 7"), "4109");
     if (answer < 0) {
         QVERIFY(m_messages->boxes().isEmpty());
@@ -661,7 +661,7 @@ void TestStartup::olderLayoutAdaptedOnlyAfterYes()
     QVERIFY(m_messages->texts().value(0).contains("1.1.0.0"));
     QCOMPARE(m_messages->boxes().first().buttons, "Yes|No");
     if (answer == 1)
-        QCOMPARE(m_messages->texts().value(1), "Die Datenbank wurde auf den Aufbau 1.2.1.0 angepasst.");
+        QCOMPARE(m_messages->texts().value(1), "Die Datenbank wurde auf den Aufbau 1.2.5.0 angepasst.");
     else
         QCOMPARE(m_messages->boxes().size(), 1);
 }

@@ -123,7 +123,7 @@ void TestCli::createDbThenCheck()
     QCOMPARE(lines.size(), 10);
     QCOMPARE(lines.at(6), "Schema: " + name);
     QCOMPARE(lines.at(7), "Programmversion: 1.1.0.0");
-    QCOMPARE(lines.at(8), "Datenbankversion: 1.2.1.0");
+    QCOMPARE(lines.at(8), "Datenbankversion: 1.2.5.0");
     QCOMPARE(lines.at(9), "Rechte: ERWEITERT");
     QVERIFY(TestServer::adminExec("DROP DATABASE " + Tdm_main::quoteIdentifier(name)));
 }
@@ -377,8 +377,8 @@ void TestCli::upgradeRunsOnceAndKeepsValues()
     QString out, err;
     QCOMPARE(run({"upgrade", db.name()}, &out, &err), 0);
     QVERIFY2(err.isEmpty(), qPrintable(err));
-    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " von Aufbau 1.1.0.0 auf 1.2.1.0 angepasst.");
-    QCOMPARE(db.value("select recht from rolle where name = 'ver_db'"), "1.2.1.0");
+    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " von Aufbau 1.1.0.0 auf 1.2.5.0 angepasst.");
+    QCOMPARE(db.value("select recht from rolle where name = 'ver_db'"), "1.2.5.0");
     QCOMPARE(db.value("select count(*) from rolle where name = 'ver_db'"), "1");
     QCOMPARE(plzColumnType(db), "varchar(10)");
     QCOMPARE(db.value("select group_concat(plz order by ort_pk) from ort"), "3000,4109");
@@ -391,7 +391,7 @@ void TestCli::upgradeRunsOnceAndKeepsValues()
     QCOMPARE(db.value("select group_concat(fest_fk order by fest_fk) from gast where person_fk = 901"), "1,902");
 
     QCOMPARE(run({"upgrade", db.name()}, &out, &err), 0);
-    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " hat bereits den Aufbau 1.2.1.0.");
+    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " hat bereits den Aufbau 1.2.5.0.");
     QVERIFY(db.exec("insert into ort (plz, ortname) values ('04109', 'Leipzig')"));
     QCOMPARE(db.value("select plz from ort where plz like '0%'"), "04109");
 
@@ -415,8 +415,8 @@ void TestCli::upgradeMendsTheHandOverOfAnAdaptedDatabase()
     QVERIFY(db.exec("call in_gastlist(901, 'Alt', 'Anna', 1)"));
     QString out, err;
     QCOMPARE(run({"upgrade", db.name()}, &out, &err), 0);
-    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " von Aufbau 1.2.0.0 auf 1.2.1.0 angepasst.");
-    QCOMPARE(db.value("select recht from rolle where name = 'ver_db'"), "1.2.1.0");
+    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " von Aufbau 1.2.0.0 auf 1.2.5.0 angepasst.");
+    QCOMPARE(db.value("select recht from rolle where name = 'ver_db'"), "1.2.5.0");
     QVERIFY(hasCurrentHandOver(db));
     QVERIFY(db.exec("call in_gastlist(901, 'Alt', 'Anna', 902)"));
     QCOMPARE(db.value("select group_concat(fest_fk order by fest_fk) from gast where person_fk = 901"), "1,902");
@@ -448,8 +448,8 @@ void TestCli::upgradeCutShortIsFinishedByTheNextRun()
     QVERIFY(hasCurrentHandOver(db)); // the server committed the procedure on its own
 
     QCOMPARE(run({"upgrade", db.name()}, &out, &err), 0);
-    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " von Aufbau 1.2.0.0 auf 1.2.1.0 angepasst.");
-    QCOMPARE(db.value("select group_concat(recht) from rolle where name = 'ver_db'"), "1.2.1.0");
+    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " von Aufbau 1.2.0.0 auf 1.2.5.0 angepasst.");
+    QCOMPARE(db.value("select group_concat(recht) from rolle where name = 'ver_db'"), "1.2.5.0");
     QVERIFY(hasCurrentHandOver(db));
     QCOMPARE(db.value("select group_concat(fest_fk) from gast where person_fk = 901"), "1");
     QCOMPARE(db.value("select plz from ort where ort_pk = 7"), "4109");

@@ -194,7 +194,7 @@ void TestSession::statementsConnectAClosedConnection()
     db_pipe pipe;
     QCOMPARE(pipe.close_db(), 0);
     QVERIFY(!db.dm().db_connection().isOpen());
-    QCOMPARE(pipe.get_db_ver(), "1.2.1.0");
+    QCOMPARE(pipe.get_db_ver(), "1.2.5.0");
     QVERIFY(db.dm().db_connection().isOpen());
     QCOMPARE(pipe.open_db(), 0);
     QCOMPARE(pipe.get_prog_ver(), "1.1.0.0");

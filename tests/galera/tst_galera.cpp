@@ -1,6 +1,11 @@
 #include "data/db_pipe.h"
 #include "db/main_dm.h"
+#include "fake_messages.h"
 #include "galera_cluster.h"
+#include "../data/guest_fixture.h"
+#include "old_layout.h"
+#include "output/export_daten.h"
+#include "output/id_liste.h"
 #include "test_env.h"
 
 #include <QSet>
@@ -19,6 +24,7 @@ private slots:
     void cleanupTestCase();
 
     void nodesStepTheirKeys();
+    void createDbOnNode2();
 
 private:
     GaleraCluster m_cluster;
@@ -33,6 +39,11 @@ void TestGalera::initTestCase()
     QVERIFY2(error.isEmpty(), qPrintable(error));
     qInfo("cluster up in %lld ms", static_cast<long long>(m_cluster.startMs()));
     m_node1 = std::make_unique<OnSocket>(m_cluster.socket(1));
+    // What cluster operators set: tables without a primary key are refused.
+    for (int n = 1; n <= 3; ++n) {
+        OnSocket node(m_cluster.socket(n));
+        QVERIFY(TestServer::adminExec(QStringLiteral("set global innodb_force_primary_key = on")));
+    }
 }
 
 void TestGalera::cleanupTestCase()
@@ -52,6 +63,37 @@ void TestGalera::nodesStepTheirKeys()
         offsets << TestServer::adminValue(QStringLiteral("select @@auto_increment_offset")).toInt();
     }
     QCOMPARE(offsets, (QSet<int>{1, 2, 3}));
+}
+
+// On node 2 keys run 2, 5, 8, …: the first rows still have key 1, which the
+// lists and exports take when nothing is chosen.
+void TestGalera::createDbOnNode2()
+{
+    FakeMessages messages;
+    OnSocket node(m_cluster.socket(2));
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QCOMPARE(tablesWithoutPrimaryKey(db), QString());
+    QCOMPARE(db.value("select group_concat(stimme_pk) from stimme"), "1");
+    QCOMPARE(db.value("select group_concat(anrede_pk order by anrede_pk) from anrede"), "1,2");
+    QCOMPARE(db.value("select group_concat(nummer_pk) from nummer"), "1");
+    QCOMPARE(db.value("select group_concat(ort_pk) from ort"), "1");
+
+    const int guest = insertGuest(db, QStringLiteral("Müller"), QStringLiteral("Hans"));
+    const int second = insertGuest(db, QStringLiteral("Meier"), QStringLiteral("Zoë"), 1, 2);
+    QCOMPARE(guest % 3, 2);
+    QCOMPARE(second - guest, 3);
+    for (int p : {guest, second}) {
+        QVERIFY(execBound(db, "insert into ordnung (person_fk, stimme_fk) values (?, 1)", {p}));
+        QVERIFY(execBound(db, "insert into telefon (person_fk, nummer_fk, nummer) values (?, 1, '031 123')", {p}));
+    }
+
+    db_pipe pipe;
+    ExportListen rows;
+    QCOMPARE(pipe.export_person(IdListe(), IdListe(), rows), 0);
+    QCOMPARE(rows.name, (QStringList{"Meier", "Müller"}));
+    QCOMPARE(rows.stimme, (QStringList{"Hochzeit", "Hochzeit"}));
+    QVERIFY(messages.boxes().isEmpty());
 }
 
 QTEST_MAIN(TestGalera)

@@ -8,9 +8,17 @@
 
 #include <QString>
 
+// The tables of layouts before 1.2.5.0: rolle without any key, ordnung with
+// only its unique key.
+inline bool dropAddedPrimaryKeys(TestDatabase &db)
+{
+    return db.exec(QStringLiteral("alter table rolle drop column rolle_pk")) &&
+           db.exec(QStringLiteral("alter table ordnung drop column ordnung_pk"));
+}
+
 inline bool makeOldLayout(TestDatabase &db)
 {
-    return db.exec(QStringLiteral("alter table ort modify plz int(11) default null")) &&
+    return dropAddedPrimaryKeys(db) && db.exec(QStringLiteral("alter table ort modify plz int(11) default null")) &&
            db.exec(QStringLiteral("update rolle set recht = '1.1.0.0' where name = 'ver_db'")) &&
            db.exec(QStringLiteral("insert into ort (ort_pk, plz, ortname) values (7, 4109, 'Leipzig')")) &&
            // The hand-over of that layout: a guest reached only the first
@@ -31,6 +39,23 @@ inline bool makeAdaptedLayout(TestDatabase &db)
 {
     return makeOldLayout(db) && db.exec(QStringLiteral("alter table ort modify plz varchar(10) null default null")) &&
            db.exec(QStringLiteral("update rolle set recht = '1.2.0.0' where name = 'ver_db'"));
+}
+
+// A database of layout 1.2.1.0: the current hand-over, tables without keys.
+inline bool makeLayout121(TestDatabase &db)
+{
+    return dropAddedPrimaryKeys(db) &&
+           db.exec(QStringLiteral("update rolle set recht = '1.2.1.0' where name = 'ver_db'"));
+}
+
+// The base tables of the database without a primary key, comma-separated.
+inline QString tablesWithoutPrimaryKey(TestDatabase &db)
+{
+    return db.value(QStringLiteral(
+        "select ifnull(group_concat(t.table_name order by t.table_name), '') from information_schema.tables t "
+        "where t.table_schema = database() and t.table_type = 'BASE TABLE' and not exists (select 1 from "
+        "information_schema.table_constraints c where c.table_schema = t.table_schema and c.table_name = "
+        "t.table_name and c.constraint_type = 'PRIMARY KEY')"));
 }
 
 // Whether in_gastlist is the procedure a new database gets (it takes the
