@@ -66,7 +66,14 @@ const Schritt schritte[] = {
      {"alter table rolle add column if not exists rolle_pk int(10) unsigned not null auto_increment invisible "
       "primary key first",
       "alter table ordnung add column if not exists ordnung_pk int(10) unsigned not null auto_increment invisible "
-      "primary key first"}},
+      "primary key first",
+      // A guest on an event's list twice (two hand-overs at once) keeps the
+      // first row (lowest key); later copies go, with seats and wishes of the
+      // seating plan made on those copies.
+      "delete g from gast g join gast k on k.fest_fk = g.fest_fk and k.person_fk = g.person_fk "
+      "and k.gast_pk < g.gast_pk",
+      "alter table gast add unique key if not exists gast_fest_person (fest_fk, person_fk)"},
+     {"in_gastlist"}},
 };
 
 } // namespace

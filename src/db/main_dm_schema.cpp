@@ -155,6 +155,7 @@ CREATE TABLE `gast` (
   `punkte` int(12) NOT NULL DEFAULT 0,
   PRIMARY KEY (`gast_pk`),
   UNIQUE KEY `gast_pk_UNIQUE` (`gast_pk`),
+  UNIQUE KEY `gast_fest_person` (`fest_fk`, `person_fk`),
   KEY `fk_fest_idx` (`fest_fk`),
   KEY `fk_person_idx` (`person_fk`),
   CONSTRAINT `fk_fest` FOREIGN KEY (`fest_fk`) REFERENCES `stimme` (`stimme_pk`)
@@ -214,27 +215,17 @@ CREATE PROCEDURE `in_gastlist`(IN pers_fk integer,
                                IN str_vorname varchar(100) CHARACTER SET utf8mb4,
                                IN fest_fk integer)
 BEGIN
-  DECLARE v_gast INT DEFAULT NULL;
+  -- Once per event (a guest invited to two events belongs on both lists):
+  -- the key gast_fest_person keeps a second hand-over of the same guest out,
+  -- also one running at the same moment on another server of a cluster,
+  -- where no lock of this server would reach. The second one changes
+  -- nothing and is no error. The list number only orders the list; two
+  -- hand-overs at once may give the same one.
   DECLARE v_max INT DEFAULT NULL;
-  -- One hand-over of an event at a time, across the statements below:
-  -- two at once would both find the guest missing and both add him.
-  DECLARE v_sperre VARCHAR(64) DEFAULT LEFT(CONCAT('gastwerk_gast_', fest_fk, '_', DATABASE()), 64);
-  DECLARE EXIT HANDLER FOR SQLEXCEPTION
-  BEGIN
-    DO RELEASE_LOCK(v_sperre);
-    RESIGNAL;
-  END;
-  IF IFNULL(GET_LOCK(v_sperre, 30), 0) <> 1 THEN
-    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Die Gästeliste dieses Festes wird gerade übergeben; bitte noch einmal versuchen.';
-  END IF;
-  -- Once per event: a guest invited to two events belongs on both lists.
-  SET v_gast = (SELECT g.gast_pk FROM gast g WHERE g.person_fk = pers_fk AND g.fest_fk = fest_fk LIMIT 1);
   SET v_max = (SELECT max(g.id) FROM gast g WHERE g.fest_fk = fest_fk);
-  IF v_gast IS NULL THEN
-    INSERT INTO gast (fest_fk, id, person_fk, name, vorname)
-    VALUES (fest_fk, IFNULL(v_max + 1, 0), pers_fk, str_name, str_vorname);
-  END IF;
-  DO RELEASE_LOCK(v_sperre);
+  INSERT INTO gast (fest_fk, id, person_fk, name, vorname)
+  VALUES (fest_fk, IFNULL(v_max + 1, 0), pers_fk, str_name, str_vorname)
+  ON DUPLICATE KEY UPDATE gast_pk = gast_pk;
 END ;;
 
 CREATE PROCEDURE `in_person_data`(IN STR varchar(100) CHARACTER SET utf8mb4, IN w_ORT INTEGER,

@@ -291,6 +291,13 @@ void TestSchema::upgradeGivesEveryTableAPrimaryKey()
     const int guest = addGuest("Muster");
     QVERIFY(m_db->exec(QStringLiteral("insert into ordnung values (%1, 1)").arg(guest)));
     QVERIFY(m_db->exec("insert into rolle values ('ANNA', 'LESEN')"));
+    // Two hand-overs at once listed one guest twice under the older layout.
+    const int other = addGuest("Zweiter");
+    QVERIFY(m_db->exec(QStringLiteral("insert into gast (gast_pk, fest_fk, person_fk, id, name) values "
+                                      "(7, 1, %1, 0, 'Erste'), (8, 1, %1, 1, 'Kopie'), (9, 1, %2, 2, 'Zweiter'), "
+                                      "(10, 1, %1, 3, 'Kopie')")
+                           .arg(guest)
+                           .arg(other)));
 
     const db_upgrade::Ergebnis e = db_upgrade::ausfuehren();
     QVERIFY2(e.ok, qPrintable(e.fehler));
@@ -304,6 +311,14 @@ void TestSchema::upgradeGivesEveryTableAPrimaryKey()
     QString error;
     QVERIFY(!m_db->exec(QStringLiteral("insert into ordnung values (%1, 1)").arg(guest), &error));
     QVERIFY2(error.contains("ordnung_unique"), qPrintable(error));
+    // The first row of a guest stays, and a hand-over now adds no second one.
+    QCOMPARE(m_db->value("select group_concat(concat(gast_pk, ':', name) order by gast_pk) from gast"),
+             "7:Erste,9:Zweiter");
+    QVERIFY(m_db->exec(QStringLiteral("call in_gastlist(%1, 'Noch einmal', null, 1)").arg(guest)));
+    QCOMPARE(m_db->count("gast"), 2);
+    QVERIFY(!m_db->exec(QStringLiteral("insert into gast (fest_fk, person_fk, name) values (1, %1, 'x')").arg(guest),
+                        &error));
+    QVERIFY2(error.contains("gast_fest_person"), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(TestSchema)

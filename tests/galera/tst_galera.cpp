@@ -9,7 +9,14 @@
 #include "test_env.h"
 
 #include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
+#include <QUuid>
+
+#include <atomic>
+#include <thread>
 
 // Gastwerk on a three-node Galera cluster of the test's own, started once
 // for the program: the nodes as a cluster operator finds them (every node
@@ -25,6 +32,7 @@ private slots:
 
     void nodesStepTheirKeys();
     void createDbOnNode2();
+    void handOverFromTwoNodesAtOnce();
 
 private:
     GaleraCluster m_cluster;
@@ -94,6 +102,99 @@ void TestGalera::createDbOnNode2()
     QCOMPARE(rows.name, (QStringList{"Meier", "Müller"}));
     QCOMPARE(rows.stimme, (QStringList{"Hochzeit", "Hochzeit"}));
     QVERIFY(messages.boxes().isEmpty());
+}
+
+namespace {
+
+// Runs work on a connection of its own to the node's socket, in database
+// dbName; the server's error text, or empty.
+QString onNode(const QString &socket, const QString &dbName, const std::function<QString(QSqlQuery &)> &work)
+{
+    const QString name = QStringLiteral("node_") + QUuid::createUuid().toString(QUuid::Id128);
+    QString result;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
+        db.setHostName(QStringLiteral("localhost"));
+        db.setUserName(TestServer::user());
+        db.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + socket);
+        db.setDatabaseName(dbName);
+        if (db.open()) {
+            QSqlQuery query(db);
+            result = work(query);
+        } else {
+            result = db.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return result;
+}
+
+// A read that sees every write the cluster committed before it.
+QString syncedValue(const QString &socket, const QString &dbName, const QString &sql)
+{
+    QString value;
+    const QString error = onNode(socket, dbName, [&](QSqlQuery &q) {
+        if (!q.exec(QStringLiteral("set session wsrep_sync_wait = 1")) || !q.exec(sql) || !q.next())
+            return q.lastError().text();
+        value = q.value(0).toString();
+        return QString();
+    });
+    return error.isEmpty() ? value : QStringLiteral("<") + error + QLatin1Char('>');
+}
+
+} // namespace
+
+// The same guests handed over to the seating program on node 1 and node 2 at
+// the same moment: each guest is on the event's list once.
+void TestGalera::handOverFromTwoNodesAtOnce()
+{
+    TestDatabase db;
+    REQUIRE_DB(db);
+    const int guests = 300;
+    QVERIFY(db.exec(QStringLiteral("insert into person (ort_fk, anrede_fk, name, vorname) "
+                                   "select 1, 1, concat('Gast ', seq), 'Hans' from seq_1_to_%1")
+                        .arg(guests)));
+    QVERIFY(db.exec("insert into ordnung (person_fk, stimme_fk) select person_pk, 1 from person"));
+    const QStringList keys = syncedValue(m_cluster.socket(2), db.name(),
+                                         "select group_concat(person_pk order by person_pk) from person")
+                                 .split(',');
+    QCOMPARE(keys.size(), guests);
+
+    std::atomic<int> ready{0};
+    std::atomic<int> retried{0};
+    const auto handOver = [&](int node) {
+        return onNode(m_cluster.socket(node), db.name(), [&](QSqlQuery &q) {
+            ++ready;
+            while (ready < 2)
+                std::this_thread::yield();
+            for (const QString &key : keys) {
+                // As the program does: a hand-over the other node won at
+                // the same moment is refused as a deadlock and run again.
+                for (int attempt = 1;; ++attempt) {
+                    if (q.exec(QStringLiteral("call in_gastlist(%1, 'Gast', 'Hans', 1)").arg(key)))
+                        break;
+                    if (q.lastError().nativeErrorCode() != QLatin1String("1213") || attempt == 3)
+                        return q.lastError().text();
+                    ++retried;
+                }
+            }
+            return QString();
+        });
+    };
+    QString first, second;
+    std::thread a([&] { first = handOver(1); });
+    std::thread b([&] { second = handOver(2); });
+    a.join();
+    b.join();
+    QVERIFY2(first.isEmpty(), qPrintable(first));
+    QVERIFY2(second.isEmpty(), qPrintable(second));
+    qInfo("hand-overs run again after a conflict: %d", retried.load());
+    for (int n : {1, 2, 3}) {
+        QCOMPARE(syncedValue(m_cluster.socket(n), db.name(), "select count(*) from gast"), QString::number(guests));
+        QCOMPARE(syncedValue(m_cluster.socket(n), db.name(), "select count(distinct person_fk) from gast"),
+                 QString::number(guests));
+    }
 }
 
 QTEST_MAIN(TestGalera)

@@ -9,16 +9,17 @@
 #include <QString>
 
 // The tables of layouts before 1.2.5.0: rolle without any key, ordnung with
-// only its unique key.
-inline bool dropAddedPrimaryKeys(TestDatabase &db)
+// only its unique key, gast without the key of a guest on an event's list.
+inline bool dropAddedKeys(TestDatabase &db)
 {
     return db.exec(QStringLiteral("alter table rolle drop column rolle_pk")) &&
-           db.exec(QStringLiteral("alter table ordnung drop column ordnung_pk"));
+           db.exec(QStringLiteral("alter table ordnung drop column ordnung_pk")) &&
+           db.exec(QStringLiteral("alter table gast drop index gast_fest_person"));
 }
 
 inline bool makeOldLayout(TestDatabase &db)
 {
-    return dropAddedPrimaryKeys(db) && db.exec(QStringLiteral("alter table ort modify plz int(11) default null")) &&
+    return dropAddedKeys(db) && db.exec(QStringLiteral("alter table ort modify plz int(11) default null")) &&
            db.exec(QStringLiteral("update rolle set recht = '1.1.0.0' where name = 'ver_db'")) &&
            db.exec(QStringLiteral("insert into ort (ort_pk, plz, ortname) values (7, 4109, 'Leipzig')")) &&
            // The hand-over of that layout: a guest reached only the first
@@ -44,7 +45,7 @@ inline bool makeAdaptedLayout(TestDatabase &db)
 // A database of layout 1.2.1.0: the current hand-over, tables without keys.
 inline bool makeLayout121(TestDatabase &db)
 {
-    return dropAddedPrimaryKeys(db) &&
+    return dropAddedKeys(db) &&
            db.exec(QStringLiteral("update rolle set recht = '1.2.1.0' where name = 'ver_db'"));
 }
 
@@ -58,13 +59,13 @@ inline QString tablesWithoutPrimaryKey(TestDatabase &db)
         "t.table_name and c.constraint_type = 'PRIMARY KEY')"));
 }
 
-// Whether in_gastlist is the procedure a new database gets (it takes the
-// event's lock), not the first layout's.
+// Whether in_gastlist is the procedure a new database gets (a second
+// hand-over of a guest changes nothing), not the first layout's.
 inline bool hasCurrentHandOver(TestDatabase &db)
 {
     return db.value(QStringLiteral("select count(*) from information_schema.routines where routine_schema = "
                                    "database() and routine_name = 'in_gastlist' and routine_definition like "
-                                   "'%GET_LOCK%'")) == QLatin1String("1");
+                                   "'%ON DUPLICATE KEY%'")) == QLatin1String("1");
 }
 
 inline QString plzColumnType(TestDatabase &db)
