@@ -18,8 +18,11 @@ QSqlDatabase connection()
     // failed call are gone, and opened again with the same settings.
     if (dm_main->take_connection_lost())
         db.close();
-    if (!db.isOpen() && !db.open())
-        throw sql_util::dbError(db.lastError());
+    if (!db.isOpen()) {
+        if (!db.open())
+            throw sql_util::dbError(db.lastError());
+        sql_util::sitzungEinrichten(db);
+    }
     return db;
 }
 
@@ -27,14 +30,14 @@ QSqlQuery prepare(const QString &sql)
 {
     QSqlQuery query(connection());
     if (!query.prepare(sql))
-        throw sql_util::dbError(query.lastError());
+        throw sql_util::dbError(sql_util::imCluster(query.lastError(), dm_main->db_connection()));
     return query;
 }
 
 void exec(QSqlQuery &query)
 {
     if (!query.exec())
-        throw sql_util::dbError(query.lastError());
+        throw sql_util::dbError(sql_util::imCluster(query.lastError(), dm_main ? dm_main->db_connection() : QSqlDatabase()));
 }
 
 QSqlQuery run(const QString &sql)

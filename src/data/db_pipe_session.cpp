@@ -29,6 +29,7 @@ QString connectNow()
             return tls;
         throw sql_util::dbError(db.lastError());
     }
+    sql_util::sitzungEinrichten(db);
     return {};
 }
 

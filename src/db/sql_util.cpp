@@ -3,6 +3,8 @@
 #include "main_dm.h"
 
 #include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
 #include <QStringList>
 
 namespace sql_util {
@@ -20,9 +22,11 @@ QString errorText(const QSqlError &error)
 bool connectionLost(const QSqlError &error)
 {
     // 2006 server gone away, 2013 and 2055 lost during a query, 1927 the
-    // connection killed, 1053 the server shutting down under the statement.
+    // connection killed, 1053 the server shutting down under the statement,
+    // 1047 a server of a cluster that has left it (up, but of no use until it
+    // joins again: as good as lost).
     static const QStringList codes{QStringLiteral("2006"), QStringLiteral("2013"), QStringLiteral("2055"),
-                                   QStringLiteral("1927"), QStringLiteral("1053")};
+                                   QStringLiteral("1927"), QStringLiteral("1053"), QStringLiteral("1047")};
     return codes.contains(error.nativeErrorCode());
 }
 
@@ -30,7 +34,39 @@ DbError dbError(const QSqlError &error)
 {
     if (dm_main && connectionLost(error))
         dm_main->set_connection_lost();
-    return DbError(errorText(error), error.nativeErrorCode().toInt());
+    const int code = error.nativeErrorCode().toInt();
+    if (code == ausserhalbDesClusters)
+        return DbError(QStringLiteral("Der Datenbankserver ist vom Cluster getrennt und nimmt keine Aufträge an (%1). "
+                                      "Die Verbindung wird beim nächsten Schritt neu aufgebaut.")
+                           .arg(errorText(error)),
+                       code);
+    return DbError(errorText(error), code);
+}
+
+QSqlError imCluster(const QSqlError &error, const QSqlDatabase &db)
+{
+    if (error.nativeErrorCode() != QLatin1String("1205") || !db.isOpen())
+        return error;
+    // Only a server of a cluster (wsrep_on) can have left one; a single
+    // server reports itself not ready as well. Asked with SHOW, which does
+    // not wait for the cluster as a SELECT would.
+    const auto wert = [&db](const QString &sql) {
+        QSqlQuery query(db);
+        return query.exec(sql) && query.next() ? query.value(1).toString() : QString();
+    };
+    const bool left = wert(QStringLiteral("show variables like 'wsrep_on'")) == QLatin1String("ON") &&
+                      wert(QStringLiteral("show status like 'wsrep_ready'")) == QLatin1String("OFF");
+    if (left)
+        return QSqlError(error.driverText(), QStringLiteral("WSREP has not yet prepared node for application use"),
+                         error.type(), QString::number(ausserhalbDesClusters));
+    return error;
+}
+
+void sitzungEinrichten(const QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    if (query.exec(QStringLiteral("select @@wsrep_on")) && query.next() && query.value(0).toInt() == 1)
+        query.exec(QStringLiteral("set session wsrep_sync_wait = 1"));
 }
 
 bool outcomeUnknown(const QSqlError &error)

@@ -1,4 +1,5 @@
 #include "data/db_pipe.h"
+#include "data/db_upgrade.h"
 #include "db/main_dm.h"
 #include "fake_messages.h"
 #include "galera_cluster.h"
@@ -8,6 +9,7 @@
 #include "output/id_liste.h"
 #include "test_env.h"
 
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -33,6 +35,8 @@ private slots:
     void nodesStepTheirKeys();
     void createDbOnNode2();
     void handOverFromTwoNodesAtOnce();
+    void readOnNode2SeesWriteOnNode1();
+    void nodeThatLeftTheClusterIsALostServer();
 
 private:
     GaleraCluster m_cluster;
@@ -195,6 +199,69 @@ void TestGalera::handOverFromTwoNodesAtOnce()
         QCOMPARE(syncedValue(m_cluster.socket(n), db.name(), "select count(distinct person_fk) from gast"),
                  QString::number(guests));
     }
+}
+
+// A planner reading on node 2 right after an import on node 1 sees all of it.
+void TestGalera::readOnNode2SeesWriteOnNode1()
+{
+    {
+        TestDatabase made;
+        REQUIRE_DB(made);
+        QVERIFY(made.exec("create table probe (n int primary key)"));
+        OnSocket node(m_cluster.socket(2));
+        TestDatabase reader;
+        REQUIRE_DB(reader);
+        QCOMPARE(reader.value("select @@session.wsrep_sync_wait"), "1");
+        for (int round = 0; round < 20; ++round) {
+            const QString error = onNode(m_cluster.socket(1), made.name(), [&](QSqlQuery &q) {
+                const bool ok = q.exec(QStringLiteral("insert into probe select seq from seq_%1_to_%2")
+                                           .arg(round * 1000 + 1)
+                                           .arg(round * 1000 + 1000));
+                return ok ? QString() : q.lastError().text();
+            });
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QCOMPARE(reader.value(QStringLiteral("select count(*) from `%1`.probe").arg(made.name())),
+                     QString::number((round + 1) * 1000));
+        }
+    }
+}
+
+// A node cut off from the others answers every statement with 1047: the
+// program takes it as a lost server, says so in German and connects anew.
+void TestGalera::nodeThatLeftTheClusterIsALostServer()
+{
+    FakeMessages messages;
+    OnSocket node(m_cluster.socket(3));
+    TestDatabase db;
+    REQUIRE_DB(db);
+    db_pipe pipe;
+    QCOMPARE(pipe.get_db_ver(), db_upgrade::aktuelle_version());
+    QVERIFY(TestServer::adminExec("set global wsrep_provider_options = 'gmcast.isolate=1'"));
+    const auto ready = [] {
+        return TestServer::adminValue(
+            "select variable_value from information_schema.global_status where variable_name = 'wsrep_ready'");
+    };
+    const bool left = TestServer::waitFor([&] { return ready() == QLatin1String("OFF"); });
+    QString rejoinError;
+    const auto rejoin = qScopeGuard([&] {
+        TestServer::adminExec("set global wsrep_provider_options = 'gmcast.isolate=0'", &rejoinError);
+    });
+    QVERIFY(left);
+
+    QCOMPARE(pipe.get_db_ver(), "?.?.?.?");
+    QCOMPARE(messages.errors().size(), 1);
+    QVERIFY2(messages.errors().first().contains("Der Datenbankserver ist vom Cluster getrennt"),
+             qPrintable(messages.errors().first()));
+    QVERIFY(db.dm().take_connection_lost());
+    db.dm().set_connection_lost();
+
+    // Back in the cluster, the next step runs on a new connection.
+    TestServer::adminExec("set global wsrep_provider_options = 'gmcast.isolate=0'", &rejoinError);
+    QVERIFY2(rejoinError.isEmpty(), qPrintable(rejoinError));
+    QVERIFY(TestServer::waitFor([&] { return ready() == QLatin1String("ON"); }));
+    messages.clear();
+    QCOMPARE(pipe.get_db_ver(), db_upgrade::aktuelle_version());
+    QVERIFY(messages.boxes().isEmpty());
 }
 
 QTEST_MAIN(TestGalera)
