@@ -1,6 +1,7 @@
 #include "data/db_pipe.h"
 #include "data/db_upgrade.h"
 #include "db/main_dm.h"
+#include "db/sicherung.h"
 #include "fake_messages.h"
 #include "galera_cluster.h"
 #include "../data/guest_fixture.h"
@@ -9,7 +10,9 @@
 #include "output/id_liste.h"
 #include "test_env.h"
 
+#include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -36,6 +39,7 @@ private slots:
     void createDbOnNode2();
     void handOverFromTwoNodesAtOnce();
     void readOnNode2SeesWriteOnNode1();
+    void restoreWhileAnotherSessionHoldsALock();
     void nodeThatLeftTheClusterIsALostServer();
 
 private:
@@ -224,6 +228,62 @@ void TestGalera::readOnNode2SeesWriteOnNode1()
                      QString::number((round + 1) * 1000));
         }
     }
+}
+
+// A restore whose target another session holds with LOCK TABLES would wait
+// for it with a schema change that nothing stops, and the whole cluster
+// would stand still behind it: it is refused, the target stays as it was and
+// every node takes writes.
+void TestGalera::restoreWhileAnotherSessionHoldsALock()
+{
+    TestDatabase source;
+    REQUIRE_DB(source);
+    QVERIFY(insertGuest(source, QStringLiteral("Aus der Sicherung"), QStringLiteral("Anna")) > 0);
+    TestDatabase target;
+    REQUIRE_DB(target);
+    QVERIFY(insertGuest(target, QStringLiteral("Nur im Ziel"), QStringLiteral("Max")) > 0);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("sicherung.sql"));
+    DbSettings settings;
+    settings.user = TestServer::user();
+    QString error;
+    QVERIFY2(sicherung::sichern(settings, source.name(), file, &error), qPrintable(error));
+
+    const QString lockName = QStringLiteral("lock_") + QUuid::createUuid().toString(QUuid::Id128);
+    {
+        QSqlDatabase lock = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), lockName);
+        lock.setHostName(QStringLiteral("localhost"));
+        lock.setUserName(TestServer::user());
+        lock.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + m_cluster.socket(1));
+        lock.setDatabaseName(target.name());
+        QVERIFY(lock.open());
+        QSqlQuery held(lock);
+        QVERIFY2(held.exec(QStringLiteral("LOCK TABLES person READ")), qPrintable(held.lastError().text()));
+
+        QElapsedTimer clock;
+        clock.start();
+        error.clear();
+        QVERIFY(!sicherung::wiederherstellen(settings, target.name(), file, &error));
+        const qint64 took = clock.elapsed();
+        qInfo("restore refused after %lld ms", static_cast<long long>(took));
+        QVERIFY2(took < 30000, qPrintable(QString::number(took)));
+        QVERIFY2(error.contains(QStringLiteral("wird gerade von einer anderen Sitzung benutzt")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("ist unverändert")), qPrintable(error));
+        // Still held, and the cluster still takes writes on every node.
+        for (int n : {1, 2, 3}) {
+            const QString written = onNode(m_cluster.socket(n), source.name(), [&](QSqlQuery &q) {
+                return q.exec(QStringLiteral("insert into anrede (anrede_name) values ('Knoten %1')").arg(n))
+                           ? QString()
+                           : q.lastError().text();
+            });
+            QVERIFY2(written.isEmpty(), qPrintable(written));
+        }
+        QVERIFY(held.exec(QStringLiteral("UNLOCK TABLES")));
+        lock.close();
+    }
+    QSqlDatabase::removeDatabase(lockName);
+    QCOMPARE(syncedValue(m_cluster.socket(2), target.name(), "select group_concat(name) from person"), "Nur im Ziel");
+    QCOMPARE(syncedValue(m_cluster.socket(3), source.name(), "select count(*) from anrede"), "5");
 }
 
 // A node cut off from the others answers every statement with 1047: the
