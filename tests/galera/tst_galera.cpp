@@ -8,9 +8,11 @@
 #include "old_layout.h"
 #include "output/export_daten.h"
 #include "output/id_liste.h"
+#include "temp_file.h"
 #include "test_env.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QSet>
@@ -21,6 +23,7 @@
 #include <QUuid>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 // Gastwerk on a three-node Galera cluster of the test's own, started once
@@ -41,6 +44,8 @@ private slots:
     void readOnNode2SeesWriteOnNode1();
     void restoreWhileAnotherSessionHoldsALock();
     void nodeThatLeftTheClusterIsALostServer();
+    // Last: ends node 1 for good.
+    void node1KilledDuringAnImport();
 
 private:
     GaleraCluster m_cluster;
@@ -322,6 +327,73 @@ void TestGalera::nodeThatLeftTheClusterIsALostServer()
     messages.clear();
     QCOMPARE(pipe.get_db_ver(), db_upgrade::aktuelle_version());
     QVERIFY(messages.boxes().isEmpty());
+}
+
+// gastwerk-cli with all three nodes in --server: node 1 dies while the
+// import's guests are in its open transaction. Nothing of the file reaches
+// the cluster; run again, the import goes to node 2, the first that answers,
+// and writes every guest once.
+void TestGalera::node1KilledDuringAnImport()
+{
+    std::optional<OnSocket> afterwards;
+    TestDatabase db;
+    REQUIRE_DB(db);
+    const QString hosts = QStringLiteral("127.0.0.1:%1,127.0.0.1:%2,127.0.0.1:%3")
+                              .arg(m_cluster.port(1))
+                              .arg(m_cluster.port(2))
+                              .arg(m_cluster.port(3));
+    QTemporaryDir dir;
+    QByteArray gross("Name;Vorname;Strasse;PLZ;Ort;Handy\n");
+    const int guests = 2000;
+    for (int i = 0; i < guests; ++i)
+        gross += QStringLiteral("Gast%1;Vera;Weg %1;4000;Basel;079 %1\n").arg(i).toUtf8();
+    const QString datei = writeTempFile(dir, "gross.csv", gross);
+    // One number waits for a lock this test holds on node 1 until the kill.
+    const QString haltName = QStringLiteral("halt_") + db.name();
+    QVERIFY(db.exec(QStringLiteral("create trigger langsam before insert on telefon for each row "
+                                   "if new.nummer = '079 1500' then do get_lock('%1', 600); end if")
+                        .arg(haltName)));
+    const QStringList args{"--user", "root", "--server", hosts, "import", datei, "--fest", "Hochzeit",
+                           "--neu-anlegen", "--db", db.name()};
+    const QString halterName = QStringLiteral("halter");
+    {
+        QSqlDatabase halter = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), halterName);
+        halter.setHostName(QStringLiteral("localhost"));
+        halter.setUserName(TestServer::user());
+        halter.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + m_cluster.socket(1));
+        QVERIFY(halter.open());
+        QSqlQuery q(halter);
+        QVERIFY(q.exec(QStringLiteral("select get_lock('%1', 0)").arg(haltName)) && q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+
+        QProcess cli;
+        cli.start(QStringLiteral(GASTWERK_CLI), args);
+        QVERIFY(cli.waitForStarted());
+        const QString wartet = QStringLiteral("select p.id from information_schema.processlist p where p.db = '%1'"
+                                              " and p.state = 'User lock'")
+                                   .arg(db.name());
+        QString id;
+        QVERIFY2(TestServer::waitFor([&] { return !(id = TestServer::adminValue(wartet)).isEmpty(); }),
+                 "the import never reached the held number");
+        QVERIFY(m_cluster.kill(1));
+        QVERIFY(cli.waitForFinished(120000));
+        QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(cli.exitCode() != 0, cli.readAllStandardOutput().constData());
+        halter.close();
+    }
+    QSqlDatabase::removeDatabase(halterName);
+    afterwards.emplace(m_cluster.socket(2));
+    QCOMPARE(syncedValue(m_cluster.socket(2), db.name(), "select count(*) from person"), "0");
+
+    QProcess again;
+    again.start(QStringLiteral(GASTWERK_CLI), args);
+    QVERIFY(again.waitForFinished(120000));
+    QVERIFY2(again.exitCode() == 0, again.readAllStandardError().constData());
+    for (int n : {2, 3}) {
+        QCOMPARE(syncedValue(m_cluster.socket(n), db.name(), "select count(*) from person"), QString::number(guests));
+        QCOMPARE(syncedValue(m_cluster.socket(n), db.name(), "select count(distinct name) from person"),
+                 QString::number(guests));
+    }
 }
 
 QTEST_MAIN(TestGalera)
