@@ -22,6 +22,7 @@ QSqlDatabase connection()
         if (!db.open())
             throw sql_util::dbError(db.lastError());
         sql_util::sitzungEinrichten(db);
+        emit dm_main->connected();
     }
     return db;
 }

@@ -110,6 +110,7 @@ void TestGalera::createDbOnNode2()
     }
 
     db_pipe pipe;
+    QVERIFY2(pipe.server_name().startsWith(QStringLiteral("node2 (")), qPrintable(pipe.server_name()));
     ExportListen rows;
     QCOMPARE(pipe.export_person(IdListe(), IdListe(), rows), 0);
     QCOMPARE(rows.name, (QStringList{"Meier", "Müller"}));
