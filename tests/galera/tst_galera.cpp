@@ -2,6 +2,8 @@
 #include "data/db_upgrade.h"
 #include "db/main_dm.h"
 #include "db/sicherung.h"
+#include "data/db_access.h"
+#include "lost_answer.h"
 #include "fake_messages.h"
 #include "galera_cluster.h"
 #include "../data/guest_fixture.h"
@@ -44,6 +46,7 @@ private slots:
     void readOnNode2SeesWriteOnNode1();
     void restoreWhileAnotherSessionHoldsALock();
     void nodeThatLeftTheClusterIsALostServer();
+    void lostCommitKillsNobodyOnAnotherNode();
     // Last: ends node 1 for good.
     void node1KilledDuringAnImport();
 
@@ -328,6 +331,74 @@ void TestGalera::nodeThatLeftTheClusterIsALostServer()
     messages.clear();
     QCOMPARE(pipe.get_db_ver(), db_upgrade::aktuelle_version());
     QVERIFY(messages.boxes().isEmpty());
+}
+
+// A COMMIT of node 1 loses its answer, and the connection opened anew lands
+// on node 2 (as with a host list), where a session of the same user has the
+// old connection's thread id: that session is neither waited for nor killed.
+void TestGalera::lostCommitKillsNobodyOnAnotherNode()
+{
+    FakeMessages messages;
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(db.exec("create table probe (n int primary key)"));
+    // Node 1's thread ids first go past node 2's, so that node 2 can reach ours.
+    const auto idOn = [](const QString &socket) {
+        QString id;
+        onNode(socket, QString(), [&](QSqlQuery &q) {
+            if (q.exec(QStringLiteral("select connection_id()")) && q.next())
+                id = q.value(0).toString();
+            return QString();
+        });
+        return id.toLongLong();
+    };
+    const qint64 node2 = idOn(m_cluster.socket(2));
+    QVERIFY(node2 > 0);
+    while (idOn(m_cluster.socket(1)) <= node2 + 2) {
+    }
+    QSqlDatabase con = db.dm().db_connection();
+    const LostCommitAnswer lost(con);
+    QVERIFY(lost.armed());
+    const qint64 ours = db.value("select connection_id()").toLongLong();
+    QVERIFY(ours > node2);
+
+    const QString victimName = QStringLiteral("victim_") + QUuid::createUuid().toString(QUuid::Id128);
+    {
+        QSqlDatabase victim = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), victimName);
+        victim.setHostName(QStringLiteral("localhost"));
+        victim.setUserName(TestServer::user());
+        victim.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + m_cluster.socket(2));
+        qint64 id = 0;
+        while (id < ours) {
+            victim.close();
+            QVERIFY(victim.open());
+            QSqlQuery q(victim);
+            QVERIFY(q.exec(QStringLiteral("select connection_id()")) && q.next());
+            id = q.value(0).toLongLong();
+        }
+        if (id != ours)
+            QSKIP("another client took node 2's thread id meanwhile");
+
+        {
+            db_access::Transaction transaction;
+            db_access::run(QStringLiteral("insert into probe values (1)"));
+            // The connection opened after the lost answer goes to node 2.
+            con.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + m_cluster.socket(2));
+            bool unknown = false;
+            try {
+                transaction.commit();
+            } catch (const DbError &e) {
+                unknown = e.outcomeUnknown();
+            }
+            QVERIFY(unknown);
+            QVERIFY(lost.fired());
+        }
+        QSqlQuery alive(victim);
+        QVERIFY2(alive.exec(QStringLiteral("select 1")), qPrintable(alive.lastError().text()));
+        victim.close();
+    }
+    QSqlDatabase::removeDatabase(victimName);
+    con.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + m_cluster.socket(1));
 }
 
 // gastwerk-cli with all three nodes in --server: node 1 dies while the
