@@ -19,7 +19,7 @@ QSqlDatabase connection()
     if (dm_main->take_connection_lost())
         db.close();
     if (!db.isOpen()) {
-        if (!db.open())
+        if (!sql_util::oeffnen(db))
             throw sql_util::dbError(db.lastError());
         sql_util::sitzungEinrichten(db);
         emit dm_main->connected();

@@ -23,7 +23,7 @@ QString connectNow()
         throw DbError(QStringLiteral("Kein Datenmodul"));
     QSqlDatabase db = dm_main->db_connection();
     db.close();
-    if (!db.open()) {
+    if (!sql_util::oeffnen(db)) {
         const QString tls = sharing::tlsFailure(db.hostName(), db.lastError().text());
         if (!tls.isEmpty())
             return tls;

@@ -2,6 +2,7 @@
 
 #include "main_dm.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -43,19 +44,55 @@ DbError dbError(const QSqlError &error)
     return DbError(errorText(error), code);
 }
 
-QSqlError imCluster(const QSqlError &error, const QSqlDatabase &db)
+namespace {
+
+// Whether the server of the open connection is a node that left its
+// cluster. Asked with SHOW, which does not wait for the cluster as a
+// SELECT would; a single server reports itself not ready as well, so
+// wsrep_on tells it apart.
+bool verlassen(const QSqlDatabase &db)
 {
-    if (error.nativeErrorCode() != QLatin1String("1205") || !db.isOpen())
-        return error;
-    // Only a server of a cluster (wsrep_on) can have left one; a single
-    // server reports itself not ready as well. Asked with SHOW, which does
-    // not wait for the cluster as a SELECT would.
     const auto wert = [&db](const QString &sql) {
         QSqlQuery query(db);
         return query.exec(sql) && query.next() ? query.value(1).toString() : QString();
     };
-    const bool left = wert(QStringLiteral("show variables like 'wsrep_on'")) == QLatin1String("ON") &&
-                      wert(QStringLiteral("show status like 'wsrep_ready'")) == QLatin1String("OFF");
+    return wert(QStringLiteral("show variables like 'wsrep_on'")) == QLatin1String("ON") &&
+           wert(QStringLiteral("show status like 'wsrep_ready'")) == QLatin1String("OFF");
+}
+
+} // namespace
+
+bool oeffnen(QSqlDatabase &db)
+{
+    const QString liste = db.hostName();
+    if (!liste.contains(QLatin1Char(',')))
+        return db.open();
+    const int port = db.port();
+    static const QRegularExpression mitPort(QStringLiteral("^(.+):(\\d+)$"));
+    bool offen = false;
+    for (const QString &eintrag : liste.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = mitPort.match(eintrag.trimmed());
+        db.setHostName(m.hasMatch() ? m.captured(1) : eintrag.trimmed());
+        db.setPort(m.hasMatch() ? m.captured(2).toInt() : port);
+        if (db.open()) {
+            if (!verlassen(db)) {
+                offen = true;
+                break;
+            }
+            db.close();
+        }
+    }
+    // The settings stay as given: the next opening tries the list again.
+    db.setHostName(liste);
+    db.setPort(port);
+    return offen || db.open();
+}
+
+QSqlError imCluster(const QSqlError &error, const QSqlDatabase &db)
+{
+    if (error.nativeErrorCode() != QLatin1String("1205") || !db.isOpen())
+        return error;
+    const bool left = verlassen(db);
     if (left)
         return QSqlError(error.driverText(), QStringLiteral("WSREP has not yet prepared node for application use"),
                          error.type(), QString::number(ausserhalbDesClusters));

@@ -42,6 +42,13 @@ extern std::function<void(const QSqlDatabase &)> beforeCommit;
 // server without these settings is left as it is.
 void sitzungEinrichten(const QSqlDatabase &db);
 
+// Opens db. A host name listing several servers separated by commas (the
+// nodes of a cluster, each "host" or "host:port") is tried server by
+// server: the first that answers and, on a cluster, belongs to it (not
+// left, see ausserhalbDesClusters) takes the session. When none does, the
+// client library's own attempt at the whole list gives the error.
+bool oeffnen(QSqlDatabase &db);
+
 // The server's number for a server that has left its cluster: it is up
 // but takes no statements ("WSREP has not yet prepared node for
 // application use").

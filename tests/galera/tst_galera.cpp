@@ -322,6 +322,15 @@ void TestGalera::nodeThatLeftTheClusterIsALostServer()
     QVERIFY2(messages.errors().first().contains("Der Datenbankserver ist vom Cluster getrennt"),
              qPrintable(messages.errors().first()));
     QVERIFY(db.dm().take_connection_lost());
+
+    // With all nodes in the server list, the left one first, a new session
+    // goes to the next node that belongs to the cluster.
+    const QString hosts = QStringLiteral("127.0.0.1:%1,127.0.0.1:%2").arg(m_cluster.port(3)).arg(m_cluster.port(1));
+    QCOMPARE(pipe.open_plus(TestServer::user(), QString(), db.name(), hosts), 0);
+    QVERIFY2(pipe.server_name().startsWith(QStringLiteral("node1 (")), qPrintable(pipe.server_name()));
+    QCOMPARE(pipe.get_db_ver(), db_upgrade::aktuelle_version());
+    QCOMPARE(messages.errors().size(), 1);
+    QCOMPARE(pipe.open_plus(TestServer::user(), QString(), db.name(), QStringLiteral("localhost")), 0);
     db.dm().set_connection_lost();
 
     // Back in the cluster, the next step runs on a new connection.
