@@ -91,10 +91,14 @@ std::vector<std::string> client(const QString &statement)
 // client gets it.
 QString literal(const QString &text)
 {
-    QString pattern = db_pipe::suchmuster(text);
-    pattern.replace(QLatin1Char('\''), QLatin1String("''"));
+    const auto quoted = [](QString pattern) -> QString {
+        pattern.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+        pattern.replace(QLatin1Char('\''), QLatin1String("''"));
+        return QLatin1Char('\'') + pattern + QLatin1Char('\'');
+    };
     QString statement = Tdm_main::qry_person_suche;
-    return statement.replace(QStringLiteral(":suche"), QLatin1Char('\'') + pattern + QLatin1Char('\''));
+    statement.replace(QStringLiteral(":suche"), quoted(db_pipe::suchmuster(text)));
+    return statement.replace(QStringLiteral(":gefaltet"), quoted(db_pipe::suchmuster_gefaltet(text)));
 }
 
 int search(const QString &text)

@@ -26,8 +26,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # run time or start is named here: the MariaDB driver plugin of Qt, the SVG
 # icon engine, the server programs of the user's own database server (the
 # binaries without the system's service, which the program does not use),
-# and the client tools behind gastwerk-cli sichern / wiederherstellen.
+# the client tools behind gastwerk-cli sichern / wiederherstellen, and the
+# label sheet templates read when labels are printed.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-mysql, libqt6svg6, mariadb-server-core, mariadb-client, openssl")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-mysql, libqt6svg6, mariadb-server-core, mariadb-client, openssl, glabels-data")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 include(CPack)

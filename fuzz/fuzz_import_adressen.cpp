@@ -2,13 +2,15 @@
 #include "data/import/import_plan.h"
 #include "data/import/import_zuordnung.h"
 #include "fuzz_common.h"
+#include "output/adress_format.h"
 #include "output/export_dateien.h"
 
 // The reader of Gastwerk's own address export on any text: fourteen columns
 // per row (the event last), rows in the order of their lines. Its rows
 // written again by the export's own writer are recognised as an address
 // export and read back to the same cells (as far as Windows-1252 holds
-// them), and writing those gives the same bytes once more. The rows are
+// them, without control characters, with a formula guard's apostrophe
+// gone again), and writing those gives the same bytes once more. The rows are
 // planned into guests without the database.
 
 namespace {
@@ -45,6 +47,13 @@ QByteArray als_export(const Tabelle &t)
     return datei.bytes();
 }
 
+// A cell as it comes back: control characters as the writer leaves them,
+// the formula guard's apostrophe gone again, what Windows-1252 holds.
+QString wie_gelesen(const QString &cell)
+{
+    return export_dateien::durch_cp1252(adress_format::ohne_schutz(adress_format::zelle(cell)));
+}
+
 void pruefe(const Tabelle &t, const QString &text)
 {
     FUZZ_CHECK(t.format == import_dateien::Format::Adressexport, text);
@@ -77,9 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(wieder.zeilen.size() == t.zeilen.size(), wieder_text);
     for (qsizetype i = 0; i < t.zeilen.size(); ++i) {
         for (int c = 0; c < spalten; ++c) {
-            QString erwartet = export_dateien::durch_cp1252(t.zeilen.at(i).at(c));
-            if (c == 3 && !erwartet.contains(QLatin1Char(' ')))
-                erwartet += QLatin1Char(' ');
+            QString roh = t.zeilen.at(i).at(c);
+            if (c == 3 && !roh.contains(QLatin1Char(' ')))
+                roh += QLatin1Char(' ');
+            const QString erwartet = wie_gelesen(roh);
             FUZZ_CHECK(wieder.zeilen.at(i).at(c) == erwartet, wieder_text);
         }
     }
@@ -89,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Tabelle gefaltet = t;
     for (QStringList &row : gefaltet.zeilen)
         for (QString &cell : row)
-            cell = export_dateien::durch_cp1252(cell);
+            cell = wie_gelesen(cell);
     FUZZ_CHECK(als_export(wieder) == als_export(gefaltet), wieder_text);
 
     // As the import plans it: the rows of one guest are one guest.

@@ -21,7 +21,8 @@ QAtomicInt loginCounter;
 // Logs in as user with pwd on a connection of its own, with the settings of
 // the program's connection but no database (the account may have rights on
 // none), and runs work on it. Returns the login's error, or an empty text.
-QString withOwnLogin(const QString &user, const QString &pwd, const std::function<void(QSqlDatabase &)> &work)
+QString withOwnLogin(const QString &user, const QString &pwd, const std::function<void(QSqlDatabase &)> &work,
+                     QString *code = nullptr)
 {
     if (!dm_main)
         return QStringLiteral("Kein Datenmodul");
@@ -37,6 +38,8 @@ QString withOwnLogin(const QString &user, const QString &pwd, const std::functio
             db.close();
         } else {
             error = sql_util::errorText(db.lastError());
+            if (code)
+                *code = db.lastError().nativeErrorCode();
         }
     }
     QSqlDatabase::removeDatabase(name);
@@ -46,6 +49,16 @@ QString withOwnLogin(const QString &user, const QString &pwd, const std::functio
 bool canLogin(const QString &user, const QString &pwd)
 {
     return withOwnLogin(user, pwd, [](QSqlDatabase &) {}).isEmpty();
+}
+
+// The server refuses pwd for user. A login that fails for another reason (the
+// account holds all the connections it may, the server has none left) says
+// nothing about the password.
+bool refused(const QString &user, const QString &pwd)
+{
+    QString code;
+    const QString error = withOwnLogin(user, pwd, [](QSqlDatabase &) {}, &code);
+    return !error.isEmpty() && code == QLatin1String("1045");
 }
 
 // Throws DbError when the old password does not log in or the server keeps
@@ -64,9 +77,11 @@ void change(const QString &user, const QString &old_pwd, const QString &new_pwd)
         // the new password counts as success.
         if (query.exec(user_sql::alter_current_password(new_pwd, backslashEscapes)) && canLogin(user, new_pwd))
             return;
+        // SET PASSWORD of the own account changes it when it succeeds; the
+        // login only finds out whether the server ignored it.
         if (!query.exec(user_sql::set_current_password(new_pwd, backslashEscapes)))
             statementError = sql_util::errorText(query.lastError());
-        else if (!canLogin(user, new_pwd))
+        else if (refused(user, new_pwd))
             statementError = QStringLiteral("Der Server hat das neue Passwort nicht übernommen.");
     });
     if (!loginError.isEmpty())
@@ -82,7 +97,7 @@ int user_db::update_pwd(const QString &user, const QString &old_pwd, const QStri
     try {
         change(user, old_pwd, new_pwd);
     } catch (const DbError &e) {
-        msg::error(e.message() + QStringLiteral(" Das Passwort kann nicht geändert werden"));
+        msg::error(e.message() + QStringLiteral(" Das Passwort kann nicht geändert werden"), e.details());
         return -1;
     }
     // The open connection stays logged in; a reconnect needs the new password.

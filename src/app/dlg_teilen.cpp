@@ -1,6 +1,7 @@
 #include "dlg_teilen.h"
 
 #include "data/helfer.h"
+#include "db/main_dm.h"
 #include "platform/messages.h"
 #include "platform/private_server.h"
 #include "platform/sharing.h"
@@ -9,6 +10,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -90,7 +92,9 @@ Tdlg_teilen::Tdlg_teilen(const QString &folder, const QString &schema, QWidget *
     auto *inviteBox = new QGroupBox(QStringLiteral("2. Helfer einladen"));
     edt_name = new QLineEdit;
     edt_name->setObjectName(QStringLiteral("edt_name"));
-    edt_name->setPlaceholderText(QStringLiteral("etwa Trauzeuge"));
+    edt_name->setPlaceholderText(QStringLiteral("etwa Trauzeugin Lena"));
+    lbl_konto = new QLabel;
+    lbl_konto->setObjectName(QStringLiteral("lbl_konto"));
     cmb_recht = new QComboBox;
     cmb_recht->setObjectName(QStringLiteral("cmb_recht"));
     cmb_recht->addItem(QStringLiteral("LESEN – Gäste ansehen, drucken, Sitzordnung"), QStringLiteral("LESEN"));
@@ -106,6 +110,7 @@ Tdlg_teilen::Tdlg_teilen(const QString &folder, const QString &schema, QWidget *
         QStringLiteral("Hier steht nach dem Einladen, welche Datei Sie wem und wie geben."));
     auto *inviteForm = new QFormLayout;
     inviteForm->addRow(QStringLiteral("Name des Helfers"), edt_name);
+    inviteForm->addRow(QString(), lbl_konto);
     inviteForm->addRow(QStringLiteral("Recht"), cmb_recht);
     auto *inviteButtons = new QHBoxLayout;
     inviteButtons->addStretch();
@@ -147,6 +152,13 @@ Tdlg_teilen::Tdlg_teilen(const QString &folder, const QString &schema, QWidget *
     connect(btn_ein, &QPushButton::clicked, this, &Tdlg_teilen::teilenEin);
     connect(btn_aus, &QPushButton::clicked, this, &Tdlg_teilen::teilenAus);
     connect(btn_einladen, &QPushButton::clicked, this, &Tdlg_teilen::einladen);
+    connect(edt_name, &QLineEdit::textChanged, this, [this](const QString &text) {
+        QString ignored;
+        const QString konto = helfer::kontoname(text, &ignored);
+        lbl_konto->setText(text.trimmed().isEmpty() ? QString()
+                           : konto.isEmpty()        ? QStringLiteral("Kein gültiger Name")
+                                                    : QStringLiteral("Konto: %1").arg(konto));
+    });
     connect(btn_entfernen, &QPushButton::clicked, this, &Tdlg_teilen::entfernen);
     connect(btn_schliessen, &QPushButton::clicked, this, &QDialog::accept);
     connect(btn_hilfe, &QPushButton::clicked, this, [this] { emit helpRequested(help_context); });
@@ -182,6 +194,15 @@ void Tdlg_teilen::refresh()
     btn_entfernen->setEnabled(lst_helfer->topLevelItemCount() > 0);
 }
 
+void Tdlg_teilen::serverRestarted()
+{
+    // The server was restarted under the program's connection: the next
+    // statement of any open window connects anew first, instead of failing
+    // once with "server has gone away".
+    if (dm_main)
+        dm_main->set_connection_lost();
+}
+
 void Tdlg_teilen::teilenEin()
 {
     private_server::Options options;
@@ -191,7 +212,11 @@ void Tdlg_teilen::teilenEin()
     {
         WaitCursor wait;
         outcome = sharing::enable(options, edt_adresse->text(), edt_port->text().toInt());
+        // Helpers invited by an earlier version may hold rights no level has.
+        if (outcome.ok && !helfer::absichernIn(m_folder, &outcome.message))
+            outcome.ok = false;
     }
+    serverRestarted();
     if (!outcome.ok)
         msg::error(outcome.message);
     refresh();
@@ -207,6 +232,7 @@ void Tdlg_teilen::teilenAus()
         WaitCursor wait;
         outcome = sharing::disable(options);
     }
+    serverRestarted();
     if (!outcome.ok)
         msg::error(outcome.message);
     refresh();
@@ -219,26 +245,46 @@ void Tdlg_teilen::einladen()
         msg::information(QStringLiteral("Geben Sie zuerst den Namen des Helfers ein."));
         return;
     }
-    const QString file = datei_frage::ask(this, QStringLiteral("Einladung speichern"), invitationFilter, true);
-    if (file.isEmpty())
+    // The name is checked before a file is chosen: a refusal afterwards
+    // would have the user choose it again.
+    QString error;
+    QString konto;
+    {
+        helfer::Verwalter verwalter(m_folder);
+        konto = verwalter.ok() ? helfer::pruefen(verwalter.db(), name, &error) : QString();
+        if (!verwalter.ok())
+            error = verwalter.error();
+    }
+    if (konto.isEmpty()) {
+        msg::error(error);
+        return;
+    }
+    const QString chosen = datei_frage::ask(this, QStringLiteral("Einladung speichern"), invitationFilter, true);
+    if (chosen.isEmpty())
+        return;
+    // The dialog asked before replacing the name as typed, not the one with
+    // the ending.
+    const QString file = helfer::einladungsdatei(chosen);
+    if (file != chosen && QFileInfo::exists(file) &&
+        !msg::confirm(QStringLiteral("Die Datei %1 gibt es schon. Soll sie ersetzt werden?").arg(file)))
         return;
     helfer::Invitation invitation;
-    QString error;
     if (!helfer::einladenInDatei(m_folder, m_schema, name, cmb_recht->currentData().toString(), file, &invitation,
                                  &error)) {
         msg::error(error);
         return;
     }
+    const QString wer = invitation.user == name ? name : QStringLiteral("%1 (Konto %2)").arg(name, invitation.user);
     mem_anleitung->setPlainText(
-        QStringLiteral("Die Einladung für %1 (%2) liegt in:\n%3\n\n"
+        QStringLiteral("Die Einladung für %1, Recht %2, liegt in:\n%3\n\n"
                        "So geht es weiter:\n"
-                       "1. Geben Sie diese Datei nur %1, am besten auf einem USB-Stick oder persönlich. "
+                       "1. Geben Sie diese Datei nur %4, am besten auf einem USB-Stick oder persönlich. "
                        "Sie enthält das Passwort – nicht per offener E-Mail verschicken.\n"
-                       "2. %1 installiert Gastwerk, öffnet beim Start den Verbindungsdialog und wählt "
+                       "2. %4 installiert Gastwerk, öffnet beim Start den Verbindungsdialog und wählt "
                        "„Einladung öffnen…“ und diese Datei.\n"
-                       "3. Dieser Computer muss eingeschaltet und im selben Netzwerk sein, solange %1 plant.\n"
+                       "3. Dieser Computer muss eingeschaltet und im selben Netzwerk sein, solange %4 plant.\n"
                        "4. Danach können Sie die Datei löschen.")
-            .arg(invitation.user, invitation.recht, file));
+            .arg(wer, invitation.recht, file, name));
     edt_name->clear();
     refresh();
 }

@@ -40,6 +40,8 @@ public:
     QPushButton *btn_ein;
     QPushButton *btn_aus;
     QLineEdit *edt_name;
+    // The account the name gives ("Konto: Trauzeugin_Lena").
+    QLabel *lbl_konto;
     QComboBox *cmb_recht;
     QPushButton *btn_einladen;
     QPlainTextEdit *mem_anleitung;
@@ -49,6 +51,7 @@ public:
     QPushButton *btn_schliessen;
 
     void refresh();
+    void serverRestarted();
     void teilenEin();
     void teilenAus();
     void einladen();

@@ -1,5 +1,7 @@
 #include "f_main.h"
 
+#include "app/gaeste_uebersicht.h"
+
 #include "app/app_help.h"
 #include "app/db_frm.h"
 #include "app/dlg_info.h"
@@ -9,6 +11,7 @@
 #include "admin/admin_commands.h"
 #include "data/db_pipe.h"
 #include "data/db_upgrade.h"
+#include "data/helfer.h"
 #include "output/save_dialog.h"
 #include "data/rechte.h"
 #include "masterdata/import_dlg.h"
@@ -37,6 +40,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QMdiArea>
+#include <QPointer>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPrintDialog>
@@ -147,6 +151,22 @@ void defaultPrinterSetup(QWidget *parent, QPrinter &printer)
     dialog.exec();
 }
 
+// Keeps a widget over the whole visible card area, below the cards.
+class ViewportFolger : public QObject
+{
+public:
+    ViewportFolger(QWidget *widget, QObject *parent) : QObject(parent), m_widget(widget) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize && m_widget)
+            m_widget->setGeometry(static_cast<QWidget *>(watched)->rect());
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_widget;
+};
+
 QList<QMdiSubWindow *> arrangeable(QMdiArea *mdi)
 {
     QList<QMdiSubWindow *> result;
@@ -175,6 +195,12 @@ TMain_Form::TMain_Form(QWidget *parent) : QMainWindow(parent), m_printerSetup(de
     m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_mdi);
+    // The overview fills the card area behind the cards, which stay its
+    // child windows on top: the window keeps its size and the cards their room.
+    m_uebersicht = new TGaesteUebersicht(this, m_mdi->viewport());
+    m_uebersicht->lower();
+    m_mdi->viewport()->installEventFilter(new ViewportFolger(m_uebersicht, m_mdi));
+    connect(this, &TMain_Form::datenGeaendert, m_uebersicht, [this] { m_uebersicht->aktualisieren(); });
 
     createActions();
     createRibbon();
@@ -249,6 +275,14 @@ void TMain_Form::createRibbon()
     for (const char *name : {"WindowCascade1", "WindowTileHorizontal1", "WindowTileVertical1", "WindowMinimizeAll1",
                              "WindowArrange1", "WindowClose1"})
         g->addLarge(a(name));
+    g = r.addGroup(fenster, QStringLiteral("Übersicht"), QStringLiteral("Gästeübersicht|Zeigt die Gästeübersicht"));
+    auto *zeigen = new QAction(command_icon(QStringLiteral("system-users")), QStringLiteral("&Gästeübersicht"), this);
+    zeigen->setObjectName(QStringLiteral("act_uebersicht"));
+    zeigen->setCheckable(true);
+    zeigen->setChecked(true);
+    zeigen->setToolTip(QStringLiteral("Gästeübersicht hinter den Karteikarten zeigen oder ausblenden"));
+    connect(zeigen, &QAction::toggled, m_uebersicht, &QWidget::setVisible);
+    g->addLarge(zeigen);
 
     g = r.addGroup(drucken, QStringLiteral("Gäste"),
                    QStringLiteral("Mitgliederdaten drucken|Druckt die Mitgliederdaten"));
@@ -383,6 +417,12 @@ void TMain_Form::connectCommands()
     sicherung_befehle::install(*this);
     import_commands::install(*this);
     setCommand(QStringLiteral("act_teilen"), [this] {
+        // A helper's computer has nothing to share: no private server is made.
+        const QString invitedTo = helfer::eingeladenZu(db_ini::fileName());
+        if (!invitedTo.isEmpty()) {
+            msg::information(helfer::nurFuerDenGastgeber(invitedTo));
+            return;
+        }
         Tdlg_teilen dialog(private_server::defaultFolder(), db_ini::readOrDefaults(db_ini::fileName()).name, this);
         connect(&dialog, &Tdlg_teilen::helpRequested, &dialog, [](int context) { AppHelp(context); });
         dialog.exec();
@@ -456,6 +496,7 @@ void TMain_Form::set_rechte(const QString &level)
     // Sharing opens the database to others: the extended level only.
     if (QAction *teilen = action(QStringLiteral("act_teilen")))
         teilen->setEnabled(level == rechte::erweitert);
+    m_uebersicht->setRecht(level);
 }
 
 // --- Showing ---------------------------------------------------------------------------
@@ -661,6 +702,7 @@ void TMain_Form::connectDatabase()
             db_rolle = m_pipe->get_rollename(db_user);
             set_rechte(db_rolle);
             db_upgrade::beim_anmelden(db_rolle);
+            m_uebersicht->aktualisieren();
         } else {
             msg::error(QStringLiteral("Die Datenbak kann nicht geöffnet werden."));
         }
@@ -676,7 +718,7 @@ void TMain_Form::connectDatabase()
         if (!connected)
             closeLater();
     } catch (const std::exception &e) {
-        throw AppError(error_text(e) + QStringLiteral(". Datenbank kann nicht geöffnet werden."));
+        throw AppError(error_text(e) + QStringLiteral(". Datenbank kann nicht geöffnet werden."), error_details(e));
     } catch (...) {
         throw AppError(unknown_error_text() + QStringLiteral(". Datenbank kann nicht geöffnet werden."));
     }

@@ -9,6 +9,7 @@
 class QAction;
 class QLabel;
 class QMdiArea;
+class TGaesteUebersicht;
 class QPrinter;
 class Ribbon;
 class Tf_child_form;
@@ -129,9 +130,14 @@ public:
     // the window so that the file type chosen last is chosen again.
     TSaveDialog &SaveDialog();
 
+    // The guest overview, filling the card area behind the cards.
+    TGaesteUebersicht *uebersicht() const { return m_uebersicht; }
+
 signals:
     // The first showing has finished (or stopped): the window is ready for input.
     void startupFinished();
+    // A card saved guest data: the overview reads it again.
+    void datenGeaendert();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -167,6 +173,7 @@ private:
     void closeActiveCard();
 
     QMdiArea *m_mdi = nullptr;
+    TGaesteUebersicht *m_uebersicht = nullptr;
     Ribbon *m_ribbon = nullptr;
     QLabel *m_panels[3] = {};
     QString m_session;     // " user level database"

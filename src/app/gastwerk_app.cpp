@@ -20,6 +20,21 @@ void AppException(const QString &error)
     msg::error(app_exception_text(error));
 }
 
+void AppException(const QString &error, const QString &details)
+{
+    if (details.isEmpty())
+        msg::error(app_exception_text(error));
+    else
+        msg::error(app_exception_text(error), details);
+}
+
+QString error_details(const std::exception &e)
+{
+    if (const auto *app = dynamic_cast<const AppError *>(&e))
+        return app->details();
+    return {};
+}
+
 QString error_text(const std::exception &e)
 {
     if (const auto *app = dynamic_cast<const AppError *>(&e))

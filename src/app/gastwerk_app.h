@@ -12,9 +12,13 @@
 // table editors rely on their rows staying as typed after the box.
 QString app_exception_text(const QString &error);
 void AppException(const QString &error);
+// The same with the server's own text under the box's details.
+void AppException(const QString &error, const QString &details);
 
 // The text of any thrown object, as the handlers show it.
 QString error_text(const std::exception &e);
+// Its details (the server's own text behind a German message), if any.
+QString error_details(const std::exception &e);
 // What an escaping object without a message is called.
 QString unknown_error_text();
 
@@ -27,7 +31,7 @@ template <typename Command> bool guarded(Command &&command)
         command();
         return true;
     } catch (const std::exception &e) {
-        AppException(error_text(e));
+        AppException(error_text(e), error_details(e));
     } catch (...) {
         AppException(unknown_error_text());
     }

@@ -24,6 +24,9 @@ void TMain_Form::act_personExecute()
     Tdlg_auswahl dialog(this);
     dialog.radio_buttons();
     dialog.setHelpContext(person_help_context);
+    // The hand-over passes only the guests ticked "Zum Essen eingeladen":
+    // the box says so, and cannot be unticked.
+    dialog.ckb_geladen->setChecked(true);
     dialog.ckb_geladen->setEnabled(false);
     if (card::runDialog(dialog) != QDialog::Accepted)
         return;

@@ -4,6 +4,7 @@
 #include "db/main_dm.h"
 #include "db/sicherung.h"
 #include "platform/messages.h"
+#include "platform/sharing.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,13 +39,24 @@ QString waehlen(QWidget *parent, bool speichern)
                : QFileDialog::getOpenFileName(parent, QStringLiteral("Datenbank wiederherstellen"), QString(), filter);
 }
 
-// The login of the session: the program's own connection knows it whole.
+// The login of the session: the program's own connection knows it whole,
+// with the port and the TLS authority of a server reached through an
+// invitation, so the tools reach the server the program works on.
 DbSettings sitzung()
 {
     DbSettings settings;
     if (dm_main) {
         const QSqlDatabase db = dm_main->db_connection();
-        settings = DbSettings{db.userName(), db.password(), db.databaseName(), db.hostName()};
+        settings.user = db.userName();
+        settings.pwd = db.password();
+        settings.name = db.databaseName();
+        settings.server = sharing::serverOf(db.hostName());
+        settings.port = db.port() > 0 ? db.port() : sharing::portFor(settings.server);
+        for (const QString &option : db.connectOptions().split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            if (option.trimmed().startsWith(QLatin1String("SSL_CA=")))
+                settings.ca = option.trimmed().mid(7);
+        if (settings.ca.isEmpty())
+            settings.ca = sharing::caFor(settings.server);
     }
     return settings;
 }
@@ -140,6 +152,15 @@ void act_wiederherstellenExecute(TMain_Form &form)
         msg::error(error + QStringLiteral(" Nichts wiederhergestellt, die Datenbank %1 ist unverändert.").arg(schema));
         return;
     }
+    // What restores killed half-way left behind is named, and removed on a yes.
+    QList<sicherung::Rest> reste;
+    if (sicherung::reste(settings, schema, &reste, &error) && !reste.isEmpty() &&
+        msg::confirm(sicherung::resteFrage(reste))) {
+        QList<sicherung::Rest> entfernt;
+        if (!sicherung::aufraeumen(settings, schema, &entfernt, &error))
+            msg::error(error);
+    }
+    error.clear();
     // A database with guests is only replaced after a second yes.
     if (ziel.objekte > 0 && (!msg::confirm(sicherung::ersetzenFrage(schema, ziel.gaeste)) ||
                              (ziel.gaeste > 0 && !msg::confirm(sicherung::ersetzenZweiteFrage(schema, ziel.gaeste))))) {

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QComboBox;
 class QDialog;
 class QWidget;
 
@@ -25,10 +26,18 @@ QDate geschenkDatum(const QString &text);
 // The form in which the gift grid shows dates: "01.02.2016".
 QString geschenkDatumText(const QDate &date);
 
-// Makes the shortcuts Ctrl+X (the card's "Abbrechen") and Ctrl+A (the main
-// window's "Öffnen") reach their commands while field has the focus: a text
-// field would otherwise take them as Cut and Select All. The field keeps
-// both in its context menu.
+// Makes the shortcut Ctrl+X (the card's "Abbrechen") reach its command while
+// field has the focus: a text field would otherwise take it as Cut. The
+// field keeps Cut in its context menu. Ctrl+A (the main window's "Öffnen")
+// is left to the field, where it selects the text.
 void releaseCommandKeys(QWidget *field);
+
+// The list of a place drop-down shows each place's postal code beside its
+// name ("Bonn (53111)"), so two places of one name can be told apart; the
+// closed field keeps showing the name. postalCodes runs parallel to the
+// items of box.
+void showPostalCodes(QComboBox *box, const QStringList &postalCodes);
+// What the open list shows for item row of box.
+QString placeListText(const QComboBox *box, int row);
 
 } // namespace card

@@ -4,6 +4,8 @@
 #include "app/gastwerk_app.h"
 #include "app/hint.h"
 #include "app/ui_resources.h"
+#include "data/feldregeln.h"
+#include "card/antwort_seite.h"
 #include "card/card_dialogs.h"
 #include "card/kat_zuordnen.h"
 #include "data/db_pipe.h"
@@ -48,12 +50,20 @@ namespace {
 const QString datum_kurz = QStringLiteral("dd.MM.yyyy");
 const QString datum_lang = QStringLiteral("dddd, d. MMMM yyyy");
 const int zeilen_abstand = 22;
-const int geschenk_max = 250;
+const int geschenk_max = feldregeln::laenge("geschenk", "was");
 
 void setHint(QWidget *w, const QString &text)
 {
     w->setToolTip(hint::shortPart(text));
     w->setStatusTip(hint::longPart(text));
+}
+
+// A field of the guest's row takes as many characters as its column holds.
+void begrenzt(QLineEdit *edit, const char *spalte)
+{
+    const int laenge = feldregeln::laenge("person", spalte);
+    edit->setMaxLength(laenge);
+    setHint(edit, QStringLiteral("max %1 Zeichen").arg(laenge));
 }
 
 QLabel *label(const QString &text, QWidget *parent, int x, int y)
@@ -245,6 +255,9 @@ Tf_child_form::Tf_child_form(TMain_Form *owner) : QWidget(nullptr), m_owner(owne
     buildZusatz();
     buildGeschenk();
     buildBemerkung();
+    tab_antworten = new AntwortSeite;
+    Page_Child->addTab(tab_antworten, QStringLiteral("Antworten"));
+    connect(tab_antworten, &AntwortSeite::geaendert, this, &Tf_child_form::markChanged);
     for (QLineEdit *field : findChildren<QLineEdit *>())
         card::releaseCommandKeys(field);
     card::releaseCommandKeys(mem_bemerkung);
@@ -360,24 +373,20 @@ void Tf_child_form::buildAdresse()
     auto *gruppe = placed(new QGroupBox(QStringLiteral("Adressinformation"), p), "grp_adresse", 10, 70, 660, 150);
     label(QStringLiteral("Name"), gruppe, 10, 20);
     edt_name = placed(new QLineEdit(gruppe), "edt_name", 10, 36, 200);
-    edt_name->setMaxLength(50);
-    setHint(edt_name, QStringLiteral("max 50 Zeichen"));
+    begrenzt(edt_name, "name");
     label(QStringLiteral("Vorname"), gruppe, 220, 20);
     edt_vorname = placed(new QLineEdit(gruppe), "edt_vorname", 220, 36, 160);
-    edt_vorname->setMaxLength(30);
-    setHint(edt_vorname, QStringLiteral("max 30 Zeichen"));
+    begrenzt(edt_vorname, "vorname");
     label(QStringLiteral("Anrede"), gruppe, 390, 20);
     cob_anrede = placed(new QComboBox(gruppe), "cob_anrede", 390, 36, 120, 22);
     label(QStringLiteral("Strasse"), gruppe, 10, 62);
     edt_strasse = placed(new QLineEdit(gruppe), "edt_strasse", 10, 78, 300);
     label(QStringLiteral("Hausnummer"), gruppe, 320, 62);
     edt_hnummer = placed(new QLineEdit(gruppe), "edt_hnummer", 320, 78, 80);
-    edt_hnummer->setMaxLength(10);
-    setHint(edt_hnummer, QStringLiteral("max 10 Zeichen"));
+    begrenzt(edt_hnummer, "haus_nr");
     label(QStringLiteral("Adresszusatz"), gruppe, 410, 62);
     edt_zusatz = placed(new QLineEdit(gruppe), "edt_zusatz", 410, 78, 240);
-    edt_zusatz->setMaxLength(50);
-    setHint(edt_zusatz, QStringLiteral("max 50 Zeichen"));
+    begrenzt(edt_zusatz, "adr_zusatz");
     label(QStringLiteral("Postleitzahl"), gruppe, 10, 104);
     edt_plz = placed(new QLineEdit(gruppe), "edt_plz", 10, 120, 80);
     edt_plz->setReadOnly(true);
@@ -443,8 +452,7 @@ void Tf_child_form::buildZusatz()
     connect(btn_datum_lang, &QToolButton::clicked, this, &Tf_child_form::btn_datum_langClick);
     label(QStringLiteral("Bekannt durch :"), p, 290, 136);
     edt_werbung = placed(new QLineEdit(p), "edt_werbung", 290, 152, 300);
-    edt_werbung->setMaxLength(50);
-    setHint(edt_werbung, QStringLiteral("max 50 Zeichen"));
+    begrenzt(edt_werbung, "geworben");
 
     for (QCheckBox *c : {chb_ehren, chb_einladung, chb_danke, chb_antwort})
         connect(c, &QCheckBox::clicked, this, &Tf_child_form::markChanged);
@@ -537,7 +545,7 @@ void Tf_child_form::writeSize()
         registry.writeInteger(registry_key, QStringLiteral("kindheight"), size.height());
         registry.sync();
     } catch (const std::exception &e) {
-        msg::error(error_text(e) + QStringLiteral(". Registrydaten konnten nicht gelesen werden."));
+        msg::error(error_text(e) + QStringLiteral(". Registrydaten konnten nicht gelesen werden."), error_details(e));
     }
 }
 
@@ -548,6 +556,7 @@ void Tf_child_form::loadLookups()
     cob_ort->clear();
     cob_ort->addItems(m_pipe->get_ort());
     plz_liste = m_pipe->get_plz();
+    card::showPostalCodes(cob_ort, plz_liste);
     ort_ids = m_pipe->get_ort_id();
     nummer_ids = m_pipe->get_nummer_id();
     cob_anrede->clear();
@@ -557,8 +566,9 @@ void Tf_child_form::loadLookups()
     cob_anrede->setCurrentIndex(-1);
 }
 
-void Tf_child_form::setCaption(const QString &caption)
+void Tf_child_form::setCaption(const QString &text)
 {
+    const QString caption = feldregeln::einzeilig(text);
     m_sub->setWindowTitle(caption);
     setWindowTitle(caption);
 }
@@ -598,11 +608,13 @@ void Tf_child_form::zeig_person(int nummer)
         return;
     }
 
-    edt_name->setText(name);
-    edt_vorname->setText(vorname);
-    edt_strasse->setText(strasse);
-    edt_zusatz->setText(zusatz);
-    edt_hnummer->setText(haus_nr);
+    // Characters the card refuses as input (line breaks, marks that turn the
+    // text around) are shown, and saved again, as one harmless line.
+    edt_name->setText(feldregeln::einzeilig(name));
+    edt_vorname->setText(feldregeln::einzeilig(vorname));
+    edt_strasse->setText(feldregeln::einzeilig(strasse));
+    edt_zusatz->setText(feldregeln::einzeilig(zusatz));
+    edt_hnummer->setText(feldregeln::einzeilig(haus_nr));
     edt_plz->setText(plz);
     cob_ort->setCurrentIndex(int(ort_ids.indexOf(QString::number(ort_fk))));
     cob_anrede->setCurrentIndex(int(anrede_ids.indexOf(QString::number(anrede_fk))));
@@ -614,7 +626,7 @@ void Tf_child_form::zeig_person(int nummer)
     chb_einladung->setChecked(geschenk);
     chb_danke->setChecked(danke);
     chb_antwort->setChecked(antwort);
-    edt_werbung->setText(geworben);
+    edt_werbung->setText(feldregeln::einzeilig(geworben));
     edt_jahr->setText(QString::number(jahr));
     ort_id = cob_ort->currentIndex() >= 0 ? toInt(ort_ids.value(cob_ort->currentIndex())) : 0;
     anrede_id = cob_anrede->currentIndex() >= 0 ? toInt(anrede_ids.value(cob_anrede->currentIndex())) : 0;
@@ -641,8 +653,21 @@ void Tf_child_form::zeig_person(int nummer)
     mem_bemerkung->setPlainText(bemerkung);
     if (bemerkungen.isEmpty())
         gelesen = false;
+    // The page has its own failure box and locks only itself.
+    tab_antworten->zeige(r);
     if (!gelesen)
         leseFehler();
+    else
+        merkeGelesen();
+}
+
+void Tf_child_form::merkeGelesen()
+{
+    karte::Person p = personWerte();
+    p.gelesen.reset();
+    m_gelesen = std::make_shared<const karte::Person>(std::move(p));
+    m_geschenkeGelesen = geschenkZeilen();
+    m_bemerkungGelesen = mem_bemerkung->toPlainText();
 }
 
 bool Tf_child_form::read_telefon(int nummer)
@@ -752,6 +777,7 @@ void Tf_child_form::karteirechte(const QString &level)
     for (QLineEdit *e : {edt_name, edt_vorname, edt_strasse, edt_hnummer, edt_zusatz, edt_jahr, edt_werbung})
         e->setReadOnly(true);
     mem_bemerkung->setReadOnly(true);
+    tab_antworten->sperren(true);
     for (const NummerZeile &z : nummer_zeilen) {
         z.art->setEnabled(false);
         z.nummer->setReadOnly(true);
@@ -823,7 +849,7 @@ void Tf_child_form::Page_ChildChanging(int alt, int neu)
 
 void Tf_child_form::Page_ChildChange(int neu)
 {
-    if (neu == seite_zusatz || neu == seite_bemerkung) {
+    if (neu == seite_zusatz || neu == seite_bemerkung || neu == seite_antworten) {
         act_plus->setEnabled(false);
         act_minus->setEnabled(false);
     } else if (darf_aendern()) {
@@ -912,6 +938,7 @@ void Tf_child_form::leeren()
         sgr_geschenk->setItem(0, c, new QTableWidgetItem);
     geschenk_anzahl = 0;
     mem_bemerkung->clear();
+    tab_antworten->zeige(0);
     --m_intern;
 }
 
@@ -978,7 +1005,12 @@ void Tf_child_form::act_minusExecute()
             const QString was = z.nummer->text().trimmed().isEmpty() ? z.art->currentText() : z.nummer->text();
             if (!msg::confirm(QStringLiteral("Nummer %1 löschen?").arg(was)))
                 return;
-            if (!karte::loesche_nummer(telefon_pk, person_nr))
+            std::optional<karte::Nummer> gelesen;
+            if (m_gelesen)
+                for (const karte::Nummer &n : m_gelesen->nummern)
+                    if (n.telefon_pk == telefon_pk)
+                        gelesen = n;
+            if (!karte::loesche_nummer(telefon_pk, person_nr, gelesen))
                 return;
         } else {
             geaendert = true;
@@ -1061,15 +1093,23 @@ bool Tf_child_form::act_speichernExecute()
         ok = speichernGeschenke();
         break;
     case seite_bemerkung: {
-        const karte::Ergebnis e = karte::speichere_bemerkung(person_nr, mem_bemerkung->toPlainText());
+        const karte::Ergebnis e =
+            karte::speichere_bemerkung(person_nr, mem_bemerkung->toPlainText(), m_bemerkungGelesen);
         ok = e.ok;
         if (!ok)
             zeigFeld(e);
         break;
     }
+    case seite_antworten:
+        ok = tab_antworten->speichern();
+        break;
     }
-    if (ok)
-        geaendert = false;
+    if (ok) {
+        // The card shows what is stored now, other planners' changes of
+        // fields this save left alone included, and remembers it as read.
+        zeig_gespeichert();
+        emit gespeichert();
+    }
     return ok;
 }
 
@@ -1099,12 +1139,12 @@ karte::Person Tf_child_form::personWerte() const
             {z.nummer->property("telefon_pk").toInt(), z.art->property("art_id").toInt(), z.nummer->text()});
     if (person_nr < 1)
         p.bemerkung = mem_bemerkung->toPlainText();
+    p.gelesen = m_gelesen;
     return p;
 }
 
 bool Tf_child_form::speichernPerson(bool mit_nummern)
 {
-    const bool neu = person_nr < 1;
     const karte::Ergebnis e = karte::speichere_person(personWerte(), mit_nummern);
     if (!e.ok) {
         zeigFeld(e);
@@ -1114,12 +1154,7 @@ bool Tf_child_form::speichernPerson(bool mit_nummern)
     edt_pnummer->setText(QString::number(person_nr));
     feste_gelesen = feste_keys();
     setCaption(edt_name->text() + QLatin1Char(' ') + edt_vorname->text());
-    if (neu || mit_nummern) {
-        // The rows take the keys the save gave them.
-        removeNummerZeilen();
-        if (!read_telefon(person_nr))
-            leseFehler();
-    }
+    // The number rows take the keys the save gave them when the card reads the guest again.
     return true;
 }
 
@@ -1129,20 +1164,23 @@ bool Tf_child_form::speichernGeschenke()
     for (const QString &id : geschenk_ids)
         if (toInt(id) > 0)
             gespeichert << toInt(id);
+    const karte::Ergebnis e = karte::speichere_geschenke(person_nr, gespeichert, geschenkZeilen(), m_geschenkeGelesen);
+    if (!e.ok) {
+        zeigFeld(e);
+        return false;
+    }
+    return true;
+}
+
+QList<karte::Geschenk> Tf_child_form::geschenkZeilen() const
+{
     QList<karte::Geschenk> zeilen;
     for (int r = 0; r < sgr_geschenk->rowCount(); ++r) {
         const QTableWidgetItem *erste = sgr_geschenk->item(r, 0);
         zeilen.append({erste ? erste->data(Qt::UserRole).toInt() : 0, cell(sgr_geschenk, r, 0),
                        cell(sgr_geschenk, r, 1), cell(sgr_geschenk, r, 2)});
     }
-    const karte::Ergebnis e = karte::speichere_geschenke(person_nr, gespeichert, zeilen);
-    if (!e.ok) {
-        zeigFeld(e);
-        return false;
-    }
-    if (!read_ehrung(person_nr))
-        leseFehler();
-    return true;
+    return zeilen;
 }
 
 // Puts the cursor on the field a refusal named, on its page.

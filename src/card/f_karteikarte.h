@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/karte_speichern.h"
+
 #include <QDate>
 #include <QStringList>
 #include <QWidget>
@@ -22,13 +24,9 @@ class QTabWidget;
 class QTableWidget;
 class QToolBar;
 class QToolButton;
+class AntwortSeite;
 class TMain_Form;
 class db_pipe;
-
-namespace karte {
-struct Ergebnis;
-struct Person;
-} // namespace karte
 
 // A date of birth that may be missing: the check box says whether there is
 // one, the date field holds it.
@@ -75,7 +73,7 @@ public:
     // The size of the last card closed, under the current user's registry.
     static const QString registry_key;
 
-    enum Seite { seite_adresse = 0, seite_zusatz = 1, seite_geschenk = 2, seite_bemerkung = 3 };
+    enum Seite { seite_adresse = 0, seite_zusatz = 1, seite_geschenk = 2, seite_bemerkung = 3, seite_antworten = 4 };
 
     // Creates the card in a new child window of owner's QMdiArea, which owns
     // both; the child window is released when it closes. The card copies the
@@ -179,10 +177,13 @@ public:
     QHeaderView *hec_ehre;
     QTableWidget *sgr_geschenk;
     QPlainTextEdit *mem_bemerkung;
+    AntwortSeite *tab_antworten;
 
 signals:
     // "Hilfe" on the card: the help topic of the card.
     void helpRequested(int context);
+    // A save went through.
+    void gespeichert();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -207,6 +208,10 @@ private:
     bool speichernPerson(bool mit_nummern);
     bool speichernGeschenke();
     void zeigFeld(const karte::Ergebnis &e);
+    // Remembers what the card shows right after reading the guest: a save
+    // writes only what differs from it, while the stored rows still hold it.
+    void merkeGelesen();
+    QList<karte::Geschenk> geschenkZeilen() const;
     void leseFehler();
     void leeren();
     void Page_ChildChanging(int alt, int neu);
@@ -219,6 +224,9 @@ private:
     TMain_Form *m_owner;
     QMdiSubWindow *m_sub;
     std::unique_ptr<db_pipe> m_pipe;
+    std::shared_ptr<const karte::Person> m_gelesen;
+    QList<karte::Geschenk> m_geschenkeGelesen;
+    std::optional<QString> m_bemerkungGelesen;
     int m_helpContext = help_context;
     int m_aktuelleSeite = 0;
     // Above 0 while the program itself fills controls: no change of the user.

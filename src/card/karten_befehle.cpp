@@ -26,7 +26,8 @@ void TMain_Form::act_neuExecute()
         karte->subWindow()->show();
         karte->edt_name->setFocus();
     } catch (const std::exception &e) {
-        msg::error(error_text(e) + QStringLiteral(" Es konnte kein neue Karteikarte angelegt werden."));
+        msg::error(error_text(e) + QStringLiteral(" Es konnte kein neue Karteikarte angelegt werden."),
+                   error_details(e));
     }
 }
 
@@ -38,6 +39,7 @@ Tf_child_form *TMain_Form::open_karte(int nummer, const QString &caption)
     karte->setCaption(caption);
     karte->setHelpContext(Tf_child_form::help_context);
     connect(karte, &Tf_child_form::helpRequested, karte, AppHelp);
+    connect(karte, &Tf_child_form::gespeichert, this, &TMain_Form::datenGeaendert);
     ++fenster_nr;
     karte->zeig_person(nummer);
     karte->subWindow()->show();

@@ -1,4 +1,6 @@
 #include "cli_commands.h"
+#include "cli/cli_optionen.h"
+#include "cli/gaeste_befehl.h"
 #include "cli/sitzplan_cli.h"
 
 #include "data/db_access.h"
@@ -12,12 +14,17 @@
 #include "output/report_ausgabe.h"
 #include "db/sicherung.h"
 #include "platform/abbruch.h"
+#include "admin/user_db.h"
 #include "platform/messages.h"
+#include "platform/sharing.h"
 #include "platform/private_server.h"
 #include "server_befehl.h"
 #include "import_befehl.h"
 #include "data/import/import_dateien.h"
 #include "teilen_befehl.h"
+#include "druck_befehl.h"
+#include "output/druck_auftraege.h"
+#include "output/etiketten_druck.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -74,6 +81,23 @@ struct Session
     db_pipe pipe;
 };
 
+// Accepts the invitation in file into DB.ini; false after the reason went to err.
+bool einladungAnnehmen(const QString &file, DbSettings *settings, QTextStream &out, QTextStream &err)
+{
+    helfer::Invitation invitation;
+    QString error;
+    if (!helfer::lesen(file, &invitation, &error) || !helfer::annehmen(invitation, db_ini::fileName(), settings, &error)) {
+        err << error << Qt::endl;
+        return false;
+    }
+    out << QStringLiteral("Einladung angenommen: %1 an %2 Port %3, gespeichert in %4.")
+               .arg(settings->user, settings->server)
+               .arg(settings->port)
+               .arg(db_ini::fileName())
+        << Qt::endl;
+    return true;
+}
+
 } // namespace
 
 bool CliInput::isTerminal() const
@@ -113,7 +137,111 @@ struct ExportChoice
     bool nur_geladene = false;
     QString output;
     int person = 0; // pdf karte
+    // Labels on a sheet, envelopes, the new guest list, letters.
+    QString bogen;
+    int start = 1;
+    QString format;
+    QString vorlage;
+    bool neu = false;
+    export_dateien::Kodierung kodierung = export_dateien::Kodierung::Windows1252;
+    // What a Windows-1252 file could not hold, for the warning after writing.
+    export_dateien::Verlust verlust;
 };
+
+// The sheet named on the command line, from the installed templates; null
+// after the reason went to err.
+bool bogenFinden(const QString &name, bogen::Bogen *b, QTextStream &err)
+{
+    const QList<bogen::Bogen> alle = bogen::alle();
+    const bogen::Bogen *gefunden = bogen::finden(alle, name);
+    if (!gefunden) {
+        const QList<bogen::Bogen> aehnlich = bogen::suchen(alle, name);
+        err << QStringLiteral("Kein Etikettenbogen \"%1\".").arg(name);
+        if (!aehnlich.isEmpty() && aehnlich.size() <= 10) {
+            QStringList namen;
+            for (const bogen::Bogen &x : aehnlich)
+                namen << x.name();
+            err << QStringLiteral(" Gemeint: %1?").arg(namen.join(QStringLiteral(", ")));
+        }
+        err << QStringLiteral(" (bogen liste SUCHE zeigt die Bögen)") << Qt::endl;
+        return false;
+    }
+    *b = *gefunden;
+    return true;
+}
+
+// Sends reports to ausgabe while it lives.
+struct AusgabeIn
+{
+    explicit AusgabeIn(report_ausgabe::Ausgabe *ausgabe) : vorher(report_ausgabe::ausgabe())
+    {
+        report_ausgabe::setAusgabe(ausgabe);
+    }
+    ~AusgabeIn() { report_ausgabe::setAusgabe(vorher); }
+    AusgabeIn(const AusgabeIn &) = delete;
+    AusgabeIn &operator=(const AusgabeIn &) = delete;
+    report_ausgabe::Ausgabe *vorher;
+};
+
+// The pieces laid out for real stationery; false after the failure went to
+// err or when there was nothing to write.
+bool writeNewPdf(const ExportChoice &choice, QTextStream &err, CliInput &in, bool ja)
+{
+    const druck_einstellungen::Einstellungen e = druck_einstellungen::laden();
+    const druck_auftraege::Auswahl auswahl{choice.fest, choice.nur_geladene};
+    try {
+        if (choice.kind == QLatin1String("etiketten")) {
+            bogen::Bogen b;
+            if (!bogenFinden(choice.bogen, &b, err))
+                return false;
+            if (choice.start > b.zellen.size()) {
+                err << QStringLiteral("--start %1: der Bogen %2 hat nur %3 Etiketten.")
+                           .arg(choice.start)
+                           .arg(b.name())
+                           .arg(b.zellen.size())
+                    << Qt::endl;
+                return false;
+            }
+            return druck_auftraege::ausgeben(druck_auftraege::etiketten(auswahl, b, choice.start, e), true);
+        }
+        if (choice.kind == QLatin1String("umschlaege")) {
+            druck_auftraege::Umschlag u;
+            druck_auftraege::umschlag(choice.format, &u);
+            return druck_auftraege::ausgeben(druck_auftraege::umschlaege(auswahl, u, e), true);
+        }
+        if (choice.kind == QLatin1String("gaesteliste"))
+            return druck_auftraege::ausgeben(
+                druck_auftraege::gaesteliste(auswahl, choice.nummer, QDate::currentDate()), true);
+        // dankbriefe
+        QString vorlage = druck_auftraege::standardVorlage();
+        QString fehler;
+        if (!choice.vorlage.isEmpty() && !druck_auftraege::vorlageLesen(choice.vorlage, &vorlage, &fehler)) {
+            err << fehler << Qt::endl;
+            return false;
+        }
+        const druck_auftraege::Briefe briefe = druck_auftraege::dankbriefe(auswahl, vorlage, e, QDate::currentDate());
+        if (briefe.anzahl == 0) {
+            err << QStringLiteral("Kein Geschenk ist offen: kein Dankbrief zu schreiben.") << Qt::endl;
+            return false;
+        }
+        if (!druck_auftraege::ausgeben(briefe.vorlage, true))
+            return false;
+        const QString frage = QStringLiteral("%1 Dankbriefe geschrieben. Die %2 Geschenke darin als verdankt markieren?")
+                                  .arg(briefe.anzahl)
+                                  .arg(briefe.geschenke.size());
+        if (ja || (in.isTerminal() && confirmed(frage, err, in))) {
+            druck_auftraege::alsVerdanktMarkieren(briefe.geschenke);
+            err << QStringLiteral("%1 Geschenke als verdankt markiert.").arg(briefe.geschenke.size()) << Qt::endl;
+        } else {
+            err << QStringLiteral("Die Geschenke bleiben offen (--yes markiert sie nach dem Schreiben als verdankt).")
+                << Qt::endl;
+        }
+        return true;
+    } catch (const DbError &fehler) {
+        err << fehler.message() << Qt::endl;
+        return false;
+    }
+}
 
 // Writes the report the program's PDF path writes for the same choice;
 // false after the failure went to err.
@@ -140,19 +268,19 @@ bool writePdf(db_pipe &pipe, const ExportChoice &choice)
 
 // Reads the birthday rows and builds the file the program's command writes
 // for the same choice; false after the error went to err.
-bool geburtstagBytes(db_pipe &pipe, const ExportChoice &choice, QByteArray &bytes)
+bool geburtstagBytes(db_pipe &pipe, ExportChoice &choice, QByteArray &bytes)
 {
     GeburtstagListen rows;
     if (pipe.geburtstag_liste(choice.fest, choice.nur_geladene, rows) < 0)
         return false;
-    bytes = export_dateien::geburtstage(rows);
+    bytes = export_dateien::geburtstage(rows, choice.kodierung, &choice.verlust);
     return true;
 }
 
 // Reads the rows of the address or XML export and hands the file the
 // program's command writes for the same choice to ausgabe as they arrive;
 // false when the read failed (its box went to err) or ausgabe refused.
-bool streamExport(db_pipe &pipe, const ExportChoice &choice, const export_dateien::Ausgabe &ausgabe)
+bool streamExport(db_pipe &pipe, ExportChoice &choice, const export_dateien::Ausgabe &ausgabe)
 {
     if (choice.kind == QLatin1String("xml")) {
         export_dateien::XmlDatei datei(ausgabe);
@@ -161,9 +289,10 @@ bool streamExport(db_pipe &pipe, const ExportChoice &choice, const export_dateie
         datei.finish();
         return !datei.failed();
     }
-    export_dateien::AdressDatei datei(ausgabe);
+    export_dateien::AdressDatei datei(ausgabe, choice.kodierung);
     if (pipe.export_person(choice.fest, choice.nummer, [&datei](const ExportZeile &row) { datei.add(row); }) < 0)
         return false;
+    choice.verlust = datei.verlust();
     return datei.flush();
 }
 
@@ -206,6 +335,21 @@ int wiederherstellen(const DbSettings &settings, const QString &file, Ersetzen e
             << Qt::endl;
         return 1;
     }
+    // What restores killed half-way left behind is named at the next one;
+    // at a terminal the user may have it removed now.
+    QList<sicherung::Rest> reste;
+    if (sicherung::reste(settings, schema, &reste, &error) && !reste.isEmpty()) {
+        if (in.isTerminal() && confirmed(sicherung::resteFrage(reste), err, in)) {
+            QList<sicherung::Rest> entfernt;
+            if (sicherung::aufraeumen(settings, schema, &entfernt, &error))
+                err << sicherung::resteEntfernt(entfernt) << Qt::endl;
+            else
+                err << error << Qt::endl;
+        } else {
+            err << sicherung::resteHinweis(reste) << QStringLiteral(" gastwerk-cli aufraeumen entfernt sie.")
+                << Qt::endl;
+        }
+    }
     if (ziel.objekte > 0) {
         if (ersetzen == Ersetzen::nein) {
             err << sicherung::nichtLeer(schema) << Qt::endl;
@@ -224,6 +368,18 @@ int wiederherstellen(const DbSettings &settings, const QString &file, Ersetzen e
     return 0;
 }
 
+int aufraeumen(const DbSettings &settings, QTextStream &out, QTextStream &err)
+{
+    QString error;
+    QList<sicherung::Rest> entfernt;
+    if (!sicherung::aufraeumen(settings, settings.name, &entfernt, &error)) {
+        err << error << Qt::endl;
+        return 1;
+    }
+    out << sicherung::resteEntfernt(entfernt) << Qt::endl;
+    return 0;
+}
+
 } // namespace
 
 int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, QIODevice *binaryOut)
@@ -234,16 +390,48 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, QIO
 
 int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, CliInput &in, QIODevice *binaryOut)
 {
-    if (arguments.value(1) == QLatin1String("server"))
-        return serverBefehl(arguments.mid(2), out, err);
-    if (arguments.value(1) == QLatin1String("sitzplan"))
-        return runSitzplanCli(arguments.mid(2), out, err);
-    if (arguments.value(1) == QLatin1String("teilen"))
-        return teilenBefehl(arguments.mid(2), out, err);
-    if (arguments.value(1) == QLatin1String("einladen"))
-        return einladenBefehl(arguments.mid(2), out, err);
-    if (arguments.value(1) == QLatin1String("helfer"))
-        return helferBefehl(arguments.mid(2), out, err);
+    // Commands with parsers of their own get their options and those in
+    // front of the command word alike; an invitation in front is accepted
+    // first, so the command runs with it.
+    const cli_optionen::Aufteilung teile = cli_optionen::aufteilen(arguments.mid(1));
+    using Befehl = int (*)(const QStringList &, QTextStream &, QTextStream &, CliInput &);
+    static const QList<std::pair<QString, Befehl>> eigene{
+        {QStringLiteral("server"), [](const QStringList &a, QTextStream &o, QTextStream &e,
+                                      CliInput &) { return serverBefehl(a, o, e); }},
+        {QStringLiteral("sitzplan"), &runSitzplanCli},
+        {QStringLiteral("teilen"), [](const QStringList &a, QTextStream &o, QTextStream &e,
+                                      CliInput &) { return teilenBefehl(a, o, e); }},
+        {QStringLiteral("einladen"), [](const QStringList &a, QTextStream &o, QTextStream &e,
+                                        CliInput &) { return einladenBefehl(a, o, e); }},
+        {QStringLiteral("helfer"), [](const QStringList &a, QTextStream &o, QTextStream &e,
+                                      CliInput &) { return helferBefehl(a, o, e); }},
+        {QStringLiteral("bogen"), [](const QStringList &a, QTextStream &o, QTextStream &e,
+                                     CliInput &) { return bogenBefehl(a, o, e); }},
+        {QStringLiteral("druck"), [](const QStringList &a, QTextStream &o, QTextStream &e,
+                                     CliInput &) { return druckBefehl(a, o, e); }},
+    };
+    // The guest commands ("export antworten" among them) parse their own options too.
+    const QStringList gaesteArgumente = QStringList{teile.befehl} + teile.rest;
+    if (istGaesteBefehl(gaesteArgumente)) {
+        const QString file = cli_optionen::einladung(teile.vorne);
+        if (!file.isEmpty()) {
+            DbSettings accepted;
+            if (!einladungAnnehmen(file, &accepted, out, err))
+                return 1;
+        }
+        return gaesteBefehl(gaesteArgumente + cli_optionen::ohneEinladung(teile.vorne), out, err, in);
+    }
+    for (const auto &[name, befehl] : eigene) {
+        if (teile.befehl != name)
+            continue;
+        const QString file = cli_optionen::einladung(teile.vorne);
+        if (!file.isEmpty()) {
+            DbSettings accepted;
+            if (!einladungAnnehmen(file, &accepted, out, err))
+                return 1;
+        }
+        return befehl(teile.rest + cli_optionen::ohneEinladung(teile.vorne), out, err, in);
+    }
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Gastwerk Verwaltung\n\n"
@@ -256,9 +444,26 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
                        "                   XML-Export wie das Programm; -o - schreibt auf die\n"
                        "                   Standardausgabe. Ohne --fest bzw. --nummer gilt der\n"
                        "                   Schlüssel 1, wie im Auswahldialog ohne Häkchen.\n"
+                       "                   --kodierung utf-8 statt windows-1252 hält jeden Namen.\n"
                        "  pdf gaesteliste|etiketten|geburtstage -o DATEI.pdf\n"
                        "  pdf karte NUMMER -o DATEI.pdf\n"
                        "                   schreibt den Bericht als PDF, wie ihn das Programm druckt.\n"
+                       "  pdf etiketten --bogen \"Zweckform 3475\" [--start N] -o DATEI.pdf\n"
+                       "                   Etiketten auf einem Bogen aus dem Handel, ab Etikett N\n"
+                       "                   (1 = oben links, zeilenweise); ein Etikett je Haushalt\n"
+                       "  pdf kalibrierung --bogen NAME -o DATEI.pdf\n"
+                       "                   Probeseite mit den Etikettenrahmen (Versatz prüfen)\n"
+                       "  pdf umschlaege --format DL|C6/5|C6|C5 -o DATEI.pdf\n"
+                       "                   Briefumschläge, Anschrift im Fenster nach DIN 5008\n"
+                       "  pdf gaesteliste --neu [--nummer ...] -o DATEI.pdf\n"
+                       "                   Gästeliste mit einer Zeile je Gast, Spaltenköpfen und Anzahl\n"
+                       "  pdf dankbriefe [--vorlage DATEI] [--yes] -o DATEI.pdf\n"
+                       "                   Dankbriefe für offene Geschenke; danach als verdankt\n"
+                       "                   markieren (gefragt, mit --yes ohne Frage)\n"
+                       "  bogen liste [SUCHE]\n"
+                       "                   die Etikettenbögen (Hersteller, Nummer, Größe, Raster)\n"
+                       "  druck zeigen | druck einstellen [--absender TEXT] [--land LAND] [--versatz R,U]\n"
+                       "                   Absenderzeile und Druckerversatz für Etiketten und Briefe\n"
                        "  sichern DATEI    schreibt eine Sicherung der Datenbank (mariadb-dump); eine\n"
                        "                   frühere DATEI wird nur durch eine vollständige ersetzt\n"
                        "  wiederherstellen DATEI\n"
@@ -266,20 +471,28 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
                        "                   (--db NAME); --force ersetzt eine nicht leere. Die Sicherung\n"
                        "                   wird erst in eine Hilfsdatenbank gespielt und geprüft; bei\n"
                        "                   einem Fehler bleibt die Datenbank unverändert.\n"
+                       "  aufraeumen       entfernt die Hilfsdatenbanken abgebrochener\n"
+                       "                   Wiederherstellungen der Datenbank (--db NAME), nie die\n"
+                       "                   einer laufenden\n"
                        "  server start|stopp|status\n"
                        "                   der eigene Datenbankserver (server --help)\n"
                        "  sitzplan auto|pdf ...\n"
                        "                   der Sitzplan eines Festes (sitzplan --help)\n"
                        "  import DATEI --fest NAME[,NAME] [--zuordnung DATEI] [--trenner ZEICHEN]\n"
                        "         [--duplikate ueberspringen|importieren|ergaenzen] [--neu-anlegen] [--probe]\n"
+                       "         [--haushalte]\n"
                        "                   liest Gäste aus CSV, vCard oder dem Adressexport in einem\n"
                        "                   Schritt ein: alle Zeilen oder keine.\n"
+                       "  menue, antwort, zahlen, haushalt, export antworten\n"
+                       "                   Menüs, Antworten, Zahlen und Haushalte (menue --help)\n"
                        "  teilen ein|aus|status\n"
                        "                   die Datenbank mit Helfern im Netzwerk teilen (teilen --help)\n"
                        "  einladen NAME --recht LESEN|SCHREIBEN|ERWEITERT -o DATEI\n"
                        "                   lädt einen Helfer ein und schreibt seine Einladung\n"
                        "  helfer liste|entfernen NAME\n"
                        "                   die eingeladenen Helfer\n"
+                       "  passwort         ändert das eigene Passwort auf dem Server und in DB.ini\n"
+                       "                   (fragt das bisherige und zweimal das neue)\n"
                        "  --einladung DATEI [BEFEHL]\n"
                        "                   nimmt eine Einladung an (speichert sie in DB.ini) und\n"
                        "                   verbindet sich damit; ohne Befehl wie check\n\n"
@@ -313,6 +526,11 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
     const QCommandLineOption outputOption(QStringList{QStringLiteral("o"), QStringLiteral("output")},
                                           QStringLiteral("export: Zieldatei, - für die Standardausgabe"),
                                           QStringLiteral("datei"));
+    const QCommandLineOption kodierungOption(
+        QStringLiteral("kodierung"),
+        QStringLiteral("export adressen/geburtstage: windows-1252 (Vorgabe) oder utf-8 für Namen, die "
+                       "Windows-1252 nicht kennt"),
+        QStringLiteral("kodierung"));
     const QCommandLineOption zuordnungOption(QStringLiteral("zuordnung"),
                                              QStringLiteral("import: Zuordnung der Spalten (Überschrift=Feld je Zeile)"),
                                              QStringLiteral("datei"));
@@ -325,14 +543,31 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
         QStringLiteral("zeichen"));
     const QCommandLineOption neuOption(QStringLiteral("neu-anlegen"),
                                        QStringLiteral("import: legt fehlende Orte, Anreden, Nummernarten und Feste an"));
+    const QCommandLineOption haushalteOption(
+        QStringLiteral("haushalte"),
+        QStringLiteral("import: fasst Gäste mit gleicher Anschrift oder gleichem Haushalt zu Haushalten zusammen"));
     const QCommandLineOption probeOption(QStringLiteral("probe"),
                                          QStringLiteral("import: zeigt, was geschähe, und schreibt nichts"));
     const QCommandLineOption invitationOption(QStringLiteral("einladung"),
                                               QStringLiteral("nimmt die Einladung DATEI an und verbindet sich damit"),
                                               QStringLiteral("datei"));
+    const QCommandLineOption bogenOption(QStringLiteral("bogen"),
+                                         QStringLiteral("pdf etiketten: der Etikettenbogen, etwa \"Zweckform 3475\""),
+                                         QStringLiteral("name"));
+    const QCommandLineOption startOption(QStringLiteral("start"),
+                                         QStringLiteral("pdf etiketten: erstes freies Etikett (1 = oben links)"),
+                                         QStringLiteral("n"));
+    const QCommandLineOption formatOption(QStringLiteral("format"),
+                                          QStringLiteral("pdf umschlaege: DL, C6/5, C6 oder C5"), QStringLiteral("format"));
+    const QCommandLineOption vorlageOption(QStringLiteral("vorlage"),
+                                           QStringLiteral("pdf dankbriefe: Briefvorlage mit {Anrede}, {Geschenk} …"),
+                                           QStringLiteral("datei"));
+    const QCommandLineOption neuListeOption(QStringLiteral("neu"),
+                                            QStringLiteral("pdf gaesteliste: eine Zeile je Gast, mit Spaltenköpfen"));
     parser.addOptions({userOption, passwordOption, serverOption, forceOption, yesOption, dbOption, festOption,
                        nummerOption, geladenOption, outputOption, zuordnungOption, duplikateOption, neuOption,
-                       probeOption, invitationOption, trennerOption});
+                       probeOption, invitationOption, trennerOption, bogenOption, startOption, formatOption,
+                       vorlageOption, neuListeOption, kodierungOption, haushalteOption});
     parser.addPositionalArgument(QStringLiteral("befehl"),
                                  QStringLiteral("create-db, check, upgrade, export, sichern oder wiederherstellen"));
 
@@ -352,10 +587,13 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
     const bool isExport = command == QLatin1String("export") || isPdf;
     const bool isCard = isPdf && positional.value(1) == QLatin1String("karte");
     const bool isBackup = command == QLatin1String("sichern") || command == QLatin1String("wiederherstellen");
+    const bool isCleanup = command == QLatin1String("aufraeumen");
     const bool isUpgrade = command == QLatin1String("upgrade");
     const bool isImport = command == QLatin1String("import");
+    const bool isPasswort = command == QLatin1String("passwort");
     if ((command != QLatin1String("create-db") && command != QLatin1String("check") && !isUpgrade && !isExport &&
-         !isBackup && !isImport) ||
+         !isBackup && !isImport && !isPasswort && !isCleanup) ||
+        (isPasswort && positional.size() != 1) || (isCleanup && positional.size() != 1) ||
         ((command == QLatin1String("create-db") || isBackup || isImport) && positional.size() != 2) ||
         positional.size() > (isCard ? 3 : 2)) {
         err << parser.helpText();
@@ -367,11 +605,45 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
         choice.kind = positional.value(1);
         if (isPdf) {
             const QStringList kinds = {QStringLiteral("gaesteliste"), QStringLiteral("etiketten"),
-                                       QStringLiteral("geburtstage"), QStringLiteral("karte")};
+                                       QStringLiteral("geburtstage"), QStringLiteral("karte"),
+                                       QStringLiteral("umschlaege"), QStringLiteral("dankbriefe"),
+                                       QStringLiteral("kalibrierung")};
             bool numberOk = true;
             choice.person = positional.value(2).toInt(&numberOk);
             if (!kinds.contains(choice.kind) || (isCard && (!numberOk || positional.size() != 3))) {
-                err << QStringLiteral("pdf erwartet gaesteliste, etiketten, geburtstage oder karte NUMMER.") << Qt::endl;
+                err << QStringLiteral("pdf erwartet gaesteliste, etiketten, geburtstage, umschlaege, dankbriefe, "
+                                      "kalibrierung oder karte NUMMER.")
+                    << Qt::endl;
+                return 2;
+            }
+            const bool aufBogen = choice.kind == QLatin1String("etiketten") ||
+                                  choice.kind == QLatin1String("kalibrierung");
+            if ((parser.isSet(bogenOption) && !aufBogen) || (parser.isSet(startOption) && !parser.isSet(bogenOption)) ||
+                (parser.isSet(formatOption) != (choice.kind == QLatin1String("umschlaege"))) ||
+                (parser.isSet(vorlageOption) && choice.kind != QLatin1String("dankbriefe")) ||
+                (parser.isSet(neuListeOption) && choice.kind != QLatin1String("gaesteliste")) ||
+                (choice.kind == QLatin1String("kalibrierung") && !parser.isSet(bogenOption))) {
+                err << QStringLiteral("--bogen gilt für etiketten und kalibrierung (dort nötig), --start nur mit "
+                                      "--bogen, --format für umschlaege (dort nötig), --vorlage für dankbriefe, --neu "
+                                      "für die gaesteliste.")
+                    << Qt::endl;
+                return 2;
+            }
+            choice.bogen = parser.value(bogenOption);
+            choice.vorlage = parser.value(vorlageOption);
+            choice.neu = parser.isSet(neuListeOption);
+            choice.format = parser.value(formatOption);
+            if (parser.isSet(startOption)) {
+                bool ok = false;
+                choice.start = parser.value(startOption).toInt(&ok);
+                if (!ok || choice.start < 1) {
+                    err << QStringLiteral("--start erwartet die Nummer eines Etiketts ab 1.") << Qt::endl;
+                    return 2;
+                }
+            }
+            druck_auftraege::Umschlag u;
+            if (parser.isSet(formatOption) && !druck_auftraege::umschlag(choice.format, &u)) {
+                err << QStringLiteral("--format erwartet DL, C6/5, C6 oder C5.") << Qt::endl;
                 return 2;
             }
             if (!parser.isSet(outputOption) || parser.value(outputOption) == QLatin1String("-")) {
@@ -424,6 +696,22 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
             }
         }
         choice.nur_geladene = parser.isSet(geladenOption);
+        if (parser.isSet(kodierungOption)) {
+            const QString k = parser.value(kodierungOption).trimmed().toLower();
+            if (isPdf || choice.kind == QLatin1String("xml")) {
+                err << QStringLiteral("--kodierung gilt nur für export adressen und geburtstage.") << Qt::endl;
+                return 2;
+            }
+            if (k == QLatin1String("utf-8") || k == QLatin1String("utf8"))
+                choice.kodierung = export_dateien::Kodierung::Utf8;
+            else if (k != QLatin1String("windows-1252") && k != QLatin1String("cp1252")) {
+                err << QStringLiteral("--kodierung erwartet utf-8 oder windows-1252.") << Qt::endl;
+                return 2;
+            }
+        }
+    } else if (parser.isSet(kodierungOption)) {
+        err << QStringLiteral("--kodierung gilt nur für export adressen und geburtstage.") << Qt::endl;
+        return 2;
     }
     import_befehl::Optionen importOptionen;
     if (isImport) {
@@ -436,6 +724,7 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
                                                                  : QStringLiteral("ueberspringen");
         importOptionen.neu_anlegen = parser.isSet(neuOption);
         importOptionen.probe = parser.isSet(probeOption);
+        importOptionen.haushalte = parser.isSet(haushalteOption);
         if (parser.isSet(trennerOption)) {
             QChar trenner;
             if (!import_dateien::trenner_aus_text(parser.value(trennerOption), trenner)) {
@@ -454,8 +743,9 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
             return 2;
         }
     } else if (parser.isSet(zuordnungOption) || parser.isSet(duplikateOption) || parser.isSet(neuOption) ||
-               parser.isSet(probeOption) || parser.isSet(trennerOption)) {
-        err << QStringLiteral("--zuordnung, --trenner, --duplikate, --neu-anlegen und --probe gelten nur für import.")
+               parser.isSet(probeOption) || parser.isSet(trennerOption) || parser.isSet(haushalteOption)) {
+        err << QStringLiteral("--zuordnung, --trenner, --duplikate, --neu-anlegen, --haushalte und --probe gelten nur "
+                              "für import.")
             << Qt::endl;
         return 2;
     } else if (isExport) {
@@ -463,6 +753,24 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
                parser.isSet(outputOption)) {
         err << QStringLiteral("--fest, --nummer, --nur-geladene und -o gelten nur für export.") << Qt::endl;
         return 2;
+    }
+
+    // The calibration page needs no database.
+    if (isPdf && choice.kind == QLatin1String("kalibrierung")) {
+        bogen::Bogen b;
+        if (!bogenFinden(choice.bogen, &b, err))
+            return 1;
+        const druck_einstellungen::Einstellungen e = druck_einstellungen::laden();
+        report_ausgabe::DateiAusgabe datei(choice.output);
+        const AusgabeIn ausgabe(&datei);
+        try {
+            druck_auftraege::ausgeben(etiketten_druck::kalibrierung(b, QPointF(e.versatzRechtsMm, e.versatzUntenMm)),
+                                      true);
+        } catch (const AppError &fehler) {
+            err << fehler.message() << Qt::endl;
+            return 1;
+        }
+        return datei.written == 1 ? 0 : 1;
     }
 
     CliMessages messages(err);
@@ -483,18 +791,8 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
                                  parser.isSet(serverOption) &&
                                  (parser.isSet(dbOption) || (!isExport && !isBackup && positional.size() == 2));
     if (parser.isSet(invitationOption)) {
-        helfer::Invitation invitation;
-        QString error;
-        if (!helfer::lesen(parser.value(invitationOption), &invitation, &error) ||
-            !helfer::annehmen(invitation, db_ini::fileName(), &settings, &error)) {
-            err << error << Qt::endl;
+        if (!einladungAnnehmen(parser.value(invitationOption), &settings, out, err))
             return 1;
-        }
-        out << QStringLiteral("Einladung angenommen: %1 an %2 Port %3, gespeichert in %4.")
-                   .arg(settings.user, settings.server)
-                   .arg(settings.port)
-                   .arg(db_ini::fileName())
-            << Qt::endl;
     } else if (iniBroken && !wholeConnection) {
         err << iniError
             << QStringLiteral(" gastwerk-cli bricht ab; ohne lesbare DB.ini geben --user, --password -, --server und "
@@ -502,24 +800,8 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
             << Qt::endl;
         return 1;
     }
-    if (parser.isSet(userOption))
-        settings.user = parser.value(userOption);
-    if (parser.isSet(passwordOption)) {
-        if (parser.value(passwordOption) != QLatin1String("-")) {
-            err << QStringLiteral("Das Passwort wird nicht auf der Befehlszeile angenommen, dort sieht es jeder "
-                                  "Benutzer in der Prozessliste. --password - liest es ohne Echo vom Terminal "
-                                  "oder aus der Standardeingabe.")
-                << Qt::endl;
-            return 2;
-        }
-        if (in.isTerminal())
-            err << "Passwort: " << Qt::flush;
-        settings.pwd = in.readLine(false);
-    }
-    if (parser.isSet(serverOption))
-        settings.server = parser.value(serverOption);
-    if (parser.isSet(dbOption))
-        settings.name = parser.value(dbOption);
+    if (const int status = cli_optionen::anwenden(parser, settings, in, err))
+        return status;
     const QString schema =
         positional.size() == 2 && !isExport && !isBackup && !isImport ? positional.at(1) : settings.name;
 
@@ -532,6 +814,8 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
     try {
         if (command == QLatin1String("sichern"))
             return sichern(pipe, settings, positional.at(1), out, err);
+        if (isCleanup)
+            return aufraeumen(settings, out, err);
         if (command == QLatin1String("wiederherstellen")) {
             const Ersetzen ersetzen = !parser.isSet(forceOption)                    ? Ersetzen::nein
                                       : in.isTerminal() && !parser.isSet(yesOption) ? Ersetzen::nachFrage
@@ -588,13 +872,55 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
                     << Qt::endl;
             return 0;
         }
+        if (isPasswort) {
+            // Asked, never taken from the command line: the old one (a wrong
+            // one changes nothing), the new one twice.
+            auto ask = [&](const QString &prompt) {
+                if (in.isTerminal())
+                    err << prompt << Qt::flush;
+                const QString text = in.readLine(false);
+                if (in.isTerminal())
+                    err << Qt::endl;
+                return text;
+            };
+            const QString alt = ask(QStringLiteral("Bisheriges Passwort: "));
+            const QString neu = ask(QStringLiteral("Neues Passwort: "));
+            const QString wieder = ask(QStringLiteral("Neues Passwort wiederholen: "));
+            if (neu != wieder || neu.isEmpty()) {
+                err << (neu.isEmpty() ? QStringLiteral("Ein leeres Passwort wird nicht angenommen.")
+                                      : QStringLiteral("Das Passwort wurde falsch bestätigt"))
+                    << Qt::endl;
+                return 1;
+            }
+            // The server and DB.ini (when it holds this user) change together,
+            // so the next start logs in with the new one.
+            const int changed = user_db().update_pwd(settings.user, alt, neu);
+            pipe.close_db();
+            if (changed < 0)
+                return 1;
+            out << QStringLiteral("Das Passwort von %1 ist geändert.").arg(settings.user) << Qt::endl;
+            if (!sharing::caFor(settings.server).isEmpty())
+                out << QStringLiteral("Die Einladung gilt damit nicht mehr: für einen weiteren Computer bitten Sie "
+                                      "um eine neue.")
+                    << Qt::endl;
+            return messages.failed ? 1 : 0;
+        }
         if (isImport) {
             const int status = import_befehl::ausfuehren(importOptionen, out, err);
             pipe.close_db();
             return status;
         }
         if (isPdf) {
-            const bool written = writePdf(pipe, choice);
+            const bool neu = !choice.bogen.isEmpty() || choice.neu || choice.kind == QLatin1String("umschlaege") ||
+                             choice.kind == QLatin1String("dankbriefe");
+            report_ausgabe::DateiAusgabe datei(choice.output);
+            bool written = false;
+            if (neu) {
+                const AusgabeIn ausgabe(&datei);
+                written = writeNewPdf(choice, err, in, parser.isSet(yesOption)) && datei.written == 1;
+            } else {
+                written = writePdf(pipe, choice);
+            }
             pipe.close_db();
             if (!written && !messages.failed)
                 err << QStringLiteral("Keine Seite zu schreiben: %1 bleibt ungeschrieben.").arg(choice.output)
@@ -649,6 +975,8 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err, Cli
                 err << QStringLiteral("Standardausgabe") << fileFailureSentence(choice.kind) << Qt::endl;
                 return 1;
             }
+            if (!choice.verlust.gaeste().isEmpty())
+                err << choice.verlust.warnung() << Qt::endl;
             return 0;
         }
         for (const QString &line : pipe.get_system())

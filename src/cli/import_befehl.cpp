@@ -44,8 +44,7 @@ int ausfuehren(const Optionen &optionen, QTextStream &out, QTextStream &err)
                                                                               : Aktion::Ueberspringen;
     alle_duplikate(plan, aktion);
 
-    out << QStringLiteral("%1: %2 Zeilen, %3 Gäste").arg(optionen.datei).arg(tabelle.zeilen.size()).arg(plan.eintraege.size())
-        << Qt::endl;
+    out << optionen.datei << QStringLiteral(": ") << zusammenfassung(plan, tabelle.zeilen.size()) << Qt::endl;
     for (qsizetype c = 0; c < tabelle.kopf.size(); ++c)
         out << QStringLiteral("  %1 -> %2")
                    .arg(tabelle.kopf.at(c),
@@ -70,6 +69,17 @@ int ausfuehren(const Optionen &optionen, QTextStream &out, QTextStream &err)
                        .arg(e.gast.zeile)
                        .arg(e.gast.name, e.gast.vorname, e.duplikat.beschreibung, wie)
                 << Qt::endl;
+    for (const HaushaltVorschlag &h : std::as_const(plan.haushalte)) {
+        QStringList wer;
+        for (qsizetype i : h.eintraege)
+            wer << QStringLiteral("Zeile %1").arg(plan.eintraege.at(i).gast.zeile);
+        out << QStringLiteral("Haushalt%1 (%2): %3%4")
+                   .arg(h.name.isEmpty() ? QString() : QStringLiteral(" ") + h.name, h.grund,
+                        wer.join(QStringLiteral(", ")),
+                        optionen.haushalte ? QString() : QStringLiteral(" (--haushalte bildet ihn)"))
+            << Qt::endl;
+    }
+    plan.haushalte_bilden = optionen.haushalte;
     for (const Zeilenfehler &f : std::as_const(plan.fehler))
         err << QStringLiteral("Zeile %1: %2").arg(f.zeile).arg(f.grund) << Qt::endl;
 

@@ -17,6 +17,7 @@ struct Optionen
     QChar trenner;       // a CSV file's separator; null: detected
     bool neu_anlegen = false;
     bool probe = false;
+    bool haushalte = false; // form the households the import proposes
 };
 
 // 0 after the import (or a probe that would succeed), 1 after a refusal;

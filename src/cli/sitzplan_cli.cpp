@@ -1,10 +1,13 @@
 #include "cli/sitzplan_cli.h"
 
+#include "cli/cli_optionen.h"
+
 #include "data/db_pipe.h"
 #include "data/rechte.h"
 #include "db/db_ini.h"
 #include "db/main_dm.h"
 #include "platform/messages.h"
+#include "platform/private_server.h"
 #include "sitzplan/berichte.h"
 #include "sitzplan/speicher.h"
 
@@ -29,7 +32,7 @@ private:
 
 } // namespace
 
-int runSitzplanCli(const QStringList &arguments, QTextStream &out, QTextStream &err)
+int runSitzplanCli(const QStringList &arguments, QTextStream &out, QTextStream &err, CliInput &in)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -40,8 +43,6 @@ int runSitzplanCli(const QStringList &arguments, QTextStream &out, QTextStream &
                        "                   Eingang oder die Tischkarten (zehn je A4 mit Schnittlinien,\n"
                        "                   mit --a6 eine gefaltete Karte je A6-Blatt)"));
     parser.addHelpOption();
-    const QCommandLineOption dbOption(QStringLiteral("db"), QStringLiteral("Datenbank statt der aus DB.ini"),
-                                      QStringLiteral("name"));
     const QCommandLineOption outputOption(QStringList{QStringLiteral("o"), QStringLiteral("output")},
                                           QStringLiteral("Zieldatei"), QStringLiteral("datei"));
     const QCommandLineOption restOption(QStringLiteral("nur-unplatzierte"),
@@ -50,7 +51,8 @@ int runSitzplanCli(const QStringList &arguments, QTextStream &out, QTextStream &
                                         QStringLiteral("s"));
     const QCommandLineOption a6Option(QStringLiteral("a6"),
                                       QStringLiteral("Tischkarten: eine gefaltete Karte je A6-Blatt"));
-    parser.addOptions({dbOption, outputOption, restOption, zeitOption, a6Option});
+    parser.addOptions(cli_optionen::anmeldeoptionen());
+    parser.addOptions({outputOption, restOption, zeitOption, a6Option});
     if (!parser.parse(QStringList{QStringLiteral("gastwerk-cli sitzplan")} + arguments)) {
         err << parser.errorText() << Qt::endl;
         return 2;
@@ -79,8 +81,11 @@ int runSitzplanCli(const QStringList &arguments, QTextStream &out, QTextStream &
     } zurueck{vorher};
 
     DbSettings login = db_ini::readOrDefaults(db_ini::fileName());
-    if (parser.isSet(dbOption))
-        login.name = parser.value(dbOption);
+    if (const int status = cli_optionen::anwenden(parser, login, in, err))
+        return status;
+    // Server "localhost" is the user's private server, started here if need be.
+    if (!private_server::prepareConnection(login.server))
+        return 1;
     Tdm_main dm;
     db_pipe pipe;
     if (pipe.open_plus(login.user, login.pwd, login.name, login.server) != 0)

@@ -36,6 +36,19 @@ QString folderOf(const QCommandLineParser &parser)
     return parser.isSet(folderOption) ? parser.value(folderOption) : private_server::defaultFolder();
 }
 
+// A helper's installation (DB.ini through an invitation) has no private
+// server to share or to keep helpers on; with --ordner the folder is named.
+bool helferRefused(const QCommandLineParser &parser, QTextStream &err)
+{
+    if (parser.isSet(folderOption))
+        return false;
+    const QString server = helfer::eingeladenZu(db_ini::fileName());
+    if (server.isEmpty())
+        return false;
+    err << helfer::nurFuerDenGastgeber(server) << Qt::endl;
+    return true;
+}
+
 QString schemaOf(const QCommandLineParser &parser)
 {
     return parser.isSet(dbOption) ? parser.value(dbOption) : db_ini::readOrDefaults(db_ini::fileName()).name;
@@ -69,6 +82,8 @@ int teilenBefehl(const QStringList &arguments, QTextStream &out, QTextStream &er
         err << parser.helpText();
         return 2;
     }
+    if (action != QLatin1String("status") && helferRefused(parser, err))
+        return 1;
     private_server::Options options;
     options.folder = folderOf(parser);
     options.fast = parser.isSet(fastOption);
@@ -101,7 +116,10 @@ int teilenBefehl(const QStringList &arguments, QTextStream &out, QTextStream &er
             return 2;
         }
     }
-    const sharing::Outcome outcome = sharing::enable(options, parser.value(addressOption), port);
+    sharing::Outcome outcome = sharing::enable(options, parser.value(addressOption), port);
+    // Helpers invited by an earlier version may hold rights no level has.
+    if (outcome.ok && !helfer::absichernIn(options.folder, &outcome.message))
+        outcome.ok = false;
     if (!outcome.ok) {
         err << outcome.message << Qt::endl;
         return 1;
@@ -128,6 +146,8 @@ int einladenBefehl(const QStringList &arguments, QTextStream &out, QTextStream &
         err << parser.helpText();
         return 2;
     }
+    if (helferRefused(parser, err))
+        return 1;
     helfer::Invitation invitation;
     QString error;
     if (!helfer::einladenInDatei(folderOf(parser), schemaOf(parser), parser.positionalArguments().constFirst(),
@@ -159,6 +179,8 @@ int helferBefehl(const QStringList &arguments, QTextStream &out, QTextStream &er
         err << parser.helpText();
         return 2;
     }
+    if (helferRefused(parser, err))
+        return 1;
     if (!private_server::isRunning(folderOf(parser))) {
         private_server::Options options;
         options.folder = folderOf(parser);

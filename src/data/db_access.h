@@ -67,7 +67,10 @@ T reported(const QString &sentence, T failValue, Body &&body)
     try {
         return body();
     } catch (const DbError &e) {
-        msg::error(e.message() + sentence);
+        if (e.details().isEmpty())
+            msg::error(e.message() + sentence);
+        else
+            msg::error(e.message() + sentence, e.details());
         return failValue;
     }
 }
@@ -79,7 +82,7 @@ auto raised(const QString &sentence, Body &&body) -> decltype(body())
     try {
         return body();
     } catch (const DbError &e) {
-        throw AppError(e.message() + sentence);
+        throw AppError(e.message() + sentence, e.details());
     }
 }
 

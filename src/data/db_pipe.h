@@ -196,6 +196,26 @@ public:
     // with gifts cannot be deleted); returns nummer, -1 after the box
     // " Mitglied konnte nicht aus der Datenbank entfernt werden"
     int del_person(int nummer);
+    // The same, taking the guest's gifts with it in the one transaction: as
+    // many as the user was told of (geschenke), no more; one added meanwhile
+    // refuses the deletion and leaves everything.
+    int del_person(int nummer, int geschenke);
+
+    // What goes with a guest's card when it is deleted, for the question.
+    struct LoeschUmfang
+    {
+        QString name; // name and first name
+        QStringList feste;
+        int nummern = 0;
+        int geschenke = 0;
+        int plaetze = 0;  // seats in seating plans
+        int wuensche = 0; // seating wishes naming the guest
+    };
+    // False after the box " Mitglied konnte nicht aus der Datenbank entfernt
+    // werden" (nothing is asked then); a guest that is gone gives an empty name.
+    bool loesch_umfang(int nummer, LoeschUmfang &umfang);
+    // "Soll das Mitglied '…' wirklich gelöscht werden?" with what goes with it.
+    static QString loesch_frage(const LoeschUmfang &umfang);
     // Whether the guest's row still exists; true after the box
     // ". Personendaten können nicht ausgelesen werden." (nothing is known then).
     bool person_da(int nummer);
@@ -211,10 +231,15 @@ public:
     // One row per guest and event assignment, by name, first name.
     // " Die Mitgliederliste konnte nicht erstellt werden"
     int get_personen_liste(QStringList &ids, QStringList &names, QStringList &firstnames, QStringList &events);
-    // "%" + text + "%" upper-cased character by character, so that the
-    // pattern keeps its length: "ß" stays "ß" (the server compares character
-    // by character and would never match "SS" against it).
+    // "%" + text + "%" upper-cased character by character: "ß" stays "ß"
+    // (the server compares character by character and would never match "SS"
+    // against it). Blanks are left out, as the statement leaves them out of
+    // the names; "%", "_" and "!" get the escape "!", so that they are found
+    // as typed.
     static QString suchmuster(const QString &text);
+    // The same with Ä, Ö, Ü and ß written out as AE, OE, UE and SS, as the
+    // statement writes out the names for its second comparison.
+    static QString suchmuster_gefaltet(const QString &text);
 
     // --- Guest detail records ------------------------------------------------------
     // The reads append to the caller's lists (never clearing them) and return

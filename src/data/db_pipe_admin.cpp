@@ -48,7 +48,8 @@ void execText(const QString &sql, const QString &name, const QString &host, bool
                 .arg(shown(name, host)),
             e.code());
     if (e.code() == 1959)
-        throw DbError(QStringLiteral("Die Rolle (Gruppenname) gibt es auf dem Server nicht: ") + e.message(), e.code());
+        throw DbError(QStringLiteral("Die Rolle (Gruppenname) gibt es auf dem Server nicht: ") + e.serverText(),
+                      e.code());
     throw e;
 }
 

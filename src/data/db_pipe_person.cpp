@@ -3,6 +3,7 @@
 #include "db/main_dm.h"
 #include "db_access.h"
 #include "db_rows.h"
+#include "platform/messages.h"
 
 #include <QVariant>
 
@@ -133,21 +134,39 @@ int db_pipe::up_person(int nummer, const QString &name, const QString &vorname, 
 
 int db_pipe::del_person(int nummer)
 {
+    return del_person(nummer, 0);
+}
+
+int db_pipe::del_person(int nummer, int geschenkeGesagt)
+{
     const QString satz = QStringLiteral(" Mitglied konnte nicht aus der Datenbank entfernt werden");
     return reported(satz, -1, [&] {
         Transaction transaction;
-        // Gifts do not go with their guest (the table refuses it); the server's
-        // own words about a foreign key tell the user neither why nor what to do.
-        QSqlQuery geschenke = prepare(QStringLiteral("select count(*) from geschenk where person_fk = :id"));
+        // Gifts do not go with their guest by themselves (the table refuses
+        // it): only those the user was told of go, read under lock so none
+        // is added between the count and the deletion.
+        QSqlQuery geschenke = prepare(QStringLiteral("select count(*) from geschenk where person_fk = :id for update"));
         geschenke.bindValue(QStringLiteral(":id"), nummer);
         exec(geschenke);
         const int anzahl = geschenke.next() ? geschenke.value(0).toInt() : 0;
-        if (anzahl > 0) {
-            msg::error(QStringLiteral("Der Gast hat noch %1 auf seiner Karteikarte. Bitte zuerst auf der Seite Geschenk die "
-                                      "Geschenke löschen und die Karte speichern.")
-                           .arg(anzahl == 1 ? QStringLiteral("1 Geschenk") : QStringLiteral("%1 Geschenke").arg(anzahl)) +
-                       satz);
+        if (anzahl > geschenkeGesagt) {
+            const QString wieviele =
+                anzahl == 1 ? QStringLiteral("1 Geschenk") : QStringLiteral("%1 Geschenke").arg(anzahl);
+            msg::error(
+                (geschenkeGesagt == 0
+                     ? QStringLiteral("Der Gast hat noch %1 auf seiner Karteikarte. Bitte zuerst auf der Seite "
+                                      "Geschenk die Geschenke löschen und die Karte speichern.")
+                           .arg(wieviele)
+                     : QStringLiteral("Der Gast hat inzwischen %1 auf seiner Karteikarte, mehr als gefragt. Nichts "
+                                      "gelöscht; bitte noch einmal löschen.")
+                           .arg(wieviele)) +
+                satz);
             return -1;
+        }
+        if (anzahl > 0) {
+            QSqlQuery weg = prepare(QStringLiteral("delete from geschenk where person_fk = :id"));
+            weg.bindValue(QStringLiteral(":id"), nummer);
+            exec(weg);
         }
         QSqlQuery query = prepare(Tdm_main::qry_delete_person);
         query.bindValue(QStringLiteral(":id"), nummer);
@@ -177,4 +196,76 @@ int db_pipe::del_person(int nummer)
         }
         return nummer;
     });
+}
+
+bool db_pipe::loesch_umfang(int nummer, LoeschUmfang &umfang)
+{
+    umfang = LoeschUmfang{};
+    return reported(QStringLiteral(" Mitglied konnte nicht aus der Datenbank entfernt werden"), false, [&] {
+        QSqlQuery name = prepare(QStringLiteral("select name, vorname from person where person_pk = :id"));
+        name.bindValue(QStringLiteral(":id"), nummer);
+        exec(name);
+        if (!name.next())
+            return true;
+        umfang.name = name.value(0).toString() + QLatin1Char(' ') + name.value(1).toString();
+        QSqlQuery feste = prepare(QStringLiteral("select c.art_stimme from ordnung b join stimme c on c.stimme_pk = "
+                                                 "b.stimme_fk where b.person_fk = :id order by c.stimme_pk"));
+        feste.bindValue(QStringLiteral(":id"), nummer);
+        exec(feste);
+        while (feste.next())
+            umfang.feste << feste.value(0).toString();
+        QSqlQuery zahlen = prepare(QStringLiteral("select (select count(*) from telefon where person_fk = :a), "
+                                                  "(select count(*) from geschenk where person_fk = :b)"));
+        zahlen.bindValue(QStringLiteral(":a"), nummer);
+        zahlen.bindValue(QStringLiteral(":b"), nummer);
+        exec(zahlen);
+        if (zahlen.next()) {
+            umfang.nummern = zahlen.value(0).toInt();
+            umfang.geschenke = zahlen.value(1).toInt();
+        }
+        // The seating program's tables exist once it was used on this database.
+        QSqlQuery sitz = prepare(QStringLiteral("select count(*) from information_schema.tables where table_schema = "
+                                                "database() and table_name in ('sp_gast', 'sp_wunsch')"));
+        exec(sitz);
+        if (sitz.next() && sitz.value(0).toInt() == 2) {
+            QSqlQuery plaetze = prepare(QStringLiteral(
+                "select (select count(*) from sp_gast s join gast g on g.gast_pk = s.gast_fk where g.person_fk = :a "
+                "and s.tisch_fk is not null), (select count(*) from sp_wunsch w join gast g on g.gast_pk in "
+                "(w.gast_a, w.gast_b) where g.person_fk = :b)"));
+            plaetze.bindValue(QStringLiteral(":a"), nummer);
+            plaetze.bindValue(QStringLiteral(":b"), nummer);
+            exec(plaetze);
+            if (plaetze.next()) {
+                umfang.plaetze = plaetze.value(0).toInt();
+                umfang.wuensche = plaetze.value(1).toInt();
+            }
+        }
+        return true;
+    });
+}
+
+QString db_pipe::loesch_frage(const LoeschUmfang &umfang)
+{
+    QString frage = QStringLiteral("Soll das Mitglied '") + umfang.name + QStringLiteral("' wirklich gelöscht werden?");
+    auto zahl = [](int n, const char *eins, const char *viele) -> QString {
+        return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(n == 1 ? eins : viele);
+    };
+    QStringList mit;
+    if (!umfang.feste.isEmpty())
+        // The guest leaves the events; the events themselves stay.
+        mit << (umfang.feste.size() == 1 ? QStringLiteral("der Platz auf der Gästeliste des Festes ")
+                                         : QStringLiteral("die Plätze auf den Gästelisten der Feste ")) +
+                   umfang.feste.join(QStringLiteral(", "));
+    if (umfang.nummern > 0)
+        mit << zahl(umfang.nummern, "Nummer", "Nummern");
+    if (umfang.geschenke > 0)
+        mit << zahl(umfang.geschenke, "Geschenk", "Geschenke");
+    if (umfang.plaetze > 0)
+        mit << zahl(umfang.plaetze, "Sitzplatz", "Sitzplätze");
+    if (umfang.wuensche > 0)
+        mit << zahl(umfang.wuensche, "Sitzwunsch", "Sitzwünsche");
+    if (mit.isEmpty())
+        return frage;
+    return frage + QStringLiteral(" Mit der Karteikarte werden gelöscht: ") + mit.join(QStringLiteral("; ")) +
+           QLatin1Char('.');
 }

@@ -51,6 +51,13 @@ void ausgeben(bericht::Report &report, const QString &name, bool pdf)
         ausgabe->drucken(report);
 }
 
+QString detailsOf(const std::exception &e)
+{
+    if (const auto *app = dynamic_cast<const AppError *>(&e))
+        return app->details();
+    return {};
+}
+
 QString messageOf(const std::exception &e)
 {
     if (const auto *app = dynamic_cast<const AppError *>(&e))
@@ -75,7 +82,7 @@ int db_pipe::print_mListe(const IdListe &fest, const IdListe &nummer, bool nur_g
     } catch (const std::exception &e) {
         guests.close();
         events.close();
-        msg::error(messageOf(e) + QStringLiteral(" Die Liste der Vireduvuru kann nicht gedruckt werden"));
+        msg::error(messageOf(e) + QStringLiteral(" Die Liste der Vireduvuru kann nicht gedruckt werden"), detailsOf(e));
         return -1;
     }
 }
@@ -100,7 +107,7 @@ void db_pipe::print_geb_list(bool nur_geladene, const IdListe &fest, bool pdf)
         ausgeben(report, QStringLiteral("Geburtstag"), pdf);
     } catch (const std::exception &e) {
         birthdays.close();
-        msg::error(messageOf(e) + QStringLiteral(" Geburtstagsliste kann nicht gedruckt werden."));
+        msg::error(messageOf(e) + QStringLiteral(" Geburtstagsliste kann nicht gedruckt werden."), detailsOf(e));
     }
 }
 
@@ -111,6 +118,15 @@ int db_pipe::print_person(int nummer, bool pdf)
         geschenke(QStringLiteral("frxDBDatasetGeschenke"));
     try {
         fill(person, Tdm_main::qry_person, QStringLiteral(":pnummer"), nummer);
+        // An empty card for a number nobody has would look like a guest
+        // without data; nothing is written.
+        if (person.rowCount() == 0) {
+            person.close();
+            msg::error(QStringLiteral("Einen Gast mit der Nummer %1 gibt es nicht. Karteikarte kann nicht gedruckt "
+                                      "werden")
+                           .arg(nummer));
+            return -1;
+        }
         fill(kategorie, Tdm_main::qry_kategorie, QStringLiteral(":person"), nummer);
         fill(telefon, Tdm_main::qry_telefon_name, QStringLiteral(":person"), nummer);
         fill(bemerkung, Tdm_main::qry_bemerkung, QStringLiteral(":persid"), nummer);
@@ -123,7 +139,7 @@ int db_pipe::print_person(int nummer, bool pdf)
     } catch (const std::exception &e) {
         for (bericht::Dataset *d : {&person, &kategorie, &telefon, &bemerkung, &geschenke})
             d->close();
-        msg::error(messageOf(e) + QStringLiteral("Karteikarte kann nicht gedruckt werden"));
+        msg::error(messageOf(e) + QStringLiteral("Karteikarte kann nicht gedruckt werden"), detailsOf(e));
         return -1;
     }
 }

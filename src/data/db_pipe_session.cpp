@@ -1,5 +1,6 @@
 #include "db_pipe.h"
 
+#include "db/anmeldefehler.h"
 #include "db/main_dm.h"
 #include "db/script_runner.h"
 #include "db/sql_util.h"
@@ -14,9 +15,11 @@ using namespace db_access;
 
 namespace {
 
-// Connects with the connection's current settings; throws DbError. A
-// server that cannot show the invitation's certificate is not refused with
-// "wrong password": the German reason is returned, for a box of its own.
+// Connects with the connection's current settings; throws DbError. A login
+// that failed for a reason other than user and password (no encryption, a
+// foreign certificate, a server out of reach, a missing database) is not
+// called a wrong password: its German reason is returned, for a box of its
+// own.
 QString connectNow()
 {
     if (!dm_main)
@@ -24,10 +27,16 @@ QString connectNow()
     QSqlDatabase db = dm_main->db_connection();
     db.close();
     if (!sql_util::oeffnen(db)) {
-        const QString tls = sharing::tlsFailure(db.hostName(), db.lastError().text());
-        if (!tls.isEmpty())
-            return tls;
-        throw sql_util::dbError(db.lastError());
+        const QString server = sharing::serverOf(db.hostName());
+        const anmeldefehler::Befund befund = anmeldefehler::einordnen(
+            db.lastError(), server, db.databaseName(), !sharing::caFor(server).isEmpty());
+        if (befund.art != anmeldefehler::Art::PasswortFalsch && befund.art != anmeldefehler::Art::Anderer &&
+            !befund.text.isEmpty())
+            return befund.text;
+        // A refused login keeps the server's text as its message: the login
+        // paths and their dialog tell the reasons apart themselves.
+        const DbError e = sql_util::dbError(db.lastError());
+        throw DbError(e.serverText(), e.code());
     }
     sql_util::sitzungEinrichten(db);
     emit dm_main->connected();
@@ -43,13 +52,14 @@ int refusedOrConnected(const QString &refusal)
 }
 
 // The socket of the private server, or for a server reached through an
-// invitation its port and TLS checked against the invitation's authority.
+// invitation its port, TLS required and checked against the invitation's
+// authority and the server's address.
 void target(QSqlDatabase &db, const QString &server)
 {
-    db.setHostName(server);
-    db.setPort(sharing::portFor(server) > 0 ? sharing::portFor(server) : -1);
-    const QString tls = sharing::tlsOptions(server);
-    db.setConnectOptions(tls.isEmpty() ? private_server::connectOptions(server) : tls);
+    const sharing::Target to = sharing::target(server);
+    db.setHostName(to.hostName);
+    db.setPort(to.port);
+    db.setConnectOptions(to.options);
 }
 
 QString versionRow(const QString &ver)

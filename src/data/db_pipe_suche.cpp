@@ -26,22 +26,44 @@ QSqlQuery forward(const QString &sql)
 
 QString db_pipe::suchmuster(const QString &text)
 {
-    QString muster = QLatin1Char('%') + text + QLatin1Char('%');
+    // Blanks go, as the statement drops them from the names.
+    QString muster;
+    muster.reserve(text.size() + 2);
+    muster += QLatin1Char('%');
     // QString::toUpper applies the full mapping ("ß" -> "SS"); the simple one
     // maps each character to one character.
-    for (qsizetype i = 0; i < muster.size(); ++i) {
-        const QChar c = muster.at(i);
-        if (c.isHighSurrogate() && i + 1 < muster.size() && muster.at(i + 1).isLowSurrogate()) {
-            const char32_t upper = QChar::toUpper(QChar::surrogateToUcs4(c, muster.at(i + 1)));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            const char32_t upper = QChar::toUpper(QChar::surrogateToUcs4(c, text.at(i + 1)));
             if (QChar::requiresSurrogates(upper)) {
-                muster[i] = QChar::highSurrogate(upper);
-                muster[i + 1] = QChar::lowSurrogate(upper);
+                muster += QChar::highSurrogate(upper);
+                muster += QChar::lowSurrogate(upper);
+            } else {
+                muster += c;
+                muster += text.at(i + 1);
             }
             ++i;
-        } else {
-            muster[i] = c.toUpper();
+            continue;
         }
+        if (c == QLatin1Char(' '))
+            continue;
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('!'))
+            muster += QLatin1Char('!');
+        muster += c.toUpper();
     }
+    muster += QLatin1Char('%');
+    return muster;
+}
+
+QString db_pipe::suchmuster_gefaltet(const QString &text)
+{
+    QString muster = suchmuster(text);
+    muster.replace(QChar(0x00C4), QLatin1String("AE"));
+    muster.replace(QChar(0x00D6), QLatin1String("OE"));
+    muster.replace(QChar(0x00DC), QLatin1String("UE"));
+    muster.replace(QChar(0x00DF), QLatin1String("SS"));
+    muster.replace(QChar(0x1E9E), QLatin1String("SS"));
     return muster;
 }
 
@@ -51,6 +73,7 @@ int db_pipe::person_suche(const QString &text, QStringList &ids, QStringList &na
     return reported(QStringLiteral(" Die gesuchten Daten konnten nicht aus der Datenbank gelesen werden."), -1, [&] {
         QSqlQuery query = forward(Tdm_main::qry_person_suche);
         query.bindValue(QStringLiteral(":suche"), suchmuster(text));
+        query.bindValue(QStringLiteral(":gefaltet"), suchmuster_gefaltet(text));
         exec(query);
         // The server says how many rows it sends: the lists grow once.
         if (const int rows = query.size(); rows > 0) {

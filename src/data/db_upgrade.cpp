@@ -2,6 +2,8 @@
 
 #include "db/main_dm.h"
 #include "db_access.h"
+#include "helfer.h"
+#include "platform/sharing.h"
 #include "platform/messages.h"
 
 #include "db/sql_util.h"
@@ -26,6 +28,8 @@ struct Schritt
     // Procedures whose body changed: made again from the layout script, so
     // that an upgraded database runs the same code as a new one.
     std::initializer_list<const char *> prozeduren = {};
+    // Work beyond statements, run as the step's last part; throws DbError.
+    void (*danach)() = nullptr;
 };
 
 // A procedure's text as the layout script creates it, without the script's
@@ -49,6 +53,16 @@ void direkt(const QString &sql)
         throw sql_util::dbError(query.lastError());
 }
 
+// Helpers invited before could make and drop procedures, and one made by a
+// helper ran in the owner's session with the owner's rights: their rights
+// are mended (also on the whole server), code they left is removed.
+void helferAbsichern()
+{
+    QString fehler;
+    if (!helfer::absichern(connection(), &fehler))
+        throw DbError(fehler);
+}
+
 // Postal codes are text: "04109" keeps its zero. Stored numbers become their
 // digits unchanged; nobody can tell which of them lost a zero.
 const Schritt schritte[] = {
@@ -58,11 +72,50 @@ const Schritt schritte[] = {
     // hand-over (guests reached the first event's list only) and made new
     // ones without its lock (two hand-overs at once listed a guest twice).
     {"1.2.0.0", "1.2.1.0", {}, {"in_gastlist"}},
+    // The procedures made again by the owner: whoever ran an earlier step is
+    // their definer, and with it the one whose rights they run with.
+    {"1.2.1.0", "1.2.2.0", {}, {"in_gastlist", "in_person_data", "ordnung_in"}, helferAbsichern},
+    // A new guest's first name took 30 characters where the column takes
+    // 50: a guest imported with a longer one could never be made anew.
+    {"1.2.2.0", "1.2.3.0", {}, {"in_person_data"}},
+    // Households, companions, age groups, replies per event, meals and
+    // allergens: new tables and nullable columns only, so that guests,
+    // events and flags stay exactly as they were and older programs keep
+    // working on the database.
+    {"1.2.3.0",
+     "1.3.0.0",
+     {"create table if not exists haushalt (haushalt_pk mediumint(9) not null auto_increment, "
+      "name varchar(100) default null, anschrift varchar(300) default null, briefanrede varchar(200) default null, "
+      "primary key (haushalt_pk)) engine=InnoDB default charset=utf8mb4",
+      "alter table person add column if not exists haushalt_fk mediumint(9) default null, "
+      "add column if not exists begleitung_von mediumint(9) default null, "
+      "add column if not exists altersgruppe char(1) default null, "
+      "add column if not exists ernaehrung varchar(200) default null",
+      "alter table person add constraint fk_person_haushalt foreign key if not exists (haushalt_fk) "
+      "references haushalt (haushalt_pk) on delete set null",
+      "alter table person add constraint fk_person_begleitung foreign key if not exists (begleitung_von) "
+      "references person (person_pk) on delete cascade",
+      "create table if not exists person_allergen (person_fk mediumint(9) not null, allergen tinyint(4) not null, "
+      "primary key (person_fk, allergen), constraint fk_allergen_person foreign key (person_fk) "
+      "references person (person_pk) on delete cascade) engine=InnoDB default charset=utf8mb4",
+      "create table if not exists menue (menue_pk mediumint(9) not null auto_increment, "
+      "fest_fk mediumint(9) not null, name varchar(30) not null, primary key (menue_pk), "
+      "unique key menue_fest_name (fest_fk, name), constraint fk_menue_fest foreign key (fest_fk) "
+      "references stimme (stimme_pk) on delete cascade) engine=InnoDB default charset=utf8mb4",
+      "create table if not exists antwort (person_fk mediumint(9) not null, fest_fk mediumint(9) not null, "
+      "eingeladen tinyint(1) not null default 1, gesendet date default null, "
+      "antwort char(1) not null default 'O', antwort_am date default null, antwort_wie varchar(10) default null, "
+      "menue_fk mediumint(9) default null, primary key (person_fk, fest_fk), key fk_antwort_fest (fest_fk), "
+      "key fk_antwort_menue (menue_fk), "
+      "constraint fk_antwort_person foreign key (person_fk) references person (person_pk) on delete cascade, "
+      "constraint fk_antwort_fest foreign key (fest_fk) references stimme (stimme_pk) on delete cascade, "
+      "constraint fk_antwort_menue foreign key (menue_fk) references menue (menue_pk) on delete set null) "
+      "engine=InnoDB default charset=utf8mb4"}},
     // A primary key on every table, for clusters that replicate rows by it;
     // the new columns are invisible, so every statement reads and writes the
     // tables as before.
-    {"1.2.1.0",
-     "1.2.5.0",
+    {"1.3.0.0",
+     "1.3.1.0",
      {"alter table rolle add column if not exists rolle_pk int(10) unsigned not null auto_increment invisible "
       "primary key first",
       "alter table ordnung add column if not exists ordnung_pk int(10) unsigned not null auto_increment invisible "
@@ -75,6 +128,13 @@ const Schritt schritte[] = {
       "alter table gast add unique key if not exists gast_fest_person (fest_fk, person_fk)"},
      {"in_gastlist"}},
 };
+
+// A database reached through an invitation is the owner's: its helpers do
+// not change its layout (they may not make procedures).
+bool eingeladen()
+{
+    return !sharing::caFor(sharing::serverOf(connection().hostName())).isEmpty();
+}
 
 } // namespace
 
@@ -110,6 +170,11 @@ Ergebnis ausfuehren()
     try {
         e.von = db_version();
         e.nach = e.von;
+        if (!schritte_ab(e.von).isEmpty() && eingeladen()) {
+            e.ok = false;
+            e.fehler = QStringLiteral("Den Aufbau der Datenbank passt nur an, wer sie teilt (auf dessen Computer).");
+            return e;
+        }
         for (const Schritt &s : schritte) {
             if (e.nach != QLatin1String(s.von))
                 continue;
@@ -120,6 +185,8 @@ Ergebnis ausfuehren()
                 // and the rights given on it stay.
                 direkt(QStringLiteral("CREATE OR REPLACE") + prozedurText(name).mid(6));
             }
+            if (s.danach)
+                s.danach();
             Transaction transaction;
             QSqlQuery query = prepare(Tdm_main::qry_set_db_version);
             query.bindValue(QStringLiteral(":neu"), QLatin1String(s.nach));
@@ -141,11 +208,14 @@ bool beim_anmelden(const QString &rolle)
     // without a word (the postcodes then keep what the number column holds).
     if (rolle != QLatin1String("ERWEITERT"))
         return false;
+    // Nor a helper: the owner adapts the database.
+    if (eingeladen())
+        return false;
     QString version;
     try {
         version = db_version();
     } catch (const DbError &error) {
-        msg::error(error.message() + QStringLiteral(" Datenbankversion kann nicht ermittelt werden"));
+        msg::error(error.message() + QStringLiteral(" Datenbankversion kann nicht ermittelt werden"), error.details());
         return false;
     }
     if (schritte_ab(version).isEmpty())

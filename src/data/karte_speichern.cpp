@@ -1,8 +1,10 @@
 #include "karte_speichern.h"
 
+#include "abgleich.h"
 #include "db/main_dm.h"
 #include "db_access.h"
 #include "db_rows.h"
+#include "feldregeln.h"
 #include "platform/messages.h"
 
 #include <QHash>
@@ -69,46 +71,26 @@ QSqlQuery ausgefuehrt(const QString &statement, std::initializer_list<std::pair<
     return q;
 }
 
-// An update that changed no row: either the values were already stored or a
-// second user deleted the row meanwhile. The latter must not count as saved,
-// or the typed values would be lost without a word.
-void noch_da(const QSqlQuery &update, const char *tabelle, const char *schluessel, int pk, const QString &weg)
-{
-    if (update.numRowsAffected() > 0)
-        return;
-    QSqlQuery q = vorbereitet(QStringLiteral("select count(*) as n from %1 where %2 = :pk")
-                                  .arg(QLatin1String(tabelle), QLatin1String(schluessel)));
-    q.bindValue(QStringLiteral(":pk"), pk);
-    exec(q);
-    if (!db_rows::next(q) || integer(q, QStringLiteral("n")) < 1)
-        throw DbError(weg);
-}
-
 // A new row without kind and text is no number (a guest without numbers shows one such row).
 bool leer(const Nummer &n)
 {
     return n.telefon_pk <= 0 && n.art_id <= 0 && n.text.trimmed().isEmpty();
 }
 
-// Characters as the server counts them: an emoji is one, not two UTF-16 units.
-qsizetype zeichen(const QString &text)
-{
-    qsizetype n = 0;
-    for (const QChar c : text)
-        if (!c.isLowSurrogate())
-            ++n;
-    return n;
-}
+using feldregeln::zeichen;
 
-std::optional<Abweisung> laenge(const QString &text, int maximal, const QString &feld, Feld f)
+// A text the column cannot hold, or one with characters no name or address
+// holds.
+std::optional<Abweisung> pruefe_text(const QString &text, const char *tabelle, const char *spalte, Feld f)
 {
-    if (zeichen(text) <= maximal)
+    const feldregeln::Regel &r = feldregeln::regel(tabelle, spalte);
+    const QString feld = QString::fromUtf8(r.feld);
+    QString grund = feldregeln::zu_lang(feld, text, r.laenge);
+    if (grund.isEmpty())
+        grund = feldregeln::unerlaubt(feld, text);
+    if (grund.isEmpty())
         return std::nullopt;
-    return Abweisung{QStringLiteral("Das Feld \"%1\" darf höchstens %2 Zeichen lang sein, es hat %3.")
-                         .arg(feld)
-                         .arg(maximal)
-                         .arg(zeichen(text)),
-                     f};
+    return Abweisung{grund, f};
 }
 
 // The remark as stored: every line break as CR LF.
@@ -125,16 +107,13 @@ bool zu_lang(const QString &bemerkung)
 
 std::optional<Abweisung> pruefe_person(const Person &p, bool mit_nummern)
 {
-    const std::pair<const QString *, std::tuple<int, QString, Feld>> texte[] = {
-        {&p.name, {50, QStringLiteral("Name"), Feld::name}},
-        {&p.vorname, {30, QStringLiteral("Vorname"), Feld::vorname}},
-        {&p.strasse, {100, QStringLiteral("Strasse"), Feld::strasse}},
-        {&p.hausnummer, {10, QStringLiteral("Hausnummer"), Feld::hausnummer}},
-        {&p.zusatz, {50, QStringLiteral("Adresszusatz"), Feld::zusatz}},
-        {&p.werbung, {50, QStringLiteral("Bekannt durch"), Feld::werbung}},
+    const std::tuple<const QString *, const char *, Feld> texte[] = {
+        {&p.name, "name", Feld::name},           {&p.vorname, "vorname", Feld::vorname},
+        {&p.strasse, "strasse", Feld::strasse},  {&p.hausnummer, "haus_nr", Feld::hausnummer},
+        {&p.zusatz, "adr_zusatz", Feld::zusatz}, {&p.werbung, "geworben", Feld::werbung},
     };
-    for (const auto &[text, regel] : texte)
-        if (auto a = laenge(*text, std::get<0>(regel), std::get<1>(regel), std::get<2>(regel)))
+    for (const auto &[text, spalte, feld] : texte)
+        if (auto a = pruefe_text(*text, "person", spalte, feld))
             return a;
     if (p.anrede_id <= 0)
         return Abweisung{QStringLiteral("Im Feld \"Anrede\" ist keine Anrede gewählt. Bitte eine Anrede wählen."),
@@ -158,7 +137,7 @@ std::optional<Abweisung> pruefe_person(const Person &p, bool mit_nummern)
                                                 "Nummerart wählen.")
                                      .arg(i + 1),
                                  Feld::nummer_art, i};
-            if (auto a = laenge(n.text, 50, QStringLiteral("Nummer oder Adresse"), Feld::nummer)) {
+            if (auto a = pruefe_text(n.text, "telefon", "nummer", Feld::nummer)) {
                 a->zeile = i;
                 return a;
             }
@@ -180,35 +159,14 @@ Ergebnis abgewiesen(const Abweisung &a, int person_nr)
     return Ergebnis{false, person_nr, a.feld, a.zeile};
 }
 
+// The new number rows; stored ones are planned rows of their own.
 void schreibe_nummern(const QList<Nummer> &nummern, int person_nr)
 {
     for (const Nummer &n : nummern) {
-        if (leer(n))
+        if (leer(n) || n.telefon_pk > 0)
             continue;
-        if (n.telefon_pk > 0) {
-            schritt(QStringLiteral(". Die Nummer kann nicht korrigiert werden."), [&] {
-                QSqlQuery q = ausgefuehrt(Tdm_main::qry_telefon_update,
-                                          {{":nummer_art", n.art_id}, {":nummer", n.text}, {":id", n.telefon_pk}});
-                noch_da(q, "telefon", "telefon_pk", n.telefon_pk,
-                        QStringLiteral("Die Nummer \"%1\" wurde inzwischen an anderer Stelle gelöscht").arg(n.text));
-            });
-        } else {
-            schritt(QStringLiteral(". Die Nummer kann nicht abgelegt werden."), [&] {
-                ausgefuehrt(Tdm_main::qry_telefon_in,
-                            {{":nummer_art", n.art_id}, {":person", person_nr}, {":nummer", n.text}});
-            });
-        }
-    }
-}
-
-void schreibe_feste(const QList<int> &feste, int person_nr)
-{
-    schritt(QStringLiteral(" Die Kategorien zur Person können nicht gelöscht werden."), [&] {
-        ausgefuehrt(Tdm_main::qry_del_kat, {{":person", person_nr}});
-    });
-    for (int fest : feste) {
-        schritt(QStringLiteral(" Der Person können keine Kategorien zugewisen werden."), [&] {
-            ausgefuehrt(Tdm_main::qry_kat_in, {{":person", person_nr}, {":kategorie", fest}});
+        schritt(QStringLiteral(". Die Nummer kann nicht abgelegt werden."), [&] {
+            ausgefuehrt(Tdm_main::qry_telefon_in, {{":nummer_art", n.art_id}, {":person", person_nr}, {":nummer", n.text}});
         });
     }
 }
@@ -216,6 +174,262 @@ void schreibe_feste(const QList<int> &feste, int person_nr)
 QVariant geburt(const Person &p)
 {
     return p.hat_geburt ? p.geburt : nullDate();
+}
+
+// The events as the card changed them since it read them: only the
+// assignments the user added or removed are written, so those another
+// planner made or removed meanwhile stay. One that is there already (added
+// by both) is no error: the key of the table says it is there.
+void schreibe_feste(const QList<int> &feste, const QList<int> &gelesen, int person_nr)
+{
+    for (int fest : gelesen) {
+        if (feste.contains(fest))
+            continue;
+        schritt(QStringLiteral(" Die Kategorien zur Person können nicht gelöscht werden."), [&] {
+            ausgefuehrt(QStringLiteral("delete from ordnung where person_fk = :person and stimme_fk = :kategorie"),
+                        {{":person", person_nr}, {":kategorie", fest}});
+        });
+    }
+    for (int fest : feste) {
+        if (gelesen.contains(fest))
+            continue;
+        schritt(QStringLiteral(" Der Person können keine Kategorien zugewisen werden."), [&] {
+            try {
+                ausgefuehrt(Tdm_main::qry_kat_in, {{":person", person_nr}, {":kategorie", fest}});
+            } catch (const DbError &e) {
+                if (e.code() != 1062)
+                    throw;
+            }
+        });
+    }
+}
+
+// A stored row of the page, planned against what the card read.
+struct Geplant
+{
+    abgleich::Zeile zeile;
+    abgleich::Plan plan;
+    // The operation's sentence, and the message when the row is gone.
+    QString satz, weg;
+    // Per field: where the cursor goes when its question is left.
+    QList<Feld> felder;
+    int zeile_nr = -1;
+    // The caller's own index of the row.
+    int eintrag = -1;
+};
+
+// Another planner changed a planned row again before it was written: the
+// page is rolled back and planned anew.
+struct NeuPlanen
+{
+};
+
+QVariant alsText(const QVariant &v)
+{
+    return QVariant(v.isNull() ? QStringLiteral("") : v.toString());
+}
+
+QVariant alsZahl(const QVariant &v)
+{
+    return QVariant(v.isNull() ? 0 : v.toInt());
+}
+
+QVariant alsBool(const QVariant &v)
+{
+    return QVariant(!v.isNull() && v.toLongLong() != 0);
+}
+
+QString jaNein(const QVariant &v)
+{
+    return v.toBool() ? QStringLiteral("ja") : QStringLiteral("nein");
+}
+
+// A date of birth as the card shows it: none before 1900.
+QVariant alsGeburt(const QVariant &v)
+{
+    const QDate d = v.toDate();
+    return QVariant(d.isValid() && d >= QDate(1900, 1, 1) ? d : QDate());
+}
+
+QVariant alsDatum(const QVariant &v)
+{
+    return QVariant(v.toDate());
+}
+
+QString datumText(const QVariant &v)
+{
+    const QDate d = v.toDate();
+    return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QStringLiteral("kein Datum");
+}
+
+QVariant alsBemerkung(const QVariant &v)
+{
+    return QVariant(v.isNull() ? QStringLiteral("") : v.toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+// The name of a chosen entry for the question; its key when it cannot be read.
+std::function<QString(const QVariant &)> nachgeschlagen(const QString &select)
+{
+    return [select](const QVariant &key) {
+        try {
+            QSqlQuery q = ausgefuehrt(select, {{":key", key}});
+            if (db_rows::next(q))
+                return q.value(0).toString();
+        } catch (const DbError &) {
+        }
+        return key.toString();
+    };
+}
+
+abgleich::Feld feld(const QString &spalte, const QString &name, const QVariant &gelesen, const QVariant &eingabe,
+                    std::function<QVariant(const QVariant &)> wie,
+                    std::function<QString(const QVariant &)> zeigen = {}, const QVariant &schreiben = {})
+{
+    abgleich::Feld f;
+    f.spalte = spalte;
+    f.name = name;
+    f.gelesen = gelesen;
+    f.eingabe = eingabe;
+    f.wie_gelesen = std::move(wie);
+    f.zeigen = std::move(zeigen);
+    f.schreiben = schreiben;
+    return f;
+}
+
+QVariant geburt_wert(const Person &p)
+{
+    return QVariant(p.hat_geburt && p.geburt.isValid() ? p.geburt : QDate());
+}
+
+// The guest's row: every field of the two pages, the read value beside the typed one.
+Geplant person_zeile(const Person &p)
+{
+    const Person *g = p.gelesen.get();
+    const auto gel = [g](auto wert) { return g ? QVariant(wert(*g)) : QVariant(); };
+    Geplant z;
+    z.zeile = {QStringLiteral("person"), QStringLiteral("person_pk"), p.person_nr, {}};
+    z.satz = QStringLiteral(". Personendaten können nicht korrigiert werden.");
+    z.weg = QStringLiteral("Die Person wurde inzwischen an anderer Stelle gelöscht");
+    const auto text = [&](const char *spalte, const QString &name, QString Person::*m, Feld kf) {
+        z.zeile.felder << feld(QLatin1String(spalte), name, gel([m](const Person &x) { return x.*m; }), p.*m, alsText,
+                               {}, db_rows::textParam(p.*m));
+        z.felder << kf;
+    };
+    const auto haken = [&](const char *spalte, const QString &name, bool Person::*m) {
+        z.zeile.felder << feld(QLatin1String(spalte), name, gel([m](const Person &x) { return x.*m; }), p.*m, alsBool,
+                               jaNein, QVariant(p.*m ? 1 : 0));
+        z.felder << Feld::keins;
+    };
+    text("name", QStringLiteral("Der Name"), &Person::name, Feld::name);
+    text("vorname", QStringLiteral("Der Vorname"), &Person::vorname, Feld::vorname);
+    text("strasse", QStringLiteral("Die Strasse"), &Person::strasse, Feld::strasse);
+    text("haus_nr", QStringLiteral("Die Hausnummer"), &Person::hausnummer, Feld::hausnummer);
+    text("adr_zusatz", QStringLiteral("Der Adresszusatz"), &Person::zusatz, Feld::zusatz);
+    text("geworben", QStringLiteral("Das Feld \"Bekannt durch\""), &Person::werbung, Feld::werbung);
+    z.zeile.felder << feld(QStringLiteral("ort_fk"), QStringLiteral("Der Ort"),
+                           gel([](const Person &x) { return x.ort_id; }), p.ort_id, alsZahl,
+                           nachgeschlagen(QStringLiteral("select concat_ws(' ', plz, ortname) from ort "
+                                                         "where ort_pk = :key")));
+    z.felder << Feld::ort;
+    z.zeile.felder << feld(QStringLiteral("anrede_fk"), QStringLiteral("Die Anrede"),
+                           gel([](const Person &x) { return x.anrede_id; }), p.anrede_id, alsZahl,
+                           nachgeschlagen(QStringLiteral("select anrede_name from anrede where anrede_pk = :key")));
+    z.felder << Feld::anrede;
+    z.zeile.felder << feld(QStringLiteral("geburtsdatum"), QStringLiteral("Das Geburtsdatum"),
+                           gel([](const Person &x) { return geburt_wert(x); }), geburt_wert(p), alsGeburt, datumText,
+                           geburt(p));
+    z.felder << Feld::keins;
+    z.zeile.felder << feld(QStringLiteral("eintritsjahr"), QStringLiteral("Das Jahr des ersten Treffens"),
+                           gel([](const Person &x) { return jahr_wert(x.jahr); }), jahr_wert(p.jahr), alsZahl);
+    z.felder << Feld::jahr;
+    haken("eingeladen", QStringLiteral("Das Feld \"Zum Essen eingeladen\""), &Person::ehren);
+    haken("geschenk", QStringLiteral("Das Feld \"Einladung versendet\""), &Person::einladung);
+    haken("danke", QStringLiteral("Das Feld \"Geschenk verdankt\""), &Person::danke);
+    haken("antwort", QStringLiteral("Das Feld \"Antwort erhalten\""), &Person::antwort);
+    return z;
+}
+
+// A stored number row of the card.
+Geplant nummer_zeile(const Person &p, int i)
+{
+    const Nummer &n = p.nummern.at(i);
+    const Nummer *g = nullptr;
+    if (p.gelesen)
+        for (const Nummer &x : p.gelesen->nummern)
+            if (x.telefon_pk == n.telefon_pk)
+                g = &x;
+    Geplant z;
+    z.zeile = {QStringLiteral("telefon"), QStringLiteral("telefon_pk"), n.telefon_pk, {}};
+    z.satz = QStringLiteral(". Die Nummer kann nicht korrigiert werden.");
+    z.weg = QStringLiteral("Die Nummer \"%1\" wurde inzwischen an anderer Stelle gelöscht").arg(n.text);
+    z.zeile_nr = i;
+    z.zeile.felder << feld(QStringLiteral("nummer_fk"), QStringLiteral("Die Nummerart"),
+                           g ? QVariant(g->art_id) : QVariant(), n.art_id, alsZahl,
+                           nachgeschlagen(QStringLiteral("select art_nummer from nummer where nummer_pk = :key")));
+    z.felder << Feld::nummer_art;
+    z.zeile.felder << feld(QStringLiteral("nummer"), QStringLiteral("Die Nummer"), g ? QVariant(g->text) : QVariant(),
+                           n.text, alsText, {}, db_rows::textParam(n.text));
+    z.felder << Feld::nummer;
+    return z;
+}
+
+// Plans every row that the user changed; false when a question was left
+// with Escape (or the rows could not be read, after the box), with where the
+// cursor goes in offen.
+bool plane_alle(QList<Geplant> &zeilen, abgleich::Antworten &antworten, Ergebnis &offen)
+{
+    try {
+        for (Geplant &g : zeilen) {
+            g.plan = abgleich::plane(g.zeile, antworten);
+            if (g.plan.stand == abgleich::Plan::abgebrochen) {
+                offen.feld = g.felder.value(g.plan.offen, Feld::keins);
+                offen.zeile = g.zeile_nr;
+                return false;
+            }
+        }
+        return true;
+    } catch (const DbError &e) {
+        msg::error(fehlertext(e) + QStringLiteral(". Die Daten können nicht gespeichert werden."));
+        return false;
+    }
+}
+
+// Writes one planned row inside the page's transaction.
+void schreibe_geplant(const Geplant &g)
+{
+    schritt(g.satz, [&] {
+        if (g.plan.stand == abgleich::Plan::weg)
+            throw DbError(g.weg);
+        if (abgleich::schreibe(g.zeile, g.plan))
+            return;
+        if (!abgleich::vorhanden(g.zeile.tabelle, g.zeile.schluessel, g.zeile.key))
+            throw DbError(g.weg);
+        throw NeuPlanen{};
+    });
+}
+
+// Only rows with a change of the user are planned: a row nobody on this card
+// touched is left as it is stored, whatever another planner did to it.
+QList<Geplant> geaenderte(QList<Geplant> zeilen)
+{
+    QList<Geplant> bleiben;
+    for (Geplant &g : zeilen) {
+        bool etwas = false;
+        for (const abgleich::Feld &f : std::as_const(g.zeile.felder))
+            etwas = etwas || abgleich::geaendert(f);
+        if (etwas)
+            bleiben << std::move(g);
+    }
+    return bleiben;
+}
+
+// How often a page is planned anew when other planners keep changing its rows.
+constexpr int versuche = 5;
+
+void immer_wieder_geaendert()
+{
+    msg::error(QStringLiteral("Die Daten werden gerade an anderer Stelle bearbeitet. Bitte in einem Moment nochmals "
+                              "speichern. Die Daten wurden nicht gespeichert."));
 }
 
 // Ends the page's transaction: rolled back unless body went through. When
@@ -245,18 +459,21 @@ bool als_einheit(const std::function<bool()> &gespeichert, Body &&body, const QS
             if (stand == true)
                 return true;
             if (!stand) {
-                msg::error(text + QStringLiteral(". Die Verbindung zur Datenbank ist beim Abschluss des Speicherns "
-                                                 "abgebrochen; ob die Daten gespeichert wurden, ist nicht bekannt. ") +
-                           (naechster && !naechster->isEmpty()
-                                ? *naechster
-                                : QStringLiteral("Bitte laden Sie die Karteikarte neu und prüfen Sie sie, bevor Sie "
-                                                 "nochmals speichern.")));
+                msg::error(
+                    text +
+                        QStringLiteral(". Die Verbindung zur Datenbank ist beim Abschluss des Speicherns "
+                                       "abgebrochen; ob die Daten gespeichert wurden, ist nicht bekannt. ") +
+                        (naechster && !naechster->isEmpty()
+                             ? *naechster
+                             : QStringLiteral("Bitte laden Sie die Karteikarte neu und prüfen Sie sie, bevor Sie "
+                                              "nochmals speichern.")),
+                    f.fehler.details());
                 return false;
             }
         }
         if (text != f.fehler.message() && f.satz.startsWith(QLatin1Char(' ')))
             text += QLatin1Char('.');
-        msg::error(text + f.satz);
+        msg::error(text + f.satz, f.fehler.details());
         return false;
     }
 }
@@ -343,7 +560,7 @@ QString feldname(const QString &spalte)
 
 QString fehlertext(const DbError &error)
 {
-    const QString feld = genanntes_feld(error.message());
+    const QString feld = genanntes_feld(error.serverText());
     QString text;
     switch (error.code()) {
     case 1452:
@@ -380,6 +597,43 @@ QString fehlertext(const DbError &error)
     return text;
 }
 
+// A stored guest: the changed fields of its row and of its stored numbers,
+// planned against what the card read, then written with the new numbers and
+// the changed events in one transaction.
+static Ergebnis speichere_gast(const Person &p, bool mit_nummern)
+{
+    QList<Geplant> alle{person_zeile(p)};
+    QList<Nummer> neue;
+    if (mit_nummern) {
+        for (int i = 0; i < p.nummern.size(); ++i) {
+            if (p.nummern.at(i).telefon_pk > 0)
+                alle << nummer_zeile(p, i);
+            else
+                neue << p.nummern.at(i);
+        }
+    }
+    QList<Geplant> zeilen = geaenderte(alle);
+    abgleich::Antworten antworten;
+    for (int versuch = 0; versuch < versuche; ++versuch) {
+        Ergebnis offen{false, p.person_nr};
+        if (!plane_alle(zeilen, antworten, offen))
+            return offen;
+        try {
+            const bool ok = als_einheit([&] {
+                for (const Geplant &g : std::as_const(zeilen))
+                    schreibe_geplant(g);
+                if (p.feste != p.feste_gelesen)
+                    schreibe_feste(p.feste, p.feste_gelesen, p.person_nr);
+                schreibe_nummern(neue, p.person_nr);
+            });
+            return Ergebnis{ok, p.person_nr};
+        } catch (const NeuPlanen &) {
+        }
+    }
+    immer_wieder_geaendert();
+    return Ergebnis{false, p.person_nr};
+}
+
 Ergebnis speichere_person(const Person &p, bool mit_nummern)
 {
     const bool neu = p.person_nr < 1;
@@ -392,6 +646,8 @@ Ergebnis speichere_person(const Person &p, bool mit_nummern)
         return abgewiesen(*a, p.person_nr);
 
     int person_nr = p.person_nr;
+    if (!neu)
+        return speichere_gast(p, mit_nummern);
     const auto neu_gespeichert = [&] {
         // A key given out inside a transaction that was rolled back is never
         // given out again: the row with it is this save, whatever name a
@@ -405,67 +661,43 @@ Ergebnis speichere_person(const Person &p, bool mit_nummern)
     // A new card has nothing to load again: saving it once more could make
     // the guest twice.
     QString naechster;
-    const bool ok = als_einheit(neu ? std::function<bool()>(neu_gespeichert) : nullptr, [&] {
-        if (neu) {
-            schritt(QStringLiteral(". Personendaten können nicht eingetragen werden."), [&] {
-                ausgefuehrt(Tdm_main::stp_person_in_call, {{":STR", p.strasse},
-                                                           {":w_ORT", p.ort_id},
-                                                           {":N_NAME", p.name},
-                                                           {":V_NAME", p.vorname},
-                                                           {":GEB_DAT", geburt(p)},
-                                                           {":IN_JAHR", jahr_wert(p.jahr)},
-                                                           {":EHREN", p.ehren},
-                                                           {":ANREDE", p.anrede_id},
-                                                           {":HAUS", p.hausnummer},
-                                                           {":GEWOB", p.werbung},
-                                                           {":ADR_ZUSATZ", p.zusatz},
-                                                           {":GESCHENK", p.einladung},
-                                                           {":DANKE", p.danke},
-                                                           {":antwort", p.antwort}});
-                QSqlQuery key = run(Tdm_main::stp_person_in_key);
-                person_nr = db_rows::next(key) ? integer(key, QStringLiteral("person_Nr")) : 0;
-                if (person_nr < 1)
-                    throw DbError(QStringLiteral("Keine neue Personennummer"));
-                naechster = QStringLiteral("Der neue Gast hätte die Nummer %1 bekommen: bitte suchen Sie ihn in der "
-                                           "Gästeliste, bevor Sie ihn nochmals speichern.")
-                                .arg(person_nr);
-            });
-            if (!p.bemerkung.isEmpty()) {
-                schritt(QStringLiteral(" Bemerkungen können nicht gespeichert werden"), [&] {
-                    ausgefuehrt(Tdm_main::qry_up_bemerkung,
-                                {{":text", gespeichert_als(p.bemerkung)}, {":prn", person_nr}});
-                });
-            }
-        } else {
-            schritt(QStringLiteral(". Personendaten können nicht korrigiert werden."), [&] {
-                QSqlQuery q = ausgefuehrt(Tdm_main::qry_person_ubdate, {{":name", p.name},
-                                                                        {":vname", p.vorname},
-                                                                        {":str", p.strasse},
-                                                                        {":ort", p.ort_id},
-                                                                        {":adrz", p.zusatz},
-                                                                        {":hnr", p.hausnummer},
-                                                                        {":geb_dat", geburt(p)},
-                                                                        {":ehren", p.ehren ? 1 : 0},
-                                                                        {":in_jahr", jahr_wert(p.jahr)},
-                                                                        {":werbung", p.werbung},
-                                                                        {":anrede", p.anrede_id},
-                                                                        {":prn", p.person_nr},
-                                                                        {":geschenk", p.einladung ? 1 : 0},
-                                                                        {":danke", p.danke ? 1 : 0},
-                                                                        {":antwort", p.antwort ? 1 : 0}});
-                noch_da(q, "person", "person_pk", p.person_nr,
-                        QStringLiteral("Die Person wurde inzwischen an anderer Stelle gelöscht"));
+    const bool ok = als_einheit(std::function<bool()>(neu_gespeichert), [&] {
+        schritt(QStringLiteral(". Personendaten können nicht eingetragen werden."), [&] {
+            ausgefuehrt(Tdm_main::stp_person_in_call, {{":STR", p.strasse},
+                                                       {":w_ORT", p.ort_id},
+                                                       {":N_NAME", p.name},
+                                                       {":V_NAME", p.vorname},
+                                                       {":GEB_DAT", geburt(p)},
+                                                       {":IN_JAHR", jahr_wert(p.jahr)},
+                                                       {":EHREN", p.ehren},
+                                                       {":ANREDE", p.anrede_id},
+                                                       {":HAUS", p.hausnummer},
+                                                       {":GEWOB", p.werbung},
+                                                       {":ADR_ZUSATZ", p.zusatz},
+                                                       {":GESCHENK", p.einladung},
+                                                       {":DANKE", p.danke},
+                                                       {":antwort", p.antwort}});
+            QSqlQuery key = run(Tdm_main::stp_person_in_key);
+            person_nr = db_rows::next(key) ? integer(key, QStringLiteral("person_Nr")) : 0;
+            if (person_nr < 1)
+                throw DbError(QStringLiteral("Keine neue Personennummer"));
+            naechster = QStringLiteral("Der neue Gast hätte die Nummer %1 bekommen: bitte suchen Sie ihn in der "
+                                       "Gästeliste, bevor Sie ihn nochmals speichern.")
+                            .arg(person_nr);
+        });
+        if (!p.bemerkung.isEmpty()) {
+            schritt(QStringLiteral(" Bemerkungen können nicht gespeichert werden"), [&] {
+                ausgefuehrt(Tdm_main::qry_up_bemerkung, {{":text", gespeichert_als(p.bemerkung)}, {":prn", person_nr}});
             });
         }
-        if (neu || p.feste != p.feste_gelesen)
-            schreibe_feste(p.feste, person_nr);
-        if (neu || mit_nummern)
-            schreibe_nummern(p.nummern, person_nr);
+        schreibe_feste(p.feste, {}, person_nr);
+        schreibe_nummern(p.nummern, person_nr);
     }, &naechster);
     return Ergebnis{ok, ok ? person_nr : p.person_nr};
 }
 
-Ergebnis speichere_geschenke(int person_nr, const QList<int> &gespeichert, const QList<Geschenk> &zeilen)
+Ergebnis speichere_geschenke(int person_nr, const QList<int> &gespeichert, const QList<Geschenk> &zeilen,
+                             const QList<Geschenk> &gelesen)
 {
     bool etwas = false;
     for (const Geschenk &g : zeilen)
@@ -483,6 +715,7 @@ Ergebnis speichere_geschenke(int person_nr, const QList<int> &gespeichert, const
         QDate wan;
         QString was;
         bool danke;
+        int nr; // the grid's row
     };
     QList<Zeile> schreiben;
     QSet<int> behalten;
@@ -491,8 +724,9 @@ Ergebnis speichere_geschenke(int person_nr, const QList<int> &gespeichert, const
         // A row without any text is no gift: a stored one emptied is deleted.
         if (g.datum.trimmed().isEmpty() && g.was.trimmed().isEmpty() && g.danke.trimmed().isEmpty())
             continue;
-        if (zeichen(g.was) > 250) {
-            msg::error(QStringLiteral("Die Geschenkbeschreibung ist zulange. Er darf maximal 250 Zeichen lang sein."));
+        if (zeichen(g.was) > feldregeln::laenge("geschenk", "was")) {
+            msg::error(QStringLiteral("Die Geschenkbeschreibung ist zulange. Er darf maximal %1 Zeichen lang sein.")
+                           .arg(feldregeln::laenge("geschenk", "was")));
             return Ergebnis{false, person_nr, Feld::geschenk_was, i};
         }
         const QDate wan = geschenk_datum(g.datum);
@@ -506,12 +740,46 @@ Ergebnis speichere_geschenke(int person_nr, const QList<int> &gespeichert, const
         if (g.geschenk_pk > 0 && gespeichert.contains(g.geschenk_pk))
             behalten.insert(g.geschenk_pk);
         schreiben.append({gespeichert.contains(g.geschenk_pk) ? g.geschenk_pk : 0, wan, g.was,
-                          g.danke.toLower() == QLatin1String("ja")});
+                          g.danke.toLower() == QLatin1String("ja"), i});
     }
+    // The stored gifts the grid changed, cell by cell against the grid as read.
+    QList<Geplant> alle;
+    for (int k = 0; k < schreiben.size(); ++k) {
+        const Zeile &z = schreiben.at(k);
+        if (z.pk <= 0)
+            continue;
+        const Geschenk *g = nullptr;
+        for (const Geschenk &x : gelesen)
+            if (x.geschenk_pk == z.pk)
+                g = &x;
+        Geplant e;
+        e.zeile = {QStringLiteral("geschenk"), QStringLiteral("geschenk_pk"), z.pk, {}};
+        e.satz = QStringLiteral(". Datensatz der Geschenke kann nicht korrigiert werden.");
+        e.weg = QStringLiteral("Das Geschenk \"%1\" wurde inzwischen an anderer Stelle gelöscht").arg(z.was);
+        e.zeile_nr = z.nr;
+        e.eintrag = k;
+        e.zeile.felder << feld(QStringLiteral("wan"), QStringLiteral("Das Datum des Geschenks"),
+                               g ? QVariant(geschenk_datum(g->datum)) : QVariant(), QVariant(z.wan), alsDatum,
+                               datumText);
+        e.felder << Feld::geschenk_datum;
+        e.zeile.felder << feld(QStringLiteral("was"), QStringLiteral("Die Beschreibung des Geschenks"),
+                               g ? QVariant(g->was) : QVariant(), z.was, alsText, {}, db_rows::textParam(z.was));
+        e.felder << Feld::geschenk_was;
+        abgleich::Feld danke = feld(QStringLiteral("danke"), QStringLiteral("Der Dank für das Geschenk"),
+                                    g ? QVariant(g->danke.toLower() == QLatin1String("ja")) : QVariant(), z.danke,
+                                    alsBool, jaNein);
+        danke.ausdruck = QStringLiteral("danke + 0");
+        e.zeile.felder << danke;
+        e.felder << Feld::keins;
+        alle << e;
+    }
+    QList<Geplant> geplant = geaenderte(alle);
     // When the answer to the COMMIT is lost: the gifts are stored when the
     // guest has exactly the rows this save meant to leave. Saving the same
     // rows again would add the new ones a second time. Anything else is not
     // known (another user may have written meanwhile): thrown, not "no".
+    // Removed on the card but kept at the user's word (another planner changed them).
+    QSet<int> bleibt;
     const auto angekommen = [&] {
         QList<Zeile> neue;
         for (const Zeile &z : schreiben)
@@ -529,6 +797,8 @@ Ergebnis speichere_geschenke(int person_nr, const QList<int> &gespeichert, const
             const QDate wan = q.value(1).toDate();
             const QString was = q.value(2).toString();
             const bool danke = q.value(3).toInt() != 0;
+            if (bleibt.contains(pk))
+                continue;
             if (gespeichert.contains(pk)) {
                 const auto z = std::find_if(schreiben.cbegin(), schreiben.cend(),
                                             [pk](const Zeile &z) { return z.pk == pk; });
@@ -547,35 +817,122 @@ Ergebnis speichere_geschenke(int person_nr, const QList<int> &gespeichert, const
             throw DbError(QString());
         return true;
     };
-    const bool ok = als_einheit(angekommen, [&] {
-        for (int pk : gespeichert) {
-            if (pk <= 0 || behalten.contains(pk))
-                continue;
-            schritt(QStringLiteral(". Datensatz kann nicht aus der Tabelle Geschenke gelöscht werden."), [&] {
-                ausgefuehrt(Tdm_main::qry_geschenk_del, {{":id", pk}, {":person", person_nr}});
-            });
-        }
-        for (const Zeile &z : schreiben) {
-            if (z.pk > 0) {
-                schritt(QStringLiteral(". Datensatz der Geschenke kann nicht korrigiert werden."), [&] {
-                    QSqlQuery q = ausgefuehrt(Tdm_main::qry_geschenk_up,
-                                              {{":wan", z.wan}, {":was", z.was}, {":danke", z.danke}, {":pk", z.pk}});
-                    noch_da(q, "geschenk", "geschenk_pk", z.pk,
-                            QStringLiteral("Das Geschenk \"%1\" wurde inzwischen an anderer Stelle gelöscht")
-                                .arg(z.was));
-                });
-            } else {
-                schritt(QStringLiteral(". Datensatz Geschenk kann nicht in DB geschrieben werden."), [&] {
-                    ausgefuehrt(Tdm_main::qry_geschenk_in,
-                                {{":pers_nr", person_nr}, {":datum", z.wan}, {":was", z.was}, {":danke", z.danke}});
-                });
+    abgleich::Antworten antworten;
+    for (int versuch = 0; versuch < versuche; ++versuch) {
+        Ergebnis offen{false, person_nr};
+        if (!plane_alle(geplant, antworten, offen))
+            return offen;
+        // A gift removed on the card that another planner changed meanwhile
+        // is deleted only when the user says so; one gone already needs nothing.
+        struct Loeschen
+        {
+            int pk;
+            QVariant wan, was, danke; // as it is stored now
+        };
+        QList<Loeschen> loeschen;
+        bleibt.clear();
+        bool verlassen = false;
+        try {
+            for (int pk : gespeichert) {
+                if (pk <= 0 || behalten.contains(pk))
+                    continue;
+                QSqlQuery q = ausgefuehrt(QStringLiteral("select wan, was, danke + 0 from geschenk where geschenk_pk = "
+                                                         ":id and person_fk = :person"),
+                                          {{":id", pk}, {":person", person_nr}});
+                if (!db_rows::next(q))
+                    continue;
+                const Loeschen l{pk, q.value(0), q.value(1), q.value(2)};
+                const Geschenk *g = nullptr;
+                for (const Geschenk &x : gelesen)
+                    if (x.geschenk_pk == pk)
+                        g = &x;
+                const bool unveraendert =
+                    !g || (abgleich::gleich(alsDatum(l.wan), QVariant(geschenk_datum(g->datum))) &&
+                           abgleich::gleich(alsText(l.was), g->was) &&
+                           abgleich::gleich(alsBool(l.danke), QVariant(g->danke.toLower() == QLatin1String("ja"))));
+                if (!unveraendert) {
+                    const QString schluessel = QStringLiteral("geschenk/%1/weg/%2/%3/%4")
+                                                   .arg(pk)
+                                                   .arg(l.wan.toString(), l.was.toString(), l.danke.toString());
+                    if (!antworten.contains(schluessel)) {
+                        const msg::Answer a = msg::askConflict(
+                            QStringLiteral("Das Geschenk \"%1\" wurde inzwischen an anderer Stelle geändert, es ist "
+                                           "jetzt: %2, \"%3\", verdankt: %4. Soll es trotzdem gelöscht werden? Nein "
+                                           "behält das Geschenk.")
+                                .arg(g->was, datumText(alsDatum(l.wan)), l.was.toString(), jaNein(alsBool(l.danke))));
+                        if (a == msg::Answer::Cancel) {
+                            verlassen = true;
+                            break;
+                        }
+                        antworten.insert(schluessel, a == msg::Answer::Yes);
+                    }
+                    if (!antworten.value(schluessel)) {
+                        bleibt.insert(pk);
+                        continue;
+                    }
+                }
+                loeschen << l;
             }
+        } catch (const DbError &e) {
+            msg::error(fehlertext(e) + QStringLiteral(". Die Daten können nicht gespeichert werden."));
+            return Ergebnis{false, person_nr};
         }
-    });
-    return Ergebnis{ok, person_nr};
+        if (verlassen)
+            return Ergebnis{false, person_nr, Feld::geschenk_was, -1};
+        // What a stored gift will hold: the planned cells as typed, the others
+        // as the server holds them (another planner's value kept).
+        for (const Geplant &g : std::as_const(geplant)) {
+            if (g.plan.stand == abgleich::Plan::weg)
+                continue;
+            Zeile &z = schreiben[g.eintrag];
+            const auto geschrieben = [&](const QString &spalte) {
+                return std::any_of(g.plan.setzen.cbegin(), g.plan.setzen.cend(),
+                                   [&](const abgleich::Plan::Setzen &x) { return x.spalte == spalte; });
+            };
+            if (!geschrieben(QStringLiteral("wan")))
+                z.wan = g.plan.jetzt.value(0).toDate();
+            if (!geschrieben(QStringLiteral("was")))
+                z.was = g.plan.jetzt.value(1).toString();
+            if (!geschrieben(QStringLiteral("danke")))
+                z.danke = g.plan.jetzt.value(2).toBool();
+        }
+        try {
+            const bool ok = als_einheit(angekommen, [&] {
+                for (const Loeschen &l : std::as_const(loeschen)) {
+                    schritt(QStringLiteral(". Datensatz kann nicht aus der Tabelle Geschenke gelöscht werden."), [&] {
+                        // Only as it was when planned; changed again, the page is planned anew.
+                        QSqlQuery q = ausgefuehrt(
+                            QStringLiteral("delete from geschenk where geschenk_pk = :id and person_fk = :person "
+                                           "and wan <=> :wan and binary was = binary :was and danke + 0 <=> :danke"),
+                            {{":id", l.pk}, {":person", person_nr}, {":wan", l.wan}, {":was", l.was},
+                             {":danke", l.danke}});
+                        if (q.numRowsAffected() < 1 && abgleich::vorhanden(QStringLiteral("geschenk"),
+                                                                            QStringLiteral("geschenk_pk"), l.pk))
+                            throw NeuPlanen{};
+                    });
+                }
+                for (const Geplant &g : std::as_const(geplant))
+                    schreibe_geplant(g);
+                for (const Zeile &z : schreiben) {
+                    if (z.pk > 0)
+                        continue;
+                    schritt(QStringLiteral(". Datensatz Geschenk kann nicht in DB geschrieben werden."), [&] {
+                        ausgefuehrt(Tdm_main::qry_geschenk_in, {{":pers_nr", person_nr},
+                                                                {":datum", z.wan},
+                                                                {":was", z.was},
+                                                                {":danke", z.danke}});
+                    });
+                }
+            });
+            return Ergebnis{ok, person_nr};
+        } catch (const NeuPlanen &) {
+        }
+    }
+    immer_wieder_geaendert();
+    return Ergebnis{false, person_nr};
 }
 
-Ergebnis speichere_bemerkung(int person_nr, const QString &text)
+Ergebnis speichere_bemerkung(int person_nr, const QString &text, const std::optional<QString> &gelesen)
 {
     if (person_nr < 1) {
         msg::warning(QStringLiteral("Die Bemerkungen werden mit der neuen Person gespeichert: bitte zuerst die Seite "
@@ -584,19 +941,74 @@ Ergebnis speichere_bemerkung(int person_nr, const QString &text)
     }
     if (zu_lang(text))
         return abgewiesen(Abweisung{QStringLiteral("Die Bemerkungen sind zu lang."), Feld::bemerkung}, person_nr);
-    const bool ok = als_einheit([&] {
-        schritt(QStringLiteral(" Bemerkungen können nicht gespeichert werden"), [&] {
-            ausgefuehrt(Tdm_main::qry_up_bemerkung, {{":text", gespeichert_als(text)}, {":prn", person_nr}});
-        });
-    });
-    return Ergebnis{ok, person_nr};
+    Geplant b;
+    b.zeile = {QStringLiteral("person"), QStringLiteral("person_pk"), person_nr, {}};
+    b.satz = QStringLiteral(" Bemerkungen können nicht gespeichert werden");
+    b.weg = QStringLiteral("Die Person wurde inzwischen an anderer Stelle gelöscht.");
+    b.zeile.felder << feld(QStringLiteral("bemerkung"), QStringLiteral("Die Bemerkung"),
+                           gelesen ? QVariant(*gelesen) : QVariant(), text, alsBemerkung, {},
+                           QVariant(gespeichert_als(text)));
+    b.felder << Feld::bemerkung;
+    QList<Geplant> geplant = geaenderte({b});
+    abgleich::Antworten antworten;
+    for (int versuch = 0; versuch < versuche; ++versuch) {
+        Ergebnis offen{false, person_nr};
+        if (!plane_alle(geplant, antworten, offen))
+            return offen;
+        try {
+            const bool ok = als_einheit([&] {
+                for (const Geplant &g : std::as_const(geplant))
+                    schreibe_geplant(g);
+            });
+            return Ergebnis{ok, person_nr};
+        } catch (const NeuPlanen &) {
+        }
+    }
+    immer_wieder_geaendert();
+    return Ergebnis{false, person_nr};
 }
 
-bool loesche_nummer(int telefon_pk, int person_nr)
+bool loesche_nummer(int telefon_pk, int person_nr, const std::optional<Nummer> &gelesen)
 {
+    QVariant art, text;
+    if (gelesen) {
+        try {
+            QSqlQuery q = ausgefuehrt(QStringLiteral("select nummer_fk, nummer from telefon where telefon_pk = :id and "
+                                                     "person_fk = :person"),
+                                      {{":id", telefon_pk}, {":person", person_nr}});
+            if (db_rows::next(q)) {
+                art = q.value(0);
+                text = q.value(1);
+            }
+        } catch (const DbError &e) {
+            msg::error(fehlertext(e) + QStringLiteral(". Die Nummer kann nicht gelöscht werden."));
+            return false;
+        }
+        if (art.isValid() && (alsZahl(art).toInt() != gelesen->art_id || alsText(text).toString() != gelesen->text)) {
+            const QString jetzt =
+                nachgeschlagen(QStringLiteral("select art_nummer from nummer where nummer_pk = :key"))(art);
+            if (msg::askConflict(QStringLiteral("Die Nummer \"%1\" wurde inzwischen an anderer Stelle geändert, sie "
+                                                "ist jetzt: %2 \"%3\". Soll sie trotzdem gelöscht werden? Nein "
+                                                "behält die Nummer.")
+                                     .arg(gelesen->text, jetzt, alsText(text).toString())) != msg::Answer::Yes)
+                return false;
+        }
+    }
     return als_einheit([&] {
         schritt(QStringLiteral(". Die Nummer kann nicht gelöscht werden."), [&] {
-            ausgefuehrt(Tdm_main::qry_telefon_delete, {{":id", telefon_pk}, {":person", person_nr}});
+            if (!art.isValid()) {
+                ausgefuehrt(Tdm_main::qry_telefon_delete, {{":id", telefon_pk}, {":person", person_nr}});
+                return;
+            }
+            // Only as the user saw it when answering.
+            QSqlQuery q = ausgefuehrt(QStringLiteral("delete from telefon where telefon_pk = :id and person_fk = "
+                                                     ":person and nummer_fk <=> :art and binary ifnull(nummer, '') = "
+                                                     "binary :nummer"),
+                                      {{":id", telefon_pk}, {":person", person_nr}, {":art", art}, {":nummer", text}});
+            if (q.numRowsAffected() < 1 &&
+                abgleich::vorhanden(QStringLiteral("telefon"), QStringLiteral("telefon_pk"), telefon_pk))
+                throw DbError(QStringLiteral("Die Nummer wurde inzwischen nochmals geändert. Bitte die Karteikarte "
+                                             "neu laden"));
         });
     });
 }

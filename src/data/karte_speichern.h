@@ -4,6 +4,9 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+#include <optional>
+
 class DbError;
 
 // The saves of the record card's pages, without widgets: the page's values
@@ -64,6 +67,12 @@ struct Person
     QList<Nummer> nummern;
     // A new guest's remark, stored together with the guest.
     QString bemerkung;
+    // The guest as the card read it (its row and numbers), for a stored
+    // guest: a save writes only what differs from it, and only while the
+    // stored row still holds it; a field another planner changed to
+    // something else meanwhile is asked about. Without it (a caller that
+    // read nothing) the stored values count as read.
+    std::shared_ptr<const Person> gelesen;
 };
 
 // A gift row as the grid shows it: its stored key (0 when new) and the three cells.
@@ -89,19 +98,30 @@ int jahr_wert(const QString &text);
 
 // Pages "Name/Adresse" (mit_nummern: the number rows too) and "Zusatzinformation".
 // A new guest (person_nr < 1) is inserted with its events, numbers and remark.
+// A stored guest: only changed fields are written, each only while it still
+// holds what the card read (see Person::gelesen); events are added and
+// removed one by one as the card's list differs from the one read, so the
+// assignments of another planner stay. When a question about a field both
+// sides changed is left with Escape, nothing is written and feld names it.
 Ergebnis speichere_person(const Person &p, bool mit_nummern);
 
-// Page "Geschenk": rows with a key update their gift, rows without one are
-// inserted (an untouched empty row is no gift), stored gifts whose key no
-// row holds any more are deleted. gespeichert: the keys read with the grid.
-Ergebnis speichere_geschenke(int person_nr, const QList<int> &gespeichert, const QList<Geschenk> &zeilen);
+// Page "Geschenk": rows with a key update the cells changed since gelesen
+// (the rows as the grid read them; empty: the stored values count as read),
+// rows without one are inserted (an untouched empty row is no gift), stored
+// gifts whose key no row holds any more are deleted. gespeichert: the keys
+// read with the grid.
+Ergebnis speichere_geschenke(int person_nr, const QList<int> &gespeichert, const QList<Geschenk> &zeilen,
+                             const QList<Geschenk> &gelesen = {});
 
-// Page "Bemerkungen" of a stored guest.
-Ergebnis speichere_bemerkung(int person_nr, const QString &text);
+// Page "Bemerkungen" of a stored guest; gelesen: the remark as the card read
+// it (none: the stored one counts as read).
+Ergebnis speichere_bemerkung(int person_nr, const QString &text,
+                             const std::optional<QString> &gelesen = std::nullopt);
 
 // Deletes one stored number of the guest in a transaction of its own; false
-// after the box.
-bool loesche_nummer(int telefon_pk, int person_nr);
+// after the box. gelesen: the number as the card read it; when another
+// planner changed it since, the user is asked first (No or Escape: it stays).
+bool loesche_nummer(int telefon_pk, int person_nr, const std::optional<Nummer> &gelesen = std::nullopt);
 
 // A gift date typed day.month.year as the grid shows it; invalid otherwise.
 QDate geschenk_datum(const QString &text);

@@ -1,5 +1,7 @@
 #include "stamm_regeln.h"
 
+#include "feldregeln.h"
+
 #include "db_access.h"
 
 #include <QSqlQuery>
@@ -118,6 +120,23 @@ QString duplikat(const QString &tabelle, const QVariant &key, const QVariantMap 
     exec(query);
     const bool gibtEs = query.next() && query.value(0).toLongLong() > 0;
     return gibtEs ? duplikat_text(tabelle, werte) : QString();
+}
+
+QString unzulaessig(const QString &tabelle, const QVariantMap &werte)
+{
+    for (auto it = werte.cbegin(); it != werte.cend(); ++it) {
+        const feldregeln::Regel *r = feldregeln::finde(tabelle, it.key());
+        if (!r || it.value().isNull())
+            continue;
+        const QString text = it.value().toString();
+        const QString feld = QString::fromUtf8(r->feld);
+        QString grund = feldregeln::zu_lang(feld, text, r->laenge);
+        if (grund.isEmpty())
+            grund = feldregeln::unerlaubt(feld, text);
+        if (!grund.isEmpty())
+            return grund;
+    }
+    return QString();
 }
 
 void sperren(const QString &tabelle)

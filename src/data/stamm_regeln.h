@@ -21,6 +21,11 @@ QString anzeige(const QString &tabelle, const QVariantMap &werte);
 // Throws DbError.
 QString duplikat(const QString &tabelle, const QVariant &key, const QVariantMap &werte);
 
+// The German refusal of a value the row's columns cannot hold (too long, or
+// a character no name holds: feldregeln), naming the field; empty when every
+// value may be written.
+QString unzulaessig(const QString &tabelle, const QVariantMap &werte);
+
 // Locks every row of the table, and the gaps between them, in the
 // transaction open on the connection: another user's check and write of the
 // same table wait until this transaction ends, so that a check and the write

@@ -307,19 +307,31 @@ const QString Tdm_main::qry_delete_person = sql({
     "where person_pk = :id",
 });
 
+// Name and first name without blanks, as typed ("Muster Max" and
+// "MusterMax" alike); :suche as the server compares (ü = u), :gefaltet with
+// ä, ö, ü and ß written out as ae, oe, ue and ss on both sides, so that
+// "mueller" finds "Müller" and "müller" finds "Mueller". "!" escapes "%" and
+// "_" in the patterns, which are text, not wildcards.
 const QString Tdm_main::qry_person_suche = sql({
     "select a.person_pk, a.name, a.vorname",
     "from person a",
-    "where upper(concat(a.name, a.vorname)) like :suche",
+    "where replace(upper(concat(coalesce(a.name, ''), coalesce(a.vorname, ''))), ' ', '') like :suche escape '!'",
+    "   or replace(replace(replace(replace(replace(replace(upper(concat(coalesce(a.name, ''), coalesce(a.vorname, ''))),",
+    "      'Ä', 'AE'), 'Ö', 'OE'), 'Ü', 'UE'), 'ß', 'SS'), 'ẞ', 'SS'), ' ', '') like :gefaltet escape '!'",
     "order by a.name, a.vorname",
 });
 
+// One row per guest, whose events stand together in one column: the row
+// picked is the whole card, which is what a deletion removes. A guest
+// without any event is listed too.
 const QString Tdm_main::qry_personen_liste = sql({
-    "select a.person_pk, a.name, a.vorname, c.art_stimme",
+    "select a.person_pk, a.name, a.vorname,",
+    " group_concat(c.art_stimme order by c.stimme_pk separator ', ') as art_stimme",
     "from person a",
-    " inner join ordnung b on b.person_fk = a.person_pk",
-    "inner join stimme c on c.stimme_pk = b.stimme_fk",
-    "order by a.name, a.vorname",
+    " left join ordnung b on b.person_fk = a.person_pk",
+    " left join stimme c on c.stimme_pk = b.stimme_fk",
+    "group by a.person_pk, a.name, a.vorname",
+    "order by a.name, a.vorname, a.person_pk",
 });
 
 const QString Tdm_main::qry_person_da = sql({

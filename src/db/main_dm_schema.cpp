@@ -60,11 +60,21 @@ CREATE TABLE `person` (
   `geschenk` tinyint(1) DEFAULT 0,
   `danke` tinyint(1) DEFAULT 0,
   `antwort` tinyint(1) DEFAULT 0,
+  `haushalt_fk` mediumint(9) DEFAULT NULL,
+  `begleitung_von` mediumint(9) DEFAULT NULL,
+  `altersgruppe` char(1) DEFAULT NULL,
+  `ernaehrung` varchar(200) DEFAULT NULL,
   PRIMARY KEY (`person_pk`),
   KEY `fk_anrede` (`anrede_fk`),
   KEY `fk_ort` (`ort_fk`),
+  KEY `fk_person_haushalt` (`haushalt_fk`),
+  KEY `fk_person_begleitung` (`begleitung_von`),
   CONSTRAINT `fk_anrede` FOREIGN KEY (`anrede_fk`) REFERENCES `anrede` (`anrede_pk`),
-  CONSTRAINT `fk_ort` FOREIGN KEY (`ort_fk`) REFERENCES `ort` (`ort_pk`)
+  CONSTRAINT `fk_ort` FOREIGN KEY (`ort_fk`) REFERENCES `ort` (`ort_pk`),
+  CONSTRAINT `fk_person_haushalt` FOREIGN KEY (`haushalt_fk`) REFERENCES `haushalt` (`haushalt_pk`)
+    ON DELETE SET NULL,
+  CONSTRAINT `fk_person_begleitung` FOREIGN KEY (`begleitung_von`) REFERENCES `person` (`person_pk`)
+    ON DELETE CASCADE
 ) ENGINE=InnoDB AUTO_INCREMENT=1 DEFAULT CHARSET=utf8mb4;
 
 DROP TABLE IF EXISTS `kategorie`;
@@ -164,6 +174,52 @@ CREATE TABLE `gast` (
     ON DELETE CASCADE ON UPDATE CASCADE
 ) ENGINE=InnoDB AUTO_INCREMENT=1 DEFAULT CHARSET=utf8mb4 COMMENT='Bewertung der Gäste';
 
+-- Households, companions, replies per event, meals and allergens.
+DROP TABLE IF EXISTS `haushalt`;
+CREATE TABLE `haushalt` (
+  `haushalt_pk` mediumint(9) NOT NULL AUTO_INCREMENT,
+  `name` varchar(100) DEFAULT NULL,
+  `anschrift` varchar(300) DEFAULT NULL,
+  `briefanrede` varchar(200) DEFAULT NULL,
+  PRIMARY KEY (`haushalt_pk`)
+) ENGINE=InnoDB AUTO_INCREMENT=1 DEFAULT CHARSET=utf8mb4;
+
+DROP TABLE IF EXISTS `person_allergen`;
+CREATE TABLE `person_allergen` (
+  `person_fk` mediumint(9) NOT NULL,
+  `allergen` tinyint(4) NOT NULL,
+  PRIMARY KEY (`person_fk`, `allergen`),
+  CONSTRAINT `fk_allergen_person` FOREIGN KEY (`person_fk`) REFERENCES `person` (`person_pk`) ON DELETE CASCADE
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+DROP TABLE IF EXISTS `menue`;
+CREATE TABLE `menue` (
+  `menue_pk` mediumint(9) NOT NULL AUTO_INCREMENT,
+  `fest_fk` mediumint(9) NOT NULL,
+  `name` varchar(30) NOT NULL,
+  PRIMARY KEY (`menue_pk`),
+  UNIQUE KEY `menue_fest_name` (`fest_fk`, `name`),
+  CONSTRAINT `fk_menue_fest` FOREIGN KEY (`fest_fk`) REFERENCES `stimme` (`stimme_pk`) ON DELETE CASCADE
+) ENGINE=InnoDB AUTO_INCREMENT=1 DEFAULT CHARSET=utf8mb4;
+
+DROP TABLE IF EXISTS `antwort`;
+CREATE TABLE `antwort` (
+  `person_fk` mediumint(9) NOT NULL,
+  `fest_fk` mediumint(9) NOT NULL,
+  `eingeladen` tinyint(1) NOT NULL DEFAULT 1,
+  `gesendet` date DEFAULT NULL,
+  `antwort` char(1) NOT NULL DEFAULT 'O',
+  `antwort_am` date DEFAULT NULL,
+  `antwort_wie` varchar(10) DEFAULT NULL,
+  `menue_fk` mediumint(9) DEFAULT NULL,
+  PRIMARY KEY (`person_fk`, `fest_fk`),
+  KEY `fk_antwort_fest` (`fest_fk`),
+  KEY `fk_antwort_menue` (`menue_fk`),
+  CONSTRAINT `fk_antwort_person` FOREIGN KEY (`person_fk`) REFERENCES `person` (`person_pk`) ON DELETE CASCADE,
+  CONSTRAINT `fk_antwort_fest` FOREIGN KEY (`fest_fk`) REFERENCES `stimme` (`stimme_pk`) ON DELETE CASCADE,
+  CONSTRAINT `fk_antwort_menue` FOREIGN KEY (`menue_fk`) REFERENCES `menue` (`menue_pk`) ON DELETE SET NULL
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
 SET FOREIGN_KEY_CHECKS = 1;
 
 DROP VIEW IF EXISTS `v_geburtstagsliste`;
@@ -230,7 +286,7 @@ END ;;
 
 CREATE PROCEDURE `in_person_data`(IN STR varchar(100) CHARACTER SET utf8mb4, IN w_ORT INTEGER,
                                   IN N_NAME VARCHAR(50) CHARACTER SET utf8mb4,
-                                  IN V_NAME VARCHAR(30) CHARACTER SET utf8mb4, IN GEB_DAT DATE,
+                                  IN V_NAME VARCHAR(50) CHARACTER SET utf8mb4, IN GEB_DAT DATE,
                                   IN IN_JAHR SMALLINT, IN EHREN BOOLEAN, IN ANREDE INTEGER,
                                   IN HAUS VARCHAR(10) CHARACTER SET utf8mb4,
                                   IN GEWOB VARCHAR(50) CHARACTER SET utf8mb4,
@@ -252,7 +308,7 @@ BEGIN
 END ;;
 DELIMITER ;
 
-INSERT INTO `rolle` (`name`, `recht`) VALUES ('ver_db', '1.2.5.0');
+INSERT INTO `rolle` (`name`, `recht`) VALUES ('ver_db', '1.3.1.0');
 INSERT INTO `rolle` (`name`, `recht`) VALUES ('ver_prog', '1.1.0.0');
 INSERT INTO `rolle` (`name`, `recht`) VALUES ('root', 'ERWEITERT');
 INSERT INTO `anrede` (`anrede_pk`, `anrede_name`) VALUES (1, 'Herr');

@@ -3,6 +3,8 @@
 #include "db/main_dm.h"
 #include "db/sql_util.h"
 #include "platform/abbruch.h"
+#include "platform/private_server.h"
+#include "platform/sharing.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +17,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
 
@@ -27,6 +30,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 namespace sicherung {
@@ -42,6 +46,56 @@ QString tool(const QString &name, const QString &older)
 QString fehlendesWerkzeug(const QString &name)
 {
     return QStringLiteral("Das Programm %1 ist nicht installiert (Paket mariadb-client).").arg(name);
+}
+
+// A restore's scratch database is known as in use by a named lock that the
+// restore holds from before the database is made until it is gone; the
+// server frees it when the restore's connection ends, however it ends.
+QString sperrName(const QString &scratch)
+{
+    return QStringLiteral("gastwerk:") + scratch;
+}
+
+// The server's own sentence from a tool's error output: the line of the
+// error (the tool may tell more around it), never longer than a box can
+// show, since it can quote much of a failed statement.
+QString serverSatz(const QString &text)
+{
+    constexpr int hoechstens = 300;
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QString satz = text.trimmed();
+    for (const QString &line : lines)
+        if (line.trimmed().startsWith(QLatin1String("ERROR"))) {
+            satz = line.trimmed();
+            break;
+        }
+    if (satz.size() > hoechstens)
+        satz = satz.left(hoechstens) + QStringLiteral(" …");
+    return satz;
+}
+
+// How the program's own connection reaches settings.server: the private
+// server's socket (the client library reads MYSQL_UNIX_PORT only once, maybe
+// before the private server was started, so it is named each time), or for
+// a server reached through an invitation its port and the authority its
+// certificate must come from. The tools and the restore's own connection
+// take the same way, so they reach the same server.
+struct Weg
+{
+    QString socket;
+    int port = 0;
+    QString ca;
+};
+
+Weg wegZu(const DbSettings &settings)
+{
+    Weg weg;
+    weg.port = settings.port > 0 ? settings.port : sharing::portFor(settings.server);
+    weg.ca = !settings.ca.isEmpty() ? settings.ca : sharing::caFor(settings.server);
+    const QString socket = private_server::connectOptions(settings.server);
+    if (weg.ca.isEmpty() && socket.startsWith(QLatin1String("UNIX_SOCKET=")))
+        weg.socket = socket.mid(12);
+    return weg;
 }
 
 // The login reaches the tools as an option file that exists only in memory
@@ -70,20 +124,28 @@ public:
             value.replace(QLatin1Char('"'), QLatin1String("\\\""));
             return QLatin1Char('"') + value + QLatin1Char('"');
         };
+        const Weg weg = wegZu(settings);
         QString text = QLatin1String("[client]\nuser=") + quoted(settings.user) + QLatin1String("\npassword=") +
-                       quoted(settings.pwd) + QLatin1String("\nhost=") + quoted(settings.server) +
+                       quoted(settings.pwd) + QLatin1String("\nhost=") + quoted(sharing::hostName(settings.server)) +
                        QLatin1String("\ndefault-character-set=utf8mb4\n");
         // The tools read the system's option files, whose socket would win
-        // over the one the program's own connection takes from the environment.
-        const QString socket = qEnvironmentVariable("MYSQL_UNIX_PORT");
-        if (!socket.isEmpty())
-            text += QLatin1String("socket=") + quoted(socket) + QLatin1Char('\n');
+        // over the one the program's own connection uses.
+        if (!weg.socket.isEmpty())
+            text += QLatin1String("socket=") + quoted(weg.socket) + QLatin1Char('\n');
         // A server reached through an invitation: its port, TLS and its
         // certificate checked, as the program's own connections do.
-        if (settings.port > 0)
-            text += QLatin1String("port=") + QString::number(settings.port) + QLatin1Char('\n');
-        if (!settings.ca.isEmpty())
-            text += QLatin1String("ssl-ca=") + quoted(settings.ca) + QLatin1String("\nssl-verify-server-cert\n");
+        if (weg.port > 0)
+            text += QLatin1String("port=") + QString::number(weg.port) + QLatin1Char('\n');
+        if (!weg.ca.isEmpty()) {
+            // ssl-verify-server-cert also refuses a server without TLS
+            // before anything is sent. The tools have no option that forbids
+            // the clear-text login, but its method is a module of the client
+            // library: from a folder without modules none can be loaded.
+            m_ohneModule = std::make_unique<QTemporaryDir>();
+            text += QLatin1String("ssl-ca=") + quoted(weg.ca) + QLatin1String("\nssl-verify-server-cert\n");
+            if (m_ohneModule->isValid())
+                text += QLatin1String("plugin-dir=") + quoted(m_ohneModule->path()) + QLatin1Char('\n');
+        }
         const QByteArray bytes = text.toUtf8();
         qsizetype done = 0;
         while (done < bytes.size()) {
@@ -108,6 +170,7 @@ public:
 
 private:
     int m_fd = -1;
+    std::unique_ptr<QTemporaryDir> m_ohneModule;
 };
 
 // Registers the running tool for the signal handler for as long as it runs.
@@ -121,7 +184,7 @@ QString failure(QProcess &process, const QString &what)
 {
     if (process.exitStatus() != QProcess::NormalExit)
         return QStringLiteral("%1 wurde abgebrochen.").arg(what);
-    const QString text = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+    const QString text = serverSatz(QString::fromLocal8Bit(process.readAllStandardError()));
     return text.isEmpty() ? QStringLiteral("%1 ist fehlgeschlagen (Status %2).").arg(what).arg(process.exitCode())
                           : QStringLiteral("%1 meldet: %2").arg(what, text);
 }
@@ -134,6 +197,15 @@ void stoppen(QProcess &process)
     process.waitForFinished(-1);
 }
 
+// The German sentence for a refusal of the server, its own words after it:
+// these messages are one text, for the terminal as for the box.
+QString fehlerVon(const QSqlError &error)
+{
+    const QString text = sql_util::errorText(error);
+    return sql_util::deutsch(error.nativeErrorCode().toInt(), text) + QStringLiteral(" (der Server meldet: ") + text +
+           QLatin1Char(')');
+}
+
 // A connection of its own, so a restore never changes the default database
 // or the session settings of the program's connection.
 class Verbindung
@@ -143,14 +215,26 @@ public:
         : m_name(QStringLiteral("sicherung_") + QUuid::createUuid().toString(QUuid::Id128))
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_name);
-        db.setHostName(settings.server);
+        const Weg weg = wegZu(settings);
+        // An invited server only with TLS and its certificate checked, as
+        // every connection of the program.
+        if (!weg.ca.isEmpty()) {
+            const sharing::Target to = sharing::target(settings.server, weg.port, weg.ca);
+            db.setHostName(to.hostName);
+            db.setPort(to.port);
+            db.setConnectOptions(to.options);
+        } else {
+            db.setHostName(settings.server);
+            db.setPort(weg.port > 0 ? weg.port : -1);
+            db.setConnectOptions(!weg.socket.isEmpty() ? QStringLiteral("UNIX_SOCKET=") + weg.socket : QString());
+        }
         db.setUserName(settings.user);
         db.setPassword(settings.pwd);
         m_offen = db.open();
         if (m_offen)
             sql_util::sitzungEinrichten(db);
         else
-            m_fehler = db.lastError().text();
+            m_fehler = fehlerVon(db.lastError());
     }
     ~Verbindung()
     {
@@ -173,8 +257,22 @@ public:
         if (m_offen)
             sql_util::sitzungEinrichten(db);
         else
-            m_fehler = db.lastError().text();
+            m_fehler = fehlerVon(db.lastError());
+        // The locks went with the old connection.
+        for (const QString &scratch : std::as_const(m_sperren))
+            m_offen = m_offen && sperren(scratch, false);
         return m_offen;
+    }
+    // Marks scratch as used by this restore for as long as the connection
+    // lives: a clean-up on another connection leaves it alone.
+    bool sperren(const QString &scratch, bool merken = true)
+    {
+        const auto got = rows(QStringLiteral("select get_lock(?, 0)"), {sperrName(scratch)});
+        if (!got || got->isEmpty() || got->first().at(0) != QLatin1String("1"))
+            return false;
+        if (merken)
+            m_sperren << scratch;
+        return true;
     }
     QString fehler() const { return m_fehler; }
 
@@ -184,7 +282,7 @@ public:
         m_antwortVerloren = false;
         if (query.exec(sql))
             return true;
-        m_fehler = query.lastError().text();
+        m_fehler = fehlerVon(query.lastError());
         m_antwortVerloren = sql_util::outcomeUnknown(query.lastError());
         if (error)
             *error = m_fehler;
@@ -202,7 +300,7 @@ public:
         for (const QString &value : values)
             query.addBindValue(value);
         if (!query.exec()) {
-            m_fehler = query.lastError().text();
+            m_fehler = fehlerVon(query.lastError());
             return std::nullopt;
         }
         QList<QStringList> result;
@@ -220,6 +318,7 @@ private:
     QString m_fehler;
     bool m_offen = false;
     bool m_antwortVerloren = false;
+    QStringList m_sperren;
 };
 
 QString q(const QString &name)
@@ -517,6 +616,47 @@ bool getauscht(Verbindung &con, const QString &sqlError, const QString &schema, 
     return rest->isEmpty() == neueDa;
 }
 
+// The scratch databases of earlier restores of schema that no running
+// restore holds (its lock) or works in (a connection there, which also
+// covers a restore by an older program without the lock).
+bool resteVon(Verbindung &con, const QString &schema, QList<Rest> *reste, QString *error)
+{
+    static const QRegularExpression form(QStringLiteral("^(.*)_(neu|alt)_[0-9a-f]{8}$"));
+    const QString base = schema.left(40);
+    auto like = [](QString text) {
+        text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+        text.replace(QLatin1Char('%'), QLatin1String("\\%"));
+        text.replace(QLatin1Char('_'), QLatin1String("\\_"));
+        return text;
+    };
+    const auto rows = con.rows(
+        QStringLiteral("select s.schema_name, (select count(*) from information_schema.tables t where "
+                       "t.table_schema = s.schema_name and t.table_name = 'person' and t.table_type <> 'VIEW') "
+                       "from information_schema.schemata s where (s.schema_name like ? or s.schema_name like ?) "
+                       "and is_used_lock(concat('gastwerk:', s.schema_name)) is null "
+                       "and not exists (select 1 from information_schema.processlist p where p.id <> connection_id() "
+                       "and (p.db = s.schema_name or locate(s.schema_name, p.info) > 0)) "
+                       "order by s.schema_name"),
+        {like(base) + QStringLiteral("\\_neu\\_%"), like(base) + QStringLiteral("\\_alt\\_%")});
+    if (!rows) {
+        *error = con.fehler();
+        return false;
+    }
+    reste->clear();
+    for (const QStringList &row : *rows) {
+        const auto m = form.match(row.at(0));
+        if (!m.hasMatch() || m.captured(1) != base)
+            continue;
+        Rest rest{row.at(0), 0};
+        if (row.at(1).toInt() > 0) {
+            const auto guests = con.rows(QStringLiteral("select count(*) from %1.person").arg(q(rest.name)));
+            rest.gaeste = guests && !guests->isEmpty() ? guests->first().at(0).toLongLong() : 0;
+        }
+        *reste << rest;
+    }
+    return true;
+}
+
 bool wiederherstellenIntern(const DbSettings &settings, const QString &schema, const QString &file, QString *error,
                             const Fortschritt &fortschritt, bool *unveraendert)
 {
@@ -543,6 +683,11 @@ bool wiederherstellenIntern(const DbSettings &settings, const QString &schema, c
     const QString neu = base + QStringLiteral("_neu_") + zufall();
     const QString alt = base + QStringLiteral("_alt_") + zufall();
     QString sqlError;
+    if (!con.sperren(neu) || !con.sperren(alt)) {
+        *error = QStringLiteral("Die Hilfsdatenbanken der Wiederherstellung können nicht reserviert werden: %1.")
+                     .arg(con.fehler());
+        return false;
+    }
     if (!con.run(QStringLiteral("CREATE DATABASE %1 CHARACTER SET utf8mb4").arg(q(neu)), &sqlError)) {
         *error = QStringLiteral("Die Hilfsdatenbank %1 kann nicht angelegt werden: %2.").arg(neu, sqlError);
         return false;
@@ -948,6 +1093,76 @@ bool ziel(const DbSettings &settings, const QString &schema, Ziel *ziel, QString
 }
 
 std::function<void(const QSqlDatabase &)> vorTausch;
+
+bool reste(const DbSettings &settings, const QString &schema, QList<Rest> *reste, QString *error)
+{
+    Verbindung con(settings);
+    if (!con.offen()) {
+        *error = con.fehler() + QStringLiteral(". Anmeldung an Datenbank nicht möglich.");
+        return false;
+    }
+    return resteVon(con, schema, reste, error);
+}
+
+bool aufraeumen(const DbSettings &settings, const QString &schema, QList<Rest> *entfernt, QString *error)
+{
+    Verbindung con(settings);
+    if (!con.offen()) {
+        *error = con.fehler() + QStringLiteral(". Anmeldung an Datenbank nicht möglich.");
+        return false;
+    }
+    QList<Rest> found;
+    if (!resteVon(con, schema, &found, error))
+        return false;
+    for (const Rest &rest : std::as_const(found)) {
+        // Held while it goes: a restore that picked the same name meanwhile
+        // waits for nothing, it fails to reserve it.
+        if (!con.sperren(rest.name, false))
+            continue;
+        QString sqlError;
+        const bool weg = con.run(QStringLiteral("DROP DATABASE IF EXISTS ") + q(rest.name), &sqlError);
+        con.rows(QStringLiteral("select release_lock(?)"), {sperrName(rest.name)});
+        if (!weg) {
+            *error = QStringLiteral("Die Hilfsdatenbank %1 kann nicht entfernt werden: %2.").arg(rest.name, sqlError);
+            return false;
+        }
+        if (entfernt)
+            *entfernt << rest;
+    }
+    return true;
+}
+
+QString resteHinweis(const QList<Rest> &reste)
+{
+    QStringList names;
+    for (const Rest &rest : reste)
+        names << (rest.gaeste > 0 ? QStringLiteral("%1 (%2 %3)")
+                                        .arg(rest.name)
+                                        .arg(rest.gaeste)
+                                        .arg(rest.gaeste == 1 ? QStringLiteral("Gast") : QStringLiteral("Gäste"))
+                                  : rest.name);
+    return (reste.size() == 1
+                ? QStringLiteral("Eine abgebrochene Wiederherstellung hat die Hilfsdatenbank %1 auf dem Server "
+                                 "zurückgelassen.")
+                : QStringLiteral("Abgebrochene Wiederherstellungen haben die Hilfsdatenbanken %1 auf dem Server "
+                                 "zurückgelassen."))
+        .arg(names.join(QStringLiteral(", ")));
+}
+
+QString resteFrage(const QList<Rest> &reste)
+{
+    return resteHinweis(reste) + QStringLiteral(" Entfernen? Keine laufende Wiederherstellung braucht sie.");
+}
+
+QString resteEntfernt(const QList<Rest> &entfernt)
+{
+    if (entfernt.isEmpty())
+        return QStringLiteral("Keine zurückgelassenen Hilfsdatenbanken gefunden.");
+    QStringList names;
+    for (const Rest &rest : entfernt)
+        names << rest.name;
+    return QStringLiteral("Entfernt: %1.").arg(names.join(QStringLiteral(", ")));
+}
 
 bool wiederherstellen(const DbSettings &settings, const QString &schema, const QString &file, QString *error,
                       const Fortschritt &fortschritt)

@@ -61,6 +61,21 @@ bool ziel(const DbSettings &settings, const QString &schema, Ziel *ziel, QString
 bool wiederherstellen(const DbSettings &settings, const QString &schema, const QString &file, QString *error,
                       const Fortschritt &fortschritt = {});
 
+// A scratch database a restore that ended half-way (killed, power gone)
+// left on the server, and the guests in it.
+struct Rest
+{
+    QString name;
+    qint64 gaeste = 0;
+};
+
+// The scratch databases of restores of `schema` that no running restore
+// uses; false with the reason when the server cannot be asked.
+bool reste(const DbSettings &settings, const QString &schema, QList<Rest> *reste, QString *error);
+// Removes them (never one a running restore uses); the removed ones in
+// entfernt.
+bool aufraeumen(const DbSettings &settings, const QString &schema, QList<Rest> *entfernt, QString *error);
+
 // Tests break the restore's connection here, just before the tables are
 // swapped.
 extern std::function<void(const QSqlDatabase &)> vorTausch;
@@ -74,5 +89,8 @@ QString nichtLeer(const QString &schema);
 QString ersetzenFrage(const QString &schema, qint64 gaeste);
 QString ersetzenZweiteFrage(const QString &schema, qint64 gaeste);
 QString abgebrochen();
+QString resteHinweis(const QList<Rest> &reste);
+QString resteFrage(const QList<Rest> &reste);
+QString resteEntfernt(const QList<Rest> &entfernt);
 
 } // namespace sicherung

@@ -10,6 +10,107 @@
 
 namespace sql_util {
 
+QString deutsch(int code, const QString &serverText)
+{
+    // The first name the server quotes, such as 'feierbuch.person' or 'root'@'localhost'.
+    static const QRegularExpression quoted(QStringLiteral("'([^']*)'"));
+    const QString name = quoted.match(serverText).captured(1);
+    switch (code) {
+    case 2002:
+    case 2003:
+        return QStringLiteral("Der Datenbankserver ist nicht erreichbar: er läuft nicht, oder die Adresse in der "
+                              "Verbindung stimmt nicht");
+    case 2005:
+        return QStringLiteral("Den Datenbankserver %1 gibt es unter diesem Namen nicht").arg(name);
+    case 2006:
+    case 2013:
+    case 2055:
+    case 4031:
+        return QStringLiteral("Die Verbindung zum Datenbankserver ist abgebrochen");
+    case 1927:
+        return QStringLiteral("Die Verbindung zum Datenbankserver wurde beendet");
+    case 1053:
+        return QStringLiteral("Der Datenbankserver wird gerade beendet");
+    case ausserhalbDesClusters:
+        return QStringLiteral("Der Datenbankserver ist vom Cluster getrennt und nimmt keine Aufträge an; die "
+                              "Verbindung wird beim nächsten Schritt neu aufgebaut");
+    case 2026:
+        return QStringLiteral("Die verschlüsselte Verbindung zum Datenbankserver kommt nicht zustande");
+    case 1045:
+        return QStringLiteral("Der Server hat die Anmeldung abgelehnt");
+    case 1044:
+        return QStringLiteral("Der Benutzer darf diese Datenbank nicht benutzen");
+    case 1049:
+        return QStringLiteral("Die Datenbank %1 gibt es auf dem Server nicht").arg(name);
+    case 1142:
+    case 1143:
+    case 1227:
+    case 1370:
+        return QStringLiteral("Dem Benutzer fehlt auf dem Datenbankserver das Recht dazu");
+    case 1102:
+        return QStringLiteral("Der Name %1 ist als Name einer Datenbank nicht erlaubt (zu lang oder mit Zeichen, die "
+                              "der Server nicht annimmt)")
+            .arg(name);
+    case 1146:
+        return QStringLiteral("Die Tabelle %1 fehlt in der Datenbank")
+            .arg(name.mid(name.lastIndexOf(QLatin1Char('.')) + 1));
+    case 1356:
+        return QStringLiteral("Eine Sicht der Datenbank verweist auf Tabellen oder Spalten, die fehlen");
+    case 1054:
+        return QStringLiteral("Die Spalte %1 fehlt in der Datenbank")
+            .arg(name.mid(name.lastIndexOf(QLatin1Char('.')) + 1));
+    case 1305:
+        return QStringLiteral("Eine Prozedur oder Funktion fehlt in der Datenbank");
+    case 1205:
+        return QStringLiteral(
+            "Die Daten werden gerade an anderer Stelle bearbeitet; das Warten darauf dauerte zu lange");
+    case 1213:
+        return QStringLiteral("Die Daten wurden gleichzeitig an anderer Stelle bearbeitet");
+    case 1062:
+        return QStringLiteral("Den Eintrag %1 gibt es schon").arg(name);
+    case 1451:
+        return QStringLiteral("Der Eintrag wird noch verwendet");
+    case 1452:
+        return QStringLiteral("Ein gewählter Eintrag ist nicht (mehr) in der Datenbank vorhanden");
+    case 1406:
+        return QStringLiteral("Der Text für das Feld %1 ist zu lang").arg(name);
+    case 1264:
+        return QStringLiteral("Der Wert für das Feld %1 liegt ausserhalb des erlaubten Bereichs").arg(name);
+    case 1048:
+        return QStringLiteral("Das Feld %1 braucht einen Wert").arg(name);
+    case 1242:
+        return QStringLiteral("Ein Name passt auf mehr als einen Eintrag");
+    case 1959:
+        return QStringLiteral("Die Rolle gibt es auf dem Server nicht");
+    case 1366:
+    case 1292:
+        return QStringLiteral("Ein Wert hat nicht die Form, die sein Feld verlangt");
+    case 1021:
+    case 1114:
+        return QStringLiteral("Der Datenbankserver hat keinen Platz mehr (Festplatte oder Tabelle voll)");
+    case 1290:
+    case 1836:
+        return QStringLiteral("Der Datenbankserver nimmt gerade keine Änderungen an");
+    case 1040:
+    case 1203:
+    case 1226:
+        return QStringLiteral("Der Datenbankserver nimmt gerade keine weiteren Verbindungen an");
+    case 1317:
+    case 1969:
+        return QStringLiteral("Der Auftrag an den Datenbankserver wurde abgebrochen");
+    case 1064:
+        return QStringLiteral("Der Datenbankserver versteht einen Auftrag des Programms nicht");
+    case 1644:
+        // A refusal of the database's own rules (a trigger): its text is
+        // written by whoever made the rule.
+        return QStringLiteral("Der Datenbankserver hat den Auftrag abgelehnt: %1").arg(serverText.trimmed());
+    default:
+        break;
+    }
+    return code > 0 ? QStringLiteral("Der Datenbankserver meldet einen Fehler (Nummer %1)").arg(code)
+                    : QStringLiteral("Der Datenbankserver meldet einen Fehler");
+}
+
 QString errorText(const QSqlError &error)
 {
     QString text = error.databaseText().trimmed();
@@ -36,12 +137,8 @@ DbError dbError(const QSqlError &error)
     if (dm_main && connectionLost(error))
         dm_main->set_connection_lost();
     const int code = error.nativeErrorCode().toInt();
-    if (code == ausserhalbDesClusters)
-        return DbError(QStringLiteral("Der Datenbankserver ist vom Cluster getrennt und nimmt keine Aufträge an (%1). "
-                                      "Die Verbindung wird beim nächsten Schritt neu aufgebaut.")
-                           .arg(errorText(error)),
-                       code);
-    return DbError(errorText(error), code);
+    const QString text = errorText(error);
+    return DbError(deutsch(code, text), code, false, text);
 }
 
 namespace {
@@ -64,7 +161,12 @@ bool verlassen(const QSqlDatabase &db)
 
 bool oeffnen(QSqlDatabase &db)
 {
-    const QString liste = db.hostName();
+    const QString gegeben = db.hostName();
+    // A server over the network comes as "host=NAMES;options" (the options
+    // keep the password from going out in clear text): each entry keeps them.
+    const bool alsText = gegeben.startsWith(QLatin1String("host="));
+    const QString liste = alsText ? gegeben.mid(5).section(QLatin1Char(';'), 0, 0) : gegeben;
+    const QString optionen = alsText ? gegeben.mid(5 + liste.size()) : QString();
     if (!liste.contains(QLatin1Char(',')))
         return db.open();
     const int port = db.port();
@@ -72,7 +174,8 @@ bool oeffnen(QSqlDatabase &db)
     bool offen = false;
     for (const QString &eintrag : liste.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QRegularExpressionMatch m = mitPort.match(eintrag.trimmed());
-        db.setHostName(m.hasMatch() ? m.captured(1) : eintrag.trimmed());
+        const QString host = m.hasMatch() ? m.captured(1) : eintrag.trimmed();
+        db.setHostName(alsText ? QLatin1String("host=") + host + optionen : host);
         db.setPort(m.hasMatch() ? m.captured(2).toInt() : port);
         if (db.open()) {
             if (!verlassen(db)) {
@@ -83,7 +186,7 @@ bool oeffnen(QSqlDatabase &db)
         }
     }
     // The settings stay as given: the next opening tries the list again.
-    db.setHostName(liste);
+    db.setHostName(gegeben);
     db.setPort(port);
     return offen || db.open();
 }
@@ -118,7 +221,7 @@ bool outcomeUnknown(const QSqlError &error)
 DbError commitError(const QSqlError &error)
 {
     const DbError plain = dbError(error);
-    return DbError(plain.message(), plain.code(), outcomeUnknown(error));
+    return DbError(plain.message(), plain.code(), outcomeUnknown(error), plain.details());
 }
 
 std::function<void(const QSqlDatabase &)> beforeCommit;

@@ -15,6 +15,12 @@ namespace sql_util {
 // or the client library's when the server said nothing (no connection).
 QString errorText(const QSqlError &error);
 
+// The German sentence a user is shown for server error code, naming what
+// the server's text names where that helps (a table, a database); the
+// server's own text goes under the box's details. Without a full stop, as
+// the callers append their own sentence, as they did to the server's text.
+QString deutsch(int code, const QString &serverText);
+
 // The errors after which the connection is dead (the server went away, was
 // restarted or killed it) and must be opened again.
 bool connectionLost(const QSqlError &error);

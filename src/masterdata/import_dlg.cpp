@@ -162,6 +162,11 @@ Tdlg_import::Tdlg_import(const QString &path, QWidget *parent) : QDialog(parent)
     chk_auslassen = new QCheckBox(QStringLiteral("Fehlerhafte Zeilen auslassen"), planBox);
     chk_auslassen->setObjectName(QStringLiteral("chk_auslassen"));
     pl->addWidget(chk_auslassen);
+    // One answer for every household the import proposes; the list says which.
+    chk_haushalte = new QCheckBox(planBox);
+    chk_haushalte->setObjectName(QStringLiteral("chk_haushalte"));
+    chk_haushalte->setChecked(true);
+    pl->addWidget(chk_haushalte);
     unten->addWidget(planBox, 3);
     layout->addLayout(unten, 3);
 
@@ -203,6 +208,7 @@ Tdlg_import::Tdlg_import(const QString &path, QWidget *parent) : QDialog(parent)
         if (i >= 0 && i < m_plan.eintraege.size() && m_plan.eintraege.at(i).aktion != a) {
             m_plan.eintraege[i].aktion = a;
             item->setText(aktion_text(a));
+            lbl_zusammenfassung->setText(zusammenfassung(m_plan, m_tabelle.zeilen.size()));
         }
     });
     connect(lst_feste, &QListWidget::itemChanged, this, [this] { guarded([this] { pruefen(); }); });
@@ -350,7 +356,7 @@ void Tdlg_import::pruefen()
         m_plan = planen(m_tabelle, m_zuordnung, feste());
         m_geprueft = true;
     } catch (const DbError &e) {
-        msg::error(e.message() + QStringLiteral(" Der Import kann nicht geprüft werden."));
+        msg::error(e.message() + QStringLiteral(" Der Import kann nicht geprüft werden."), e.details());
         m_plan = {};
         m_geprueft = false;
     }
@@ -361,13 +367,7 @@ void Tdlg_import::pruefen()
 void Tdlg_import::zeigePlan()
 {
     const int dup = m_plan.duplikate();
-    const auto anzahl = [](qsizetype n, const char *eins, const char *mehr) -> QString {
-        return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(n == 1 ? eins : mehr);
-    };
-    lbl_zusammenfassung->setText(anzahl(m_plan.eintraege.size(), "Gast", "Gäste") + QStringLiteral(" aus ") +
-                                 anzahl(m_tabelle.zeilen.size(), "Zeile", "Zeilen") + QStringLiteral(", ") +
-                                 anzahl(dup, "Duplikat", "Duplikate") + QStringLiteral(", ") +
-                                 anzahl(m_plan.fehler.size(), "fehlerhafte Zeile", "fehlerhafte Zeilen"));
+    lbl_zusammenfassung->setText(zusammenfassung(m_plan, m_tabelle.zeilen.size()));
     lst_stammdaten->clear();
     for (const QString &o : std::as_const(m_plan.neue_orte))
         lst_stammdaten->addItem(QStringLiteral("Neuer Ort: ") + o);
@@ -411,6 +411,22 @@ void Tdlg_import::zeigePlan()
         lst_fehler->addItem(QStringLiteral("Zeile %1: %2").arg(f.zeile).arg(f.grund));
     lst_fehler->setVisible(!m_plan.fehler.isEmpty());
     chk_auslassen->setVisible(!m_plan.fehler.isEmpty());
+
+    QStringList haushalte;
+    for (const HaushaltVorschlag &h : std::as_const(m_plan.haushalte)) {
+        QStringList wer;
+        for (qsizetype i : h.eintraege)
+            wer << QString(m_plan.eintraege.at(i).gast.vorname + QLatin1Char(' ') + m_plan.eintraege.at(i).gast.name)
+                       .trimmed();
+        haushalte << (h.name.isEmpty() ? QString() : h.name + QStringLiteral(": ")) + wer.join(QStringLiteral(", ")) +
+                         QStringLiteral(" (") + h.grund + QLatin1Char(')');
+    }
+    chk_haushalte->setText(m_plan.haushalte.size() == 1
+                               ? QStringLiteral("1 Haushalt bilden (Gäste mit gleicher Anschrift)")
+                               : QStringLiteral("%1 Haushalte bilden (Gäste mit gleicher Anschrift)")
+                                     .arg(m_plan.haushalte.size()));
+    chk_haushalte->setToolTip(haushalte.join(QLatin1Char('\n')));
+    chk_haushalte->setVisible(!m_plan.haushalte.isEmpty());
 }
 
 bool Tdlg_import::zuordnungSpeichern()
@@ -470,10 +486,12 @@ void Tdlg_import::importieren()
         QStringList liste;
         for (int i = 0; i < lst_stammdaten->count(); ++i)
             liste << lst_stammdaten->item(i)->text();
-        if (!msg::confirm(QStringLiteral("Diese Stammdaten werden mit dem Import angelegt:\n") +
-                          liste.join(QLatin1Char('\n')) + QStringLiteral("\n\nImport fortsetzen?")))
+        // Creating them is what the user came for: Enter answers Yes.
+        if (!msg::confirmYes(QStringLiteral("Diese Stammdaten werden mit dem Import angelegt:\n") +
+                             liste.join(QLatin1Char('\n')) + QStringLiteral("\n\nImport fortsetzen?")))
             return;
     }
+    m_plan.haushalte_bilden = chk_haushalte->isChecked();
     m_laeuft = true;
     m_abbrechen = false;
     btn_importieren->setEnabled(false);

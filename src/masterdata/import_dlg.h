@@ -90,6 +90,7 @@ private:
     QComboBox *cmb_alle_duplikate;
     QListWidget *lst_fehler;
     QCheckBox *chk_auslassen;
+    QCheckBox *chk_haushalte;
     QProgressBar *pgb_import;
     QPushButton *btn_importieren;
     QPushButton *btn_zuordnung;

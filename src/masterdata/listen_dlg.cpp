@@ -1,6 +1,7 @@
 #include "listen_dlg.h"
 
 #include "app/hint.h"
+#include "data/feldregeln.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -63,7 +64,9 @@ QVariant TListenModell::data(const QModelIndex &index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid())
         return {};
-    return text(index.row(), index.column());
+    // A name stored with a mark that turns it around, or a line break, shows
+    // as one line in its stored order.
+    return feldregeln::einzeilig(text(index.row(), index.column()));
 }
 
 QVariant TListenModell::headerData(int section, Qt::Orientation orientation, int role) const

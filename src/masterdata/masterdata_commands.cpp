@@ -52,6 +52,12 @@ void act_suchenExecute(TMain_Form &form)
         return;
     QStringList ids, names, firstnames;
     const int anzahl = pipe->person_suche(text, ids, names, firstnames);
+    // An empty list would look like a window that failed to fill; a failed
+    // search has said why in its own box and still shows the list.
+    if (anzahl == 0) {
+        msg::information(QStringLiteral("Kein Gast gefunden, dessen Name und Vorname „%1“ enthalten.").arg(text));
+        return;
+    }
     ergebnis.setSpalten({ids, names, firstnames}, anzahl);
     if (card::runDialog(ergebnis) != QDialog::Accepted)
         return;
@@ -71,13 +77,18 @@ void act_loeschenExecute(TMain_Form &form)
     dialog.setSpalten({ids, names, firstnames, events}, anzahl);
     if (card::runDialog(dialog) != QDialog::Accepted)
         return;
-    const QString name = dialog.selected(1) + QLatin1Char(' ') + dialog.selected(2);
-    if (!msg::confirm(QStringLiteral("Soll das Mitglied '") + name + QStringLiteral("' wirklich gelöscht werden?"),
-                      help_loeschen_frage))
-        return;
     const int nummer = dialog.selectedNummer();
+    // The question names everything that goes with the card, as it stands now.
+    db_pipe::LoeschUmfang umfang;
+    umfang.name = dialog.selected(1) + QLatin1Char(' ') + dialog.selected(2);
+    if (pipe && nummer > 0 && !pipe->loesch_umfang(nummer, umfang))
+        return;
+    if (umfang.name.isEmpty()) // deleted by someone else meanwhile
+        umfang.name = dialog.selected(1) + QLatin1Char(' ') + dialog.selected(2);
+    if (!msg::confirm(db_pipe::loesch_frage(umfang), help_loeschen_frage))
+        return;
     if (pipe && nummer > 0)
-        pipe->del_person(nummer);
+        pipe->del_person(nummer, umfang.geschenke);
 }
 
 void act_stimmeExecute(TMain_Form &form)

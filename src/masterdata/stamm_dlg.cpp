@@ -1,5 +1,7 @@
 #include "stamm_dlg.h"
 
+#include "data/feldregeln.h"
+
 #include "app/hint.h"
 
 #include <QPalette>
@@ -13,19 +15,19 @@ namespace stamm {
 
 StammTabelle tab_stimme()
 {
-    return {QStringLiteral("stimme"), QStringLiteral("stimme_pk"), {{QStringLiteral("art_stimme"), {}, 15, false}},
+    return {QStringLiteral("stimme"), QStringLiteral("stimme_pk"), {{QStringLiteral("art_stimme"), {}, feldregeln::laenge("stimme", "art_stimme"), false}},
             {}, {}, false};
 }
 
 StammTabelle tab_nummer()
 {
-    return {QStringLiteral("nummer"), QStringLiteral("nummer_pk"), {{QStringLiteral("art_nummer"), {}, 15, false}},
+    return {QStringLiteral("nummer"), QStringLiteral("nummer_pk"), {{QStringLiteral("art_nummer"), {}, feldregeln::laenge("nummer", "art_nummer"), false}},
             {}, {}, false};
 }
 
 StammTabelle tab_anrede()
 {
-    return {QStringLiteral("anrede"), QStringLiteral("anrede_pk"), {{QStringLiteral("anrede_name"), {}, 20, false}},
+    return {QStringLiteral("anrede"), QStringLiteral("anrede_pk"), {{QStringLiteral("anrede_name"), {}, feldregeln::laenge("anrede", "anrede_name"), false}},
             {}, {}, false};
 }
 
@@ -33,7 +35,8 @@ StammTabelle tab_ort()
 {
     return {QStringLiteral("ort"),
             QStringLiteral("ort_pk"),
-            {{QStringLiteral("plz"), {}, 10, false}, {QStringLiteral("ortname"), {}, 25, false}},
+            {{QStringLiteral("plz"), {}, feldregeln::laenge("ort", "plz"), false},
+             {QStringLiteral("ortname"), {}, feldregeln::laenge("ort", "ortname"), false}},
             {},
             QStringLiteral("plz"),
             true};

@@ -4,6 +4,7 @@
 #include "app/ui_resources.h"
 #include "db/main_dm.h"
 #include "db/sql_util.h"
+#include "data/abgleich.h"
 #include "data/db_access.h"
 #include "data/stamm_regeln.h"
 #include "platform/messages.h"
@@ -20,6 +21,7 @@
 #include <QKeyEvent>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QSqlIndex>
 #include <QSqlTableModel>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -28,6 +30,98 @@
 #include <QVBoxLayout>
 
 #include <optional>
+
+namespace {
+
+// The table's model, which writes a changed stored row the way the editor
+// planned it: only the changed cells, and only while the row still holds
+// what the grid read (see abgleich). Rows without a plan are written as the
+// model writes them.
+class StammModell : public QSqlTableModel
+{
+public:
+    StammModell(QObject *parent, const QSqlDatabase &db, const QString &key)
+        : QSqlTableModel(parent, db), m_key(key)
+    {
+    }
+
+    struct Geplant
+    {
+        abgleich::Zeile zeile;
+        abgleich::Plan plan;
+    };
+    QHash<int, Geplant> plaene;
+
+    void setTable(const QString &tableName) override
+    {
+        QSqlTableModel::setTable(tableName);
+        // A table the editor knows without a key (the rights) may still have
+        // an invisible counter key for the replication of a cluster: its rows
+        // stay named by their values as read, as before that key.
+        if (m_key.isEmpty())
+            setPrimaryKey(QSqlIndex());
+    }
+
+    bool select() override
+    {
+        const bool ok = QSqlTableModel::select();
+        m_gelesen.clear();
+        if (!m_key.isEmpty())
+            for (int r = 0; r < rowCount(); ++r)
+                m_gelesen.insert(QSqlQueryModel::record(r).value(m_key).toString(), QSqlQueryModel::record(r));
+        return ok;
+    }
+
+    // The row as the grid read it.
+    QSqlRecord gelesen(int row) const
+    {
+        // Without a key the model keeps the whole row as read.
+        if (m_key.isEmpty())
+            return primaryValues(row);
+        return m_gelesen.value(primaryValues(row).value(m_key).toString());
+    }
+
+protected:
+    bool updateRowInTable(int row, const QSqlRecord &values) override
+    {
+        const auto it = plaene.constFind(row);
+        if (it == plaene.cend())
+            return QSqlTableModel::updateRowInTable(row, values);
+        try {
+            if (abgleich::schreibe(it->zeile, it->plan))
+                return true;
+            setLastError(QSqlError(QString(),
+                                   QStringLiteral("Der Eintrag wurde inzwischen an anderer Stelle nochmals geändert "
+                                                  "oder gelöscht. Die Einträge wurden nicht gespeichert."),
+                                   QSqlError::StatementError));
+        } catch (const DbError &e) {
+            setLastError(QSqlError(QString(), e.serverText(), QSqlError::StatementError, QString::number(e.code())));
+        }
+        return false;
+    }
+
+private:
+    QString m_key;
+    QHash<QString, QSqlRecord> m_gelesen;
+};
+
+// The subject of the question about a column, with its article.
+QString spaltenName(const StammSpalte &s)
+{
+    static const QHash<QString, QString> namen{
+        {QStringLiteral("plz"), QStringLiteral("Die Postleitzahl")},
+        {QStringLiteral("ortname"), QStringLiteral("Der Ort")},
+        {QStringLiteral("art_stimme"), QStringLiteral("Der Name des Festes")},
+        {QStringLiteral("art_nummer"), QStringLiteral("Die Nummerart")},
+        {QStringLiteral("anrede_name"), QStringLiteral("Die Anrede")},
+        {QStringLiteral("name"), QStringLiteral("Der Benutzername")},
+        {QStringLiteral("recht"), QStringLiteral("Das Recht")},
+    };
+    return namen.value(s.name.toLower(),
+                       QStringLiteral("Das Feld \"%1\"").arg(s.caption.isEmpty() ? s.name : s.caption));
+}
+
+} // namespace
 
 QString stamm_warnung(const StammSpalte &spalte, const QModelIndex &index)
 {
@@ -173,7 +267,7 @@ TStammEditor::TStammEditor(const StammTabelle &tabelle, const QString &grid_name
                            QWidget *parent)
     : QWidget(parent), m_tabelle(tabelle)
 {
-    m_model = new QSqlTableModel(this, dm_main ? dm_main->db_connection() : QSqlDatabase());
+    m_model = new StammModell(this, dm_main ? dm_main->db_connection() : QSqlDatabase(), tabelle.key);
     // Rows are written by the editor itself, so that a refusal reaches the
     // error handler and the row stays as typed.
     m_model->setEditStrategy(QSqlTableModel::OnManualSubmit);
@@ -394,6 +488,8 @@ QString TStammEditor::doppelt() const
         QVariantMap werte;
         for (const StammSpalte &s : m_tabelle.spalten)
             werte.insert(s.name, record.value(s.name));
+        if (const QString text = stamm_regeln::unzulaessig(m_tabelle.tabelle, werte); !text.isEmpty())
+            return text;
         for (const QVariantMap &andere : std::as_const(neue))
             if (stamm_regeln::gleich(m_tabelle.tabelle, werte, andere))
                 return stamm_regeln::duplikat_text(m_tabelle.tabelle, werte);
@@ -413,8 +509,104 @@ bool TStammEditor::verbinden()
         db_access::connection();
         return true;
     } catch (const DbError &e) {
-        AppException(e.message());
+        AppException(e.message(), e.details());
         return false;
+    }
+}
+
+bool TStammEditor::planen()
+{
+    auto *modell = static_cast<StammModell *>(m_model);
+    modell->plaene.clear();
+    abgleich::Antworten antworten;
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        // A new row has nothing another planner could have changed.
+        if (m_model->headerData(r, Qt::Vertical).toString() == QLatin1String("*"))
+            continue;
+        const QSqlRecord alt = modell->gelesen(r);
+        const QSqlRecord neu = m_model->record(r);
+        abgleich::Zeile z;
+        z.tabelle = m_tabelle.tabelle;
+        if (!m_tabelle.key.isEmpty()) {
+            z.schluessel = m_tabelle.key;
+            z.key = alt.value(m_tabelle.key);
+        } else {
+            // A table without a key (the rights) names its rows by the first column, as read.
+            const QString erste = m_tabelle.spalten.value(0).name;
+            z.schluessel = QStringLiteral("binary ") + erste;
+            z.key = alt.value(erste);
+        }
+        for (const StammSpalte &s : m_tabelle.spalten) {
+            const int c = m_model->fieldIndex(s.name);
+            if (c < 0 || !m_model->isDirty(m_model->index(r, c)))
+                continue;
+            abgleich::Feld f;
+            f.spalte = s.name;
+            f.name = spaltenName(s);
+            f.gelesen = alt.value(s.name);
+            f.eingabe = neu.value(s.name);
+            z.felder << f;
+        }
+        if (z.felder.isEmpty())
+            continue;
+        abgleich::Plan plan;
+        try {
+            plan = abgleich::plane(z, antworten);
+        } catch (const DbError &e) {
+            AppException(e.message());
+            return false;
+        }
+        if (plan.stand == abgleich::Plan::abgebrochen)
+            return false;
+        if (plan.stand == abgleich::Plan::weg) {
+            msg::error(QStringLiteral("Der Eintrag \"%1\" wurde inzwischen an anderer Stelle gelöscht. Die "
+                                        "Einträge wurden nicht gespeichert.")
+                             .arg(alt.value(m_tabelle.spalten.value(0).name).toString()));
+            return false;
+        }
+        modell->plaene.insert(r, {z, plan});
+    }
+    return true;
+}
+
+void TStammEditor::getipptMerken()
+{
+    m_getippt.clear();
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        Getippt g;
+        g.neu = m_model->headerData(r, Qt::Vertical).toString() == QLatin1String("*");
+        if (g.neu && unberuehrt(r))
+            continue;
+        const QSqlRecord alt = static_cast<StammModell *>(m_model)->gelesen(r);
+        g.key = m_tabelle.key.isEmpty() ? alt.value(m_tabelle.spalten.value(0).name) : alt.value(m_tabelle.key);
+        for (const StammSpalte &s : m_tabelle.spalten) {
+            const int c = m_model->fieldIndex(s.name);
+            if (c >= 0 && m_model->isDirty(m_model->index(r, c)))
+                g.werte.insert(c, m_model->data(m_model->index(r, c), Qt::EditRole));
+        }
+        if (!g.werte.isEmpty())
+            m_getippt << g;
+    }
+}
+
+void TStammEditor::getipptZurueck()
+{
+    const QString spalte = m_tabelle.key.isEmpty() ? m_tabelle.spalten.value(0).name : m_tabelle.key;
+    const int keySpalte = m_model->fieldIndex(spalte);
+    for (const Getippt &g : std::as_const(m_getippt)) {
+        int zeile = -1;
+        if (g.neu) {
+            zeile = m_model->rowCount();
+            m_model->insertRow(zeile);
+        } else {
+            for (int r = 0; r < m_model->rowCount() && zeile < 0; ++r)
+                if (m_model->data(m_model->index(r, keySpalte), Qt::EditRole).toString() == g.key.toString())
+                    zeile = r;
+        }
+        if (zeile < 0)
+            continue;
+        for (auto it = g.werte.cbegin(); it != g.werte.cend(); ++it)
+            m_model->setData(m_model->index(zeile, it.key()), it.value(), Qt::EditRole);
     }
 }
 
@@ -422,6 +614,11 @@ bool TStammEditor::schreiben()
 {
     if (!verbinden())
         return false;
+    // Decided before the transaction, so that no row is locked while the
+    // user answers a question about another planner's change.
+    if (!planen())
+        return false;
+    getipptMerken();
     // The check and the write in one transaction that holds the table's rows:
     // a second user adding the same name meanwhile waits and is then refused.
     std::optional<db_access::Transaction> transaction;
@@ -445,15 +642,23 @@ bool TStammEditor::schreiben()
     // them written; the locks end either way. After a refused write the
     // refusal is what the user is told, and the typed rows stay in the grid.
     QString commitFehler;
+    bool zurueck = false;
+    bool besetzt = false;
     try {
         transaction->commit();
     } catch (const DbError &e) {
-        if (ok)
+        if (ok) {
             commitFehler =
                 e.message() + (e.outcomeUnknown()
                                    ? QStringLiteral(" Ob die Einträge gespeichert wurden, ist nicht bekannt; die Liste "
                                                     "zeigt, was die Datenbank jetzt enthält.")
                                    : QStringLiteral(" Die Einträge wurden nicht gespeichert."));
+            if (e.code() == 1213 || e.code() == 1205)
+                commitFehler = QStringLiteral("Die Daten werden gerade an anderer Stelle bearbeitet. Bitte in einem "
+                                              "Moment nochmals speichern. Die Einträge wurden nicht gespeichert.");
+            zurueck = !e.outcomeUnknown();
+            besetzt = e.code() == 1213 || e.code() == 1205;
+        }
     }
     transaction.reset();
     if (!commitFehler.isEmpty()) {
@@ -464,9 +669,16 @@ bool TStammEditor::schreiben()
         } catch (const DbError &) {
         }
         m_model->select();
+        // Nothing was stored: the grid gets back what was typed, still to be written.
+        if (zurueck)
+            getipptZurueck();
         m_inPost = false;
         updateButtons();
-        AppException(commitFehler);
+        // Another planner held the rows: no fault of the program, saving again will do.
+        if (besetzt)
+            msg::error(commitFehler);
+        else
+            AppException(commitFehler);
         return false;
     }
     // Writing reads the table again, which loses the cursor.
@@ -624,7 +836,10 @@ void TStammEditor::fehler(const QSqlRecord *geloescht)
     const QSqlError error = m_model->lastError();
     // Marks the connection lost where the server went away, so the next
     // post, delete or refresh runs on a new connection.
-    QString text = sql_util::dbError(error).message();
+    // The editor's own refusals carry no server number: their text is German already.
+    const DbError e = sql_util::dbError(error);
+    const bool eigene = error.nativeErrorCode().isEmpty();
+    QString text = eigene ? error.databaseText() : e.message();
     // 1451: the row is still referred to. Say in German what uses it.
     if (geloescht && error.nativeErrorCode() == QLatin1String("1451")) {
         QVariantMap werte;
@@ -639,5 +854,5 @@ void TStammEditor::fehler(const QSqlRecord *geloescht)
             // The server's own text stays.
         }
     }
-    AppException(text);
+    AppException(text, eigene ? QString() : e.details());
 }

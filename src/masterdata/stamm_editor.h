@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
+#include <QVariant>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -98,6 +100,13 @@ private:
     bool zeileVerlassen(int alteZeile);
     bool zuSchreiben() const;
     bool schreiben();
+    // Plans every changed stored row against the row as read, asking about
+    // fields another planner changed too; false when a question was left
+    // with Escape or the row is gone (after the box).
+    bool planen();
+    // What was typed, kept across a COMMIT the server refused.
+    void getipptMerken();
+    void getipptZurueck();
     void spalteBetreten(const QModelIndex &index);
     bool unberuehrt(int row) const;
     void updateButtons();
@@ -116,4 +125,11 @@ private:
     QList<QToolButton *> m_buttons;
     bool m_offen = false;
     bool m_inPost = false;
+    struct Getippt
+    {
+        bool neu = false;
+        QVariant key;
+        QHash<int, QVariant> werte;
+    };
+    QList<Getippt> m_getippt;
 };

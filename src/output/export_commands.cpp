@@ -33,7 +33,7 @@ bool build(const std::function<void()> &make, const QString &sentence)
         make();
         return true;
     } catch (const std::exception &e) {
-        msg::error(error_text(e) + sentence);
+        msg::error(error_text(e) + sentence, error_details(e));
         return false;
     }
 }
@@ -60,30 +60,61 @@ private:
     QTemporaryFile m_file;
 };
 
-// Asks for the file and writes it. The hourglass is not shown over the save
-// dialog, only while the file is written. The name is suggested in the folder
-// used last; the overwrite question is asked for the name that will be
-// written, extension included.
-void save(TMain_Form &form, QIODevice &bytes, const QList<int> &filters, const QString &suggestion,
-          const std::function<QString(const TSaveDialog &)> &name, const QString &sentence)
-{
-    TSaveDialog &dialog = form.SaveDialog();
-    dialog.anbieten(filters);
-    dialog.FileName = TSaveDialog::imOrdner(dialog.FileName, suggestion);
-    if (!dialog.Execute(&form))
-        return;
-    const QString path = name(dialog);
-    if (!TSaveDialog::ueberschreiben(path))
-        return;
-    WaitCursor wait;
-    QString error;
-    if (!export_dateien::speichern(path, bytes, &error))
-        msg::error(error + sentence);
-}
-
 QString textFileName(const TSaveDialog &dialog)
 {
     return export_dateien::mit_endung(dialog.FileName, dialog.FilterIndex);
+}
+
+// Asks for the file: the name to write, or empty when the user cancelled or
+// will not overwrite. The name is suggested in the folder used last; the
+// overwrite question is asked for the name that will be written, extension
+// included. kodierung: the dialog offers the choice of the text's code.
+QString ask(TMain_Form &form, const QList<int> &filters, const QString &suggestion, bool kodierung,
+            const std::function<QString(const TSaveDialog &)> &name)
+{
+    TSaveDialog &dialog = form.SaveDialog();
+    dialog.anbieten(filters);
+    dialog.KodierungAnbieten = kodierung;
+    dialog.FileName = TSaveDialog::imOrdner(dialog.FileName, suggestion);
+    const bool chosen = dialog.Execute(&form);
+    dialog.KodierungAnbieten = false;
+    if (!chosen)
+        return {};
+    const QString path = name(dialog);
+    return TSaveDialog::ueberschreiben(path) ? path : QString();
+}
+
+// Writes the file under the hourglass (not shown over the save dialog);
+// false after the box of a failure.
+bool write(const QString &path, QIODevice &bytes, const QString &sentence)
+{
+    WaitCursor wait;
+    QString error;
+    if (export_dateien::speichern(path, bytes, &error))
+        return true;
+    msg::error(error + sentence);
+    return false;
+}
+
+void save(TMain_Form &form, QIODevice &bytes, const QList<int> &filters, const QString &suggestion,
+          const std::function<QString(const TSaveDialog &)> &name, const QString &sentence)
+{
+    if (const QString path = ask(form, filters, suggestion, false, name); !path.isEmpty())
+        write(path, bytes, sentence);
+}
+
+// A text file built in both codes: the save dialog offers the choice, the
+// chosen one is written, and a Windows-1252 file that lost characters names
+// the guests it lost them of.
+void saveText(TMain_Form &form, QIODevice &cp1252, QIODevice &utf8, const export_dateien::Verlust &verlust,
+              const QString &suggestion, const QString &sentence)
+{
+    const QString path = ask(form, TSaveDialog::text_filters, suggestion, true, textFileName);
+    if (path.isEmpty())
+        return;
+    const bool utf = form.SaveDialog().Utf8;
+    if (write(path, utf ? utf8 : cp1252, sentence) && !utf && !verlust.gaeste().isEmpty())
+        msg::warning(verlust.warnung());
 }
 
 } // namespace
@@ -103,25 +134,33 @@ void act_exportExecute(TMain_Form &form)
     dialog.ckb_geladen->setEnabled(false);
     if (dialog.exec() != QDialog::Accepted || !form.pipe())
         return;
-    std::optional<Spool> spool;
+    std::optional<Spool> spool, spoolUtf8;
+    export_dateien::Verlust verlust;
     {
         WaitCursor wait;
         int read = -1;
         const bool built = build(
             [&] {
                 spool.emplace();
+                spoolUtf8.emplace();
                 export_dateien::AdressDatei datei(spool->ausgabe());
-                read = form.pipe()->export_person(dialog.fest_ids, dialog.nummer_ids,
-                                                  [&datei](const ExportZeile &row) { datei.add(row); });
+                export_dateien::AdressDatei utf8(spoolUtf8->ausgabe(), export_dateien::Kodierung::Utf8);
+                read = form.pipe()->export_person(dialog.fest_ids, dialog.nummer_ids, [&](const ExportZeile &row) {
+                    datei.add(row);
+                    utf8.add(row);
+                });
                 if (read >= 0 && !datei.flush())
                     spool->refused();
+                if (read >= 0 && !utf8.flush())
+                    spoolUtf8->refused();
+                verlust = datei.verlust();
             },
             sentence);
         if (!built || read < 0)
             return;
     }
-    save(form, spool->file(), TSaveDialog::text_filters, dialog.dateiVorschlag(QStringLiteral("Adressen")), textFileName,
-         sentence);
+    saveText(form, spool->file(), spoolUtf8->file(), verlust, dialog.dateiVorschlag(QStringLiteral("Adressen")),
+             sentence);
 }
 
 void act_geb_listeExecute(TMain_Form &form)
@@ -132,19 +171,26 @@ void act_geb_listeExecute(TMain_Form &form)
     dialog.setHelpContext(help_geb_liste);
     if (dialog.exec() != QDialog::Accepted || !form.pipe())
         return;
-    QByteArray bytes;
+    QByteArray bytes, bytesUtf8;
+    export_dateien::Verlust verlust;
     {
         WaitCursor wait;
         GeburtstagListen rows;
         if (form.pipe()->geburtstag_liste(dialog.fest_ids, dialog.ckb_geladen->isChecked(), rows) < 0)
             return;
-        if (!build([&] { bytes = export_dateien::geburtstage(rows); }, sentence))
+        if (!build(
+                [&] {
+                    bytes = export_dateien::geburtstage(rows, export_dateien::Kodierung::Windows1252, &verlust);
+                    bytesUtf8 = export_dateien::geburtstage(rows, export_dateien::Kodierung::Utf8);
+                },
+                sentence))
             return;
     }
-    QBuffer buffer(&bytes);
+    QBuffer buffer(&bytes), bufferUtf8(&bytesUtf8);
     buffer.open(QIODevice::ReadOnly);
-    save(form, buffer, TSaveDialog::text_filters,
-         QStringLiteral("Geburtstage ") + dialog.dateiVorschlag(QStringLiteral("Alle")), textFileName, sentence);
+    bufferUtf8.open(QIODevice::ReadOnly);
+    saveText(form, buffer, bufferUtf8, verlust,
+             QStringLiteral("Geburtstage ") + dialog.dateiVorschlag(QStringLiteral("Alle")), sentence);
 }
 
 void act_xmlExecute(TMain_Form &form)

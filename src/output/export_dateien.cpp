@@ -1,44 +1,13 @@
 #include "export_dateien.h"
 
+#include "adress_format.h"
+
 #include <QFileInfo>
 #include <QSaveFile>
 
 namespace export_dateien {
 
 namespace {
-
-// Unicode of the bytes 0x80 to 0x9F; 0 where the code page leaves a byte
-// unused.
-constexpr char16_t upper_control[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
-
-char byte_of(char32_t c)
-{
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
-        return char(c);
-    for (int i = 0; i < 32; ++i)
-        if (upper_control[i] != 0 && upper_control[i] == c)
-            return char(0x80 + i);
-    return '?';
-}
-
-void append_cp1252(QByteArray &out, QStringView text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.unicode() < 0x80) {
-            out.append(char(c.unicode()));
-            continue;
-        }
-        char32_t code = c.unicode();
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            code = QChar::surrogateToUcs4(c, text.at(++i));
-        out.append(byte_of(code));
-    }
-}
 
 const QByteArray crlf = QByteArrayLiteral("\r\n");
 
@@ -58,48 +27,56 @@ void pass(QByteArray &out, const Ausgabe &ausgabe, bool &failed)
 
 QByteArray cp1252(QStringView text)
 {
-    QByteArray out;
-    out.reserve(text.size());
-    append_cp1252(out, text);
-    return out;
+    return adress_format::cp1252(text);
 }
 
 QString durch_cp1252(const QString &text)
 {
-    const QByteArray bytes = cp1252(text);
-    QString back;
-    back.reserve(bytes.size());
-    for (const char b : bytes) {
-        const auto u = static_cast<unsigned char>(b);
-        back += (u >= 0x80 && u < 0xA0) ? QChar(upper_control[u - 0x80]) : QChar(u);
-    }
-    return back;
+    return adress_format::aus_cp1252(adress_format::cp1252(text));
 }
+
+namespace {
+
+// One cell of a tab file in the chosen code; false when Windows-1252 could
+// not hold all of it.
+bool append_zelle(QByteArray &out, const QString &value, Kodierung kodierung)
+{
+    const QString text = adress_format::zelle(value);
+    if (kodierung == Kodierung::Utf8) {
+        out.append(text.toUtf8());
+        return true;
+    }
+    adress_format::append_cp1252(out, text);
+    return adress_format::in_cp1252(text);
+}
+
+const QByteArray bom = QByteArrayLiteral("\xEF\xBB\xBF");
+
+} // namespace
 
 void AdressDatei::add(const ExportZeile &row)
 {
-    static const QString header = QStringLiteral(
-        "Anrede\tName\tVorname\tAdresse\tzusatz\tPLZ\tOrt\tArt\tNummer\tEingeladen\tVersendet\tVerdankt\tGeantwortet");
     // A new group begins where the event name changes, as the rows come
     // ordered by event key.
     if (m_first || row.stimme != m_gruppe) {
-        append_cp1252(m_out, row.stimme);
+        if (m_first && m_kodierung == Kodierung::Utf8)
+            m_out.append(bom);
+        append_zelle(m_out, row.stimme, m_kodierung);
         m_out.append(crlf);
-        append_cp1252(m_out, header);
+        m_out.append(adress_format::kopf.toLatin1());
         m_out.append(crlf);
         m_gruppe = row.stimme;
         m_first = false;
     }
-    const auto field = [this](const QString &value) {
-        append_cp1252(m_out, value);
+    bool ganz = true;
+    const auto field = [this, &ganz](const QString &value) {
+        ganz = append_zelle(m_out, value, m_kodierung) && ganz;
         m_out.append('\t');
     };
     field(row.anrede);
     field(row.name);
     field(row.vorname);
-    append_cp1252(m_out, row.str_name);
-    m_out.append(' ');
-    field(row.haus_nr);
+    field(row.str_name + QLatin1Char(' ') + row.haus_nr);
     field(row.adr_zusatz);
     field(row.plz);
     field(row.ortname);
@@ -108,10 +85,34 @@ void AdressDatei::add(const ExportZeile &row)
     field(row.eingeladen);
     field(row.versendet);
     field(row.verdankt);
-    append_cp1252(m_out, row.geantwortet);
+    ganz = append_zelle(m_out, row.geantwortet, m_kodierung) && ganz;
     m_out.append(crlf);
+    if (!ganz)
+        m_verlust.melde(row.vorname, row.name);
     if (m_ausgabe && m_out.size() >= piece)
         pass(m_out, m_ausgabe, m_failed);
+}
+
+void Verlust::melde(const QString &vorname, const QString &name)
+{
+    const QString gast = QString(vorname.trimmed() + QLatin1Char(' ') + name.trimmed()).trimmed();
+    if (!m_gesehen.contains(gast)) {
+        m_gesehen.insert(gast);
+        m_gaeste.append(gast);
+    }
+}
+
+QString Verlust::warnung() const
+{
+    if (m_gaeste.isEmpty())
+        return {};
+    constexpr qsizetype genannt = 20;
+    QString namen = m_gaeste.mid(0, genannt).join(QStringLiteral(", "));
+    if (m_gaeste.size() > genannt)
+        namen += QStringLiteral(" und %1 weitere").arg(m_gaeste.size() - genannt);
+    return QStringLiteral("Windows-1252 kann nicht alle Zeichen dieser Gäste darstellen, in der Datei stehen "
+                          "dafür Fragezeichen: %1. Mit der Kodierung UTF-8 bleiben alle Zeichen erhalten.")
+        .arg(namen);
 }
 
 bool AdressDatei::flush()
@@ -154,26 +155,29 @@ QString xml_text(const QString &text)
     return out;
 }
 
-QByteArray adressen(const ExportListen &rows)
+QByteArray adressen(const ExportListen &rows, Kodierung kodierung)
 {
-    AdressDatei datei;
+    AdressDatei datei({}, kodierung);
     for (qsizetype i = 0; i < rows.size(); ++i)
         datei.add(rows.row(i));
     return datei.bytes();
 }
 
-QByteArray geburtstage(const GeburtstagListen &rows)
+QByteArray geburtstage(const GeburtstagListen &rows, Kodierung kodierung, Verlust *verlust)
 {
-    QByteArray out = QByteArrayLiteral("Name\tVorname\tGeburtsdatum\tAlter\r\n");
+    QByteArray out = kodierung == Kodierung::Utf8 ? bom : QByteArray();
+    out.append("Name\tVorname\tGeburtsdatum\tAlter\r\n");
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        append_cp1252(out, rows.name.at(i));
+        bool ganz = append_zelle(out, rows.name.at(i), kodierung);
         out.append('\t');
-        append_cp1252(out, rows.vorname.at(i));
+        ganz = append_zelle(out, rows.vorname.at(i), kodierung) && ganz;
         out.append('\t');
-        append_cp1252(out, rows.geburtsdatum.at(i));
+        append_zelle(out, rows.geburtsdatum.at(i), kodierung);
         out.append('\t');
-        append_cp1252(out, rows.alter.at(i));
+        append_zelle(out, rows.alter.at(i), kodierung);
         out.append(crlf);
+        if (!ganz && verlust)
+            verlust->melde(rows.vorname.at(i), rows.name.at(i));
     }
     return out;
 }

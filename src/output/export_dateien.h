@@ -1,17 +1,39 @@
 #pragma once
 
+#include "adress_format.h"
 #include "export_daten.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QSaveFile>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 // The files that guest lists leave the program as. Shared by the commands
 // of the main window and gastwerk-cli, so both write the same bytes.
 namespace export_dateien {
+
+// The tab files are written in Windows-1252 unless UTF-8 is chosen (then
+// with a byte-order mark, by which spreadsheet programs know it).
+using Kodierung = adress_format::Kodierung;
+
+// The guests whose names or address a Windows-1252 file could not hold, in
+// the order of the file, each once.
+class Verlust
+{
+public:
+    void melde(const QString &vorname, const QString &name);
+    const QStringList &gaeste() const { return m_gaeste; }
+    // The German warning naming them; empty when nothing was lost.
+    QString warnung() const;
+
+private:
+    QStringList m_gaeste;
+    QSet<QString> m_gesehen;
+};
 
 // Windows-1252 without byte-order mark; a character the code page cannot
 // hold becomes one "?" (per character, not per UTF-16 unit).
@@ -26,8 +48,9 @@ QString durch_cp1252(const QString &text);
 QString xml_text(const QString &text);
 
 // Tab-separated lines, each ending CR LF: per event a line with its name and
-// the header, then one line of 13 fields per row. No rows, no bytes.
-QByteArray adressen(const ExportListen &rows);
+// the header, then one line of 13 fields per row. No rows, no bytes. Every
+// cell as adress_format::zelle makes it.
+QByteArray adressen(const ExportListen &rows, Kodierung kodierung = Kodierung::Windows1252);
 
 // Where a file's bytes go as they are built: false when they could not be
 // taken (the disk is full), which ends the writing.
@@ -40,8 +63,13 @@ using Ausgabe = std::function<bool(QByteArrayView)>;
 class AdressDatei
 {
 public:
-    explicit AdressDatei(Ausgabe ausgabe = {}) : m_ausgabe(std::move(ausgabe)) {}
+    explicit AdressDatei(Ausgabe ausgabe = {}, Kodierung kodierung = Kodierung::Windows1252)
+        : m_ausgabe(std::move(ausgabe)), m_kodierung(kodierung)
+    {
+    }
     void add(const ExportZeile &row);
+    // The guests whose rows Windows-1252 could not hold whole.
+    const Verlust &verlust() const { return m_verlust; }
     QByteArray bytes() const { return m_out; }
     // Hands the rest to the output; false when the output refused a piece
     // (then or earlier).
@@ -51,6 +79,8 @@ private:
     QByteArray m_out;
     QString m_gruppe;
     Ausgabe m_ausgabe;
+    Kodierung m_kodierung;
+    Verlust m_verlust;
     bool m_first = true;
     bool m_failed = false;
 };
@@ -78,8 +108,10 @@ private:
     qsizetype m_count = 0;
     bool m_failed = false;
 };
-// The header line, then name, first name, birth date and age per row.
-QByteArray geburtstage(const GeburtstagListen &rows);
+// The header line, then name, first name, birth date and age per row; the
+// guests whose names the code page cannot hold go to verlust.
+QByteArray geburtstage(const GeburtstagListen &rows, Kodierung kodierung = Kodierung::Windows1252,
+                       Verlust *verlust = nullptr);
 // UTF-8 XML without declaration or indentation: Adressdaten / Kategorie
 // name / Person nummer (counting across groups) / fourteen children.
 QByteArray xml(const ExportListen &rows);

@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include "data/feldregeln.h"
 #include "druck_modul.h"
 #include "platform/clock.h"
 
@@ -528,8 +529,18 @@ void drawBarcode(QPainter &painter, const Item &item, const PaintFont &digits, d
     painter.restore();
 }
 
-void drawText(QPainter &painter, const Item &item, const PaintFont &font, double ppm, int &current)
+void drawText(QPainter &painter, const Item &shown, const PaintFont &font, double ppm, int &current)
 {
+    // A name with a mark that turns the text around ("\u202Eexe.live" shown
+    // as "evil.exe") is drawn in its stored order.
+    const QString ohne = feldregeln::sichtbar(shown.text);
+    const bool mit_richtung = ohne.size() != shown.text.size();
+    Item sichtbar_item;
+    if (mit_richtung) {
+        sichtbar_item = shown;
+        sichtbar_item.text = ohne;
+    }
+    const Item &item = mit_richtung ? sichtbar_item : shown;
     static const QString gekuerzt = QStringLiteral("… (gekürzt)");
     const QRectF box(item.mm.left() * ppm, item.mm.top() * ppm, item.mm.width() * ppm, item.mm.height() * ppm);
     // Font and colour change the page's drawing state only when they differ.

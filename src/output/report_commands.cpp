@@ -4,12 +4,22 @@
 #include "app/wait_cursor.h"
 #include "data/db_pipe.h"
 #include "db/app_error.h"
+#include "app/gastwerk_app.h"
+#include "data/db_access.h"
+#include "app/ribbon.h"
+#include "app/ui_resources.h"
 #include "output/auswahl_dlg.h"
+#include "output/druck_auftraege.h"
+#include "output/druck_dialoge.h"
+#include "output/etiketten_druck.h"
+#include "platform/messages.h"
 #include "output/report.h"
 #include "output/report_ausgabe.h"
 #include "output/save_dialog.h"
 
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTabBar>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -146,6 +156,50 @@ void gebList(TMain_Form &form, int help, bool pdf)
     });
 }
 
+int &ausgabenZaehler()
+{
+    static int n = 0;
+    return n;
+}
+
+QString vorlageDateiDialog(QWidget *parent, bool speichern, const QString &vorschlag)
+{
+    const QString filter = QStringLiteral("Briefvorlagen (*.txt)");
+    return speichern ? QFileDialog::getSaveFileName(parent, QStringLiteral("Briefvorlage speichern"), vorschlag, filter)
+                     : QFileDialog::getOpenFileName(parent, QStringLiteral("Briefvorlage laden"), vorschlag, filter);
+}
+
+// The letter text used last, kept beside the other settings.
+QString letzteVorlage()
+{
+    return QFileInfo(druck_einstellungen::ablage()).dir().filePath(QStringLiteral("gastwerk_dankbrief.txt"));
+}
+
+void einstellungenMerken(const druck_einstellungen::Einstellungen &e)
+{
+    QString fehler;
+    if (!druck_einstellungen::speichern(e, &fehler))
+        msg::warning(fehler);
+}
+
+druck_auftraege::Auswahl auswahlVon(const Tdlg_auswahl &d)
+{
+    return druck_auftraege::Auswahl{d.fest_ids, d.ckb_geladen->isChecked()};
+}
+
+// A command on the stationery group, with errors shown as for the others.
+void befehl(TMain_Form &form, RibbonGroup *gruppe, const char *name, const QString &caption, const QString &hint,
+            const char *icon, void (*handler)(TMain_Form &))
+{
+    auto *action = new QAction(command_icon(QLatin1String(icon)), caption, &form);
+    action->setObjectName(QLatin1String(name));
+    action->setToolTip(hint);
+    action->setStatusTip(hint);
+    QObject::connect(action, &QAction::triggered, &form, [&form, handler] { guarded([&] { handler(form); }); });
+    if (gruppe)
+        gruppe->addLarge(action);
+}
+
 // The name the next PDF dialog suggests, while a command sets one.
 QString &vorschlag()
 {
@@ -185,7 +239,8 @@ PdfVorschlag::~PdfVorschlag()
 Dialoge &dialoge()
 {
     static Dialoge d{printDialog, pdfDialog,
-                     [](const QString &datei) { QDesktopServices::openUrl(QUrl::fromLocalFile(datei)); }};
+                     [](const QString &datei) { QDesktopServices::openUrl(QUrl::fromLocalFile(datei)); },
+                     vorlageDateiDialog};
     return d;
 }
 
@@ -210,6 +265,7 @@ void drucken(const bericht::Report &report, QWidget *parent)
     }
     if (!ok)
         throw AppError(QStringLiteral("Der Drucker kann nicht angesprochen werden."));
+    ++ausgabenZaehler();
 }
 
 void pdf(const bericht::Report &report, QWidget *parent)
@@ -239,6 +295,8 @@ void pdf(const bericht::Report &report, QWidget *parent)
                                  return !progress.wasCanceled();
                              });
     progress.reset();
+    if (written)
+        ++ausgabenZaehler();
     if (written && wahl.oeffnen)
         dialoge().oeffnen(wahl.datei);
 }
@@ -253,6 +311,153 @@ void install(TMain_Form &form)
     form.setCommand(QStringLiteral("acm_etiket"), [&form] { act_etiketExecute(form); });
     form.setCommand(QStringLiteral("acm_printGebList"), [&form] { act_geb_list_druckExecute(form); });
     form.setCommand(QStringLiteral("acm_geblist_pdf"), [&form] { acm_geblist_pdfExecute(form); });
+
+    // Beside the Part's commands, once per window.
+    if (form.findChild<QAction *>(QStringLiteral("acm_etiketten_bogen")))
+        return;
+    RibbonGroup *gruppe = nullptr;
+    if (Ribbon *ribbon = form.ribbon())
+        for (int tab = 0; tab < ribbon->tabBar()->count(); ++tab)
+            if (ribbon->tabBar()->tabText(tab) == QLatin1String("Drucken"))
+                gruppe = ribbon->addGroup(tab, QStringLiteral("Briefpapier"),
+                                          QStringLiteral("Briefpapier|Etiketten, Umschläge, Listen und Dankbriefe, "
+                                                         "die auf Papier aus dem Handel passen"));
+    befehl(form, gruppe, "acm_etiketten_bogen", QStringLiteral("Etiketten auf Bogen..."),
+           QStringLiteral("Etiketten auf einem Bogen aus dem Handel, ab dem ersten freien Etikett"), "mail-unread",
+           acm_etiketten_bogenExecute);
+    befehl(form, gruppe, "acm_umschlaege", QStringLiteral("Umschläge..."),
+           QStringLiteral("Briefumschläge DL, C6/5, C6 oder C5 mit der Anschrift im Fenster"), "document-print",
+           acm_umschlaegeExecute);
+    befehl(form, gruppe, "acm_gaesteliste_neu", QStringLiteral("Gästeliste je Gast..."),
+           QStringLiteral("Gästeliste mit einer Zeile je Gast, Spaltenköpfen und Anzahl als PDF"), "view-list-bullet",
+           acm_gaesteliste_neuExecute);
+    befehl(form, gruppe, "acm_dank_offen", QStringLiteral("Dank offen..."),
+           QStringLiteral("Geschenke, für die noch nicht gedankt ist, und die Dankbriefe"), "emblem-favorite",
+           acm_dank_offenExecute);
+}
+
+int ausgaben()
+{
+    return ausgabenZaehler();
+}
+
+void acm_etiketten_bogenExecute(TMain_Form &form)
+{
+    mitAuswahl(form, help_etiketten_bogen, true, [&](Tdlg_auswahl &d) {
+        QString fehler;
+        QList<bogen::Bogen> boegen = bogen::alle(bogen::vorlagenOrdner(), &fehler);
+        if (boegen.size() == 1)
+            msg::information(QStringLiteral("Es sind keine Etikettenbögen von Herstellern eingerichtet (Paket "
+                                            "glabels-data); zur Wahl steht nur der Bogen \"Gastwerk Standard\"."));
+        Tdlg_bogen dialog(std::move(boegen), druck_einstellungen::laden(), &form);
+        dialog.setProperty("help_context", help_etiketten_bogen);
+        QObject::connect(&dialog, &Tdlg_bogen::probeseite, &dialog,
+                         [](const bogen::Bogen &b, const druck_einstellungen::Einstellungen &e) {
+                             guarded([&] {
+                                 druck_auftraege::ausgeben(
+                                     etiketten_druck::kalibrierung(b, QPointF(e.versatzRechtsMm, e.versatzUntenMm)),
+                                     false);
+                             });
+                         });
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        const druck_einstellungen::Einstellungen e = dialog.einstellungen();
+        einstellungenMerken(e);
+        const PdfVorschlag name(QStringLiteral("Etiketten ") + d.dateiVorschlag(QStringLiteral("Alle")));
+        const bericht::Template t = db_access::raised(QStringLiteral(" Etiketten können nicht gedruckt werden"), [&] {
+            return druck_auftraege::etiketten(auswahlVon(d), dialog.bogen(), dialog.start(), e);
+        });
+        if (!druck_auftraege::ausgeben(t, dialog.alsPdf()))
+            msg::information(QStringLiteral("Für diese Auswahl gibt es keine Anschrift zu drucken."));
+    });
+}
+
+void acm_umschlaegeExecute(TMain_Form &form)
+{
+    mitAuswahl(form, help_umschlaege, true, [&](Tdlg_auswahl &d) {
+        Tdlg_umschlag dialog(druck_einstellungen::laden(), &form);
+        dialog.setProperty("help_context", help_umschlaege);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        const druck_einstellungen::Einstellungen e = dialog.einstellungen();
+        einstellungenMerken(e);
+        const PdfVorschlag name(QStringLiteral("Umschläge ") + d.dateiVorschlag(QStringLiteral("Alle")));
+        const bericht::Template t = db_access::raised(QStringLiteral(" Umschläge können nicht gedruckt werden"), [&] {
+            return druck_auftraege::umschlaege(auswahlVon(d), dialog.umschlag(), e);
+        });
+        if (!druck_auftraege::ausgeben(t, dialog.alsPdf()))
+            msg::information(QStringLiteral("Für diese Auswahl gibt es keine Anschrift zu drucken."));
+    });
+}
+
+void acm_gaesteliste_neuExecute(TMain_Form &form)
+{
+    mitAuswahl(form, help_gaesteliste_neu, false, [&](Tdlg_auswahl &d) {
+        const PdfVorschlag name(QStringLiteral("Gästeliste ") + d.dateiVorschlag(QStringLiteral("Alle")));
+        const bericht::Template t =
+            db_access::raised(QStringLiteral(" Die Gästeliste kann nicht erstellt werden"), [&] {
+                return druck_auftraege::gaesteliste(auswahlVon(d), d.nummer_ids, QDate::currentDate());
+            });
+        druck_auftraege::ausgeben(t, true);
+    });
+}
+
+void acm_dank_offenExecute(TMain_Form &form)
+{
+    mitAuswahl(form, help_dankbriefe, true, [&](Tdlg_auswahl &d) {
+        const druck_auftraege::Auswahl auswahl = auswahlVon(d);
+        const auto lesen = [&] {
+            return db_access::raised(QStringLiteral(" Die Geschenke können nicht gelesen werden."),
+                                     [&] { return druck_auftraege::dankOffen(auswahl); });
+        };
+        QString text = druck_auftraege::standardVorlage(), fehler;
+        if (QFileInfo::exists(letzteVorlage()) && !druck_auftraege::vorlageLesen(letzteVorlage(), &text, &fehler))
+            msg::warning(fehler);
+        Tdlg_dank dialog(lesen(), text, &form);
+        dialog.setProperty("help_context", help_dankbriefe);
+        QObject::connect(dialog.btn_laden, &QPushButton::clicked, &dialog, [&] {
+            const QString datei = dialoge().vorlageDatei(&dialog, false, letzteVorlage());
+            QString gelesen, grund;
+            if (datei.isEmpty())
+                return;
+            if (druck_auftraege::vorlageLesen(datei, &gelesen, &grund))
+                dialog.edt_vorlage->setPlainText(gelesen);
+            else
+                msg::error(grund);
+        });
+        QObject::connect(dialog.btn_speichern, &QPushButton::clicked, &dialog, [&] {
+            const QString datei = dialoge().vorlageDatei(&dialog, true, letzteVorlage());
+            QString grund;
+            if (!datei.isEmpty() && !druck_auftraege::vorlageSpeichern(datei, dialog.vorlage(), &grund))
+                msg::error(grund);
+        });
+        QObject::connect(dialog.btn_briefe, &QPushButton::clicked, &dialog, [&] {
+            guarded([&] {
+                QString grund;
+                if (!druck_auftraege::vorlageSpeichern(letzteVorlage(), dialog.vorlage(), &grund))
+                    msg::warning(grund);
+                const druck_auftraege::Briefe briefe =
+                    db_access::raised(QStringLiteral(" Die Dankbriefe können nicht erstellt werden."), [&] {
+                        return druck_auftraege::dankbriefe(auswahl, dialog.vorlage(), druck_einstellungen::laden(),
+                                                           QDate::currentDate());
+                    });
+                const int vorher = ausgaben();
+                const PdfVorschlag name(QStringLiteral("Dankbriefe ") + d.dateiVorschlag(QStringLiteral("Alle")));
+                if (!druck_auftraege::ausgeben(briefe.vorlage, true) || ausgaben() == vorher)
+                    return;
+                // Asked, never done silently: the letters may still lie unsent.
+                if (!msg::confirm(QStringLiteral("%1 Dankbriefe geschrieben. Die %2 Geschenke darin als verdankt "
+                                                 "markieren?")
+                                      .arg(briefe.anzahl)
+                                      .arg(briefe.geschenke.size())))
+                    return;
+                db_access::raised(QStringLiteral(" Die Geschenke sind nicht als verdankt markiert."),
+                                  [&] { druck_auftraege::alsVerdanktMarkieren(briefe.geschenke); });
+                dialog.setGeschenke(lesen());
+            });
+        });
+        dialog.exec();
+    });
 }
 
 void act_mListeExecute(TMain_Form &form)

@@ -19,9 +19,25 @@ namespace report_commands {
 inline constexpr int help_listen = 110;
 inline constexpr int help_geburtstage = 112;
 inline constexpr int help_pdf = 114;
+inline constexpr int help_etiketten_bogen = 150;
+inline constexpr int help_umschlaege = 151;
+inline constexpr int help_dankbriefe = 152;
+inline constexpr int help_gaesteliste_neu = 153;
 
-// Connects the five list commands and installs the dialog output.
+// Connects the five list commands and installs the dialog output; adds the
+// group "Briefpapier" of the commands that print on real stationery.
 void install(TMain_Form &form);
+
+// Labels on a chosen sheet, envelopes, the guest list of one row per guest,
+// the gifts still to be thanked and their letters.
+void acm_etiketten_bogenExecute(TMain_Form &form);
+void acm_umschlaegeExecute(TMain_Form &form);
+void acm_gaesteliste_neuExecute(TMain_Form &form);
+void acm_dank_offenExecute(TMain_Form &form);
+
+// How many prints and PDFs have gone out complete since the program started:
+// a command tells by it whether its output was written or cancelled.
+int ausgaben();
 
 void act_mListeExecute(TMain_Form &form);
 void acm_mitglieder_pdfExecute(TMain_Form &form);
@@ -49,6 +65,8 @@ struct Dialoge
     std::function<bool(QWidget *parent, QPrinter &printer, int pages, bool twoSided)> drucken;
     std::function<bool(QWidget *parent, PdfWahl &wahl, int pages)> pdf;
     std::function<void(const QString &datei)> oeffnen;
+    // The letter template file to load (speichern false) or save; empty when cancelled.
+    std::function<QString(QWidget *parent, bool speichern, const QString &vorschlag)> vorlageDatei;
 };
 // While one lives, the PDF dialog suggests name (made fit to name a file)
 // instead of the report's own name: the commands that know the chosen

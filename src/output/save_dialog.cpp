@@ -2,9 +2,12 @@
 
 #include "platform/messages.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
 #include <QRegularExpression>
 
 const QStringList TSaveDialog::filter_labels = {
@@ -78,8 +81,28 @@ bool runFileDialog(QWidget *parent, TSaveDialog &dialog)
     files.selectNameFilter(filters.at(offered.indexOf(index)));
     if (!dialog.FileName.isEmpty())
         files.selectFile(dialog.FileName);
+    QComboBox *kodierung = nullptr;
+    if (dialog.KodierungAnbieten) {
+        // The platform's own dialog takes no field of ours: the code page is
+        // chosen in the same dialog as the name.
+        files.setOption(QFileDialog::DontUseNativeDialog);
+        if (auto *grid = qobject_cast<QGridLayout *>(files.layout())) {
+            kodierung = new QComboBox(&files);
+            kodierung->setObjectName(QStringLiteral("cmb_kodierung"));
+            kodierung->addItem(QStringLiteral("Windows-1252 (ältere Tabellenprogramme)"));
+            kodierung->addItem(QStringLiteral("UTF-8 (alle Namen, etwa Łukasz oder Петров)"));
+            kodierung->setCurrentIndex(dialog.Utf8 ? 1 : 0);
+            auto *label = new QLabel(QStringLiteral("&Kodierung:"), &files);
+            label->setBuddy(kodierung);
+            const int row = grid->rowCount();
+            grid->addWidget(label, row, 0);
+            grid->addWidget(kodierung, row, 1);
+        }
+    }
     if (files.exec() != QDialog::Accepted || files.selectedFiles().isEmpty())
         return false;
+    if (kodierung)
+        dialog.Utf8 = kodierung->currentIndex() == 1;
     dialog.FileName = files.selectedFiles().constFirst();
     // With the details hidden the dialog names the chosen type by its label.
     const QString chosen = files.selectedNameFilter();

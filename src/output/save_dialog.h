@@ -25,6 +25,11 @@ public:
     // each command shows its own types only.
     QList<int> Filters{1, 2, 3, 4, 5};
 
+    // Whether the dialog offers the choice of the text's code (the text
+    // exports), and the choice: UTF-8, else Windows-1252.
+    bool KodierungAnbieten = false;
+    bool Utf8 = false;
+
     // The types of the text exports and of the XML export.
     static const QList<int> text_filters;
     static const QList<int> xml_filters;

@@ -1,5 +1,7 @@
 #include "person/dlg_tisch_gast.h"
 
+#include "data/feldregeln.h"
+
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QIntValidator>
@@ -30,7 +32,7 @@ Tdlg_tisch::Tdlg_tisch(const TischZeile &tisch, QWidget *parent) : QDialog(paren
     auto *form = new QFormLayout(this);
     edtName = new QLineEdit(tisch.tisch.name);
     edtName->setObjectName(QStringLiteral("edt_name"));
-    edtName->setMaxLength(50);
+    edtName->setMaxLength(feldregeln::laenge("sp_tisch", "name"));
     spnPlaetze = new QSpinBox;
     spnPlaetze->setObjectName(QStringLiteral("spn_plaetze"));
     spnPlaetze->setRange(1, 60);
@@ -47,7 +49,7 @@ Tdlg_gast::Tdlg_gast(const PlanDaten &daten, const GastZeile &gast, QWidget *par
     auto *form = new QFormLayout(this);
     edtInitialen = new QLineEdit(gast.initialen);
     edtInitialen->setObjectName(QStringLiteral("edt_initialen"));
-    edtInitialen->setMaxLength(10);
+    edtInitialen->setMaxLength(feldregeln::laenge("gast", "initialen"));
     form->addRow(QStringLiteral("Initialen:"), edtInitialen);
     for (int k = 0; k < 6; ++k) {
         edtWert[k] = new QLineEdit(gast.wert[k] ? QString::number(*gast.wert[k]) : QString());

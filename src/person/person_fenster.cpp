@@ -100,7 +100,7 @@ void PersonFenster::drucken(int bericht)
         const SitzplanBericht b = erstelleBericht(m_daten, Bericht(bericht));
         report_commands::drucken(*b.report, this);
     } catch (const AppError &e) {
-        msg::error(e.message());
+        msg::error(e.message(), e.details());
     }
 }
 
@@ -451,6 +451,20 @@ void PersonFenster::erstelleAktionen()
         [] { AppHelp(hilfeKontext); });
     neu(QStringLiteral("act_neu_laden"), QStringLiteral("Neu laden"), QKeySequence::Refresh, false,
         [this] { neuLaden(); });
+    neu(QStringLiteral("act_zusagen"), QStringLiteral("Zusagen übernehmen"), {}, false,
+        [this] { zusagenUebernehmen(false); });
+    neu(QStringLiteral("act_zusagen_offene"), QStringLiteral("Zusagen und offene übernehmen"), {}, false,
+        [this] { zusagenUebernehmen(true); });
+}
+
+int PersonFenster::zusagenUebernehmen(bool auchOffene)
+{
+    QString fehler;
+    const int n = m_speicher.zusagenUebernehmen(m_festPk, auchOffene, &fehler);
+    if (n < 0)
+        msg::error(fehler);
+    neuLaden();
+    return n;
 }
 
 bool PersonFenster::neuLaden()
@@ -476,8 +490,12 @@ bool PersonFenster::anwenden(const PlanDaten &d)
         zeichnen();
         return true;
     }
-    if (ergebnis == Speicher::Ergebnis::Konflikt)
-        msg::warning(fehler);
+    if (ergebnis == Speicher::Ergebnis::Konflikt) {
+        m_konflikt = true;
+        // A guest's edit is carried over to the plan read again instead.
+        if (!m_konfliktStill)
+            msg::warning(fehler);
+    }
     else
         msg::error(fehler);
     // Snapshots of the old plan must not be played over the new one.
@@ -699,13 +717,46 @@ void PersonFenster::gastBearbeiten(int gastPk)
     const int i = m_daten.gastIndex(gastPk);
     if (!m_schreiben || i < 0)
         return;
-    Tdlg_gast dlg(m_daten, m_daten.gaeste[i], this);
-    if (card::runDialog(dlg) != QDialog::Accepted)
-        return;
-    PlanDaten neu = m_daten;
-    if (const QString fehler = neu.gastAendern(gastPk, dlg.edtInitialen->text(), dlg.werte()); !fehler.isEmpty())
-        return msg::warning(fehler);
-    aendern(neu, QStringLiteral("%1 geändert").arg(m_daten.gaeste[i].anzeigename()));
+    // The guest as the dialog shows it: the save writes only what the user
+    // changed of it, also when another planner saved the plan meanwhile.
+    const GastZeile gelesen = m_daten.gaeste[i];
+    GastZeile vorgabe = gelesen;
+    for (;;) {
+        Tdlg_gast dlg(m_daten, vorgabe, this);
+        if (card::runDialog(dlg) != QDialog::Accepted)
+            return;
+        const QString initialen = dlg.edtInitialen->text();
+        const auto werte = dlg.werte();
+        {
+            PlanDaten probe = m_daten;
+            if (const QString fehler = probe.gastAendern(gastPk, initialen, werte); !fehler.isEmpty())
+                return msg::warning(fehler);
+        }
+        abgleich::Antworten antworten;
+        bool offen = false;
+        for (int versuch = 0; versuch < 5 && !offen; ++versuch) {
+            PlanDaten neu = m_daten;
+            const PlanDaten::Abgleich a = neu.gastAbgleichen(gelesen, initialen, werte, antworten);
+            if (a == PlanDaten::Abgleich::weg)
+                return msg::warning(QStringLiteral("Diesen Gast gibt es im Plan nicht mehr."));
+            if (a == PlanDaten::Abgleich::abgebrochen) {
+                offen = true;
+                break;
+            }
+            m_konfliktStill = true;
+            m_konflikt = false;
+            const bool ok = aendern(neu, QStringLiteral("%1 geändert").arg(gelesen.anzeigename()));
+            m_konfliktStill = false;
+            // A conflict has read the plan again: the edit goes onto that one.
+            if (ok || !m_konflikt)
+                return;
+        }
+        if (!offen)
+            return msg::warning(Speicher::konfliktText());
+        // A question left with Escape wrote nothing: the dialog comes back with what was typed.
+        vorgabe.initialen = initialen.simplified();
+        vorgabe.wert = werte;
+    }
 }
 
 void PersonFenster::wuenscheBearbeiten()
@@ -728,7 +779,7 @@ void PersonFenster::listeFuellen()
         const GastZeile &x = m_daten.gaeste[a], &y = m_daten.gaeste[b];
         if ((x.tisch < 0) != (y.tisch < 0))
             return x.tisch < 0;
-        return QString::localeAwareCompare(x.name + x.vorname, y.name + y.vorname) < 0;
+        return sitzplan::alphabetischVor(x, y);
     });
     for (int i : reihe) {
         const GastZeile &g = m_daten.gaeste[i];
@@ -745,9 +796,16 @@ void PersonFenster::listeFuellen()
             platz = QStringLiteral("nicht eingeladen");
         else if (!g.imFest)
             platz = QStringLiteral("nicht mehr beim Fest");
+        else if (g.abgesagt)
+            platz = QStringLiteral("abgesagt, kommt nicht");
         auto *item = new QTreeWidgetItem({g.name + (g.vorname.isEmpty() ? QString() : QStringLiteral(", ") + g.vorname),
                                           g.initialen, g.anrede, g.ort, platz, QString::number(g.punkte)});
         item->setData(0, Qt::UserRole, g.gastPk);
+        if (!g.menue.isEmpty() || !g.allergene.isEmpty())
+            item->setToolTip(0, QStringList{g.menue.isEmpty() ? QString() : QStringLiteral("Menü: ") + g.menue,
+                                            g.allergene.isEmpty() ? QString() : QStringLiteral("Allergien: ") + g.allergene}
+                                    .join(QLatin1Char('\n'))
+                                    .trimmed());
         if (!g.platzierbar())
             for (int c = 0; c < 6; ++c)
                 item->setForeground(c, Qt::gray);

@@ -38,6 +38,8 @@ public:
     QTreeWidget *gaesteListe() const { return m_liste; }
 
     bool neuLaden();
+    // The event's accepted guests (and the open ones) onto its list, then read again; how many came.
+    int zusagenUebernehmen(bool auchOffene);
     // One change: from the current plan to neu. False when it was refused
     // (conflict or error, after the box); the plan shown is the stored one.
     bool aendern(const sitzplan::PlanDaten &neu, const QString &text);
@@ -70,6 +72,9 @@ public:
     bool anwenden(const sitzplan::PlanDaten &d);
 
 private:
+    // While a guest's edit is saved: a conflict is not reported but noted.
+    bool m_konfliktStill = false;
+    bool m_konflikt = false;
     void zeichnen();
     void listeFuellen();
     void erstelleAktionen();

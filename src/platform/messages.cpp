@@ -46,7 +46,10 @@ void error(const QString &text)
 
 void error(const QString &text, const QString &details)
 {
-    service().showDetailed(Kind::Error, text, details);
+    if (details.isEmpty())
+        service().show(Kind::Error, text);
+    else
+        service().showDetailed(Kind::Error, text, details);
 }
 
 void warning(const QString &text)
@@ -72,6 +75,12 @@ bool confirmYes(const QString &text)
 Answer askSave(const QString &text)
 {
     const Answer a = service().ask(text, Answer::Yes, true);
+    return a == Answer::Ok ? Answer::No : a;
+}
+
+Answer askConflict(const QString &text)
+{
+    const Answer a = service().ask(text, Answer::No, true);
     return a == Answer::Ok ? Answer::No : a;
 }
 

@@ -67,6 +67,10 @@ bool confirm(const QString &text);
 bool confirmYes(const QString &text);
 // The question whether to save: Enter answers Yes, Escape or closing it Cancel.
 Answer askSave(const QString &text);
+// Another planner changed what the user changed too: Yes writes the user's
+// value, No (also Enter) keeps the other one, Escape or closing it Cancel
+// (nothing is written and the typed value stays).
+Answer askConflict(const QString &text);
 // The same with the help topic F1 opens on the box.
 bool confirm(const QString &text, int helpContext);
 // A confirmation box with the single button OK.

@@ -419,7 +419,11 @@ Outcome start(const Options &options)
                           QStringLiteral("--collation-server=utf8mb4_general_ci"),
                           QStringLiteral("--innodb-buffer-pool-size=64M"),
                           QStringLiteral("--innodb-log-file-size=16M"),
-                          QStringLiteral("--skip-log-bin")};
+                          QStringLiteral("--skip-log-bin"),
+                          // A table's DATA or INDEX DIRECTORY would let whoever may
+                          // create a table (a helper) have this user's server write
+                          // files anywhere in the user's home.
+                          QStringLiteral("--symbolic-links=0")};
     arguments << sharing::serverArguments(place.folder);
     if (::getuid() == 0)
         arguments << QStringLiteral("--user=root");

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -436,19 +437,57 @@ QString tlsOptions(const QString &server)
     return ca.isEmpty() ? QString() : QStringLiteral("SSL_CA=") + ca;
 }
 
-QString tlsFailure(const QString &server, const QString &error)
+bool ownComputer(const QString &server)
 {
-    if (caFor(server).isEmpty())
-        return {};
-    const QString lower = error.toLower();
-    for (const char *word : {"ssl", "tls", "certificate", "verify", "handshake"})
-        if (lower.contains(QLatin1String(word)))
-            return QStringLiteral("Der Server unter %1 weist sich nicht mit dem Zertifikat aus Ihrer Einladung aus. "
-                                  "Es ist nicht der Server, zu dem Sie eingeladen wurden, darum wurde keine "
-                                  "Verbindung aufgebaut. Fragen Sie die Person, die Sie eingeladen hat, ob sich die "
-                                  "Adresse geändert hat, und lassen Sie sich eine neue Einladung geben (Fehler: %2).")
-                .arg(server.trimmed(), error.trimmed());
-    return {};
+    const QString host = server.trimmed();
+    return host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
+}
+
+QString hostName(const QString &server)
+{
+    static const QRegularExpression options(QStringLiteral("[;={}\\x00-\\x1f\\x7f]"));
+    return server.contains(options) ? QStringLiteral("ungueltiger-name.invalid") : server;
+}
+
+Target target(const QString &server, int port, const QString &caFile)
+{
+    Target to;
+    to.hostName = hostName(server);
+    to.port = port > 0 ? port : -1;
+    if (caFile.isEmpty()) {
+        to.options = private_server::connectOptions(server);
+        // A server over the network without TLS: whoever answers on its
+        // address may ask for the password in clear text (the clear-text and
+        // dialog methods), and would get it. The other methods stay, a MySQL
+        // server's among them.
+        if (!ownComputer(server) && to.hostName == server)
+            to.hostName = QStringLiteral("host=%1;restricted-auth=mysql_native_password,client_ed25519,"
+                                         "caching_sha2_password,sha256_password")
+                              .arg(server.trimmed());
+        return to;
+    }
+    to.options = QStringLiteral("SSL_CA=") + caFile;
+    // Read by the client library inside the connect call. Only the signs of
+    // names and addresses pass into it: a server named with ';', '=' or
+    // braces could add options of its own (another module folder, no TLS).
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9.:_%-]+$"));
+    const QString host = server.trimmed();
+    to.hostName = QStringLiteral("host=%1;ssl-enforce=1;ssl-verify-server-cert=1;"
+                                 "restricted-auth=mysql_native_password,client_ed25519")
+                      .arg(name.match(host).hasMatch() ? host : QStringLiteral("ungueltiger-name.invalid"));
+    return to;
+}
+
+Target target(const QString &server)
+{
+    return target(server, portFor(server), caFor(server));
+}
+
+QString serverOf(const QString &hostName)
+{
+    if (!hostName.startsWith(QLatin1String("host=")))
+        return hostName;
+    return hostName.mid(5).section(QLatin1Char(';'), 0, 0);
 }
 
 } // namespace sharing

@@ -72,11 +72,33 @@ void rememberServer(const QString &server, int port, const QString &caFile);
 void forgetServers();
 int portFor(const QString &server);
 QString caFor(const QString &server);
+// How the connections of this process reach server. For a server of an
+// invitation the host name is a connection string of the client library,
+// the one way the driver lets us set what it has no option for: TLS is
+// required (no fallback to a plain connection when the server offers none),
+// the certificate is checked against the invitation's authority and against
+// the server's name or address, and only the challenge-response methods may
+// log in (the clear-text and dialog methods are refused). The client library
+// checks all of that on the same connection, before it sends the login.
+struct Target
+{
+    QString hostName;
+    int port = -1;
+    QString options;
+};
+Target target(const QString &server);
+// The same for a server given with its port and authority (none: as above).
+Target target(const QString &server, int port, const QString &caFile);
+// The server a host name made by target stands for.
+QString serverOf(const QString &hostName);
+// A server name as the client libraries may take it for a host: one with the
+// signs of a connection string or of another line (which would add options of
+// its own: a folder of modules to load, no TLS) becomes a name no machine has.
+QString hostName(const QString &server);
+// The server is this computer's, reached through its socket ("" or localhost).
+bool ownComputer(const QString &server);
 // Qt's connection options for such a server (TLS, checked against the
 // authority); empty for any other.
 QString tlsOptions(const QString &server);
-// The German message for a connection to server that failed with error, when
-// the failure lies in the TLS handshake; empty otherwise.
-QString tlsFailure(const QString &server, const QString &error);
 
 } // namespace sharing

@@ -4,9 +4,22 @@
 #include "output/report_ausgabe.h"
 #include "sitzplan/grundriss.h"
 
+#include <QCollator>
+
 #include <algorithm>
 
 namespace sitzplan {
+
+bool alphabetischVor(const GastZeile &a, const GastZeile &b)
+{
+    static const QCollator deutsch = [] {
+        QCollator c(QLocale(QLocale::German, QLocale::Germany));
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    const int c = deutsch.compare(a.name, b.name);
+    return c != 0 ? c < 0 : deutsch.compare(a.vorname, b.vorname) < 0;
+}
 
 namespace {
 
@@ -62,10 +75,8 @@ SitzplanBericht erstelleBericht(const PlanDaten &d, Bericht art)
     });
     for (const GastZeile *g : sitzen)
         platzZeilen.append(QVariantList{g->tisch, g->platz + 1, g->anzeigename(), g->anrede});
-    std::sort(sitzen.begin(), sitzen.end(), [](const GastZeile *a, const GastZeile *b) {
-        const int c = QString::localeAwareCompare(a->name, b->name);
-        return c != 0 ? c < 0 : QString::localeAwareCompare(a->vorname, b->vorname) < 0;
-    });
+    std::sort(sitzen.begin(), sitzen.end(),
+              [](const GastZeile *a, const GastZeile *b) { return alphabetischVor(*a, *b); });
     for (const GastZeile *g : sitzen)
         gastZeilen.append(QVariantList{
             QString(g->vorname.isEmpty() ? g->name : g->name + QStringLiteral(", ") + g->vorname),

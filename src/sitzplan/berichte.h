@@ -23,6 +23,11 @@ struct SitzplanBericht
 // The file name a dialog suggests, e.g. "Tischkarten Hochzeit.pdf".
 QString dateiVorschlag(const PlanDaten &daten, Bericht art);
 
+// Guests in alphabetical order as German readers expect it and as the main
+// program's lists have it (ä with a, ö with o, ü with u, ß as ss), by name,
+// then first name, whatever locale the program runs under.
+bool alphabetischVor(const GastZeile &a, const GastZeile &b);
+
 // Prepared, ready to print or to write as PDF.
 SitzplanBericht erstelleBericht(const PlanDaten &daten, Bericht art);
 // Writes the report as PDF; false with a German text.

@@ -1,5 +1,7 @@
 #include "sitzplan/grundriss.h"
 
+#include "data/feldregeln.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -133,7 +135,7 @@ void zeichneGrundriss(QPainter &p, const PlanDaten &d, const QRectF &ziel)
             p.drawRect(platte);
         p.setFont(tischSchrift);
         p.setPen(Qt::black);
-        p.drawText(platte, Qt::AlignCenter | Qt::TextWordWrap, z.tisch.name);
+        p.drawText(platte, Qt::AlignCenter | Qt::TextWordWrap, feldregeln::sichtbar(z.tisch.name));
         for (int s = 0; s < z.tisch.plaetze; ++s) {
             const QPointF lage = sitzLage(z.tisch, s, g);
             const GastZeile *gast = belegt[t][s];
@@ -144,7 +146,7 @@ void zeichneGrundriss(QPainter &p, const PlanDaten &d, const QRectF &ziel)
                 continue;
             p.setPen(Qt::black);
             p.setFont(initialen);
-            p.drawText(QRectF(lage.x() - 18, lage.y() - 18, 36, 36), Qt::AlignCenter, gast->initialen);
+            p.drawText(QRectF(lage.x() - 18, lage.y() - 18, 36, 36), Qt::AlignCenter, feldregeln::sichtbar(gast->initialen));
             const NamensLage l = namensLage(z.tisch, s);
             const QString name = masse.elidedText(gast->anzeigename(), Qt::ElideRight, namenBreite);
             const double breite = masse.horizontalAdvance(name);
@@ -153,7 +155,7 @@ void zeichneGrundriss(QPainter &p, const PlanDaten &d, const QRectF &ziel)
             p.translate(l.anker);
             p.rotate(l.drehung);
             const double x = l.mittig ? -breite / 2 : l.rechtsbuendig ? -breite : 0;
-            p.drawText(QPointF(x, masse.ascent() / 2 - 1), name);
+            p.drawText(QPointF(x, masse.ascent() / 2 - 1), feldregeln::sichtbar(name));
             p.restore();
         }
         p.restore();

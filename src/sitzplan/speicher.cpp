@@ -1,5 +1,7 @@
 #include "sitzplan/speicher.h"
 
+#include "data/feldregeln.h"
+#include "data/gaeste.h"
 #include "db/sql_util.h"
 
 #include <QRandomGenerator>
@@ -9,6 +11,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace sitzplan {
 
@@ -218,11 +221,49 @@ QString PlanDaten::gastAendern(int gastPk, const QString &initialen, const std::
         return QStringLiteral("Diesen Gast gibt es im Plan nicht mehr.");
     GastZeile &g = gaeste[i];
     const QString kurz = initialen.simplified();
-    if (kurz.size() > 10)
-        return QStringLiteral("Initialen haben höchstens 10 Zeichen.");
+    if (const int laenge = feldregeln::laenge("gast", "initialen"); feldregeln::zeichen(kurz) > laenge)
+        return QStringLiteral("Initialen haben höchstens %1 Zeichen.").arg(laenge);
     g.initialen = kurz.isEmpty() ? initialenAus(g.vorname, g.name) : kurz;
     g.wert = wert;
     return {};
+}
+
+PlanDaten::Abgleich PlanDaten::gastAbgleichen(const GastZeile &gelesen, const QString &initialen,
+                                              const std::array<std::optional<int>, 6> &wert,
+                                              abgleich::Antworten &antworten)
+{
+    const int i = gastIndex(gelesen.gastPk);
+    if (i < 0 || gaeste[i].personPk != gelesen.personPk)
+        return Abgleich::weg;
+    GastZeile &g = gaeste[i];
+    const QString kurz = initialen.simplified();
+    const QString getippt = kurz.isEmpty() ? initialenAus(g.vorname, g.name) : kurz;
+    const auto zahl = [](const std::optional<int> &w) { return w ? QVariant(*w) : QVariant(QMetaType(QMetaType::Int)); };
+    const QString wo = QStringLiteral("gast/%1").arg(g.gastPk);
+    abgleich::Feld f;
+    f.spalte = QStringLiteral("initialen");
+    f.name = QStringLiteral("Das Kürzel von %1").arg(g.anzeigename());
+    f.gelesen = gelesen.initialen;
+    f.eingabe = getippt;
+    std::array<abgleich::Wahl, 7> wahl{};
+    wahl[0] = abgleich::entscheide(wo, f, g.initialen, antworten);
+    for (int k = 0; k < 6 && wahl[k] != abgleich::Wahl::abgebrochen; ++k) {
+        abgleich::Feld w;
+        w.spalte = QStringLiteral("wert%1").arg(k + 1);
+        w.name = QStringLiteral("Der Wert \"%1\" von %2").arg(wertName(k), g.anzeigename());
+        w.gelesen = zahl(gelesen.wert[k]);
+        w.eingabe = zahl(wert[k]);
+        wahl[k + 1] = abgleich::entscheide(wo, w, zahl(g.wert[k]), antworten);
+    }
+    if (std::find(wahl.begin(), wahl.end(), abgleich::Wahl::abgebrochen) != wahl.end())
+        return Abgleich::abgebrochen;
+    // Set only once every question is answered: Escape leaves the plan as read.
+    if (wahl[0] == abgleich::Wahl::schreiben)
+        g.initialen = getippt;
+    for (int k = 0; k < 6; ++k)
+        if (wahl[k + 1] == abgleich::Wahl::schreiben)
+            g.wert[k] = wert[k];
+    return Abgleich::uebernommen;
 }
 
 QString PlanDaten::wertName(int k) const
@@ -272,10 +313,12 @@ bool Speicher::tabellenAnlegen(QString *fehler)
     // Helpers with SCHREIBEN change the plan too; those invited before these
     // tables existed got no grant on them. Only the administrator may grant:
     // for anyone else this finds nobody or is refused, and changes nothing.
+    // They are known by what their invitation let them write (the guests),
+    // not by the table rolle: an ERWEITERT helper edits that one.
     QStringList schreiber;
     if (!neu.isEmpty() &&
-        q.exec(QStringLiteral("SELECT u.User FROM mysql.user u JOIN rolle r ON r.name = UPPER(u.User) "
-                              "WHERE u.Host = '%' AND r.recht = 'SCHREIBEN'")))
+        q.exec(QStringLiteral("SELECT User FROM mysql.tables_priv WHERE Host = '%' AND Db = DATABASE() "
+                              "AND Table_name = 'person' AND FIND_IN_SET('Insert', Table_priv) > 0")))
         while (q.next())
             if (QRegularExpression(QStringLiteral("^[A-Za-z0-9_]+$")).match(q.value(0).toString()).hasMatch())
                 schreiber << q.value(0).toString();
@@ -409,13 +452,22 @@ bool Speicher::laden(int festPk, PlanDaten &ziel, QString *fehler)
         g.fest = q.value(17).toBool();
         if (!q.value(18).isNull()) {
             const auto it = std::find(tischPks.begin(), tischPks.end(), q.value(18).toInt());
-            if (it != tischPks.end() && g.platzierbar()) {
+            if (it != tischPks.end()) {
                 g.tisch = int(it - tischPks.begin());
                 g.platz = q.value(19).toInt();
             }
         }
         d.gaeste.push_back(g);
     }
+
+    if (!antwortenLesen(q, festPk, d, &text))
+        return scheitern(QStringLiteral("Antworten"));
+    // Who may not be seated (after his reply was read) loses his seat.
+    for (GastZeile &g : d.gaeste)
+        if (!g.platzierbar()) {
+            g.tisch = -1;
+            g.platz = -1;
+        }
 
     if (!ausfuehren(q, QStringLiteral("SELECT gast_a, gast_b, art, gewicht FROM sp_wunsch WHERE fest_fk = ? "
                                       "ORDER BY wunsch_pk"),
@@ -426,6 +478,96 @@ bool Speicher::laden(int festPk, PlanDaten &ziel, QString *fehler)
                               q.value(3).toInt()});
     m_db.commit();
     ziel = std::move(d);
+    return true;
+}
+
+int Speicher::zusagenUebernehmen(int festPk, bool auchOffene, QString *fehler)
+{
+    verbinden();
+    QString text;
+    QSqlQuery q(m_db);
+    if (!antwortenDa(q)) {
+        return 0;
+    }
+    if (!ausfuehren(q,
+                    QStringLiteral("SELECT p.person_pk, IFNULL(p.name, ''), p.vorname FROM ordnung o JOIN person p ON "
+                                   "p.person_pk = o.PERSON_FK LEFT JOIN antwort a ON a.person_fk = o.PERSON_FK AND "
+                                   "a.fest_fk = o.STIMME_FK WHERE o.STIMME_FK = ? AND IFNULL(a.eingeladen, 1) = 1 AND "
+                                   "(a.antwort = 'Z' OR (? AND IFNULL(a.antwort, 'O') = 'O')) AND NOT EXISTS (SELECT 1 "
+                                   "FROM gast g WHERE g.person_fk = p.person_pk AND g.fest_fk = o.STIMME_FK) ORDER BY "
+                                   "p.begleitung_von IS NOT NULL, p.person_pk"),
+                    {festPk, auchOffene ? 1 : 0}, &text)) {
+        if (fehler)
+            *fehler = QStringLiteral("Die Zusagen können nicht übernommen werden: %1").arg(text);
+        return -1;
+    }
+    QList<QVariantList> neue;
+    while (q.next())
+        neue.append({q.value(0), q.value(1), q.value(2)});
+    int n = 0;
+    // One at a time through the hand-over's own procedure, which takes the
+    // event's lock: a guest handed over meanwhile is not listed twice.
+    for (const QVariantList &g : neue) {
+        // An open guest taken along is invited to the event (what a missing
+        // reply means anyway), so that he can be seated.
+        if (!ausfuehren(q, QStringLiteral("CALL in_gastlist(?, ?, ?, ?)"), {g.at(0), g.at(1), g.at(2), festPk}, &text) ||
+            !ausfuehren(q, QStringLiteral("INSERT INTO antwort (person_fk, fest_fk) VALUES (?, ?) ON DUPLICATE KEY "
+                                          "UPDATE person_fk = person_fk"),
+                        {g.at(0), festPk}, &text)) {
+            if (fehler)
+                *fehler = QStringLiteral("Die Zusagen können nicht übernommen werden (%1 von %2 übernommen): %3")
+                              .arg(n)
+                              .arg(neue.size())
+                              .arg(text);
+            return -1;
+        }
+        ++n;
+    }
+    return n;
+}
+
+bool Speicher::antwortenDa(QSqlQuery &q)
+{
+    return q.exec(QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = DATABASE() AND "
+                                 "table_name IN ('antwort', 'menue', 'person_allergen')")) &&
+           q.next() && q.value(0).toInt() == 3;
+}
+
+bool Speicher::antwortenLesen(QSqlQuery &q, int festPk, PlanDaten &d, QString *text)
+{
+    // An older layout has no replies: every guest counts as coming.
+    if (!antwortenDa(q))
+        return true;
+    if (!ausfuehren(q,
+                    QStringLiteral("SELECT g.gast_pk, a.antwort, a.eingeladen, m.name, (SELECT GROUP_CONCAT(pa.allergen "
+                                   "ORDER BY pa.allergen) FROM person_allergen pa WHERE pa.person_fk = g.person_fk), "
+                                   "p.ernaehrung FROM gast g JOIN person p ON p.person_pk = g.person_fk LEFT JOIN "
+                                   "antwort a ON a.person_fk = g.person_fk AND a.fest_fk = g.fest_fk LEFT JOIN menue m "
+                                   "ON m.menue_pk = a.menue_fk WHERE g.fest_fk = ?"),
+                    {festPk}, text))
+        return false;
+    std::unordered_map<int, size_t> index;
+    for (size_t i = 0; i < d.gaeste.size(); ++i)
+        index.emplace(d.gaeste[i].gastPk, i);
+    while (q.next()) {
+        const auto it = index.find(q.value(0).toInt());
+        if (it == index.end())
+            continue;
+        GastZeile &g = d.gaeste[it->second];
+        // A reply to this event says more than the card's flag: whether he
+        // is invited to it and whether he declined.
+        if (!q.value(2).isNull()) {
+            g.eingeladen = q.value(2).toInt() != 0;
+            g.abgesagt = q.value(1).toString() == QLatin1String("A");
+        }
+        g.menue = q.value(3).toString();
+        QStringList bedarf;
+        for (const QString &a : q.value(4).toString().split(QLatin1Char(','), Qt::SkipEmptyParts))
+            bedarf << gaeste::allergene().value(a.toInt() - 1, a);
+        g.allergene = bedarf.join(QStringLiteral(", "));
+        if (!q.value(5).toString().isEmpty())
+            g.allergene += (g.allergene.isEmpty() ? QString() : QStringLiteral("; ")) + q.value(5).toString();
+    }
     return true;
 }
 
@@ -472,8 +614,8 @@ Speicher::Ergebnis Speicher::speichern(PlanDaten &d, QString *fehler)
         return Ergebnis::Fehler;
     };
     for (const TischZeile &t : d.tische) {
-        if (t.tisch.name.size() > 50)
-            return zuLang(QStringLiteral("Der Tischname"), t.tisch.name, 50);
+        if (feldregeln::zeichen(t.tisch.name) > feldregeln::laenge("sp_tisch", "name"))
+            return zuLang(QStringLiteral("Der Tischname"), t.tisch.name, feldregeln::laenge("sp_tisch", "name"));
         if (t.tisch.plaetze < 0 || t.tisch.plaetze > 999) {
             if (fehler)
                 *fehler = QStringLiteral("Der Sitzplan kann nicht gespeichert werden; nichts wurde geändert: Der "
@@ -483,12 +625,14 @@ Speicher::Ergebnis Speicher::speichern(PlanDaten &d, QString *fehler)
             return Ergebnis::Fehler;
         }
     }
+    const int wertLaenge = feldregeln::laenge("sp_plan", "wert1_name");
     for (const QString &name : d.wertNamen)
-        if (name.size() > 40)
-            return zuLang(QStringLiteral("Der Name der Bewertung"), name, 40);
+        if (feldregeln::zeichen(name) > wertLaenge)
+            return zuLang(QStringLiteral("Der Name der Bewertung"), name, wertLaenge);
+    const int kurz = feldregeln::laenge("gast", "initialen");
     for (const GastZeile &g : d.gaeste)
-        if (g.initialen.size() > 10)
-            return zuLang(QStringLiteral("Das Kürzel von %1").arg(g.anzeigename()), g.initialen, 10);
+        if (feldregeln::zeichen(g.initialen) > kurz)
+            return zuLang(QStringLiteral("Das Kürzel von %1").arg(g.anzeigename()), g.initialen, kurz);
 
     if (!m_db.transaction()) {
         text = m_db.lastError().text();

@@ -4,6 +4,7 @@
 // tables (created when missing), read and written as a whole under a
 // version number, so that two planners never overwrite each other.
 
+#include "data/abgleich.h"
 #include "sitzplan/planer.h"
 
 #include <QSqlDatabase>
@@ -33,9 +34,15 @@ struct GastZeile
     bool fest = false;      // locked to its seat
     int tisch = -1;         // index into PlanDaten::tische, -1 when not seated
     int platz = -1;
+    // From the reply to the event, where the database keeps replies: a guest
+    // who declined is no longer coming; his meal and allergens as the
+    // kitchen needs them.
+    bool abgesagt = false;
+    QString menue;
+    QString allergene; // "Erdnüsse, Milch; vegan"
 
-    // Not invited or no longer in the event: shown as such, never seated.
-    bool platzierbar() const { return eingeladen && imFest; }
+    // Not invited, no longer in the event or declined: shown as such, never seated.
+    bool platzierbar() const { return eingeladen && imFest && !abgesagt; }
     QString anzeigename() const;
 };
 
@@ -79,6 +86,13 @@ struct PlanDaten
     QString tischAendern(int tisch, const QString &name, int plaetze);
     // A guest's initials (empty: filled from the names) and rating values.
     QString gastAendern(int gastPk, const QString &initialen, const std::array<std::optional<int>, 6> &wert);
+    // The same edit carried over to this plan as read again after another
+    // planner saved: of the guest as the dialog showed it (gelesen), only
+    // what the user changed is set, and a value the other planner changed
+    // to something else is a question (see abgleich). The guest may be gone.
+    enum class Abgleich { uebernommen, weg, abgebrochen };
+    Abgleich gastAbgleichen(const GastZeile &gelesen, const QString &initialen,
+                            const std::array<std::optional<int>, 6> &wert, abgleich::Antworten &antworten);
     // The user's name of rating value k (0..5), or "Wert k+1".
     QString wertName(int k) const;
 };
@@ -108,9 +122,18 @@ public:
     // when the event's guests changed meanwhile, daten is read anew.
     Ergebnis speichern(PlanDaten &daten, QString *fehler);
 
+    // Puts the event's guests who accepted (with auchOffene also those who
+    // have not answered yet), companions included, on the event's guest
+    // list, as the main program's hand-over does; those on it stay. Returns
+    // how many were added, -1 with a German text on failure. On a database
+    // without replies per event nobody is added.
+    int zusagenUebernehmen(int festPk, bool auchOffene, QString *fehler);
+
     static QString konfliktText();
 
 private:
+    static bool antwortenDa(QSqlQuery &q);
+    static bool antwortenLesen(QSqlQuery &q, int festPk, PlanDaten &d, QString *text);
     // A connection the server dropped (restarted, killed, network gone) is
     // opened anew before the next load or save instead of failing for good.
     void verbinden();

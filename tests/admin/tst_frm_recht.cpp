@@ -4,12 +4,14 @@
 #include "data/db_pipe.h"
 #include "data/rechte.h"
 #include "fake_messages.h"
+#include "other_planner.h"
 #include "test_env.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSqlRecord>
 #include <QSqlTableModel>
 #include <QTableView>
 #include <QTest>
@@ -28,6 +30,8 @@ private slots:
     void lowerCaseLevelGivesLesen();
     void levelChosenFromTheThree();
     void commandReconnectsAfterClosing();
+    void twoPlannersOnOneRight_data();
+    void twoPlannersOnOneRight();
 
 private:
     QStringList rows();
@@ -196,6 +200,95 @@ void TestFrmRecht::commandReconnectsAfterClosing()
     QVERIFY(!after.isEmpty());
     QVERIFY(after != before);
     QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+}
+
+void TestFrmRecht::twoPlannersOnOneRight_data()
+{
+    QTest::addColumn<QString>("other");  // planner B after A's editor read the rows; "deadlock": at A's COMMIT
+    QTest::addColumn<QString>("column"); // what A changes of anna's row
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("error");
+
+    const QString b = "update `%1`.rolle set recht = 'SCHREIBEN' where name = 'anna'";
+    QTest::newRow("different fields both survive") << b << "name" << "anna2" << "" << "anna2=SCHREIBEN|root=ERWEITERT"
+                                                   << "";
+    QTest::newRow("same field, the other's kept") << b << "recht" << "ERWEITERT" << "N"
+                                                  << "anna=SCHREIBEN|root=ERWEITERT" << "";
+    QTest::newRow("same field, ours written") << b << "recht" << "ERWEITERT" << "Y" << "anna=ERWEITERT|root=ERWEITERT"
+                                              << "";
+    QTest::newRow("same field, Escape") << b << "recht" << "ERWEITERT" << "C" << "anna=SCHREIBEN|root=ERWEITERT"
+                                        << "";
+    QTest::newRow("row deleted meanwhile")
+        << "delete from `%1`.rolle where name = 'anna'" << "recht" << "ERWEITERT" << "" << "root=ERWEITERT"
+        << "Der Eintrag \"anna\" wurde inzwischen an anderer Stelle gelöscht. Die Einträge wurden nicht gespeichert.";
+    QTest::newRow("deadlock at COMMIT")
+        << "deadlock" << "recht" << "ERWEITERT" << "" << "anna=LESEN|root=ERWEITERT"
+        << "Die Daten werden gerade an anderer Stelle bearbeitet. Bitte in einem Moment nochmals speichern. Die "
+           "Einträge wurden nicht gespeichert.";
+}
+
+// Two administrators on one rights row: A's editor read it, B changed it
+// on another connection; A's post writes only A's change, only while the
+// row is as read, and asks when B changed the same cell.
+void TestFrmRecht::twoPlannersOnOneRight()
+{
+    QFETCH(QString, other);
+    QFETCH(QString, column);
+    QFETCH(QString, value);
+    QFETCH(QString, answer);
+    QFETCH(QString, stored);
+    QFETCH(QString, error);
+    QVERIFY(m_db->exec("insert into rolle values ('anna', 'LESEN')"));
+    Tfrm_recht editor;
+    editor.show();
+    QSqlTableModel *model = editor.editor()->model();
+    const auto anna = [model] {
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->record(r).value("name").toString().startsWith("anna"))
+                return r;
+        return -1;
+    };
+    QVERIFY(anna() >= 0);
+    // What the grid's editor hands to the model.
+    QVERIFY(model->setData(model->index(anna(), model->fieldIndex(column)), value));
+    if (!answer.isEmpty())
+        m_messages->answer(answer == "Y" ? msg::Answer::Yes : answer == "N" ? msg::Answer::No : msg::Answer::Cancel);
+    const QStringList visible{"root=ERWEITERT", "ver_db=" + m_db->value("select recht from rolle where name = 'ver_db'"),
+                              "ver_prog=" + m_db->value("select recht from rolle where name = 'ver_prog'")};
+    if (other == "deadlock") {
+        DeadlockAtCommit deadlock(m_db->name(),
+                                  QStringLiteral("update rolle set recht = 'SCHREIBEN' where name = 'root'"));
+        QVERIFY(deadlock.armed());
+        QVERIFY(!editor.editor()->post());
+        QCOMPARE(deadlock.ourCode(), 1213);
+        QCOMPARE(deadlock.otherOutcome(), QString());
+        QVERIFY(m_db->exec("update rolle set recht = 'ERWEITERT' where name = 'root'"));
+    } else {
+        QVERIFY(TestServer::adminExec(other.arg(m_db->name())));
+        editor.editor()->post();
+    }
+    QCOMPARE(m_messages->errors(), error.isEmpty() ? QStringList() : QStringList(error));
+    QStringList now = rows();
+    now.removeIf([](const QString &r) { return r.startsWith("ver_"); });
+    QCOMPARE(now.join('|'), stored);
+    if (answer == "C" || other == "deadlock") {
+        QVERIFY(editor.editor()->geaendert());
+        QCOMPARE(model->record(anna()).value(column).toString(), value);
+    }
+    if (other == "deadlock") {
+        m_messages->clear();
+        QVERIFY(editor.editor()->post());
+        QVERIFY(m_messages->boxes().isEmpty());
+        now = rows();
+        now.removeIf([](const QString &r) { return r.startsWith("ver_"); });
+        QCOMPARE(now.join('|'), "anna=ERWEITERT|root=ERWEITERT");
+    }
+    if (!answer.isEmpty())
+        QVERIFY2(m_messages->texts().first().startsWith("Das Recht wurde inzwischen von \"LESEN\" auf \"SCHREIBEN\" "
+                                                         "geändert. Ihre Eingabe: \"ERWEITERT\"."),
+                 qPrintable(m_messages->texts().first()));
 }
 
 QTEST_MAIN(TestFrmRecht)

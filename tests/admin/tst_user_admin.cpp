@@ -783,7 +783,7 @@ void TestUserAdmin::refusedChangeLeavesAccountAsItWas_data()
         << "nodelete"
         << "Die Rolle (Gruppenname) gibt es auf dem Server nicht";
     QTest::newRow("answer to the level's COMMIT lost") << "lost"
-                                                       << "Lost connection";
+                                                       << "Die Verbindung zum Datenbankserver ist abgebrochen";
 }
 
 void TestUserAdmin::refusedChangeLeavesAccountAsItWas()
@@ -827,19 +827,20 @@ void TestUserAdmin::refusedChangeLeavesAccountAsItWas()
     QCOMPARE(m_messages->errors().size(), 1);
     const QString box = m_messages->errors().first();
 QVERIFY2(box.startsWith(text.contains("%1") ? text.arg(group) : text), qPrintable(box));
-    const QString tail = case_ == "nodelete"
-                             ? " Der Benutzer " + name + "@% ist nur zum Teil geändert, es bleibt: das Recht ERWEITERT "
-                                                         "in der Tabelle rolle (rolle bleibt)"
-                         : case_ == "lost" ? " Passwort und Gruppenname von " + name +
-                                                 "@% sind nicht geändert; ob das Recht ERWEITERT in der Tabelle rolle "
-                                                 "gespeichert wurde, ist nicht bekannt. Bitte lesen Sie die "
-                                                 "Benutzerliste neu"
-                                           : QString(" Der Benutzer konnte nicht geändert werden");
-    QVERIFY2(box.endsWith(tail), qPrintable(box));
-    QVERIFY(canLogin(name, "alt"));
-    QVERIFY(!canLogin(name, "neu"));
-    QCOMPARE(rootValue(QString(), "select default_role from mysql.user where User = ? and Host = '%'", {name}), rolle);
-    QCOMPARE(rolleOf(m_db->name(), name), case_ == "nodelete" || case_ == "lost" ? "ERWEITERT" : "");
+const QString tail = case_ == "nodelete"
+                         ? " Der Benutzer " + name +
+                               "@% ist nur zum Teil geändert, es bleibt: das Recht ERWEITERT "
+                               "in der Tabelle rolle (Der Datenbankserver hat den Auftrag abgelehnt: rolle bleibt)"
+                     : case_ == "lost" ? " Passwort und Gruppenname von " + name +
+                                             "@% sind nicht geändert; ob das Recht ERWEITERT in der Tabelle rolle "
+                                             "gespeichert wurde, ist nicht bekannt. Bitte lesen Sie die "
+                                             "Benutzerliste neu"
+                                       : QString(" Der Benutzer konnte nicht geändert werden");
+QVERIFY2(box.endsWith(tail), qPrintable(box));
+QVERIFY(canLogin(name, "alt"));
+QVERIFY(!canLogin(name, "neu"));
+QCOMPARE(rootValue(QString(), "select default_role from mysql.user where User = ? and Host = '%'", {name}), rolle);
+QCOMPARE(rolleOf(m_db->name(), name), case_ == "nodelete" || case_ == "lost" ? "ERWEITERT" : "");
 }
 
 // An account that may write the program's tables but not manage accounts is
@@ -975,7 +976,7 @@ void TestUserAdmin::rolleOperationFailures()
     db_pipe pipe;
     QCOMPARE(op(pipe), -1);
     QCOMPARE(m_messages->errors().size(), 1);
-    QVERIFY2(m_messages->errors().first().endsWith("doesn't exist" + sentence),
+    QVERIFY2(m_messages->errors().first().endsWith("Die Tabelle rolle fehlt in der Datenbank" + sentence),
              qPrintable(m_messages->errors().first()));
     QVERIFY(m_db->exec("rename table rolle_weg to rolle"));
     QCOMPARE(m_db->value("select recht from rolle where name = 'root'"), "ERWEITERT");

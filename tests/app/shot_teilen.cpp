@@ -63,13 +63,19 @@ int main(int argc, char *argv[])
     dialog.edt_adresse->setText(address);
     dialog.edt_port->setText(QString::number(sharing::freePort(address, 3306)));
     dialog.btn_ein->click();
-    const QString file = base.path() + QStringLiteral("/Trauzeuge.gastwerk");
-    datei_frage::setRunner([&](QWidget *, const QString &, const QString &, bool) { return file; });
-    for (const auto &[name, level] : {std::pair{"Mama", "LESEN"}, std::pair{"Trauzeuge", "SCHREIBEN"}}) {
+    // Typed without the ending, as people do: saved as Mama.gastwerk and Lena.gastwerk.
+    QStringList typed{base.path() + QStringLiteral("/Mama"), base.path() + QStringLiteral("/Lena")};
+    const QString file = base.path() + QStringLiteral("/Lena.gastwerk");
+    datei_frage::setRunner([&](QWidget *, const QString &, const QString &, bool) {
+        return typed.isEmpty() ? file : typed.takeFirst();
+    });
+    for (const auto &[name, level] : {std::pair{"Mama", "LESEN"}, std::pair{"Trauzeugin Lena", "SCHREIBEN"}}) {
         dialog.edt_name->setText(QLatin1String(name));
         dialog.cmb_recht->setCurrentIndex(dialog.cmb_recht->findData(QLatin1String(level)));
         dialog.btn_einladen->click();
     }
+    // The next one typed: the account the name gives shows below it.
+    dialog.edt_name->setText(QStringLiteral("Jürg Müller"));
     dialog.show();
     QApplication::processEvents();
     if (!dialog.grab().save(out + QStringLiteral("/teilen.png"))) {
@@ -85,7 +91,7 @@ int main(int argc, char *argv[])
     }
     QPlainTextEdit text;
     text.setObjectName(QStringLiteral("einladung"));
-    text.setWindowTitle(QStringLiteral("Trauzeuge.gastwerk"));
+    text.setWindowTitle(QStringLiteral("Lena.gastwerk"));
     text.setPlainText(QString::fromUtf8(invitation.readAll()));
     text.setReadOnly(true);
     text.resize(620, 420);

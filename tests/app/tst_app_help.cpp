@@ -26,6 +26,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include "output/report_commands.h"
+
 #include <QTest>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -311,6 +313,10 @@ void TestAppHelp::everyContextOfAWindowHasAPage_data()
     QTest::newRow("delete dialog") << 106;
     QTest::newRow("delete confirmation") << 18;
     QTest::newRow("import dialog") << Tdlg_import::help_context;
+    QTest::newRow("labels on a sheet") << report_commands::help_etiketten_bogen;
+    QTest::newRow("envelopes") << report_commands::help_umschlaege;
+    QTest::newRow("thank-you letters") << report_commands::help_dankbriefe;
+    QTest::newRow("guest list per guest") << report_commands::help_gaesteliste_neu;
 }
 
 void TestAppHelp::everyContextOfAWindowHasAPage()

@@ -270,13 +270,16 @@ void TestDbFrm::failedTestDisablesOkAndKeepsDialogOpen_data()
     QTest::addColumn<QString>("server");
     QTest::addColumn<bool>("asked");
     QTest::addColumn<QString>("serverSays"); // empty: no error box
+    QTest::addColumn<QString>("boxEnds");
 
     const QString localhost = TestServer::host();
-    QTest::newRow("wrong password") << m_user << "falsch" << "" << localhost << false << "Access denied";
-    QTest::newRow("unknown user") << "niemand_da" << m_pwd << "" << localhost << false << "Access denied";
+    const QString refused = ". Benutzername oder Passwort ist falsch.";
+    QTest::newRow("wrong password") << m_user << "falsch" << "" << localhost << false << "Access denied" << refused;
+    QTest::newRow("unknown user") << "niemand_da" << m_pwd << "" << localhost << false << "Access denied" << refused;
     QTest::newRow("server unreachable") << m_user << m_pwd << "" << TestServer::unreachableHost() << false
-                                        << "Unknown server host";
-    QTest::newRow("database cannot be created") << m_user << m_pwd << QString(70, 'x') << localhost << true << "";
+                                        << "Unknown server host" << "ist nicht erreichbar";
+    QTest::newRow("database cannot be created") << m_user << m_pwd << QString(70, 'x') << localhost << true << ""
+                                                << "";
 }
 
 void TestDbFrm::failedTestDisablesOkAndKeepsDialogOpen()
@@ -287,6 +290,7 @@ void TestDbFrm::failedTestDisablesOkAndKeepsDialogOpen()
     QFETCH(QString, server);
     QFETCH(bool, asked);
     QFETCH(QString, serverSays);
+    QFETCH(QString, boxEnds);
 
     TestDatabase db;
     REQUIRE_DB(db);
@@ -313,7 +317,7 @@ void TestDbFrm::failedTestDisablesOkAndKeepsDialogOpen()
         QCOMPARE(m_messages->errors().size(), 1);
         const QString box = m_messages->errors().first();
         QVERIFY2(box.contains(serverSays, Qt::CaseInsensitive), qPrintable(box));
-        QVERIFY2(box.endsWith(". Benutzername oder Passwort ist falsch."), qPrintable(box));
+        QVERIFY2(boxEnds.startsWith(". ") ? box.endsWith(boxEnds) : box.contains(boxEnds), qPrintable(box));
         expected << box;
     }
     QCOMPARE(seen, expected);

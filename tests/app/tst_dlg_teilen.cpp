@@ -5,7 +5,9 @@
 #include "app/f_main.h"
 #include "cli/cli_commands.h"
 #include "db/db_ini.h"
+#include "data/db_pipe.h"
 #include "db/main_dm.h"
+#include "data/helfer.h"
 #include "fake_messages.h"
 #include "platform/private_server.h"
 #include "platform/sharing.h"
@@ -13,12 +15,15 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -32,8 +37,13 @@ class TestDlgTeilen : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void cleanup() { m_messages->clear(); }
     void onlyTheExtendedLevelShares_data();
     void onlyTheExtendedLevelShares();
+    void openWindowsGoOnAfterTheRestart();
+    void helperIsNotOfferedToShare();
+    void namesAndFileEnding_data();
+    void namesAndFileEnding();
     void shareInviteAcceptRemove();
 
 private:
@@ -93,6 +103,149 @@ void TestDlgTeilen::onlyTheExtendedLevelShares()
     QVERIFY(share);
     QCOMPARE(share->isEnabled(), enabled);
     QCOMPARE(share->text(), QStringLiteral("&Gemeinsam planen…"));
+}
+
+void TestDlgTeilen::openWindowsGoOnAfterTheRestart()
+{
+    // The owner's program, logged in to its private server, with its main
+    // window and the sharing dialog open.
+    Tdm_main dm;
+    db_pipe pipe;
+    QCOMPARE(pipe.open_plus("root", "", "fest", "localhost"), 0);
+    QSqlQuery setup(dm.db_connection());
+    QVERIFY(setup.exec("INSERT INTO ort (plz, ortname) VALUES (3000, 'Bern')"));
+    QVERIFY(setup.exec("INSERT INTO anrede (anrede_name) VALUES ('Frau')"));
+    QVERIFY(setup.exec("INSERT INTO person (ort_fk, anrede_fk, name, vorname) SELECT max(ort_pk), max(anrede_pk), "
+                       "'Keller', 'Lena' FROM ort, anrede"));
+    QVERIFY(setup.exec("INSERT INTO stimme (art_stimme) VALUES ('Hochzeit')"));
+    QVERIFY(setup.exec("INSERT INTO ordnung (person_fk, stimme_fk) SELECT max(person_pk), max(stimme_pk) "
+                       "FROM person, stimme"));
+    auto serverPid = [this] {
+        QFile pid(private_server::Place{folder()}.pidFile());
+        return pid.open(QIODevice::ReadOnly) ? pid.readAll().trimmed() : QByteArray();
+    };
+    QByteArray pid = serverPid();
+    TMain_Form form;
+    form.show();
+    const QString address = QStringLiteral("127.0.%1.%2")
+                                .arg(QRandomGenerator::global()->bounded(1, 250))
+                                .arg(QRandomGenerator::global()->bounded(2, 250));
+    Tdlg_teilen dialog(folder(), "fest", &form, true);
+    dialog.edt_adresse->setText(address);
+    dialog.edt_port->setText(QString::number(sharing::freePort(address, 3306)));
+    for (QPushButton *button : {dialog.btn_ein, dialog.btn_aus}) {
+        m_messages->clear();
+        button->click();
+        QVERIFY2(m_messages->errors().isEmpty(), qPrintable(m_messages->errors().join('\n')));
+        QCOMPARE(sharing::current(folder()).has_value(), button == dialog.btn_ein);
+        QVERIFY(serverPid() != pid); // restarted under the open connection
+        pid = serverPid();
+        // The next reads of the windows (the deletion list, the search) work
+        // the first time.
+        QStringList ids, names, firstnames, events;
+        QCOMPARE(pipe.get_personen_liste(ids, names, firstnames, events), 1);
+        QCOMPARE(names, QStringList{"Keller"});
+        QCOMPARE(pipe.person_suche("kel", ids, names, firstnames), 1);
+        QVERIFY2(m_messages->errors().isEmpty(), qPrintable(m_messages->errors().join('\n')));
+    }
+    QSqlQuery after(dm.db_connection());
+    QVERIFY(after.exec("DELETE FROM ordnung"));
+    QVERIFY(after.exec("DELETE FROM person"));
+}
+
+void TestDlgTeilen::helperIsNotOfferedToShare()
+{
+    TempHome helperHome;
+    DbSettings invited;
+    invited.user = "Gotte";
+    invited.server = "192.0.2.7";
+    invited.port = 3307;
+    invited.ca = helperHome.path() + "/DB-ca.pem";
+    QDir().mkpath(QFileInfo(helperHome.dbIniFile()).absolutePath());
+    db_ini::write(helperHome.dbIniFile(), invited);
+    TMain_Form form;
+    form.set_rechte("ERWEITERT");
+    QAction *share = form.action("act_teilen");
+    QVERIFY(share && share->isEnabled());
+    share->trigger();
+    QCOMPARE(m_messages->boxes().size(), 1);
+    QVERIFY2(m_messages->boxes().first().text.contains("als Helfer mit der Datenbank auf 192.0.2.7"),
+             qPrintable(m_messages->boxes().first().text));
+    QVERIFY(!QFileInfo::exists(private_server::defaultFolder()));
+}
+
+void TestDlgTeilen::namesAndFileEnding_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("typed");  // in the file dialog
+    QTest::addColumn<QString>("konto");  // empty: refused before the file dialog
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<QString>("says");   // the guidance, or the error box
+    QTest::newRow("blank, no ending") << "Trauzeugin Lena" << "lena" << "Trauzeugin_Lena" << "lena.gastwerk"
+                                      << "Trauzeugin Lena (Konto Trauzeugin_Lena)";
+    QTest::newRow("umlauts, with ending") << "Jürg Müller" << "juerg.gastwerk" << "Juerg_Mueller"
+                                          << "juerg.gastwerk" << "Jürg Müller (Konto Juerg_Mueller)";
+    QTest::newRow("plain name") << "Gotte" << "gotte" << "Gotte" << "gotte.gastwerk" << "Einladung für Gotte, Recht";
+    QTest::newRow("no letter") << "***" << "stern" << "" << "" << "kein Konto";
+    QTest::newRow("root") << "root" << "root" << "" << "" << "vorbehalten";
+}
+
+void TestDlgTeilen::namesAndFileEnding()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, typed);
+    QFETCH(QString, konto);
+    QFETCH(QString, saved);
+    QFETCH(QString, says);
+    const QString address = QStringLiteral("127.0.%1.%2")
+                                .arg(QRandomGenerator::global()->bounded(1, 250))
+                                .arg(QRandomGenerator::global()->bounded(2, 250));
+    private_server::Options options;
+    options.folder = folder();
+    options.fast = true;
+    options.userManager = false;
+    const sharing::Outcome shared = sharing::enable(options, address, sharing::freePort(address, 3306));
+    QVERIFY2(shared.ok, qPrintable(shared.message));
+    struct Unshare
+    {
+        private_server::Options options;
+        ~Unshare() { sharing::disable(options); }
+    } unshare{options};
+    m_messages->clear();
+    Tdlg_teilen dialog(folder(), "fest", nullptr, true);
+    dialog.edt_name->setText(name);
+    QCOMPARE(dialog.lbl_konto->text(), konto.isEmpty() ? QString("Kein gültiger Name") : QString("Konto: " + konto));
+    int asked = 0;
+    datei_frage::setRunner([&](QWidget *, const QString &, const QString &, bool) {
+        ++asked;
+        return m_base->filePath(typed);
+    });
+    dialog.btn_einladen->click();
+    datei_frage::setRunner({});
+    if (konto.isEmpty()) {
+        QCOMPARE(asked, 0);
+        QCOMPARE(m_messages->errors().size(), 1);
+        QVERIFY2(m_messages->errors().first().contains(says), qPrintable(m_messages->errors().first()));
+        QVERIFY(!QFile::exists(m_base->filePath(typed)));
+        QVERIFY(!QFile::exists(m_base->filePath(typed + ".gastwerk")));
+        QCOMPARE(dialog.lst_helfer->topLevelItemCount(), 0);
+        return;
+    }
+    QCOMPARE(asked, 1);
+    QVERIFY2(m_messages->errors().isEmpty(), qPrintable(m_messages->errors().join('\n')));
+    QVERIFY(QFile::exists(m_base->filePath(saved)));
+    if (saved != typed)
+        QVERIFY(!QFile::exists(m_base->filePath(typed)));
+    QVERIFY2(dialog.mem_anleitung->toPlainText().contains(says), qPrintable(dialog.mem_anleitung->toPlainText()));
+    QVERIFY(dialog.mem_anleitung->toPlainText().contains(m_base->filePath(saved)));
+    helfer::Invitation invitation;
+    QString error;
+    QVERIFY2(helfer::lesen(m_base->filePath(saved), &invitation, &error), qPrintable(error));
+    QCOMPARE(invitation.user, konto);
+    QCOMPARE(dialog.lst_helfer->topLevelItemCount(), 1);
+    QCOMPARE(dialog.lst_helfer->topLevelItem(0)->text(0), konto);
+    helfer::Verwalter verwalter(folder());
+    QVERIFY(helfer::entfernen(verwalter.db(), "fest", konto, &error));
 }
 
 void TestDlgTeilen::shareInviteAcceptRemove()

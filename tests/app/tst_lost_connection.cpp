@@ -56,8 +56,8 @@ namespace {
 
 bool isLostConnectionText(const QString &text)
 {
-    return text.contains(QLatin1String("gone away")) || text.contains(QLatin1String("Lost connection")) ||
-           text.contains(QLatin1String("Connection was killed"));
+    return text.startsWith(QLatin1String("Die Verbindung zum Datenbankserver ist abgebrochen")) ||
+           text.startsWith(QLatin1String("Die Verbindung zum Datenbankserver wurde beendet"));
 }
 
 } // namespace

@@ -99,8 +99,9 @@ void TestPersonBefehl::run(const QString &fest)
         if (!dialog)
             return int(QDialog::Rejected);
         m_dialogSeen = true;
-        // Single-event mode at the hand-over's topic, "Nur geladene Gäste" off.
-        if (dialog->property("help_context").toInt() != 115 || dialog->ckb_geladen->isEnabled())
+        // Single-event mode at the hand-over's topic, "Nur geladene Gäste" ticked and fixed.
+        if (dialog->property("help_context").toInt() != 115 || dialog->ckb_geladen->isEnabled() ||
+            !dialog->ckb_geladen->isChecked())
             return int(QDialog::Rejected);
         const QList<QRadioButton *> items = dialog->findChildren<QRadioButton *>();
         if (items.isEmpty() || !items.first()->isChecked())

@@ -4,6 +4,7 @@
 #include "db/sicherung.h"
 #include "fake_messages.h"
 #include "lost_answer.h"
+#include "platform/private_server.h"
 #include "test_env.h"
 
 #include <QAction>
@@ -13,6 +14,7 @@
 #include <QProgressDialog>
 #include <QScopeGuard>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -66,6 +68,8 @@ private slots:
     void restoreAsksTwiceBeforeGuestsGo();
     void refusedFileLeavesDatabase();
     void lostAnswerToTheSwapStillRestores();
+    void menuReachesThePrivateServerOfTheHome();
+    void restoreOffersToRemoveLeftovers();
 
 private:
     std::unique_ptr<TempHome> m_home;
@@ -282,6 +286,109 @@ void TestSicherungBefehle::lostAnswerToTheSwapStillRestores()
                                                    "'%1\\_alt\\_%'")
                                         .arg(vorlage.target->name().left(40))),
              "0");
+}
+
+// The program started its user's private server after the client library
+// had read the socket of another server (here the test server): the menu's
+// backup and restore must still reach the private one, which the program's
+// own connection uses, and leave no scratch database on either server.
+void TestSicherungBefehle::menuReachesThePrivateServerOfTheHome()
+{
+    TestDatabase elsewhere; // the client library is set up for the test server
+    REQUIRE_DB(elsewhere);
+    const QByteArray savedSocket = qgetenv("MYSQL_UNIX_PORT");
+    private_server::Options options;
+    options.fast = true;
+    options.userManager = false;
+    auto back = qScopeGuard([&] {
+        private_server::stop(options.folder);
+        qputenv("MYSQL_UNIX_PORT", savedSocket);
+    });
+    qunsetenv("MYSQL_UNIX_PORT");
+    QVERIFY(options.folder.startsWith(m_home->path()));
+    QVERIFY(private_server::prepareConnection(QStringLiteral("localhost"), options));
+    QCOMPARE(qgetenv("MYSQL_UNIX_PORT"), QFile::encodeName(private_server::Place{options.folder}.socket()));
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("fest.sql"));
+    {
+        TestDatabase home; // the session's database, on the private server
+        REQUIRE_DB(home);
+        QCOMPARE(home.value("select @@socket"), private_server::Place{options.folder}.socket());
+        QVERIFY(home.exec("insert into person (ort_fk, anrede_fk, name) values (1, 1, 'Vor der Sicherung')"));
+        FakeMessages messages;
+        messages.answer(msg::Answer::Yes);
+        messages.answer(msg::Answer::Yes);
+        sicherung_befehle::setDateiwahl([&](QWidget *, bool) { return file; });
+        TMain_Form form;
+        sicherung_befehle::install(form);
+        form.set_rechte("ERWEITERT");
+        form.action("act_sichern")->trigger();
+        QCOMPARE(messages.texts(), QStringList{sicherung::gesichert(home.name(), file)});
+        QVERIFY(home.exec("update person set name = 'Nach der Sicherung'"));
+        form.action("act_wiederherstellen")->trigger();
+        QVERIFY2(messages.errors().isEmpty(), qPrintable(messages.errors().join('\n')));
+        QCOMPARE(messages.texts().last(), sicherung::wiederhergestellt(home.name(), file));
+        QCOMPARE(home.value("select group_concat(name) from person"), "Vor der Sicherung");
+        const QString scratch = QStringLiteral("select count(*) from information_schema.schemata where schema_name "
+                                               "like '%1\\_neu\\_%' or schema_name like '%1\\_alt\\_%'")
+                                    .arg(home.name().left(40));
+        QCOMPARE(home.value(scratch), "0");
+        QCOMPARE(TestServer::adminValue(scratch), "0");
+        QCOMPARE(TestServer::adminValue(QStringLiteral("select count(*) from information_schema.schemata where "
+                                                       "schema_name = '%1'")
+                                            .arg(home.name())),
+                 "0");
+    }
+}
+
+// Scratch databases that no restore holds are offered for removal before
+// the restore; one that a running restore holds (its lock) is not named.
+void TestSicherungBefehle::restoreOffersToRemoveLeftovers()
+{
+    Vorlage vorlage;
+    const QString fehler = vorlage.anlegen();
+    QVERIFY2(fehler.isEmpty(), qPrintable(fehler));
+    const QString base = vorlage.target->name().left(40);
+    const QString left = base + "_neu_0123abcd", running = base + "_alt_89abcdef";
+    auto drop = qScopeGuard([&] {
+        TestServer::adminExec("drop database if exists `" + left + "`");
+        TestServer::adminExec("drop database if exists `" + running + "`");
+    });
+    for (const QString &db : {left, running})
+        QVERIFY(TestServer::adminExec("create database `" + db + "`") &&
+                TestServer::adminExec("create table `" + db + "`.person (name varchar(20))") &&
+                TestServer::adminExec("insert into `" + db + "`.person values ('a'), ('b'), ('c')"));
+    const QString other = QStringLiteral("restore_in_progress");
+    {
+        QSqlDatabase con = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), other);
+        con.setHostName(TestServer::host());
+        con.setUserName(TestServer::user());
+        QVERIFY(con.open());
+        QSqlQuery lock(con);
+        QVERIFY(lock.exec("select get_lock('gastwerk:" + running + "', 0)") && lock.next());
+        QCOMPARE(lock.value(0).toInt(), 1);
+    }
+    auto release = qScopeGuard([&] { QSqlDatabase::removeDatabase(other); });
+
+    FakeMessages messages;
+    for (int i = 0; i < 3; ++i)
+        messages.answer(msg::Answer::Yes);
+    sicherung_befehle::setDateiwahl([&](QWidget *, bool) { return vorlage.file; });
+    TMain_Form form;
+    sicherung_befehle::install(form);
+    form.set_rechte("ERWEITERT");
+    form.action("act_wiederherstellen")->trigger();
+    QCOMPARE(messages.texts().value(0), sicherung::resteFrage({{left, 3}}));
+    QCOMPARE(messages.texts().last(), sicherung::wiederhergestellt(vorlage.target->name(), vorlage.file));
+    auto exists = [](const QString &db) {
+        return TestServer::adminValue("select count(*) from information_schema.schemata where schema_name = '" + db +
+                                      "'");
+    };
+    QCOMPARE(exists(left), "0");
+    QCOMPARE(exists(running), "1");
+    QCOMPARE(vorlage.target->value("select group_concat(name) from person"), "Aus der Sicherung");
+    QSqlDatabase::database(other).close();
 }
 
 QTEST_MAIN(TestSicherungBefehle)

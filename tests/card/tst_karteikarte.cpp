@@ -47,6 +47,7 @@ private slots:
     void cleanup();
 
     void showsStoredGuest();
+    void importedGuestKeepsItsFirstNameAndMarksShowHarmlessly();
     void dateOfBirthAndYear_data();
     void dateOfBirthAndYear();
     void numberRowsAndEmptyGifts_data();
@@ -88,7 +89,8 @@ private slots:
     void pageChangeOffersSave();
     void closeOffersSave();
     void ctrlXKeepsTextAndSilencesClose();
-    void ctrlAOpensTheNameTree();
+    void ctrlASelectsTheTextOfAField();
+    void twoPlacesOfOneNameAreToldApart();
     void activationReturnsToFirstPageWithoutLosingChanges();
     void readOnlyCardEditsNothing();
     void questionsKeepData_data();
@@ -99,6 +101,8 @@ private slots:
     void eventsRenamedOrTwinnedKeepWorking();
     void quitOffersEveryCardsSave();
     void killedConnectionKeepsTheCard();
+    void twoCardsOnOneGuest_data();
+    void twoCardsOnOneGuest();
 
     void sizeMemory();
     void sizeWithWidthOnly();
@@ -375,6 +379,35 @@ void TestKarteikarte::failedReadShowsMinusOne()
              QStringLiteral("Müller/Bahnhofstrasse"));
     QCOMPARE(m_db->count(QStringLiteral("ordnung")), 2);
     QCOMPARE(m_db->count(QStringLiteral("telefon")), 2);
+}
+
+// A guest as the import stores it (a first name of 45 characters, the
+// column's 50) is shown whole and saved again unchanged; a name stored with
+// a right-to-left override shows in its stored order, in the field and the
+// title; a tab and a line break stored in the address addition show as
+// blanks, so that the page can be saved. A save writes only what the user
+// changed: the stored name and addition stay as they are.
+void TestKarteikarte::importedGuestKeepsItsFirstNameAndMarksShowHarmlessly()
+{
+    const int id = seedGuest();
+    const QString vorname = QStringLiteral("Anna-Maria Josefine Konstanze Ottilie Sophie");
+    QCOMPARE(vorname.size(), 44);
+    QVERIFY(execBound(*m_db, QStringLiteral("update person set name = ?, vorname = ?, adr_zusatz = ? where person_pk = ?"),
+                      {QString::fromUtf16(u"\u202Eexe.live"), QVariant(vorname + QStringLiteral("é")),
+                       QStringLiteral("c/o\tMeier\r\nHof"), id}));
+    Tf_child_form *card = open(id, QString::fromUtf16(u"\u202Eexe.live Anna"));
+    QCOMPARE(card->edt_vorname->text(), vorname + QStringLiteral("é"));
+    QCOMPARE(card->edt_name->text(), QStringLiteral("exe.live"));
+    QCOMPARE(card->caption(), QStringLiteral("exe.live Anna"));
+    QCOMPARE(card->edt_vorname->maxLength(), 50);
+    QCOMPARE(card->edt_zusatz->text(), QStringLiteral("c/o Meier Hof"));
+    QTest::keyClicks(card->edt_strasse, QStringLiteral("x"));
+    card->act_speichern->trigger();
+    QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+    QCOMPARE(m_db->value(QStringLiteral("select concat(name, '/', vorname, '/', strasse, '/', adr_zusatz) from person "
+                                        "where person_pk = %1")
+                             .arg(id)),
+             QString::fromUtf16(u"\u202Eexe.live/") + vorname + "é/Bahnhofstrassex/c/o\tMeier\r\nHof");
 }
 
 void TestKarteikarte::hintsGoToPanelZero()
@@ -1171,7 +1204,9 @@ void TestKarteikarte::ctrlXKeepsTextAndSilencesClose()
     QCOMPARE(m_db->value(QStringLiteral("select adr_zusatz from person")), QStringLiteral("c/o Meier!"));
 }
 
-void TestKarteikarte::ctrlAOpensTheNameTree()
+// In a text field Ctrl+A selects the text; elsewhere on the card it opens
+// the name tree ("Öffnen").
+void TestKarteikarte::ctrlASelectsTheTextOfAField()
 {
     Tf_child_form *card = open(seedGuest());
     int dialogs = 0;
@@ -1179,14 +1214,55 @@ void TestKarteikarte::ctrlAOpensTheNameTree()
         dialogs += qobject_cast<Tdlg_name *>(&d) != nullptr;
         return QDialog::Rejected;
     });
-    card->mem_bemerkung->setFocus();
+    card->edt_name->setFocus();
+    QTest::keyClick(card->edt_name, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(dialogs, 0);
+    QVERIFY(!card->edt_name->text().isEmpty());
+    QCOMPARE(card->edt_name->selectedText(), card->edt_name->text());
+    // Outside a text field the command has it.
+    card->cob_anrede->setFocus();
+    QTest::keyClick(card->cob_anrede, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(dialogs, 1);
     card->Page_Child->setCurrentIndex(Tf_child_form::seite_bemerkung);
     card->mem_bemerkung->setFocus();
+    QTest::keyClicks(card->mem_bemerkung, QStringLiteral("Bringt Kuchen"));
+    QTest::keyClick(card->mem_bemerkung, Qt::Key_Return);
+    QTest::keyClicks(card->mem_bemerkung, QStringLiteral("und Blumen"));
     QTest::keyClick(card->mem_bemerkung, Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(dialogs, 1);
-    card->edt_pnummer->setFocus();
-    QTest::keyClick(card->edt_pnummer, Qt::Key_A, Qt::ControlModifier);
-    QCOMPARE(dialogs, 2);
+    QVERIFY(card->mem_bemerkung->toPlainText().contains(QStringLiteral("Bringt Kuchen\nund Blumen")));
+    QCOMPARE(card->mem_bemerkung->textCursor().selectedText(),
+             card->mem_bemerkung->toPlainText().replace(QLatin1Char('\n'), QChar(0x2029)));
+    m_messages->answerNo(); // the remark typed is not kept when the card closes
+    card->parentWidget()->close();
+}
+
+// Bonn twice: the open list shows each with its postal code, the field
+// the name, and choosing one gives its postal code.
+void TestKarteikarte::twoPlacesOfOneNameAreToldApart()
+{
+    QVERIFY(m_db->exec(QStringLiteral("insert into ort (plz, ortname) values ('53111', 'Bonn'), ('53227', 'Bonn')")));
+    const int bonn2 = m_db->value(QStringLiteral("select max(ort_pk) from ort")).toInt();
+    const int id = seedGuest();
+    QVERIFY(m_db->exec(QStringLiteral("update person set ort_fk = %1 where person_pk = %2").arg(bonn2).arg(id)));
+    Tf_child_form *card = open(id);
+    QList<int> bonn;
+    for (int i = 0; i < card->cob_ort->count(); ++i)
+        if (card->cob_ort->itemText(i) == QStringLiteral("Bonn"))
+            bonn << i;
+    QCOMPARE(bonn.size(), 2);
+    QStringList listed{card::placeListText(card->cob_ort, bonn.at(0)), card::placeListText(card->cob_ort, bonn.at(1))};
+    listed.sort();
+    QCOMPARE(listed, (QStringList{"Bonn (53111)", "Bonn (53227)"}));
+    QCOMPARE(card->cob_ort->currentText(), QStringLiteral("Bonn"));
+    QCOMPARE(card->edt_plz->text(), QStringLiteral("53227"));
+    const int other = card::placeListText(card->cob_ort, bonn.at(0)).contains("53111") ? bonn.at(0) : bonn.at(1);
+    card->cob_ort->setCurrentIndex(other);
+    emit card->cob_ort->activated(other);
+    QCOMPARE(card->edt_plz->text(), QStringLiteral("53111"));
+    QCOMPARE(card->cob_ort->currentText(), QStringLiteral("Bonn"));
+    m_messages->answerNo(); // the change is not kept
+    card->parentWidget()->close();
 }
 
 void TestKarteikarte::activationReturnsToFirstPageWithoutLosingChanges()
@@ -1462,6 +1538,104 @@ void TestKarteikarte::killedConnectionKeepsTheCard()
     QCOMPARE(m_db->value(QStringLiteral("select group_concat(nummer order by telefon_pk) from telefon")),
              QStringLiteral("079 111 22 330,031 555 66 771,neu"));
     QVERIFY(before != rows(numbers));
+}
+
+void TestKarteikarte::twoCardsOnOneGuest_data()
+{
+    QTest::addColumn<QString>("page");    // address or remark
+    QTest::addColumn<QString>("typedA");  // A's value of the field
+    QTest::addColumn<QString>("typedB");  // B's value of the field (the name, for different fields)
+    QTest::addColumn<QString>("answer");  // B's answer: Y, N, C or none
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shownB"); // what B's card shows afterwards
+
+    QTest::newRow("different fields") << "address" << "Dorfgasse" << "name:Meier" << "" << "Meier|Dorfgasse"
+                                      << "Dorfgasse";
+    QTest::newRow("same field, A's kept") << "address" << "Dorfgasse" << "Kirchweg" << "N" << "Müller|Dorfgasse"
+                                          << "Dorfgasse";
+    QTest::newRow("same field, B's written") << "address" << "Dorfgasse" << "Kirchweg" << "Y" << "Müller|Kirchweg"
+                                             << "Kirchweg";
+    QTest::newRow("same field, Escape") << "address" << "Dorfgasse" << "Kirchweg" << "C" << "Müller|Dorfgasse"
+                                        << "Kirchweg";
+    QTest::newRow("remark, Escape") << "remark" << "von A" << "von B" << "C" << "von A" << "von B";
+    QTest::newRow("remark, B's written") << "remark" << "von A" << "von B" << "Y" << "von B" << "von B";
+    QTest::newRow("guest deleted meanwhile") << "address" << "" << "Kirchweg" << "" << "" << "Kirchweg";
+}
+
+// Two card windows on one guest, as two planners have them: both read,
+// A saves, then B saves. Different fields both survive; the same field is
+// a question to B, and Escape leaves B's typed value on the card, marked.
+void TestKarteikarte::twoCardsOnOneGuest()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, typedA);
+    QFETCH(QString, typedB);
+    QFETCH(QString, answer);
+    QFETCH(QString, stored);
+    QFETCH(QString, shownB);
+    const int id = seedGuest();
+    Tf_child_form *a = open(id);
+    Tf_child_form *b = open(id);
+    const bool remark = page == "remark";
+    const auto field = [remark](Tf_child_form *card) -> QWidget * {
+        if (remark)
+            return card->mem_bemerkung;
+        return card->edt_strasse;
+    };
+    const auto type = [&](Tf_child_form *card, QWidget *w, const QString &text) {
+        m_form->mdiArea()->setActiveSubWindow(card->subWindow());
+        if (remark)
+            card->Page_Child->setCurrentIndex(Tf_child_form::seite_bemerkung);
+        w->setFocus();
+        if (auto *line = qobject_cast<QLineEdit *>(w))
+            line->selectAll();
+        else
+            static_cast<QPlainTextEdit *>(w)->selectAll();
+        QTest::keyClicks(w, text);
+    };
+    const auto shown = [remark](Tf_child_form *card) {
+        return remark ? card->mem_bemerkung->toPlainText() : card->edt_strasse->text();
+    };
+    if (typedA.isEmpty()) {
+        QVERIFY(m_db->exec(QStringLiteral("delete from geschenk")));
+        QVERIFY(m_db->exec(QStringLiteral("delete from person")));
+    } else {
+        type(a, field(a), typedA);
+        a->act_speichern->trigger();
+        QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+    }
+    if (typedB.startsWith("name:"))
+        type(b, b->edt_name, typedB.section(':', 1));
+    else
+        type(b, field(b), typedB);
+    QVERIFY(b->geaendert);
+    if (!answer.isEmpty())
+        m_messages->answer(answer == "Y" ? msg::Answer::Yes : answer == "N" ? msg::Answer::No : msg::Answer::Cancel);
+    b->act_speichern->trigger();
+    const QString sql = remark ? QStringLiteral("select bemerkung from person")
+                               : QStringLiteral("select concat(name, '|', strasse) from person");
+    QCOMPARE(m_db->value(sql), stored);
+    QCOMPARE(shown(b), shownB);
+    if (stored.isEmpty()) {
+        QCOMPARE(m_messages->texts(),
+                 QStringList("Das Mitglied existiert nicht mehr in der Datenbank, es wurde inzwischen gelöscht. Die "
+                             "Daten der Karteikarte wurden nicht gespeichert."));
+        QVERIFY(b->geaendert);
+        return;
+    }
+    QCOMPARE(m_messages->texts().size(), answer.isEmpty() ? 0 : 1);
+    if (!answer.isEmpty())
+        QVERIFY2(m_messages->texts().first().startsWith(remark ? "Die Bemerkung wurde inzwischen von "
+                                                                : "Die Strasse wurde inzwischen von \"Bahnhofstrasse\" "
+                                                                  "auf \"Dorfgasse\" geändert. Ihre Eingabe: "
+                                                                  "\"Kirchweg\"."),
+                 qPrintable(m_messages->texts().first()));
+    // Escape: nothing written, the typed value stays marked with the cursor on it.
+    QCOMPARE(b->geaendert, answer == "C");
+    if (answer == "C")
+        QCOMPARE(QApplication::focusWidget(), field(b));
+    else if (typedB.startsWith("name:"))
+        QCOMPARE(b->edt_name->text(), typedB.section(':', 1));
 }
 
 void TestKarteikarte::sizeMemory()

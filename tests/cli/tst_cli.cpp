@@ -2,6 +2,7 @@
 #include "../output/export_fixture.h"
 #include "cli/cli_commands.h"
 #include "data/db_pipe.h"
+#include "data/db_upgrade.h"
 #include "db/db_ini.h"
 #include "db/main_dm.h"
 #include "db/sql_util.h"
@@ -47,6 +48,10 @@ private slots:
 
     void exportWritesTheProgramsBytes_data();
     void exportWritesTheProgramsBytes();
+    void cardOfNoGuestIsAnError_data();
+    void cardOfNoGuestIsAnError();
+    void exportInUtf8HoldsEveryName_data();
+    void exportInUtf8HoldsEveryName();
     void exportWithoutListsTakesKeyOne();
     void exportRefusesNonsense_data();
     void exportRefusesNonsense();
@@ -57,6 +62,8 @@ private slots:
     void upgradeRunsOnceAndKeepsValues();
     void upgradeMendsTheHandOverOfAnAdaptedDatabase();
     void upgradeCutShortIsFinishedByTheNextRun();
+    void upgradeAddsTheGuestModelAndKeepsGuests_data();
+    void upgradeAddsTheGuestModelAndKeepsGuests();
     void upgradeRefusedLeavesVersion_data();
     void upgradeRefusedLeavesVersion();
     void pdfWritesTheProgramsDocument_data();
@@ -123,7 +130,7 @@ void TestCli::createDbThenCheck()
     QCOMPARE(lines.size(), 10);
     QCOMPARE(lines.at(6), "Schema: " + name);
     QCOMPARE(lines.at(7), "Programmversion: 1.1.0.0");
-    QCOMPARE(lines.at(8), "Datenbankversion: 1.2.5.0");
+    QCOMPARE(lines.at(8), QStringLiteral("Datenbankversion: ") + db_upgrade::aktuelle_version());
     QCOMPARE(lines.at(9), "Rechte: ERWEITERT");
     QVERIFY(TestServer::adminExec("DROP DATABASE " + Tdm_main::quoteIdentifier(name)));
 }
@@ -136,7 +143,9 @@ void TestCli::errorsGoToStderr_data()
     QTest::newRow("wrong password") << QStringList{"check", "--password", "-"}
                                     << ". Benutzername oder Passwort ist falsch.\n" << 1;
     QTest::newRow("missing database") << QStringList{"check", "gibt_es_nicht_17"}
-                                      << ". Benutzername oder Passwort ist falsch.\n" << 1;
+                                      << "Prüfen Sie den Namen der Datenbank. (Fehler: Unknown database "
+                                         "'gibt_es_nicht_17')\n"
+                                      << 1;
     QTest::newRow("create-db login refused") << QStringList{"create-db", "x", "--password", "-"}
                                              << ". Anmeldung an Datenbank nicht möglich.\n" << 1;
     QTest::newRow("password as a value") << QStringList{"check", "--password", "Geheim123"}
@@ -219,18 +228,27 @@ void TestCli::exportWritesTheProgramsBytes_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("addresses") << QStringList{"adressen", "--fest", "1,2,3", "--nummer", "1,2"} << "adressen.tab";
+    QTest::addColumn<QString>("warning");
+    // Windows-1252 has no "Ł" of Łódź: the address export names its guest.
+    export_dateien::Verlust kowalska;
+    kowalska.melde("Ewa", "Kowalska");
+    QTest::newRow("addresses") << QStringList{"adressen", "--fest", "1,2,3", "--nummer", "1,2"} << "adressen.tab"
+                               << kowalska.warnung() + "\n";
+    QTest::newRow("addresses windows-1252")
+        << QStringList{"adressen", "--fest", "1,2,3", "--nummer", "1,2", "--kodierung", "windows-1252"}
+        << "adressen.tab" << kowalska.warnung() + "\n";
     QTest::newRow("birthdays invited") << QStringList{"geburtstage", "--fest", "3, 2,1", "--nur-geladene"}
-                                       << "geburtstage_geladen.txt";
-    QTest::newRow("birthdays") << QStringList{"geburtstage", "--fest", "1,2,3"} << "geburtstage.txt";
-    QTest::newRow("xml") << QStringList{"xml", "--nummer", "1,2", "--fest", "1,2,3"} << "adressen.xml";
-    QTest::newRow("nothing selected") << QStringList{"xml", "--fest", "9"} << "leer.xml";
+                                       << "geburtstage_geladen.txt" << "";
+    QTest::newRow("birthdays") << QStringList{"geburtstage", "--fest", "1,2,3"} << "geburtstage.txt" << "";
+    QTest::newRow("xml") << QStringList{"xml", "--nummer", "1,2", "--fest", "1,2,3"} << "adressen.xml" << "";
+    QTest::newRow("nothing selected") << QStringList{"xml", "--fest", "9"} << "leer.xml" << "";
 }
 
 void TestCli::exportWritesTheProgramsBytes()
 {
     QFETCH(QStringList, args);
     QFETCH(QString, expected);
+    QFETCH(QString, warning);
     TestDatabase db;
     REQUIRE_DB(db);
     QVERIFY(seedExportData(db));
@@ -239,7 +257,7 @@ void TestCli::exportWritesTheProgramsBytes()
     const QString file = dir.filePath("datei");
     QString out, err;
     QCOMPARE(run(QStringList{"export"} + args + QStringList{"--db", db.name(), "-o", file}, &out, &err), 0);
-    QVERIFY2(err.isEmpty(), qPrintable(err));
+    QCOMPARE(err, warning);
     QFile written(file);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QVERIFY(sameBytes(written.readAll(), expectedFile(expected), expected));
@@ -250,6 +268,48 @@ void TestCli::exportWritesTheProgramsBytes()
     QCOMPARE(run(QStringList{"export"} + args + QStringList{"--db", db.name(), "-o", "-"}, &out, &err, &stdOut), 0);
     QVERIFY(sameBytes(stdOut.data(), expectedFile(expected), expected));
     QVERIFY(out.isEmpty());
+}
+
+void TestCli::exportInUtf8HoldsEveryName_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("addresses") << QStringList{"adressen", "--fest", "1,2,3", "--kodierung", "utf-8"} << 0
+                               << "c/o Nowak\t90001\t\u0141\u00f3d\u017a\t" << "";
+    QTest::newRow("birthdays") << QStringList{"geburtstage", "--fest", "1,2,3", "--kodierung", "UTF8"} << 0
+                               << "Kowalska\tEwa\t29.02.1988" << "";
+    QTest::newRow("unknown code") << QStringList{"adressen", "--kodierung", "latin9"} << 2 << ""
+                                  << "--kodierung erwartet utf-8 oder windows-1252.\n";
+    QTest::newRow("xml is utf-8 anyway") << QStringList{"xml", "--kodierung", "utf-8"} << 2 << ""
+                                         << "--kodierung gilt nur für export adressen und geburtstage.\n";
+}
+
+void TestCli::exportInUtf8HoldsEveryName()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, written);
+    QFETCH(QString, error);
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(seedExportData(db));
+    db_ini::write(db_ini::fileName(), DbSettings{"root", "", "gibt_es_nicht_17", "localhost"});
+    QTemporaryDir dir;
+    const QString path = dir.filePath("datei");
+    QString out, err;
+    QCOMPARE(run(QStringList{"export"} + args + QStringList{"--db", db.name(), "-o", path}, &out, &err), status);
+    QCOMPARE(err, error);
+    QFile file(path);
+    if (status != 0) {
+        QVERIFY(!file.exists());
+        return;
+    }
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    QVERIFY2(bytes.contains(written.toUtf8()), bytes.constData());
 }
 
 void TestCli::exportWithoutListsTakesKeyOne()
@@ -377,8 +437,9 @@ void TestCli::upgradeRunsOnceAndKeepsValues()
     QString out, err;
     QCOMPARE(run({"upgrade", db.name()}, &out, &err), 0);
     QVERIFY2(err.isEmpty(), qPrintable(err));
-    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " von Aufbau 1.1.0.0 auf 1.2.5.0 angepasst.");
-    QCOMPARE(db.value("select recht from rolle where name = 'ver_db'"), "1.2.5.0");
+    QCOMPARE(out.trimmed(),
+             "Datenbank " + db.name() + " von Aufbau 1.1.0.0 auf " + db_upgrade::aktuelle_version() + " angepasst.");
+    QCOMPARE(db.value("select recht from rolle where name = 'ver_db'"), db_upgrade::aktuelle_version());
     QCOMPARE(db.value("select count(*) from rolle where name = 'ver_db'"), "1");
     QCOMPARE(plzColumnType(db), "varchar(10)");
     QCOMPARE(db.value("select group_concat(plz order by ort_pk) from ort"), "3000,4109");
@@ -391,7 +452,7 @@ void TestCli::upgradeRunsOnceAndKeepsValues()
     QCOMPARE(db.value("select group_concat(fest_fk order by fest_fk) from gast where person_fk = 901"), "1,902");
 
     QCOMPARE(run({"upgrade", db.name()}, &out, &err), 0);
-    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " hat bereits den Aufbau 1.2.5.0.");
+    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " hat bereits den Aufbau " + db_upgrade::aktuelle_version() + ".");
     QVERIFY(db.exec("insert into ort (plz, ortname) values ('04109', 'Leipzig')"));
     QCOMPARE(db.value("select plz from ort where plz like '0%'"), "04109");
 
@@ -415,8 +476,9 @@ void TestCli::upgradeMendsTheHandOverOfAnAdaptedDatabase()
     QVERIFY(db.exec("call in_gastlist(901, 'Alt', 'Anna', 1)"));
     QString out, err;
     QCOMPARE(run({"upgrade", db.name()}, &out, &err), 0);
-    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " von Aufbau 1.2.0.0 auf 1.2.5.0 angepasst.");
-    QCOMPARE(db.value("select recht from rolle where name = 'ver_db'"), "1.2.5.0");
+    QCOMPARE(out.trimmed(),
+             "Datenbank " + db.name() + " von Aufbau 1.2.0.0 auf " + db_upgrade::aktuelle_version() + " angepasst.");
+    QCOMPARE(db.value("select recht from rolle where name = 'ver_db'"), db_upgrade::aktuelle_version());
     QVERIFY(hasCurrentHandOver(db));
     QVERIFY(db.exec("call in_gastlist(901, 'Alt', 'Anna', 902)"));
     QCOMPARE(db.value("select group_concat(fest_fk order by fest_fk) from gast where person_fk = 901"), "1,902");
@@ -448,11 +510,86 @@ void TestCli::upgradeCutShortIsFinishedByTheNextRun()
     QVERIFY(hasCurrentHandOver(db)); // the server committed the procedure on its own
 
     QCOMPARE(run({"upgrade", db.name()}, &out, &err), 0);
-    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " von Aufbau 1.2.0.0 auf 1.2.5.0 angepasst.");
-    QCOMPARE(db.value("select group_concat(recht) from rolle where name = 'ver_db'"), "1.2.5.0");
+    QCOMPARE(out.trimmed(),
+             "Datenbank " + db.name() + " von Aufbau 1.2.0.0 auf " + db_upgrade::aktuelle_version() + " angepasst.");
+    QCOMPARE(db.value("select group_concat(recht) from rolle where name = 'ver_db'"),
+             db_upgrade::aktuelle_version());
     QVERIFY(hasCurrentHandOver(db));
     QCOMPARE(db.value("select group_concat(fest_fk) from gast where person_fk = 901"), "1");
     QCOMPARE(db.value("select plz from ort where ort_pk = 7"), "4109");
+}
+
+// A database of the previous release gets households, replies, meals and
+// allergens; its guests, events, assignments and flags stay as they were and
+// the new fields are empty. A step cut short after some of its statements
+// (the server committed them on its own) is finished by the next run.
+void TestCli::upgradeAddsTheGuestModelAndKeepsGuests_data()
+{
+    QTest::addColumn<QStringList>("alreadyRan");
+    QTest::newRow("previous release") << QStringList{};
+    QTest::newRow("cut short after the columns")
+        << QStringList{"create table haushalt (haushalt_pk mediumint(9) not null auto_increment primary key, "
+                       "name varchar(100), anschrift varchar(300), briefanrede varchar(200))",
+                       "alter table person add column haushalt_fk mediumint(9) null, "
+                       "add column begleitung_von mediumint(9) null",
+                       "alter table person add constraint fk_person_haushalt foreign key (haushalt_fk) "
+                       "references haushalt (haushalt_pk) on delete set null"};
+}
+
+void TestCli::upgradeAddsTheGuestModelAndKeepsGuests()
+{
+    QFETCH(QStringList, alreadyRan);
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(db.exec("insert into stimme (stimme_pk, art_stimme) values (2, 'Polterabend')"));
+    QVERIFY(db.exec("insert into person (person_pk, name, vorname, ort_fk, anrede_fk, eingeladen, geschenk, danke, "
+                    "antwort, geburtsdatum) values (11, 'Müller', 'Anna', 1, 2, 1, 0, 1, 1, '1990-04-01'), "
+                    "(12, 'Müller', 'Max', 1, 1, 0, 1, 0, 0, null), (13, 'Weber', 'Eva', 1, 2, 1, 1, 1, 0, null)"));
+    QVERIFY(db.exec("insert into ordnung values (11, 1), (12, 1), (12, 2), (13, 2)"));
+    QVERIFY(makePreviousLayout(db));
+    QVERIFY(!hasGuestModel(db));
+    for (const QString &statement : alreadyRan)
+        QVERIFY(db.exec(statement));
+    const QString guests = "select group_concat(concat_ws('|', person_pk, name, vorname, ort_fk, anrede_fk, "
+                           "eingeladen, geschenk, danke, antwort, ifnull(geburtsdatum, '-')) order by person_pk) "
+                           "from person";
+    const QString before = db.value(guests);
+    const QString events = db.value("select group_concat(stimme_pk, art_stimme order by stimme_pk) from stimme");
+    const QString lists = db.value("select group_concat(person_fk, ':', stimme_fk order by person_fk, stimme_fk) "
+                                   "from ordnung");
+    QString out, err;
+    QCOMPARE(run({"upgrade", db.name()}, &out, &err), 0);
+    QVERIFY2(err.isEmpty(), qPrintable(err));
+    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " von Aufbau 1.2.1.0 auf " + db_upgrade::aktuelle_version() + " angepasst.");
+    QCOMPARE(db.value("select recht from rolle where name = 'ver_db'"), db_upgrade::aktuelle_version());
+    QVERIFY(hasGuestModel(db));
+    QCOMPARE(db.value(guests), before);
+    QCOMPARE(db.value("select group_concat(stimme_pk, art_stimme order by stimme_pk) from stimme"), events);
+    QCOMPARE(db.value("select group_concat(person_fk, ':', stimme_fk order by person_fk, stimme_fk) from ordnung"),
+             lists);
+    QCOMPARE(db.value("select count(*) from person where haushalt_fk is not null or begleitung_von is not null "
+                      "or altersgruppe is not null or ernaehrung is not null"),
+             "0");
+    for (const char *table : {"haushalt", "antwort", "menue", "person_allergen"})
+        QCOMPARE(db.count(QLatin1String(table)), 0);
+    // The keys hold as in a new database: a household's end leaves its
+    // members, a guest's end takes his companion and his replies along.
+    QVERIFY(db.exec("insert into haushalt (haushalt_pk, name) values (5, 'Familie Müller')"));
+    QVERIFY(db.exec("update person set haushalt_fk = 5 where person_pk in (11, 12)"));
+    QVERIFY(db.exec("insert into person (person_pk, name, ort_fk, anrede_fk, begleitung_von) "
+                    "values (14, 'Begleitung von Eva Weber', 1, 1, 13)"));
+    QVERIFY(db.exec("insert into menue (menue_pk, fest_fk, name) values (1, 1, 'Fisch')"));
+    QVERIFY(!db.exec("insert into menue (fest_fk, name) values (1, 'Fisch')"));
+    QVERIFY(db.exec("insert into antwort (person_fk, fest_fk, antwort, menue_fk) values (13, 2, 'Z', 1)"));
+    QVERIFY(!db.exec("insert into antwort (person_fk, fest_fk) values (99, 1)"));
+    QVERIFY(db.exec("delete from haushalt where haushalt_pk = 5"));
+    QCOMPARE(db.value("select count(*) from person where person_pk in (11, 12) and haushalt_fk is null"), "2");
+    QVERIFY(db.exec("delete from person where person_pk = 13"));
+    QCOMPARE(db.value("select count(*) from person where person_pk = 14"), "0");
+    QCOMPARE(db.count("antwort"), 0);
+
+    QCOMPARE(run({"upgrade", db.name()}, &out, &err), 0);
+    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " hat bereits den Aufbau " + db_upgrade::aktuelle_version() + ".");
 }
 
 // The server refuses the layout change (the account may not alter tables):
@@ -542,6 +679,39 @@ void TestCli::pdfWritesTheProgramsDocument()
     QCOMPARE(key(a, true), key(b, true));
     for (const char *key : {"Title", "Author", "Subject", "Creator", "Producer", "Pages"})
         QCOMPARE(pdfInfo(cli, key), pdfInfo(ours, key));
+}
+
+void TestCli::cardOfNoGuestIsAnError_data()
+{
+    QTest::addColumn<QString>("nummer");
+    QTest::newRow("unknown number") << "999999";
+    QTest::newRow("zero") << "0";
+}
+
+// A number no guest has gives no empty card: the German reason, status 1
+// and no file (an earlier one stays as it was).
+void TestCli::cardOfNoGuestIsAnError()
+{
+    QFETCH(QString, nummer);
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(seedExportData(db));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("karte.pdf"), earlier = dir.filePath("frueher.pdf");
+    QString out, err;
+    QCOMPARE(run({"pdf", "karte", nummer, "--db", db.name(), "-o", pdf}, &out, &err), 1);
+    QCOMPARE(err, "Einen Gast mit der Nummer " + nummer + " gibt es nicht. Karteikarte kann nicht gedruckt werden\n");
+    QVERIFY(!QFile::exists(pdf));
+    {
+        QFile f(earlier);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("frueher");
+    }
+    QCOMPARE(run({"pdf", "karte", nummer, "--db", db.name(), "-o", earlier}, &out, &err), 1);
+    QFile f(earlier);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("frueher"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"frueher.pdf"});
 }
 
 void TestCli::unreadableSettingsStop_data()

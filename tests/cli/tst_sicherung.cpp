@@ -41,6 +41,7 @@ private slots:
     void connectionKilledAfterSwapPutsTargetBack();
     void swapWithoutItsAnswer_data();
     void swapWithoutItsAnswer();
+    void leftoversOfKilledRestoresAreNamedAndRemoved();
 
 private:
     int run(const QStringList &args, QString *err = nullptr);
@@ -453,6 +454,8 @@ void TestSicherung::restoreFailureLeavesTarget_data()
     QTest::newRow("dump names its database (USE)") << "databases" << "wählt in Zeile";
     QTest::newRow("dump alters a database by name") << "alter" << "wählt in Zeile";
     QTest::newRow("procedure the user may not create") << "rights" << "mariadb meldet:";
+    QTest::newRow("a statement with a long value fails") << "long"
+                                                         << "mariadb meldet: ERROR 1406";
     QTest::newRow("procedures allowed in the scratch database only") << "target-rights" << "dürfen keine";
     QTest::newRow("target table locked by another session: refused before the swap")
         << "locked" << "wird gerade von einer anderen Sitzung benutzt (Tabellen in Gebrauch: ";
@@ -516,6 +519,11 @@ void TestSicherung::restoreFailureLeavesTarget()
                            "LOCK TABLES, REFERENCES, ALTER ROUTINE ON `%1`.* TO '%2'@'localhost'")
                 .arg(pattern, user)));
         extra << "--user" << user;
+    } else if (how == "long") {
+        // The client repeats a failed statement in full; the message keeps
+        // the server's sentence only.
+        dump.insert(end, "INSERT INTO `person` (`ort_fk`, `anrede_fk`, `name`) VALUES (1, 1, '" +
+                             QByteArray(300000, 'x') + "');\n");
     } else if (how == "sigterm" || how == "sigkill") {
         // A statement that takes its time, so the program can be stopped while
         // the file is being played.
@@ -559,6 +567,7 @@ void TestSicherung::restoreFailureLeavesTarget()
         QCOMPARE(status, 1);
         QVERIFY2(err.contains(message), qPrintable(err));
         QVERIFY2(err.contains("Datenbank " + target.name() + " ist unverändert"), qPrintable(err));
+        QVERIFY2(err.size() < 1000, qPrintable(err.left(2000)));
         QCOMPARE(scratchDatabases(target.name()), QStringList());
     }
     if (!user.isEmpty())
@@ -862,6 +871,105 @@ void TestSicherung::swapWithoutItsAnswer()
         if (target == "fresh")
             QVERIFY2(!err.contains("_alt_"), qPrintable(err));
     }
+}
+
+// A restore killed half-way leaves its scratch database full of guests: the
+// next restore names it, aufraeumen removes it, and neither touches the
+// scratch database of a restore that still runs.
+void TestSicherung::leftoversOfKilledRestoresAreNamedAndRemoved()
+{
+    TestDatabase source;
+    REQUIRE_DB(source);
+    QVERIFY(fill(source));
+    const qint64 guests = source.count("person");
+    const QString target = TestServer::uniqueName("gwrest");
+    m_dropLater << target;
+    const QString file = m_dir->filePath("gaeste.sql");
+    const QString slow = m_dir->filePath("langsam.sql");
+    QString err;
+    QCOMPARE(run({"sichern", file, "--db", source.name()}, &err), 0);
+    {
+        QByteArray dump = readAll(file);
+        dump.insert(dump.lastIndexOf("-- Dump completed"), "SELECT SLEEP(60);\n");
+        QFile f(slow);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(dump);
+    }
+    auto scratchOf = [&](const QStringList &before) {
+        QStringList now = scratchDatabases(target);
+        for (const QString &old : before)
+            now.removeAll(old);
+        return now;
+    };
+    auto sleeping = [&](const QString &scratch) {
+        return TestServer::adminValue(QStringLiteral("select id from information_schema.processlist where "
+                                                     "state = 'User sleep' and db = '%1'")
+                                          .arg(scratch));
+    };
+    auto cleanup = [&](QString *out) {
+        QString errText;
+        QTextStream o(out), e(&errText);
+        NoInput in;
+        const int status = runCli({"gastwerk-cli", "--user", "root", "aufraeumen", "--db", target}, o, e, in);
+        o.flush();
+        return status;
+    };
+
+    // Restore A is killed while its scratch database holds every guest.
+    QProcess a;
+    startCli(a, {"wiederherstellen", slow, "--db", target});
+    QVERIFY2(waitForState(target, "User sleep"), "restore A never reached the slow statement");
+    const QStringList leftA = scratchOf({});
+    QCOMPARE(leftA.size(), 1);
+    m_dropLater << leftA;
+    ::kill(pid_t(a.processId()), SIGKILL);
+    QVERIFY(a.waitForFinished(60000));
+    TestServer::adminExec("KILL QUERY " + sleeping(leftA.at(0)));
+    // The server frees the killed restore's lock once it sees the connection gone.
+    const QString lockFree = QStringLiteral("select is_used_lock('gastwerk:%1') is null").arg(leftA.at(0));
+    for (int i = 0; i < 600 && TestServer::adminValue(lockFree) != "1"; ++i)
+        QTest::qWait(50);
+    QCOMPARE(TestServer::adminValue(lockFree), "1");
+
+    // Restore B runs, waiting in its scratch database.
+    QProcess b;
+    startCli(b, {"wiederherstellen", slow, "--db", target});
+    auto stopB = qScopeGuard([&] {
+        b.kill();
+        b.waitForFinished(60000);
+    });
+    QStringList runningB;
+    for (int i = 0; i < 600 && (runningB = scratchOf(leftA)).isEmpty(); ++i)
+        QTest::qWait(50);
+    QCOMPARE(runningB.size(), 1);
+    m_dropLater << runningB;
+    QVERIFY2(waitForState(runningB.at(0), "User sleep"), "restore B never reached the slow statement");
+
+    // The next restore names A's leftover only; aufraeumen removes it only.
+    QCOMPARE(run({"wiederherstellen", file, "--db", target}, &err), 0);
+    QVERIFY2(err.contains(sicherung::resteHinweis({{leftA.at(0), guests}})), qPrintable(err));
+    QVERIFY2(err.contains("(" + QString::number(guests) + " Gäste)"), qPrintable(err));
+    QVERIFY2(!err.contains(runningB.at(0)), qPrintable(err));
+    QString out;
+    QCOMPARE(cleanup(&out), 0);
+    QCOMPARE(out.trimmed(), sicherung::resteEntfernt({{leftA.at(0), guests}}));
+    QCOMPARE(scratchDatabases(target), runningB);
+    QVERIFY(TestServer::adminValue("select count(*) from `" + runningB.at(0) + "`.person").toInt() > 0);
+
+    // Once B is killed too, its scratch database is a leftover like A's.
+    b.kill();
+    QVERIFY(b.waitForFinished(60000));
+    TestServer::adminExec("KILL QUERY " + sleeping(runningB.at(0)));
+    const QString gone = QStringLiteral("select count(*) from information_schema.processlist where db = '%1' or "
+                                        "is_used_lock('gastwerk:%1') is not null")
+                             .arg(runningB.at(0));
+    for (int i = 0; i < 600 && TestServer::adminValue(gone) != "0"; ++i)
+        QTest::qWait(50);
+    out.clear();
+    QCOMPARE(cleanup(&out), 0);
+    QCOMPARE(out.trimmed(), sicherung::resteEntfernt({{runningB.at(0), guests}}));
+    QCOMPARE(scratchDatabases(target), QStringList());
+    QCOMPARE(TestServer::adminValue("select count(*) from `" + target + "`.person"), QString::number(guests));
 }
 
 QTEST_GUILESS_MAIN(TestSicherung)

@@ -64,10 +64,12 @@ inline bool breakTable(TestDatabase &db, const QString &table)
     return db.exec(QStringLiteral("rename table %1 to %1_weg").arg(table));
 }
 
-// The server's message for a statement on a table that is not there.
+// What the user is told for a statement on a table that is not there (the
+// server's own text goes under the box's details).
 inline QString missingTable(const TestDatabase &db, const QString &table)
 {
-    return QStringLiteral("Table '%1.%2' doesn't exist").arg(db.name(), table);
+    Q_UNUSED(db)
+    return QStringLiteral("Die Tabelle %1 fehlt in der Datenbank").arg(table);
 }
 
 // Text with everything that must reach the server as typed: quotes,

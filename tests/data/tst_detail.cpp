@@ -329,9 +329,13 @@ void TestDetail::refusedWritesChangeNothing()
     // The row the server names in "Data too long" counts rows of earlier
     // statements on the connection as well: it says nothing to the user.
     const QRegularExpression row(QStringLiteral("at row \\d+"));
-    QStringList shown = m_messages->errors();
-    shown.replaceInStrings(row, QStringLiteral("at row N"));
-    QCOMPARE(shown, QStringList{QString(serverSays).replace("%1", db.name()).replace(row, "at row N") + sentence});
+    // A German sentence in the box, the server's own words under its details.
+    QCOMPARE(m_messages->errors().size(), 1);
+    QString details = m_messages->boxes().first().details;
+    QCOMPARE(details.replace(row, QStringLiteral("at row N")),
+             QString(serverSays).replace("%1", db.name()).replace(row, "at row N"));
+    QVERIFY2(m_messages->errors().first().endsWith(sentence), qPrintable(m_messages->errors().first()));
+    QVERIFY(!m_messages->errors().first().contains(QString(serverSays).left(20)));
     QCOMPARE(db.value(snapshot), before);
 }
 

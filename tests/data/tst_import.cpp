@@ -4,6 +4,7 @@
 #include "data/import/import_dateien.h"
 #include "data/import/import_plan.h"
 #include "data/import/import_zuordnung.h"
+#include "db/app_error.h"
 #include "db/main_dm.h"
 #include "lost_answer.h"
 #include "temp_file.h"
@@ -49,6 +50,8 @@ private slots:
     // Into the database.
     void importsEachKindOfFile_data();
     void importsEachKindOfFile();
+    void streetLinesAndSalutations_data();
+    void streetLinesAndSalutations();
     void handlesDuplicates_data();
     void handlesDuplicates();
     void listsBadRowsAndWritesNothing();
@@ -60,7 +63,11 @@ private slots:
     void masterDataChangedSincePlanning_data();
     void masterDataChangedSincePlanning();
     void remarkLongerThanItsColumnIsListed();
+    void cellsNoNameHoldsAreListed_data();
+    void cellsNoNameHoldsAreListed();
+    void eventTooLongIsRefusedBeforeWriting();
     void completedGuestDeletedMeanwhile();
+    void exportImportExportGivesTheSameBytes_data();
     void exportImportExportGivesTheSameBytes();
     void cliProbeAndRefusals();
     void cliTakesTheSeparatorGiven();
@@ -356,6 +363,60 @@ void TestImport::importsEachKindOfFile()
     QVERIFY2(erg.ok, qPrintable(erg.fehler));
     QCOMPARE(erg.neu, erwartet.size());
     QCOMPARE(gaeste(db), erwartet);
+}
+
+void TestImport::streetLinesAndSalutations_data()
+{
+    QTest::addColumn<QString>("datei");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("erwartet"); // salutation|street|number|addition
+    QTest::addColumn<QString>("summary");
+    const QString ohne =
+        "1 Gast wird importiert (1 davon ohne Anrede, sie bleibt leer), 0 fehlerhafte Zeilen (1 Zeile gelesen)";
+    const QString mit = "1 Gast wird importiert, 0 fehlerhafte Zeilen (1 Zeile gelesen)";
+    QTest::newRow("second line of the street cell")
+        << "a.csv"
+        << QByteArray("Anrede;Name;Vorname;Strasse;PLZ;Ort\nFrau;Huber;Eva;\"Am M\xc3\xbc"
+                      "hlbach 7\nHinterhaus\";3000;Bern\n")
+        << "Frau|Am Mühlbach|7|Hinterhaus" << mit;
+    QTest::newRow("CR LF and three lines, number column and addition column")
+        << "b.csv"
+        << QByteArray("Anrede;Name;Vorname;Strasse;Hausnummer;Adresszusatz;PLZ;Ort\r\n"
+                      "Herr;Huber;Max;\"Am M\xc3\xbc"
+                      "hlbach\r\nHinterhaus\r\n2. Stock\";7;c/o Meier;3000;Bern\r\n")
+        << "Herr|Am Mühlbach|7|Hinterhaus, 2. Stock, c/o Meier" << mit;
+    QTest::newRow("vCard 4 with GENDER")
+        << "c.vcf" << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nN:Huber;Eva;;;\r\nGENDER:F\r\nEND:VCARD\r\n")
+        << "Frau|||" << mit;
+    QTest::newRow("vCard without a salutation")
+        << "d.vcf" << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Huber;Eva;;;\r\nEND:VCARD\r\n") << "|||" << ohne;
+}
+
+// A street cell of several lines gives the address addition; a card's
+// salutation comes from the card, or stays empty and the plan says so.
+void TestImport::streetLinesAndSalutations()
+{
+    QFETCH(QString, datei);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, erwartet);
+    QFETCH(QString, summary);
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QTemporaryDir dir;
+    const import_dateien::Tabelle t = lesenAus(dir, datei, bytes);
+    const Plan plan = planen(t, import_zuordnung::erkenne(t.kopf), {QStringLiteral("Hochzeit")});
+    QVERIFY(plan.fehler.isEmpty());
+    QCOMPARE(zusammenfassung(plan, t.zeilen.size()), summary);
+    QCOMPARE(plan.neue_anreden,
+             erwartet.startsWith('|') ? QStringList{"(leer, für die Gäste ohne Anrede)"} : QStringList());
+    const Ergebnis erg = schreiben(plan, true, false);
+    QVERIFY2(erg.ok, qPrintable(erg.fehler));
+    QCOMPARE(db.value("select concat_ws('|', ifnull(a.anrede_name, ''), ifnull(p.strasse, ''), ifnull(p.haus_nr, ''), "
+                      "ifnull(p.adr_zusatz, '')) from person p join anrede a on a.anrede_pk = p.anrede_fk "
+                      "where p.name = 'Huber'"),
+             erwartet);
+    // No salutation named "(ohne Anrede)" or the like is made.
+    QCOMPARE(db.value("select count(*) from anrede where anrede_name like '(%'"), "0");
 }
 
 void TestImport::handlesDuplicates_data()
@@ -704,6 +765,75 @@ void TestImport::remarkLongerThanItsColumnIsListed()
     QCOMPARE(db.value("select group_concat(name) from person"), "Kurz");
 }
 
+// A NUL, another control character or a mark that turns the text around is
+// no part of a name: the row is listed with its line and never stored.
+void TestImport::cellsNoNameHoldsAreListed_data()
+{
+    QTest::addColumn<QByteArray>("zeile");
+    QTest::addColumn<QString>("grund");
+    QTest::newRow("NUL in the name") << QByteArray("Ab\0c;Lea;3000;Bern;", 19)
+                                     << "Das Feld \"Name\" enthält ein Nullzeichen (NUL); bitte entfernen.";
+    QTest::newRow("right-to-left override in the first name")
+        << QString::fromUtf16(u"Lang;\u202Eexe.live;3000;Bern;").toUtf8()
+        << "Das Feld \"Vorname\" enthält das unsichtbare Steuerzeichen U+202E; bitte entfernen.";
+    QTest::newRow("bell in the place") << QByteArray("Lang;Lea;3000;Be\arn;")
+                                       << "Das Feld \"Ort\" enthält das unsichtbare Steuerzeichen U+0007; bitte "
+                                          "entfernen.";
+}
+
+void TestImport::cellsNoNameHoldsAreListed()
+{
+    QFETCH(QByteArray, zeile);
+    QFETCH(QString, grund);
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QTemporaryDir dir;
+    const import_dateien::Tabelle tabelle =
+        lesenAus(dir, "steuer.csv", "Name;Vorname;PLZ;Ort;Bemerkung\nKurz;Kai;3000;Bern;ok\n" + zeile + "\n");
+    const Plan plan = planen(tabelle, import_zuordnung::erkenne(tabelle.kopf), {"Hochzeit"});
+    QCOMPARE(plan.fehler.size(), 1);
+    QCOMPARE(plan.fehler.first().zeile, 3);
+    QCOMPARE(plan.fehler.first().grund, grund);
+    const QString vorher = stand(db);
+    const Ergebnis erg = schreiben(plan, true, false);
+    QVERIFY(!erg.ok);
+    QVERIFY2(erg.fehler.contains("Zeile 3: " + grund), qPrintable(erg.fehler));
+    QCOMPARE(stand(db), vorher);
+    const Ergebnis ohne = schreiben(plan, true, true);
+    QVERIFY2(ohne.ok, qPrintable(ohne.fehler));
+    QCOMPARE(db.value("select group_concat(name) from person"), "Kurz");
+    QCOMPARE(db.value("select count(*) from person where instr(name, char(0)) > 0 or instr(vorname, char(0)) > 0"),
+             "0");
+}
+
+// An event chosen for every guest that its column cannot hold is refused in
+// German words naming the field, before anything is written, in the window's
+// plan and on the command line.
+void TestImport::eventTooLongIsRefusedBeforeWriting()
+{
+    TestDatabase db;
+    REQUIRE_DB(db);
+    const QString vorher = stand(db);
+    const QString fest = QStringLiteral("Hochzeitsfeier26"); // 16 characters
+    const QString meldung = "„" + fest + "“: Das Feld \"Fest\" darf höchstens 15 Zeichen lang sein, es hat 16.";
+    QTemporaryDir dir;
+    const import_dateien::Tabelle tabelle = lesenAus(dir, "fest.csv", "Name;Vorname;PLZ;Ort\nKurz;Kai;3000;Bern\n");
+    try {
+        planen(tabelle, import_zuordnung::erkenne(tabelle.kopf), {fest});
+        QFAIL("planned an event its column cannot hold");
+    } catch (const DbError &e) {
+        QCOMPARE(e.message(), meldung);
+    }
+    QString out, err;
+    QCOMPARE(cli({"import", writeTempFile(dir, "fest2.csv", "Name;Vorname;PLZ;Ort\nKurz;Kai;3000;Bern\n"), "--fest",
+                  fest, "--neu-anlegen", "--db", db.name()},
+                 &out, &err),
+             1);
+    QVERIFY2(err.contains(meldung), qPrintable(err));
+    QVERIFY2(!err.contains("Data too long"), qPrintable(err));
+    QCOMPARE(stand(db), vorher);
+}
+
 // The guest a duplicate row should complete is deleted by a second user
 // after planning: the import stops, names the guest in German and leaves
 // every row as it was.
@@ -727,19 +857,44 @@ void TestImport::completedGuestDeletedMeanwhile()
     QCOMPARE(stand(db), vorher);
 }
 
+void TestImport::exportImportExportGivesTheSameBytes_data()
+{
+    QTest::addColumn<QString>("kodierung");
+    QTest::newRow("windows-1252") << "windows-1252";
+    QTest::newRow("utf-8") << "utf-8";
+}
+
+// The program's own export, read back by the import and exported again,
+// gives the same bytes; cells kept from being formulas come back as they were
+// stored, a phone number as it is.
 void TestImport::exportImportExportGivesTheSameBytes()
 {
+    QFETCH(QString, kodierung);
+    const QString formel = QStringLiteral("=HYPERLINK(\"http://x\",\"y\")");
     QByteArray erste;
     {
         TestDatabase quelle;
         REQUIRE_DB(quelle);
         QVERIFY(seedExportData(quelle));
-        db_pipe pipe;
-        ExportListen rows;
-        QCOMPARE(pipe.export_person(IdListe({1, 2, 3}), IdListe({1, 2, 3}), rows), 0);
-        erste = export_dateien::adressen(rows);
+        QVERIFY(execBound(quelle,
+                          QStringLiteral("insert into person (person_pk, anrede_fk, ort_fk, name, vorname) values "
+                                         "(50, 1, 1, ?, '@SUM(1)'), (51, 1, 1, 'Nowak', ?)"),
+                          {formel, QString::fromUtf16(u"\u0141ukasz")}));
+        QVERIFY(quelle.exec("insert into ordnung (person_fk, stimme_fk) values (50, 1), (51, 1)"));
+        QVERIFY(quelle.exec("insert into telefon (person_fk, nummer_fk, nummer) values (50, 1, '=1+1'), "
+                            "(51, 1, '+41 79 123 45 67')"));
+        QString out, err;
+        QBuffer puffer(&erste);
+        puffer.open(QIODevice::WriteOnly);
+        QTextStream o(&out), e(&err);
+        QCOMPARE(runCli({"gastwerk-cli", "export", "adressen", "--fest", "1,2,3", "--nummer", "1,2,3", "--kodierung",
+                         kodierung, "--db", quelle.name(), "-o", "-"},
+                        o, e, &puffer),
+                 0);
     }
     QVERIFY(erste.size() > 500);
+    QVERIFY(erste.contains("'=HYPERLINK("));
+    QVERIFY(erste.contains("\t+41 79 123 45 67\t"));
     QTemporaryDir dir;
     const QString datei = writeTempFile(dir, "adressen.tab", erste);
 
@@ -749,13 +904,20 @@ void TestImport::exportImportExportGivesTheSameBytes()
     QCOMPARE(cli({"import", datei, "--neu-anlegen", "--db", ziel.name()}, &out, &err), 0);
     QVERIFY2(err.isEmpty(), qPrintable(err));
     QVERIFY2(out.contains("Neues Fest: Polterabend"), qPrintable(out));
-    QCOMPARE(ziel.count("person"), 7);
+    QCOMPARE(ziel.count("person"), 9);
+    QCOMPARE(ziel.value("select concat(vorname, ' ', t.nummer) from person p join telefon t on t.person_fk = "
+                        "p.person_pk where p.name = '" + QString(formel).replace("'", "''") + "'"),
+             QStringLiteral("@SUM(1) =1+1"));
+    QCOMPARE(ziel.value("select concat(vorname, ' ', t.nummer) from person p join telefon t on t.person_fk = "
+                        "p.person_pk where p.name = 'Nowak'"),
+             kodierung == "utf-8" ? QString::fromUtf16(u"\u0141ukasz +41 79 123 45 67")
+                                  : QStringLiteral("?ukasz +41 79 123 45 67"));
     QByteArray zweite;
     QBuffer puffer(&zweite);
     puffer.open(QIODevice::WriteOnly);
     QTextStream o(&out), e(&err);
-    QCOMPARE(runCli({"gastwerk-cli", "export", "adressen", "--fest", "1,2,3", "--nummer", "1,2,3", "--db",
-                     ziel.name(), "-o", "-"},
+    QCOMPARE(runCli({"gastwerk-cli", "export", "adressen", "--fest", "1,2,3", "--nummer", "1,2,3", "--kodierung",
+                     kodierung, "--db", ziel.name(), "-o", "-"},
                     o, e, &puffer),
              0);
     QCOMPARE(zweite, erste);
@@ -776,6 +938,10 @@ void TestImport::cliProbeAndRefusals()
              qPrintable(out));
     QVERIFY2(out.contains("Zeile 5: neu NORA ist schon da (Zeile 4)"), qPrintable(out));
     QVERIFY2(out.contains("nichts geschrieben"), qPrintable(out));
+    // How many the import would write, not how many rows the file has.
+    QVERIFY2(out.contains(": 2 Gäste werden importiert (2 davon ohne Anrede, sie bleibt leer), 2 Gäste werden "
+                          "ergänzt, 0 fehlerhafte Zeilen (4 Zeilen gelesen)\n"),
+             qPrintable(out));
     QCOMPARE(stand(db), vorher);
 
     QCOMPARE(cli({"import", fixture("duplikate.csv"), "--fest", "Hochzeit", "--duplikate", "vielleicht", "--db",

@@ -3,6 +3,7 @@
 #include "fake_messages.h"
 #include "guest_fixture.h"
 #include "lost_answer.h"
+#include "other_planner.h"
 #include "test_env.h"
 
 #include <QScopeGuard>
@@ -43,11 +44,25 @@ private slots:
     void refusalTexts_data();
     void refusalTexts();
 
+    void twoPlannersOnOneGuest_data();
+    void twoPlannersOnOneGuest();
+    void changedAgainWhileAsked();
+    void giftsAndRemarkOfTwoPlanners_data();
+    void giftsAndRemarkOfTwoPlanners();
+    void deadlockAtCommitLosesNothing_data();
+    void deadlockAtCommitLosesNothing();
+    void lockWaitTimeoutOnAPage_data();
+    void lockWaitTimeoutOnAPage();
+    void numberRemovedThatTheOtherChanged_data();
+    void numberRemovedThatTheOtherChanged();
+
 private:
     // Guest 1 "Müller Käthi" with two numbers, two gifts and event 1; the
     // values the card would show of it.
     karte::Person seed();
     QString state();
+    // Guest 1's row, numbers and events as one line, read on another connection.
+    QString guest();
 
     std::unique_ptr<FakeMessages> m_messages;
     std::unique_ptr<TestDatabase> m_db;
@@ -85,6 +100,8 @@ karte::Person TestKarteSpeichern::seed()
     p.anrede_id = 1;
     p.feste = p.feste_gelesen = {1};
     p.nummern = {{1, 1, QStringLiteral("031")}, {2, 1, QStringLiteral("079")}};
+    // As the card read it.
+    p.gelesen = std::make_shared<karte::Person>(p);
     return p;
 }
 
@@ -100,6 +117,16 @@ QString TestKarteSpeichern::state()
             "(select group_concat(concat(telefon_pk, ':', nummer_fk, ',', nummer) order by telefon_pk) from `%1`.telefon), "
             "(select group_concat(concat(PERSON_FK, '-', STIMME_FK) order by STIMME_FK) from `%1`.ordnung), "
             "(select group_concat(concat(geschenk_pk, ':', was) order by geschenk_pk) from `%1`.geschenk))")
+            .arg(m_db->name()));
+}
+
+QString TestKarteSpeichern::guest()
+{
+    return TestServer::adminValue(
+        QStringLiteral("select concat_ws('|', name, vorname, ifnull(strasse, ''), ort_fk, anrede_fk, eingeladen, "
+                       "(select group_concat(concat(nummer_fk, ':', nummer) order by telefon_pk) from `%1`.telefon), "
+                       "(select group_concat(STIMME_FK order by STIMME_FK) from `%1`.ordnung)) "
+                       "from `%1`.person where person_pk = 1")
             .arg(m_db->name()));
 }
 
@@ -139,6 +166,15 @@ void TestKarteSpeichern::refusedBeforeWriting_data()
                               << "Im Feld \"Ort\" ist kein Ort gewählt. Bitte einen Ort wählen.";
     QTest::newRow("house number too long") << "haus 12345678901" << int(karte::Feld::hausnummer)
                                            << "Das Feld \"Hausnummer\" darf höchstens 10 Zeichen lang sein, es hat 11.";
+    QTest::newRow("first name too long") << "vorname " + QString(51, QLatin1Char('x')) << int(karte::Feld::vorname)
+                                         << "Das Feld \"Vorname\" darf höchstens 50 Zeichen lang sein, es hat 51.";
+    QTest::newRow("NUL in the name") << QString("name Ab") + QChar(0) + "c" << int(karte::Feld::name)
+                                     << "Das Feld \"Name\" enthält ein Nullzeichen (NUL); bitte entfernen.";
+    QTest::newRow("right-to-left override in the first name")
+        << QString::fromUtf16(u"vorname \u202Eexe.live") << int(karte::Feld::vorname)
+        << "Das Feld \"Vorname\" enthält das unsichtbare Steuerzeichen U+202E; bitte entfernen.";
+    QTest::newRow("tab in the address addition") << "zusatz a\tb" << int(karte::Feld::zusatz)
+                                                 << "Das Feld \"Adresszusatz\" enthält einen Tabulator; bitte entfernen.";
     QTest::newRow("number without kind") << "art 0" << int(karte::Feld::nummer_art)
                                          << "In Zeile 2 der Nummern ist keine Nummerart gewählt. Bitte eine "
                                             "Nummerart wählen.";
@@ -166,6 +202,12 @@ void TestKarteSpeichern::refusedBeforeWriting()
         p.hausnummer = wert;
     else if (change.startsWith("art"))
         p.nummern[1].art_id = 0;
+    else if (change.startsWith("vorname"))
+        p.vorname = wert;
+    else if (change.startsWith("name"))
+        p.name = wert;
+    else if (change.startsWith("zusatz"))
+        p.zusatz = wert;
     const karte::Ergebnis e = karte::speichere_person(p, true);
     QVERIFY(!e.ok);
     QCOMPARE(int(e.feld), feld);
@@ -295,7 +337,7 @@ void TestKarteSpeichern::killedConnectionLosesNothing()
     const QString ours = m_db->value(QStringLiteral("select connection_id()"));
     karte::Ergebnis e;
     const QString failure = TestServer::whileAnotherUserWaits(
-        m_db->name(), ours, QStringLiteral("select * from telefon where telefon_pk = 2 for update"),
+        m_db->name(), ours, QStringLiteral("select * from telefon where telefon_pk = 1 for update"),
         QStringLiteral("kill connection ") + ours, [&] { e = karte::speichere_person(p, true); });
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QVERIFY(!e.ok);
@@ -547,6 +589,10 @@ void TestKarteSpeichern::valuesAtTheLimit_data()
     QTest::newRow("name of 51 emoji") << "name" << emoji.repeated(51)
                                       << "Die Daten wurden nicht gespeichert. Das Feld \"Name\" darf höchstens 50 "
                                          "Zeichen lang sein, es hat 51.";
+    // The column's 50, as the import stores them: such a guest is saved on
+    // the card again, and made anew by the card.
+    QTest::newRow("first name of 50") << "vorname" << QStringLiteral("é").repeated(49) + emoji << "";
+    QTest::newRow("new guest, first name of 50") << "neu" << QStringLiteral("Ä").repeated(50) << "";
     QTest::newRow("number of 50 umlauts and emoji") << "nummer" << QStringLiteral("ä").repeated(25) + emoji.repeated(25)
                                                     << "";
     QTest::newRow("gift of 250 emoji") << "was" << emoji.repeated(250) << "";
@@ -572,6 +618,20 @@ void TestKarteSpeichern::valuesAtTheLimit()
         p.name = value;
         ok = karte::speichere_person(p, false).ok;
         stored = m_db->value("select name from person");
+    } else if (field == "vorname") {
+        p.vorname = value;
+        ok = karte::speichere_person(p, false).ok;
+        stored = m_db->value("select vorname from person");
+    } else if (field == "neu") {
+        karte::Person neu = p;
+        neu.person_nr = 0;
+        neu.vorname = value;
+        neu.feste_gelesen.clear();
+        for (karte::Nummer &n : neu.nummern)
+            n.telefon_pk = 0;
+        const karte::Ergebnis e = karte::speichere_person(neu, false);
+        ok = e.ok;
+        stored = m_db->value(QStringLiteral("select vorname from person where person_pk = %1").arg(e.person_nr));
     } else if (field == "nummer") {
         p.nummern[0].text = value;
         ok = karte::speichere_person(p, true).ok;
@@ -623,6 +683,393 @@ void TestKarteSpeichern::refusalTexts()
     QFETCH(QString, server);
     QFETCH(QString, text);
     QCOMPARE(karte::fehlertext(DbError(server, code)), text);
+}
+
+void TestKarteSpeichern::twoPlannersOnOneGuest_data()
+{
+    QTest::addColumn<QString>("other");   // planner B's statements, committed after A read the card
+    QTest::addColumn<QString>("ours");    // planner A's changes on the card: field=value;...
+    QTest::addColumn<QString>("answers"); // Y write ours, N keep B's, C Escape
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("stored");
+
+    const QString b = "update `%1`.person set strasse = 'Bahnhofstr. 2' where person_pk = 1";
+    const QString street = "Die Strasse wurde inzwischen von (leer) auf \"Bahnhofstr. 2\" geändert. Ihre Eingabe: "
+                           "\"Dorfgasse 5\". Soll Ihre Eingabe gespeichert werden? Nein behält den geänderten Wert.";
+    QTest::newRow("different fields both survive")
+        << b << "name=Meier" << "" << "" << true << "Meier|Käthi|Bahnhofstr. 2|1|1|0|1:031,1:079|1";
+    QTest::newRow("same field, the other's value kept")
+        << b << "strasse=Dorfgasse 5;name=Meier" << "N" << street << true
+        << "Meier|Käthi|Bahnhofstr. 2|1|1|0|1:031,1:079|1";
+    QTest::newRow("same field, ours written")
+        << b << "strasse=Dorfgasse 5;name=Meier" << "Y" << street << true
+        << "Meier|Käthi|Dorfgasse 5|1|1|0|1:031,1:079|1";
+    // Escape: not one field of the page is written, the other's change stays.
+    QTest::newRow("same field, Escape writes nothing")
+        << b << "strasse=Dorfgasse 5;name=Meier" << "C" << street << false
+        << "Müller|Käthi|Bahnhofstr. 2|1|1|0|1:031,1:079|1";
+    QTest::newRow("same field, same value") << "update `%1`.person set strasse = 'Dorfgasse 5'"
+                                            << "strasse=Dorfgasse 5" << "" << "" << true
+                                            << "Müller|Käthi|Dorfgasse 5|1|1|0|1:031,1:079|1";
+    // A change of case is a change: the server's comparison would call them equal.
+    QTest::newRow("case changed by the other")
+        << "update `%1`.person set name = 'MÜLLER'" << "name=Müllerin" << "N"
+        << "Der Name wurde inzwischen von \"Müller\" auf \"MÜLLER\" geändert. Ihre Eingabe: \"Müllerin\". Soll Ihre "
+           "Eingabe gespeichert werden? Nein behält den geänderten Wert."
+        << true << "MÜLLER|Käthi||1|1|0|1:031,1:079|1";
+    QTest::newRow("place changed by both, shown by name")
+        << "insert into `%1`.ort (plz, ortname) values ('8000', 'Zürich'), ('4000', 'Basel');"
+           "update `%1`.person set ort_fk = 2"
+        << "ort=3" << "Y"
+        << "Der Ort wurde inzwischen von \"3000 Bern\" auf \"8000 Zürich\" geändert. Ihre Eingabe: \"4000 Basel\". "
+           "Soll Ihre Eingabe gespeichert werden? Nein behält den geänderten Wert."
+        << true << "Müller|Käthi||3|1|0|1:031,1:079|1";
+    QTest::newRow("tick changed by both")
+        << "update `%1`.person set eingeladen = 1" << "ehren=0;vorname=Kathrin" << "" << "" << true
+        << "Müller|Kathrin||1|1|1|1:031,1:079|1";
+    QTest::newRow("number changed by both")
+        << "update `%1`.telefon set nummer = '031 B' where telefon_pk = 1" << "nummer0=031 A" << "N"
+        << "Die Nummer wurde inzwischen von \"031\" auf \"031 B\" geändert. Ihre Eingabe: \"031 A\". Soll Ihre "
+           "Eingabe gespeichert werden? Nein behält den geänderten Wert."
+        << true << "Müller|Käthi||1|1|0|1:031 B,1:079|1";
+    QTest::newRow("number kind by one, its text by the other")
+        << "update `%1`.telefon set nummer = '031 B' where telefon_pk = 1" << "art0=2" << "" << "" << true
+        << "Müller|Käthi||1|1|0|2:031 B,1:079|1";
+    // A number the other planner added and one A added: both stay, once each.
+    QTest::newRow("numbers added by both")
+        << "insert into `%1`.telefon (person_fk, nummer_fk, nummer) values (1, 1, 'B neu')" << "neu=A neu" << ""
+        << "" << true << "Müller|Käthi||1|1|0|1:031,1:079,1:B neu,1:A neu|1";
+    QTest::newRow("events of both survive")
+        << "insert into `%1`.ordnung values (1, 2)" << "feste=" << "" << "" << true
+        << "Müller|Käthi||1|1|0|1:031,1:079|2";
+    QTest::newRow("event added by both") << "insert into `%1`.ordnung values (1, 2)" << "feste=1,2" << "" << ""
+                                         << true << "Müller|Käthi||1|1|0|1:031,1:079|1,2";
+    QTest::newRow("guest deleted meanwhile")
+        << "delete from `%1`.geschenk where person_fk = 1;delete from `%1`.person where person_pk = 1"
+        << "strasse=Dorfgasse 5" << "" << "" << false << "";
+}
+
+// Planner A read the card, planner B changed the guest on another
+// connection and committed, then A saves. What only one of them changed is
+// kept from each; a field both changed is a question naming both values,
+// and nothing is written before it is answered.
+void TestKarteSpeichern::twoPlannersOnOneGuest()
+{
+    QFETCH(QString, other);
+    QFETCH(QString, ours);
+    QFETCH(QString, answers);
+    QFETCH(QString, question);
+    QFETCH(bool, ok);
+    QFETCH(QString, stored);
+    karte::Person p = seed();
+    for (const QString &sql : other.split(';', Qt::SkipEmptyParts))
+        QVERIFY(TestServer::adminExec(sql.arg(m_db->name())));
+    for (const QString &change : ours.split(';')) {
+        const QString feld = change.section('=', 0, 0);
+        const QString wert = change.section('=', 1);
+        if (feld == "name")
+            p.name = wert;
+        else if (feld == "vorname")
+            p.vorname = wert;
+        else if (feld == "strasse")
+            p.strasse = wert;
+        else if (feld == "ort")
+            p.ort_id = wert.toInt();
+        else if (feld == "ehren")
+            p.ehren = wert == "1";
+        else if (feld == "nummer0")
+            p.nummern[0].text = wert;
+        else if (feld == "art0")
+            p.nummern[0].art_id = wert.toInt();
+        else if (feld == "neu")
+            p.nummern.append({0, 1, wert});
+        else if (feld == "feste") {
+            p.feste.clear();
+            for (const QString &k : wert.split(',', Qt::SkipEmptyParts))
+                p.feste << k.toInt();
+        }
+    }
+    for (const QChar a : answers)
+        m_messages->answer(a == 'Y' ? msg::Answer::Yes : a == 'N' ? msg::Answer::No : msg::Answer::Cancel);
+    const karte::Ergebnis e = karte::speichere_person(p, true);
+    QCOMPARE(e.ok, ok);
+    QStringList questions;
+    for (const FakeMessages::Box &box : m_messages->boxes())
+        if (box.kind == msg::Kind::Confirmation) {
+            questions << box.text;
+            // Enter keeps the other's value; Escape leaves the question.
+            QCOMPARE(box.preset, msg::Answer::No);
+            QVERIFY(box.cancellable);
+        }
+    QCOMPARE(questions, question.isEmpty() ? QStringList() : QStringList(question));
+    if (answers == "C") {
+        QVERIFY(m_messages->errors().isEmpty());
+        QCOMPARE(int(e.feld), int(karte::Feld::strasse));
+    } else if (stored.isEmpty()) {
+        QCOMPARE(m_messages->errors(), QStringList("Die Person wurde inzwischen an anderer Stelle gelöscht. "
+                                                   "Personendaten können nicht korrigiert werden."));
+    } else {
+        QCOMPARE(m_messages->errors(), QStringList());
+    }
+    QCOMPARE(guest(), stored);
+}
+
+// A third change comes while the user answers: the guarded write finds the
+// row changed again, the page is planned anew and the user asked about the
+// new value; the first answer is not taken for it.
+void TestKarteSpeichern::changedAgainWhileAsked()
+{
+    karte::Person p = seed();
+    QVERIFY(TestServer::adminExec(QStringLiteral("update `%1`.person set strasse = 'B' where person_pk = 1")
+                                      .arg(m_db->name())));
+    p.strasse = QStringLiteral("A");
+    p.nummern[1].text = QStringLiteral("079 A");
+    m_messages->whileAsked([this] {
+        QVERIFY(TestServer::adminExec(QStringLiteral("update `%1`.person set strasse = 'C' where person_pk = 1")
+                                          .arg(m_db->name())));
+    });
+    m_messages->answerYes();
+    m_messages->answerNo();
+    QVERIFY(karte::speichere_person(p, true).ok);
+    QCOMPARE(m_messages->texts().size(), 2);
+    QVERIFY2(m_messages->texts().at(1).startsWith("Die Strasse wurde inzwischen von (leer) auf \"C\" geändert."),
+             qPrintable(m_messages->texts().at(1)));
+    QCOMPARE(guest(), QStringLiteral("Müller|Käthi|C|1|1|0|1:031,1:079 A|1"));
+}
+
+void TestKarteSpeichern::giftsAndRemarkOfTwoPlanners_data()
+{
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<QString>("page");    // gifts (A thanks for the book), remove (A removes it) or remark
+    QTest::addColumn<QString>("answers");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("stored");
+
+    QTest::newRow("gift: description by B, thanks by A")
+        << "update `%1`.geschenk set was = 'Vase (B)' where geschenk_pk = 2" << "gifts" << "" << "" << true
+        << "Vase:1:2016-12-24,Vase (B):1:2015-03-01";
+    QTest::newRow("gift: date by both, B's kept")
+        << "update `%1`.geschenk set wan = '2015-04-01' where geschenk_pk = 2" << "gifts" << "N"
+        << "Das Datum des Geschenks wurde inzwischen von \"01.03.2015\" auf \"01.04.2015\" geändert. Ihre Eingabe: "
+           "\"02.03.2015\". Soll Ihre Eingabe gespeichert werden? Nein behält den geänderten Wert."
+        << true << "Vase:1:2016-12-24,Buch:1:2015-04-01";
+    QTest::newRow("gift deleted meanwhile")
+        << "delete from `%1`.geschenk where geschenk_pk = 2" << "gifts" << "" << "" << false << "Vase:1:2016-12-24";
+    const QString removed = "Das Geschenk \"Buch\" wurde inzwischen an anderer Stelle geändert, es ist jetzt: "
+                            "01.03.2015, \"Buch (B)\", verdankt: nein. Soll es trotzdem gelöscht werden? Nein behält "
+                            "das Geschenk.";
+    const QString changedByB = "update `%1`.geschenk set was = 'Buch (B)' where geschenk_pk = 2";
+    QTest::newRow("gift removed by A, changed by B, kept") << changedByB << "remove" << "N" << removed << true
+                                                           << "Vase:1:2016-12-24,Buch (B):0:2015-03-01";
+    QTest::newRow("gift removed by A, changed by B, removed") << changedByB << "remove" << "Y" << removed << true
+                                                              << "Vase:1:2016-12-24";
+    QTest::newRow("gift removed by A, changed by B, Escape") << changedByB << "remove" << "C" << removed << false
+                                                             << "Vase:1:2016-12-24,Buch (B):0:2015-03-01";
+    QTest::newRow("gift removed by A, unchanged") << "update `%1`.geschenk set was = 'Vase' where geschenk_pk = 1"
+                                                  << "remove" << "" << "" << true << "Vase:1:2016-12-24";
+    QTest::newRow("remark by both, ours written")
+        << "update `%1`.person set bemerkung = 'von B'" << "remark" << "Y"
+        << "Die Bemerkung wurde inzwischen von (leer) auf \"von B\" geändert. Ihre Eingabe: \"von A\nzwei\". Soll "
+           "Ihre Eingabe gespeichert werden? Nein behält den geänderten Wert."
+        << true << "von A\r\nzwei";
+    QTest::newRow("remark by both, Escape") << "update `%1`.person set bemerkung = 'von B'" << "remark" << "C"
+                                            << "Die Bemerkung wurde inzwischen von (leer) auf \"von B\" geändert. "
+                                               "Ihre Eingabe: \"von A\nzwei\". Soll Ihre Eingabe gespeichert "
+                                               "werden? Nein behält den geänderten Wert."
+                                            << false << "von B";
+    QTest::newRow("remark by B, name by A: remark untouched")
+        << "update `%1`.person set bemerkung = 'von B'" << "remark unchanged" << "" << "" << true << "von B";
+}
+
+void TestKarteSpeichern::giftsAndRemarkOfTwoPlanners()
+{
+    QFETCH(QString, other);
+    QFETCH(QString, page);
+    QFETCH(QString, answers);
+    QFETCH(QString, question);
+    QFETCH(bool, ok);
+    QFETCH(QString, stored);
+    const karte::Person p = seed();
+    // As the grid read them.
+    const QList<karte::Geschenk> gelesen{{1, "24.12.2016", "Vase", "ja"}, {2, "01.03.2015", "Buch", "nein"}};
+    QVERIFY(TestServer::adminExec(other.arg(m_db->name())));
+    for (const QChar a : answers)
+        m_messages->answer(a == 'Y' ? msg::Answer::Yes : a == 'N' ? msg::Answer::No : msg::Answer::Cancel);
+    karte::Ergebnis e;
+    QString now;
+    if (page == "remove") {
+        e = karte::speichere_geschenke(p.person_nr, {1, 2}, {gelesen[0]}, gelesen);
+        now = TestServer::adminValue(QStringLiteral("select group_concat(concat(was, ':', danke + 0, ':', wan) "
+                                                    "order by geschenk_pk) from `%1`.geschenk")
+                                         .arg(m_db->name()));
+    } else if (page == "gifts") {
+        // A thanks for the book and moves its date by a day.
+        const bool date = !question.isEmpty();
+        e = karte::speichere_geschenke(p.person_nr, {1, 2},
+                                       {gelesen[0], {2, date ? "02.03.2015" : "01.03.2015", "Buch", "ja"}}, gelesen);
+        now = TestServer::adminValue(QStringLiteral("select group_concat(concat(was, ':', danke + 0, ':', wan) "
+                                                    "order by geschenk_pk) from `%1`.geschenk")
+                                         .arg(m_db->name()));
+    } else {
+        e = page == "remark" ? karte::speichere_bemerkung(p.person_nr, "von A\nzwei", QString())
+                             : karte::speichere_bemerkung(p.person_nr, QString(), QString());
+        now = TestServer::adminValue(
+            QStringLiteral("select bemerkung from `%1`.person where person_pk = 1").arg(m_db->name()));
+    }
+    QCOMPARE(e.ok, ok);
+    QStringList questions;
+    for (const FakeMessages::Box &box : m_messages->boxes())
+        if (box.kind == msg::Kind::Confirmation)
+            questions << box.text;
+    QCOMPARE(questions, question.isEmpty() ? QStringList() : QStringList(question));
+    if (!ok && answers != "C")
+        QCOMPARE(m_messages->errors(), QStringList("Das Geschenk \"Buch\" wurde inzwischen an anderer Stelle "
+                                                   "gelöscht. Datensatz der Geschenke kann nicht korrigiert werden."));
+    else
+        QCOMPARE(m_messages->errors(), QStringList());
+    QCOMPARE(now, stored);
+}
+
+void TestKarteSpeichern::deadlockAtCommitLosesNothing_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("other"); // the other planner's statement on a row the page wrote
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("person") << "person" << "update person set vorname = 'Vreni' where person_pk = 1"
+                            << "Müller|Vreni|Dorfgasse 5|1|1|0|1:031,1:079,1:neu|1";
+    QTest::newRow("gifts") << "gifts" << "update geschenk set was = 'Buch (B)' where geschenk_pk = 2"
+                           << "Vase:1,Buch (B):1,Uhr:0";
+    QTest::newRow("remark") << "remark" << "update person set vorname = 'Vreni' where person_pk = 1" << "neu";
+}
+
+// A deadlock with another planner refuses the page's COMMIT: every write of
+// the page is rolled back, the user is told in German, the values stay for
+// the next save, which writes them once; the other planner's change stays.
+void TestKarteSpeichern::deadlockAtCommitLosesNothing()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, other);
+    QFETCH(QString, stored);
+    karte::Person p = seed();
+    p.strasse = QStringLiteral("Dorfgasse 5");
+    p.nummern.append({0, 1, QStringLiteral("neu")});
+    const QList<karte::Geschenk> gelesen{{1, "24.12.2016", "Vase", "ja"}, {2, "01.03.2015", "Buch", "nein"}};
+    const QList<karte::Geschenk> zeilen{gelesen[0], {2, "01.03.2015", "Buch", "ja"}, {0, "1.1.2021", "Uhr", ""}};
+    const auto save = [&] {
+        if (page == "person")
+            return karte::speichere_person(p, true).ok;
+        if (page == "gifts")
+            return karte::speichere_geschenke(1, {1, 2}, zeilen, gelesen).ok;
+        return karte::speichere_bemerkung(1, QStringLiteral("neu"), QString()).ok;
+    };
+    const auto now = [&] {
+        if (page == "gifts")
+            return TestServer::adminValue(QStringLiteral("select group_concat(concat(was, ':', danke + 0) order by "
+                                                         "geschenk_pk) from `%1`.geschenk")
+                                              .arg(m_db->name()));
+        if (page == "remark")
+            return TestServer::adminValue(
+                QStringLiteral("select ifnull(bemerkung, '') from `%1`.person").arg(m_db->name()));
+        return guest();
+    };
+    const QString before = now();
+    {
+        DeadlockAtCommit deadlock(m_db->name(), other);
+        QVERIFY(deadlock.armed());
+        QVERIFY(!save());
+        QCOMPARE(deadlock.ourCode(), 1213);
+        QCOMPARE(deadlock.otherOutcome(), QString());
+    }
+    QCOMPARE(m_messages->errors(),
+             QStringList("Die Daten werden gerade an anderer Stelle bearbeitet. Bitte in einem Moment nochmals "
+                         "speichern. Die Daten können nicht gespeichert werden."));
+    if (page != "gifts")
+        QCOMPARE(now().replace("Vreni", "Käthi"), before);
+    m_messages->clear();
+    QVERIFY(save());
+    QVERIFY(m_messages->boxes().isEmpty());
+    QCOMPARE(now(), stored);
+}
+
+void TestKarteSpeichern::lockWaitTimeoutOnAPage_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("lock");
+    QTest::newRow("gifts") << "gifts" << "select * from geschenk where geschenk_pk = 2 for update";
+    QTest::newRow("remark") << "remark" << "select * from person where person_pk = 1 for update";
+}
+
+// Another planner holds a row of the page longer than this connection waits
+// (a short innodb_lock_wait_timeout of the session): the page is rolled
+// back and the user told; once the other is done, saving writes it once.
+void TestKarteSpeichern::lockWaitTimeoutOnAPage()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, lock);
+    seed();
+    const QList<karte::Geschenk> gelesen{{1, "24.12.2016", "Vase", "ja"}, {2, "01.03.2015", "Buch", "nein"}};
+    const QList<karte::Geschenk> zeilen{{1, "24.12.2016", "Vase", "ja"}, {2, "01.03.2015", "Buch", "ja"},
+                                        {0, "1.1.2021", "Uhr", ""}};
+    const auto save = [&] {
+        return page == "gifts" ? karte::speichere_geschenke(1, {1, 2}, zeilen, gelesen).ok
+                               : karte::speichere_bemerkung(1, QStringLiteral("neu"), QString()).ok;
+    };
+    const QString query = QStringLiteral("select concat_ws(' / ', (select group_concat(concat(was, ':', danke + 0) "
+                                         "order by geschenk_pk) from `%1`.geschenk), (select ifnull(bemerkung, '') "
+                                         "from `%1`.person))")
+                              .arg(m_db->name());
+    const QString before = TestServer::adminValue(query);
+    QVERIFY(m_db->exec(QStringLiteral("set session innodb_lock_wait_timeout = 1")));
+    {
+        OtherPlanner other(m_db->name());
+        QVERIFY(other.ok());
+        QVERIFY(other.exec(lock));
+        QVERIFY(!save());
+    }
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY2(m_messages->errors().first().startsWith("Die Daten werden gerade an anderer Stelle bearbeitet. Bitte in "
+                                                      "einem Moment nochmals speichern."),
+             qPrintable(m_messages->errors().first()));
+    QCOMPARE(TestServer::adminValue(query), before);
+    m_messages->clear();
+    QVERIFY(save());
+    QCOMPARE(TestServer::adminValue(query), page == "gifts" ? "Vase:1,Buch:1,Uhr:0 / " : "Vase:1,Buch:0 / neu");
+}
+
+void TestKarteSpeichern::numberRemovedThatTheOtherChanged_data()
+{
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("deleted");
+    const QString b = "update `%1`.telefon set nummer = '031 B', nummer_fk = 2 where telefon_pk = 1";
+    QTest::newRow("unchanged: deleted without a question") << "" << "" << true;
+    QTest::newRow("changed by B, deleted all the same") << b << "Y" << true;
+    QTest::newRow("changed by B, kept") << b << "N" << false;
+    QTest::newRow("changed by B, Escape") << b << "C" << false;
+}
+
+// A removes a number (at once, on "−") that B changed since A's card read it:
+// the other planner's change is not deleted without a word.
+void TestKarteSpeichern::numberRemovedThatTheOtherChanged()
+{
+    QFETCH(QString, other);
+    QFETCH(QString, answer);
+    QFETCH(bool, deleted);
+    const karte::Person p = seed();
+    if (!other.isEmpty())
+        QVERIFY(TestServer::adminExec(other.arg(m_db->name())));
+    if (!answer.isEmpty())
+        m_messages->answer(answer == "Y" ? msg::Answer::Yes : answer == "N" ? msg::Answer::No : msg::Answer::Cancel);
+    QCOMPARE(karte::loesche_nummer(1, p.person_nr, p.gelesen->nummern[0]), deleted);
+    QCOMPARE(m_messages->texts(), answer.isEmpty() ? QStringList()
+                                                   : QStringList("Die Nummer \"031\" wurde inzwischen an anderer "
+                                                                 "Stelle geändert, sie ist jetzt: Mobil \"031 B\". "
+                                                                 "Soll sie trotzdem gelöscht werden? Nein behält die "
+                                                                 "Nummer."));
+    QCOMPARE(m_db->value("select group_concat(nummer order by telefon_pk) from telefon"),
+             deleted ? "079" : "031 B,079");
 }
 
 QTEST_GUILESS_MAIN(TestKarteSpeichern)

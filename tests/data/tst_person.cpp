@@ -308,7 +308,7 @@ void TestPerson::putPersonRefusedWritesNothing_data()
                                "CONSTRAINT `%2` FOREIGN KEY (`%3`) REFERENCES `%4` (`%5`))";
     QTest::newRow("name of 51 characters") << "name"
                                            << "Data too long for column 'N_NAME' at row 0";
-    QTest::newRow("first name of 31 characters") << "vorname"
+    QTest::newRow("first name of 51 characters") << "vorname"
                                                  << "Data too long for column 'V_NAME' at row 0";
     QTest::newRow("no place chosen") << "ort" << foreignKey.arg("%1", "fk_ort", "ort_fk", "ort", "ort_pk");
     QTest::newRow("no salutation chosen")
@@ -330,7 +330,7 @@ void TestPerson::putPersonRefusedWritesNothing()
     if (field == "name")
         g.name = QString(50, QChar(u'ü')) + "x";
     else if (field == "vorname")
-        g.vorname = QString(30, QChar(u'é')) + "x";
+        g.vorname = QString(50, QChar(u'é')) + "x";
     else if (field == "ort")
         g.ort_fk = 0;
     else if (field == "anrede")
@@ -340,8 +340,11 @@ void TestPerson::putPersonRefusedWritesNothing()
 
     db_pipe pipe;
     QCOMPARE(put(pipe, g), -1);
-    QCOMPARE(m_messages->errors(), QStringList{QString(serverSays).replace("%1", db.name()) +
-                                               ". Personendaten können nicht eingetragen werden."});
+    // A German sentence, the server's own words under the details.
+    QCOMPARE(m_messages->errors().size(), 1);
+    QCOMPARE(m_messages->boxes().first().details, QString(serverSays).replace("%1", db.name()));
+    QVERIFY(m_messages->errors().first().endsWith(". Personendaten können nicht eingetragen werden."));
+    QVERIFY(!m_messages->errors().first().contains(QString(serverSays).replace("%1", db.name())));
     if (field != "table") {
         QCOMPARE(db.count("person"), 0);
         QVERIFY(put(pipe, plainGuest()) > 0);
@@ -451,8 +454,10 @@ void TestPerson::upPersonRefusedKeepsRow()
         g.ort_fk = 0;
 
     QCOMPARE(update(pipe, nummer, g), -1);
-    QCOMPARE(m_messages->errors(), QStringList{QString(serverSays).replace("%1", db.name()) +
-                                               ". Personendaten können nicht korrigiert werden."});
+    QCOMPARE(m_messages->errors().size(), 1);
+    QCOMPARE(m_messages->boxes().first().details, QString(serverSays).replace("%1", db.name()));
+    QVERIFY(m_messages->errors().first().endsWith(". Personendaten können nicht korrigiert werden."));
+    QVERIFY(!m_messages->errors().first().contains(QString(serverSays).replace("%1", db.name())));
     Guest read;
     get(pipe, nummer, read);
     compareWritten(read, plainGuest());
@@ -504,11 +509,12 @@ void TestPerson::getPersonErrorKeepsOutParameters()
     Guest g = hostileGuest();
     QCOMPARE(get(pipe, 1, g), -1);
     compareWritten(g, hostileGuest());
-    QCOMPARE(m_messages->errors(),
-             QStringList{QString("View '%1.v_person' references invalid table(s) or column(s) or function(s) or "
-                                 "definer/invoker of view lack rights to use them")
-                             .arg(db.name()) +
-                         ". Personendaten können nicht ausgelesen werden."});
+    QCOMPARE(m_messages->errors(), QStringList{"Eine Sicht der Datenbank verweist auf Tabellen oder Spalten, die "
+                                               "fehlen. Personendaten können nicht ausgelesen werden."});
+    QCOMPARE(m_messages->boxes().first().details,
+             QString("View '%1.v_person' references invalid table(s) or column(s) or function(s) or "
+                     "definer/invoker of view lack rights to use them")
+                 .arg(db.name()));
 }
 
 // Numbers, events and guest-list rows go with the guest; other guests keep theirs.

@@ -77,7 +77,8 @@ void TestRechte::getRollenameErrorGivesLesen()
     db_pipe pipe;
     QCOMPARE(pipe.get_rollename("root"), "LESEN");
     QCOMPARE(m_messages->errors().size(), 1);
-    QVERIFY(m_messages->errors().first().endsWith("doesn't exist Die Rolle zum Benutzer kann nicht gefunden werden"));
+    QCOMPARE(m_messages->errors().first(),
+             "Die Tabelle rolle fehlt in der Datenbank Die Rolle zum Benutzer kann nicht gefunden werden");
 }
 
 void TestRechte::actionStates_data()

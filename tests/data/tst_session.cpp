@@ -1,4 +1,5 @@
 #include "data/db_pipe.h"
+#include "data/db_upgrade.h"
 #include "db/app_error.h"
 #include "db/main_dm.h"
 #include "fake_messages.h"
@@ -59,10 +60,13 @@ void TestSession::loginFailures_data()
     const QString plus = ". Benutzername oder Passwort ist falsch.";
     const QString min = ". Anmeldung an Datenbank nicht möglich.";
     QTest::newRow("open_plus wrong password") << "plus" << "falsch" << "" << "localhost" << "Access denied" << plus;
-    QTest::newRow("open_plus server unreachable") << "plus" << "" << "" << TestServer::unreachableHost()
-                                                 << "Unknown server host" << plus;
-    QTest::newRow("open_plus missing database") << "plus" << "" << "gibt_es_nicht_42" << "localhost"
-                                                << "Unknown database" << plus;
+    // Not a wrong password: said so in German, the server's words behind.
+    QTest::newRow("open_plus server unreachable")
+        << "plus" << "" << "" << TestServer::unreachableHost() << "Unknown server host"
+        << QString("Der Server unter %1 ist nicht erreichbar.").arg(TestServer::unreachableHost());
+    QTest::newRow("open_plus missing database")
+        << "plus" << "" << "gibt_es_nicht_42" << "localhost" << "Unknown database"
+        << QString("Die Datenbank „gibt_es_nicht_42“ gibt es auf dem eigenen Datenbankserver dieses Computers nicht.");
     QTest::newRow("open_min wrong password") << "min" << "falsch" << "" << "localhost" << "Access denied" << min;
     QTest::newRow("open_db wrong password") << "db" << "falsch" << "" << "localhost" << "Access denied"
                                             << ". Verbindung zur Datenbank kann nicht erstellt werden.";
@@ -96,9 +100,14 @@ void TestSession::loginFailures()
     const FakeMessages::Box box = m_messages->boxes().first();
     QCOMPARE(box.kind, msg::Kind::Error);
     QCOMPARE(box.buttons, "OK");
-    QVERIFY2(box.text.endsWith(sentence), qPrintable(box.text));
     QVERIFY2(box.text.contains(serverSays, Qt::CaseInsensitive), qPrintable(box.text));
-    QVERIFY(!box.text.startsWith(sentence)); // the server's own message comes first
+    if (sentence.startsWith(". ")) {
+        QVERIFY2(box.text.endsWith(sentence), qPrintable(box.text));
+        QVERIFY(!box.text.startsWith(sentence)); // the server's own message comes first
+    } else {
+        QVERIFY2(box.text.startsWith(sentence), qPrintable(box.text));
+        QVERIFY2(!box.text.contains("Passwort ist falsch"), qPrintable(box.text));
+    }
     if (!password.isEmpty())
         QVERIFY(!box.text.contains(password + "'"));
 }
@@ -123,7 +132,8 @@ void TestSession::existSchemaRaisesWithoutServer()
         pipe.exist_schema("feierbuch");
         QFAIL("no error raised");
     } catch (const AppError &e) {
-        QVERIFY2(e.message().contains("Access denied"), qPrintable(e.message()));
+        QVERIFY2(e.message().startsWith("Der Server hat die Anmeldung abgelehnt"), qPrintable(e.message()));
+        QVERIFY2(e.details().contains("Access denied"), qPrintable(e.details()));
         QVERIFY(e.message().endsWith(". Schema kann nicht ermittelt werden."));
     }
     QCOMPARE(m_messages->boxes().size(), 1); // only open_min's own box
@@ -194,7 +204,7 @@ void TestSession::statementsConnectAClosedConnection()
     db_pipe pipe;
     QCOMPARE(pipe.close_db(), 0);
     QVERIFY(!db.dm().db_connection().isOpen());
-    QCOMPARE(pipe.get_db_ver(), "1.2.5.0");
+    QCOMPARE(pipe.get_db_ver(), db_upgrade::aktuelle_version());
     QVERIFY(db.dm().db_connection().isOpen());
     QCOMPARE(pipe.open_db(), 0);
     QCOMPARE(pipe.get_prog_ver(), "1.1.0.0");
@@ -249,8 +259,8 @@ void TestSession::versionErrorsShowBoxAndPlaceholder()
     QCOMPARE(pipe.get_db_ver(), "?.?.?.?");
     const QStringList errors = m_messages->errors();
     QCOMPARE(errors.size(), 2);
-    QVERIFY(errors.at(0).contains("doesn't exist"));
-    QVERIFY(errors.at(0).endsWith("doesn't exist Programmversion kann nicht ermittelt werden"));
+    QCOMPARE(errors.at(0), "Die Tabelle rolle fehlt in der Datenbank Programmversion kann nicht ermittelt werden");
+    QVERIFY(m_messages->boxes().at(0).details.endsWith("rolle' doesn't exist"));
     QVERIFY(errors.at(1).endsWith(" Datenbankversion kann nicht ermittelt werden"));
 }
 
@@ -321,7 +331,9 @@ void TestSession::createDbFailureIsRaised()
         QFAIL("no error raised");
     } catch (const AppError &e) {
         QVERIFY2(e.message().endsWith(". DB kann nicht angelegt werden."), qPrintable(e.message()));
-        QVERIFY2(e.message().startsWith("Incorrect database name"), qPrintable(e.message()));
+        QVERIFY2(e.message().startsWith("Der Name " + QString(70, 'x') + " ist als Name einer Datenbank nicht erlaubt"),
+                 qPrintable(e.message()));
+        QVERIFY2(e.details().startsWith("Incorrect database name"), qPrintable(e.details()));
     }
     QVERIFY(m_messages->boxes().isEmpty());
 }

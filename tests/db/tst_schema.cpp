@@ -1,4 +1,5 @@
 #include "data/db_upgrade.h"
+#include "data/feldregeln.h"
 #include "db/main_dm.h"
 #include "db/sql_util.h"
 #include "fake_messages.h"
@@ -30,6 +31,8 @@ private slots:
     void ordnungInRejects_data();
     void ordnungInRejects();
     void textColumnsTakeAnyCharacter();
+    void procedureParametersAreTheColumns_data();
+    void procedureParametersAreTheColumns();
     void inPersonDataGivesEachConnectionItsOwnRow();
     void inPersonDataHandsBackItsRowWhileAnotherUserInserts();
     void everyTableHasAPrimaryKey();
@@ -69,7 +72,7 @@ void TestSchema::firstRows()
     QCOMPARE(m_db->value("select group_concat(concat(nummer_pk, ':', art_nummer)) from nummer"), "1:Tel.");
     QCOMPARE(m_db->value("select group_concat(concat(ort_pk, ':', plz, ' ', ortname)) from ort"), "1:3000 Bern");
     QCOMPARE(m_db->value("select group_concat(concat(name, '=', recht) separator ',') from rolle"),
-             "ver_db=1.2.5.0,ver_prog=1.1.0.0,root=ERWEITERT");
+             "ver_db=" + db_upgrade::aktuelle_version() + ",ver_prog=1.1.0.0,root=ERWEITERT");
     for (const char *table : {"person", "kategorie", "ordnung", "geschenk", "telefon", "gast"})
         QCOMPARE(m_db->count(table), 0);
     QCOMPARE(m_db->value("select count(*) from information_schema.routines where routine_schema = database()"), "3");
@@ -272,7 +275,6 @@ void TestSchema::inPersonDataHandsBackItsRowWhileAnotherUserInserts()
     QCOMPARE(m_db->value("select @nr"), "1");
 }
 
-
 void TestSchema::everyTableHasAPrimaryKey()
 {
     QCOMPARE(tablesWithoutPrimaryKey(*m_db), QString());
@@ -319,6 +321,66 @@ void TestSchema::upgradeGivesEveryTableAPrimaryKey()
     QVERIFY(!m_db->exec(QStringLiteral("insert into gast (fest_fk, person_fk, name) values (1, %1, 'x')").arg(guest),
                         &error));
     QVERIFY2(error.contains("gast_fest_person"), qPrintable(error));
+}
+
+void TestSchema::procedureParametersAreTheColumns_data()
+{
+    QTest::addColumn<bool>("upgraded");
+    QTest::newRow("new database") << false;
+    QTest::newRow("upgraded from 1.2.1.0") << true;
+}
+
+// A procedure's text parameter takes what its column takes: a first name the
+// import stores (50) is one the card can make a guest with.
+void TestSchema::procedureParametersAreTheColumns()
+{
+    QFETCH(bool, upgraded);
+    if (upgraded) {
+        // in_person_data as 1.2.1.0 had it: first names of 30 characters.
+        QString alt = m_db->value("select routine_definition from information_schema.routines where routine_schema = "
+                                  "database() and routine_name = 'in_person_data'");
+        QVERIFY(!alt.isEmpty());
+        QVERIFY(m_db->exec("drop procedure in_person_data"));
+        QVERIFY(m_db->exec(
+            "create procedure in_person_data(IN STR varchar(100) CHARACTER SET utf8mb4, IN w_ORT INTEGER, "
+            "IN N_NAME VARCHAR(50) CHARACTER SET utf8mb4, IN V_NAME VARCHAR(30) CHARACTER SET utf8mb4, "
+            "IN GEB_DAT DATE, IN IN_JAHR SMALLINT, IN EHREN BOOLEAN, IN ANREDE INTEGER, "
+            "IN HAUS VARCHAR(10) CHARACTER SET utf8mb4, IN GEWOB VARCHAR(50) CHARACTER SET utf8mb4, "
+            "IN ADR_ZUSATZ VARCHAR(50) CHARACTER SET utf8mb4, IN GESCHENK BOOLEAN, IN DANKE BOOLEAN, "
+            "IN antwort boolean, INOUT person_Nr integer) " + alt));
+        QVERIFY(m_db->exec("update rolle set recht = '1.2.1.0' where name = 'ver_db'"));
+        QCOMPARE(m_db->value("select character_maximum_length from information_schema.parameters where "
+                             "specific_schema = database() and specific_name = 'in_person_data' and "
+                             "parameter_name = 'V_NAME'"),
+                 "30");
+        const db_upgrade::Ergebnis e = db_upgrade::ausfuehren();
+        QVERIFY2(e.ok, qPrintable(e.fehler));
+        QCOMPARE(e.nach, db_upgrade::aktuelle_version());
+    }
+    const struct
+    {
+        const char *prozedur, *parameter, *tabelle, *spalte;
+    } paare[] = {
+        {"in_person_data", "STR", "person", "strasse"},    {"in_person_data", "N_NAME", "person", "name"},
+        {"in_person_data", "V_NAME", "person", "vorname"}, {"in_person_data", "HAUS", "person", "haus_nr"},
+        {"in_person_data", "GEWOB", "person", "geworben"}, {"in_person_data", "ADR_ZUSATZ", "person", "adr_zusatz"},
+        {"in_gastlist", "str_name", "gast", "name"},       {"in_gastlist", "str_vorname", "gast", "vorname"},
+        {"ordnung_in", "kat", "stimme", "art_stimme"},
+    };
+    for (const auto &p : paare) {
+        const QString laenge =
+            m_db->value(QStringLiteral("select character_maximum_length from information_schema.parameters where "
+                                       "specific_schema = database() and specific_name = '%1' and parameter_name = '%2'")
+                            .arg(QLatin1String(p.prozedur), QLatin1String(p.parameter)));
+        QVERIFY2(laenge == QString::number(feldregeln::laenge(p.tabelle, p.spalte)),
+                 qPrintable(QStringLiteral("%1.%2: %3").arg(QLatin1String(p.prozedur), QLatin1String(p.parameter),
+                                                           laenge)));
+    }
+    // And a new guest with such a first name is made by the procedure.
+    QVERIFY(m_db->exec(QStringLiteral("call in_person_data('Weg', 1, 'Neu', '%1', null, 0, 0, 1, '1', "
+                                      "'', '', 0, 0, 0, @nr)")
+                           .arg(QString(50, QChar(u'é')))));
+    QCOMPARE(m_db->value("select char_length(vorname) from person where name = 'Neu'"), "50");
 }
 
 QTEST_GUILESS_MAIN(TestSchema)

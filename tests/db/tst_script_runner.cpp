@@ -52,12 +52,12 @@ void TestScriptRunner::split()
 void TestScriptRunner::schemaScriptSplitsIntoItsStatements()
 {
     const QStringList statements = script_runner::split(Tdm_main::scr_create_db);
-    // Checks off and on, 11 tables dropped and created, 3 views dropped and
+    // Checks off and on, 15 tables dropped and created, 3 views dropped and
     // created, 3 procedures dropped and created, 8 rows.
-    QCOMPARE(statements.size(), 2 + 22 + 6 + 6 + 8);
+    QCOMPARE(statements.size(), 2 + 30 + 6 + 6 + 8);
     QVERIFY(statements.at(1).startsWith("DROP TABLE IF EXISTS `stimme`"));
-    QVERIFY(statements.at(33).startsWith("CREATE PROCEDURE `in_gastlist`"));
-    QVERIFY(statements.at(33).endsWith("END"));
+    QVERIFY(statements.at(41).startsWith("CREATE PROCEDURE `in_gastlist`"));
+    QVERIFY(statements.at(41).endsWith("END"));
     QVERIFY(statements.last().startsWith("INSERT INTO `ort`"));
     QVERIFY(script_runner::split(Tdm_main::scr_new_index).isEmpty());
 }

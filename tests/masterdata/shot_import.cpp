@@ -42,7 +42,7 @@ int main(int argc, char *argv[])
         return 1;
     file.write(QStringLiteral("Anrede;Nachname;Vorname;Strasse;PLZ;Ort;Geburtstag;Handy;E-Mail\r\n"
                               "Herr;Müller;Hans;Bahnhofstr. 5;3000;Bern;;079 111 22 33;hans@example.ch\r\n"
-                              "Frau;Keller;Lea;Gerechtigkeitsgasse 9;3000;Bern;24.12.1985;;lea@example.ch\r\n"
+                              "Frau;Keller;Lea;\"Am Mühlbach 7\r\nHinterhaus\";3000;Bern;24.12.1985;;lea@example.ch\r\n"
                               "Frau;Brunner;Sophie;Seestrasse 12a;8002;Zürich;03.07.1991;078 555 66 77;\r\n"
                               "Herr;Zbinden;Beat;Marktgasse 1;3000;Bern;1.3.1962;079 222 33 44;\r\n"
                               "Frau;Kowalska;Ewa;ul. Piotrkowska 12;3000;Bern;1988-02-29;;ewa@example.pl\r\n")

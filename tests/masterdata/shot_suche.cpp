@@ -1,5 +1,5 @@
-// Saves pictures of the guest search, its result list, the deletion list and
-// the place editor for the screenshots in docs/. Adds a few guests and
+// Saves pictures of the guest search, its result list, the deletion list
+// with its question, and the place editor for the screenshots in docs/. Adds a few guests and
 // places to the demo database first. Logs in with the settings of DB.ini.
 //
 //   gastwerk-shots-suche <out-dir>
@@ -9,18 +9,24 @@
 #include "db/db_ini.h"
 #include "db/main_dm.h"
 #include "masterdata/listen_dlg.h"
+#include "masterdata/masterdata_commands.h"
 #include "masterdata/stamm_dlg.h"
+#include "platform/messagebox_widgets.h"
+#include "platform/messages.h"
 
 #include "shot_util.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
 #include <QTextStream>
+#include <QTimer>
 
 namespace {
 
@@ -55,7 +61,11 @@ int main(int argc, char *argv[])
         !exec(QStringLiteral("insert into ordnung (PERSON_FK, STIMME_FK) select person_pk, 1 from person"), err) ||
         !exec(QStringLiteral("insert into ordnung (PERSON_FK, STIMME_FK) select person_pk, 2 from person "
                              "where name like 'M%'"),
-              err))
+              err) ||
+        !exec(QStringLiteral("insert into telefon (person_fk, nummer_fk, nummer) values (2, 1, '079 123 45 67'), "
+                             "(2, 1, 'verena@example.ch')"),
+              err) ||
+        !exec(QStringLiteral("insert into geschenk (person_fk, was) values (2, 'Fondue-Set')"), err))
         return 1;
 
     Tdlg_suche suche;
@@ -80,6 +90,30 @@ int main(int argc, char *argv[])
     if (!saveShot(loeschen, out.filePath(QStringLiteral("loeschen.png")), err))
         return 1;
     loeschen.reject();
+
+    // The question after the list: Verena Müller with her events, numbers and gift.
+    db_pipe::LoeschUmfang umfang;
+    if (!pipe.loesch_umfang(2, umfang))
+        return 1;
+    platform::WidgetMessageService boxes;
+    msg::setService(&boxes);
+    bool frage = false;
+    QTimer::singleShot(0, &app, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        QApplication::processEvents();
+        frage = box->grab().save(out.filePath(QStringLiteral("loeschen_frage.png")));
+        if (QAbstractButton *nein = box->button(QMessageBox::No))
+            nein->click();
+        else
+            box->reject();
+    });
+    msg::confirm(db_pipe::loesch_frage(umfang), masterdata_commands::help_loeschen_frage);
+    if (!frage) {
+        err << "no question came up\n";
+        return 1;
+    }
 
     Tdlg_ort ort;
     if (!saveShot(ort, out.filePath(QStringLiteral("stamm_ort.png")), err))

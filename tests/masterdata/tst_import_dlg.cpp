@@ -116,7 +116,10 @@ void TestImportDlg::previewShowsMappingAndDuplicates()
     QCOMPARE(spalte(dlg, 8)->currentText(), "Nummer: Handy");
     auto *dup = dlg.findChild<QTableWidget *>("tbl_duplikate");
     QCOMPARE(dup->rowCount(), 2);
-    QCOMPARE(dlg.findChild<QLabel *>("lbl_zusammenfassung")->text(), "4 Gäste aus 4 Zeilen, 2 Duplikate, 0 fehlerhafte Zeilen");
+    // What will be imported: the rows less the duplicates skipped.
+    auto *summary = dlg.findChild<QLabel *>("lbl_zusammenfassung");
+    QCOMPARE(summary->text(), "2 Gäste werden importiert (2 davon ohne Anrede, sie bleibt leer), 2 Duplikate werden "
+                              "übersprungen, 0 fehlerhafte Zeilen (4 Zeilen gelesen)");
     QCOMPARE(dup->item(0, 0)->text(), "2");
     QVERIFY(dup->item(0, 2)->text().contains("Karte 1"));
     QCOMPARE(dup->item(1, 2)->text(), "Zeile 4");
@@ -149,10 +152,15 @@ void TestImportDlg::importWritesTheChoicesAfterOneConfirmation()
     auto *dup = dlg.findChild<QTableWidget *>("tbl_duplikate");
     dlg.setAktion(0, Aktion::Ergaenzen);
     QCOMPARE(dup->item(0, 3)->text(), "Nummern und Feste ergänzen");
+    QCOMPARE(dlg.findChild<QLabel *>("lbl_zusammenfassung")->text(),
+             "2 Gäste werden importiert (2 davon ohne Anrede, sie bleibt leer), 1 Gast wird ergänzt, 1 Duplikat wird "
+             "übersprungen, 0 fehlerhafte Zeilen (4 Zeilen gelesen)");
     m_messages->answer(ja ? msg::Answer::Yes : msg::Answer::No);
     dlg.findChild<QPushButton *>("btn_importieren")->click();
     QVERIFY(m_messages->boxes().first().text.startsWith("Diese Stammdaten werden mit dem Import angelegt:"));
     QVERIFY(m_messages->boxes().first().text.contains("Neue Nummernart: Handy"));
+    // Creating them is what the user came for: Enter answers Yes.
+    QCOMPARE(m_messages->boxes().first().preset, msg::Answer::Yes);
     if (!ja) {
         QCOMPARE(db.count("person"), personen);
         QCOMPARE(db.count("nummer"), 3);
@@ -185,7 +193,9 @@ void TestImportDlg::refusesWithoutEventAndWithBadRows()
     festWaehlen(dlg, "Hochzeit");
     auto *fehler = dlg.findChild<QListWidget *>("lst_fehler");
     QCOMPARE(fehler->count(), 1);
-    QCOMPARE(dlg.findChild<QLabel *>("lbl_zusammenfassung")->text(), "3 Gäste aus 3 Zeilen, 0 Duplikate, 1 fehlerhafte Zeile");
+    QCOMPARE(
+        dlg.findChild<QLabel *>("lbl_zusammenfassung")->text(),
+        "2 Gäste werden importiert (2 davon ohne Anrede, sie bleibt leer), 1 fehlerhafte Zeile (3 Zeilen gelesen)");
     QVERIFY(fehler->item(0)->text().startsWith("Zeile 3: Geburtsdatum \"31.02.1980\""));
     dlg.findChild<QPushButton *>("btn_importieren")->click();
     QCOMPARE(m_messages->errors().size(), 2);
@@ -194,8 +204,9 @@ void TestImportDlg::refusesWithoutEventAndWithBadRows()
     dlg.findChild<QCheckBox *>("chk_auslassen")->setChecked(true);
     m_messages->answerYes(); // the file names no salutation: one is made for it
     dlg.findChild<QPushButton *>("btn_importieren")->click();
-    QVERIFY(m_messages->texts().contains("Diese Stammdaten werden mit dem Import angelegt:\nNeue Anrede: (ohne Anrede)"
-                                         "\n\nImport fortsetzen?"));
+    QVERIFY(
+        m_messages->texts().contains("Diese Stammdaten werden mit dem Import angelegt:\nNeue Anrede: (leer, für die "
+                                     "Gäste ohne Anrede)\n\nImport fortsetzen?"));
     QCOMPARE(db.count("person"), personen + 2);
 }
 
@@ -365,7 +376,9 @@ void TestImportDlg::connectionLostWhileCheckingWritesNothing()
     QVERIFY(!m_messages->texts().join('\n').contains("importiert"));
     QCOMPARE(dlg.result(), 0);
     QCOMPARE(dlg.plan().eintraege.size(), 3);
-    QCOMPARE(dlg.findChild<QLabel *>("lbl_zusammenfassung")->text(), "3 Gäste aus 3 Zeilen, 0 Duplikate, 0 fehlerhafte Zeilen");
+    QCOMPARE(
+        dlg.findChild<QLabel *>("lbl_zusammenfassung")->text(),
+        "3 Gäste werden importiert (3 davon ohne Anrede, sie bleibt leer), 0 fehlerhafte Zeilen (3 Zeilen gelesen)");
     QCOMPARE(stand(db.name()), vorher);
 
     m_messages->answerYes();

@@ -2,6 +2,7 @@
 #include "app/f_main.h"
 #include "card/card_dialogs.h"
 #include "fake_messages.h"
+#include "other_planner.h"
 #include "lost_answer.h"
 #include "masterdata/masterdata_commands.h"
 #include "masterdata/stamm_dlg.h"
@@ -50,6 +51,8 @@ private slots:
     void closingPostsOrStaysOpen();
     void closingReconnects_data();
     void closingReconnects();
+    void twoPlannersOnOnePlace_data();
+    void twoPlannersOnOnePlace();
 
 private:
     // Types text into cell (row, column) of the editor's grid, replacing
@@ -377,6 +380,13 @@ void TestStammEditor::duplicateNameRefused_data()
                            << "Der Ort \"3000 Bern\" gibt es schon; jeder Name darf nur einmal vorkommen.";
     QTest::newRow("place, other postal code") << "ort" << QStringList{"plz=04109", "ortname=Bern"} << "";
     QTest::newRow("new event") << "stimme" << QStringList{"art_stimme=Taufe"} << "";
+    // A character no name holds is refused in words before anything is written.
+    QTest::newRow("place turned round") << "ort" << QStringList{"plz=4000", QString::fromUtf16(u"ortname=\u202Eleseb")}
+                                        << "Das Feld \"Ort\" enthält das unsichtbare Steuerzeichen U+202E; bitte "
+                                           "entfernen.";
+    QTest::newRow("salutation with a direction isolate")
+        << "anrede" << QStringList{QString::fromUtf16(u"anrede_name=Dr\u2066.")}
+        << "Das Feld \"Anrede\" enthält das unsichtbare Steuerzeichen U+2066; bitte entfernen.";
 }
 
 void TestStammEditor::duplicateNameRefused()
@@ -547,7 +557,7 @@ void TestStammEditor::closingPostsOrStaysOpen()
     QCOMPARE(zweiter.result(), -1);
     QVERIFY(zweiter.isVisible());
     QCOMPARE(m_messages->errors().size(), 1);
-    QVERIFY2(m_messages->errors().first().contains(QStringLiteral("Data too long")),
+    QVERIFY2(m_messages->errors().first().startsWith(QStringLiteral("Der Text für das Feld art_stimme ist zu lang")),
              qPrintable(m_messages->errors().first()));
     QCOMPARE(zweiter.editor()->model()->index(0, 1).data().toString(), QStringLiteral("Silberhochzeit"));
     QVERIFY(zweiter.editor()->geaendert());
@@ -618,6 +628,88 @@ void TestStammEditor::closingReconnects()
     QVERIFY(!nachher.isEmpty());
     QVERIFY(nachher != vorher);
     QVERIFY(m_messages->boxes().isEmpty());
+}
+
+void TestStammEditor::twoPlannersOnOnePlace_data()
+{
+    QTest::addColumn<QString>("other");   // planner B, after A's grid read the place; "deadlock": at A's COMMIT
+    QTest::addColumn<QString>("typed");   // A's new name of "9000 St. Gallen"
+    QTest::addColumn<QString>("answer");  // Y, N, C or none
+    QTest::addColumn<bool>("posted");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("error");
+
+    const QString same = "update `%1`.ort set ortname = 'Sankt Gallen' where ort_pk = 2";
+    QTest::newRow("different fields both survive")
+        << "update `%1`.ort set plz = '9001' where ort_pk = 2" << "St. Gallen SG" << "" << true
+        << "9001|St. Gallen SG" << "";
+    QTest::newRow("same field, the other's kept") << same << "St. Gallen SG" << "N" << true << "9000|Sankt Gallen" << "";
+    QTest::newRow("same field, ours written") << same << "St. Gallen SG" << "Y" << true << "9000|St. Gallen SG" << "";
+    QTest::newRow("same field, Escape") << same << "St. Gallen SG" << "C" << false << "9000|Sankt Gallen" << "";
+    QTest::newRow("place deleted meanwhile")
+        << "delete from `%1`.ort where ort_pk = 2" << "St. Gallen SG" << "" << false << ""
+        << "Der Eintrag \"9000\" wurde inzwischen an anderer Stelle gelöscht. Die Einträge wurden nicht gespeichert.";
+    QTest::newRow("deadlock at COMMIT")
+        << "deadlock" << "St. Gallen SG" << "" << false << "9001|St. Gallen"
+        << "Die Daten werden gerade an anderer Stelle bearbeitet. Bitte in einem Moment nochmals speichern. Die "
+           "Einträge wurden nicht gespeichert.";
+}
+
+// Planner A's place editor read the table, planner B changed a place on
+// another connection, then A posts the row. Only what A changed is written,
+// and only while it is as A's grid read it.
+void TestStammEditor::twoPlannersOnOnePlace()
+{
+    QFETCH(QString, other);
+    QFETCH(QString, typed);
+    QFETCH(QString, answer);
+    QFETCH(bool, posted);
+    QFETCH(QString, stored);
+    QFETCH(QString, error);
+    auto dialog = make(QStringLiteral("ort"), m_form.get());
+    dialog->show();
+    TStammEditor *editor = dialog->editor();
+    int row = -1;
+    for (int r = 0; r < editor->model()->rowCount(); ++r)
+        if (editor->model()->record(r).value("ort_pk").toInt() == 2)
+            row = r;
+    QVERIFY(row >= 0);
+    const QString place = QStringLiteral("select concat(plz, '|', ortname) from ort where ort_pk = 2");
+    type(*editor, row, QStringLiteral("ortname"), typed);
+    if (!answer.isEmpty())
+        m_messages->answer(answer == "Y" ? msg::Answer::Yes : answer == "N" ? msg::Answer::No : msg::Answer::Cancel);
+    if (other == "deadlock") {
+        DeadlockAtCommit deadlock(m_db->name(), QStringLiteral("update ort set plz = '9001' where ort_pk = 2"));
+        QVERIFY(deadlock.armed());
+        QVERIFY(!editor->post());
+        QCOMPARE(deadlock.ourCode(), 1213);
+        QCOMPARE(deadlock.otherOutcome(), QString());
+    } else {
+        QVERIFY(TestServer::adminExec(other.arg(m_db->name())));
+        QCOMPARE(editor->post(), posted);
+    }
+    QCOMPARE(m_messages->errors(), error.isEmpty() ? QStringList() : QStringList(error));
+    QCOMPARE(m_db->value(place), stored);
+    if (answer == "C" || other == "deadlock") {
+        // Nothing written: the typed name stays in the grid, still to be written.
+        QVERIFY(editor->geaendert());
+        int r = -1;
+        for (int i = 0; i < editor->model()->rowCount(); ++i)
+            if (editor->model()->record(i).value("ort_pk").toInt() == 2)
+                r = i;
+        QCOMPARE(editor->model()->record(r).value("ortname").toString(), typed);
+    }
+    if (other == "deadlock") {
+        m_messages->clear();
+        QVERIFY(editor->post());
+        QVERIFY(m_messages->boxes().isEmpty());
+        QCOMPARE(m_db->value(place), "9001|St. Gallen SG");
+        QCOMPARE(m_db->value("select count(*) from ort"), "3");
+    }
+    if (!answer.isEmpty())
+        QVERIFY2(m_messages->texts().first().startsWith("Der Ort wurde inzwischen von \"St. Gallen\" auf \"Sankt "
+                                                         "Gallen\" geändert. Ihre Eingabe: \"St. Gallen SG\"."),
+                 qPrintable(m_messages->texts().first()));
 }
 
 QTEST_MAIN(TestStammEditor)

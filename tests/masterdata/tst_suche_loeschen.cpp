@@ -3,9 +3,11 @@
 #include "card/card_dialogs.h"
 #include "card/f_karteikarte.h"
 #include "data/db_pipe.h"
+#include "db/sql_util.h"
 #include "fake_messages.h"
 #include "masterdata/listen_dlg.h"
 #include "masterdata/masterdata_commands.h"
+#include "sitzplan/speicher.h"
 #include "test_env.h"
 
 #include <QAction>
@@ -15,10 +17,42 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
 
 #include <functional>
+
+namespace {
+
+// Another planner who adds a gift to the card while the user reads the
+// deletion question.
+class GiftWhileAsked : public FakeMessages
+{
+public:
+    explicit GiftWhileAsked(std::function<void()> add) : m_add(std::move(add)) {}
+    msg::Answer ask(const QString &text, msg::Answer preset, bool cancellable) override
+    {
+        addOnce();
+        return FakeMessages::ask(text, preset, cancellable);
+    }
+    msg::Answer show(const msg::Request &request) override
+    {
+        addOnce();
+        return FakeMessages::show(request);
+    }
+    using FakeMessages::show;
+
+private:
+    void addOnce()
+    {
+        if (m_add)
+            std::exchange(m_add, nullptr)();
+    }
+    std::function<void()> m_add;
+};
+
+} // namespace
 
 // The guest search and the deletion of a guest against a real database:
 // the pattern rules, both dialogs through to the opened card, the deletion
@@ -33,6 +67,7 @@ private slots:
 
     void suchmusterKeepsLength_data();
     void suchmusterKeepsLength();
+    void suchmusterGefaltetWritesOutUmlauts();
     void personSuche_data();
     void personSuche();
     void failedSearchGivesMinusOne();
@@ -41,13 +76,15 @@ private slots:
     void searchOpensChosenCard();
     void cancelOrNothingFoundOpensNoCard_data();
     void cancelOrNothingFoundOpensNoCard();
+    void resultListShowsMarksHarmlessly();
     void failedSearchStillShowsEmptyList();
     void commandsAreInstalled();
     void gridFollowsHeader();
 
     void deletionList();
     void deletingGuestOfThreeEvents();
-    void guestWithGiftsIsNotDeleted();
+    void guestGoesWithGiftsTheQuestionNamed_data();
+    void guestGoesWithGiftsTheQuestionNamed();
     void answeringNoDeletesNothing_data();
     void answeringNoDeletesNothing();
     void confirmationWithoutFirstName();
@@ -138,8 +175,9 @@ void TestSucheLoeschen::suchmusterKeepsLength_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("muster");
     QTest::newRow("sharp s stays") << QStringLiteral("strauß") << QStringLiteral("%STRAUß%");
-    QTest::newRow("umlauts") << QStringLiteral("müller äö") << QStringLiteral("%MÜLLER ÄÖ%");
-    QTest::newRow("wildcards kept") << QStringLiteral("m_l%") << QStringLiteral("%M_L%%");
+    QTest::newRow("umlauts, blanks left out") << QStringLiteral("müller äö ") << QStringLiteral("%MÜLLERÄÖ%");
+    QTest::newRow("wildcards escaped") << QStringLiteral("m_l%!") << QStringLiteral("%M!_L!%!!%");
+    QTest::newRow("backslash as typed") << QStringLiteral("back\\slash") << QStringLiteral("%BACK\\SLASH%");
     QTest::newRow("ligature stays") << QStringLiteral("ﬀ") << QStringLiteral("%ﬀ%");
     QTest::newRow("beyond the BMP") << QStringLiteral("𐐨x") << QStringLiteral("%𐐀X%");
 }
@@ -151,22 +189,36 @@ void TestSucheLoeschen::suchmusterKeepsLength()
     QCOMPARE(db_pipe::suchmuster(text), muster);
 }
 
+void TestSucheLoeschen::suchmusterGefaltetWritesOutUmlauts()
+{
+    QCOMPARE(db_pipe::suchmuster_gefaltet(QStringLiteral("Müller Weiß äö_")), QStringLiteral("%MUELLERWEISSAEOE!_%"));
+}
+
 void TestSucheLoeschen::personSuche_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("found");
-    const QStringList alle{"Meier Anna", "Meier Anna", "MÜLLER Eva", "Müller Fritz", "Muller Karl",
-                           "Muster Hans", hostile() + " X", "Strauß Johann"};
-    QTest::newRow("empty text: all with both names") << QString() << alle;
+    const QStringList alle{"A_B Uwe",       "Back\\slash Ben", "Groß Gabi",     "Meier Anna",    "Meier Anna",
+                           "Mueller Max",   "MÜLLER Eva",       "Müller Fritz",  "Muller Karl",   "Muster Hans",
+                           hostile() + " X", "Ohnevorname ",    "Strauß Johann", "Weiss Walter"};
+    const QStringList mueller{"Mueller Max", "MÜLLER Eva", "Müller Fritz"};
+    QTest::newRow("empty text: every guest") << QString() << alle;
     QTest::newRow("across the joint") << QStringLiteral("terha") << QStringList{"Muster Hans"};
-    QTest::newRow("no blank between the names") << QStringLiteral("Muster Hans") << QStringList{};
+    QTest::newRow("name and first name with a blank") << QStringLiteral("Muster Hans") << QStringList{"Muster Hans"};
+    QTest::newRow("trailing blank") << QStringLiteral("Muster ") << QStringList{"Muster Hans"};
     QTest::newRow("mixed case") << QStringLiteral("mUsTeRhAnS") << QStringList{"Muster Hans"};
-    QTest::newRow("lower umlaut") << QStringLiteral("müller") << QStringList{"MÜLLER Eva", "Müller Fritz", "Muller Karl"};
-    QTest::newRow("upper umlaut") << QStringLiteral("MÜLLER") << QStringList{"MÜLLER Eva", "Müller Fritz", "Muller Karl"};
-    QTest::newRow("one-character wildcard") << QStringLiteral("M_ller")
-                                            << QStringList{"MÜLLER Eva", "Müller Fritz", "Muller Karl"};
-    QTest::newRow("trailing percent") << QStringLiteral("Str%") << QStringList{"Strauß Johann"};
-    QTest::newRow("percent inside") << QStringLiteral("me%anna") << QStringList{"Meier Anna", "Meier Anna"};
+    QTest::newRow("lower umlaut") << QStringLiteral("müller") << mueller + QStringList{"Muller Karl"};
+    QTest::newRow("upper umlaut") << QStringLiteral("MÜLLER") << mueller + QStringList{"Muller Karl"};
+    QTest::newRow("ue for ü") << QStringLiteral("mueller") << mueller;
+    QTest::newRow("ss for ß") << QStringLiteral("gross") << QStringList{"Groß Gabi"};
+    QTest::newRow("ß for ss") << QStringLiteral("weiß") << QStringList{"Weiss Walter"};
+    QTest::newRow("ss as stored") << QStringLiteral("weiss") << QStringList{"Weiss Walter"};
+    QTest::newRow("underscore is no wildcard") << QStringLiteral("_") << QStringList{"A_B Uwe"};
+    QTest::newRow("underscore as typed") << QStringLiteral("M_ller") << QStringList{};
+    QTest::newRow("percent is no wildcard") << QStringLiteral("Str%") << QStringList{};
+    QTest::newRow("percent inside") << QStringLiteral("me%anna") << QStringList{};
+    QTest::newRow("backslash") << QStringLiteral("k\\sl") << QStringList{"Back\\slash Ben"};
+    QTest::newRow("without first name") << QStringLiteral("ohnevor") << QStringList{"Ohnevorname "};
     QTest::newRow("sharp s as stored") << QStringLiteral("strauß") << QStringList{"Strauß Johann"};
     QTest::newRow("sharp s upper") << QStringLiteral("STRAUßJOH") << QStringList{"Strauß Johann"};
     QTest::newRow("no match") << QStringLiteral("xyz") << QStringList{};
@@ -184,6 +236,11 @@ void TestSucheLoeschen::personSuche()
     seed(QStringLiteral("Müller"), QStringLiteral("Fritz"));
     seed(QStringLiteral("MÜLLER"), QStringLiteral("Eva"));
     seed(QStringLiteral("Strauß"), QStringLiteral("Johann"));
+    seed(QStringLiteral("Mueller"), QStringLiteral("Max"));
+    seed(QStringLiteral("Groß"), QStringLiteral("Gabi"));
+    seed(QStringLiteral("Weiss"), QStringLiteral("Walter"));
+    seed(QStringLiteral("A_B"), QStringLiteral("Uwe"));
+    seed(QStringLiteral("Back\\slash"), QStringLiteral("Ben"));
     seed(hostile(), QStringLiteral("X"));
     QVERIFY(execBound(*m_db, QStringLiteral("insert into person (ort_fk, anrede_fk, name) values (1, 1, 'Ohnevorname')")));
 
@@ -271,9 +328,13 @@ void TestSucheLoeschen::cancelOrNothingFoundOpensNoCard_data()
     QTest::addColumn<bool>("okSearch");
     QTest::addColumn<bool>("okResult");
     QTest::addColumn<QStringList>("shown");
-    QTest::newRow("search cancelled") << "Muster" << false << true << QStringList{"dlg_suche"};
-    QTest::newRow("result cancelled") << "Muster" << true << false << QStringList{"dlg_suche", "dlg_sucherg"};
-    QTest::newRow("nothing found, OK") << "xyz" << true << true << QStringList{"dlg_suche", "dlg_sucherg"};
+    QTest::addColumn<QStringList>("said");
+    QTest::newRow("search cancelled") << "Muster" << false << true << QStringList{"dlg_suche"} << QStringList{};
+    QTest::newRow("result cancelled") << "Muster" << true << false << QStringList{"dlg_suche", "dlg_sucherg"}
+                                      << QStringList{};
+    // Nothing found is said in words, without an empty list.
+    QTest::newRow("nothing found") << "xyz" << true << true << QStringList{"dlg_suche"}
+                                   << QStringList{"Kein Gast gefunden, dessen Name und Vorname „xyz“ enthalten."};
 }
 
 void TestSucheLoeschen::cancelOrNothingFoundOpensNoCard()
@@ -282,6 +343,7 @@ void TestSucheLoeschen::cancelOrNothingFoundOpensNoCard()
     QFETCH(bool, okSearch);
     QFETCH(bool, okResult);
     QFETCH(QStringList, shown);
+    QFETCH(QStringList, said);
     seed(QStringLiteral("Muster"), QStringLiteral("Hans"));
     int rows = -1;
     runWith(
@@ -296,9 +358,28 @@ void TestSucheLoeschen::cancelOrNothingFoundOpensNoCard()
         [&] { masterdata_commands::act_suchenExecute(*m_form); });
     QCOMPARE(m_shown, shown);
     if (shown.size() == 2)
-        QCOMPARE(rows, text == QLatin1String("xyz") ? 0 : 1);
+        QCOMPARE(rows, 1);
     QVERIFY(openCards().isEmpty());
-    QVERIFY(m_messages->boxes().isEmpty());
+    QCOMPARE(m_messages->texts(), said);
+}
+
+// A name stored with a right-to-left override is listed in its stored order.
+void TestSucheLoeschen::resultListShowsMarksHarmlessly()
+{
+    seed(QString::fromUtf16(u"\u202Eexe.live"), QStringLiteral("Eva"));
+    QString shown;
+    runWith(
+        [&](QDialog &dialog) {
+            if (auto *suche = qobject_cast<Tdlg_suche *>(&dialog)) {
+                suche->led_suchname->setText(QStringLiteral("exe"));
+                return int(QDialog::Accepted);
+            }
+            const QAbstractItemModel *model = static_cast<Tdlg_sucherg &>(dialog).stg_delete->model();
+            shown = model->index(0, 1).data().toString();
+            return int(QDialog::Rejected);
+        },
+        [&] { masterdata_commands::act_suchenExecute(*m_form); });
+    QCOMPARE(shown, QStringLiteral("exe.live"));
 }
 
 void TestSucheLoeschen::failedSearchStillShowsEmptyList()
@@ -362,15 +443,14 @@ void TestSucheLoeschen::deletionList()
     seed(QStringLiteral("Ohne"), QStringLiteral("Fest"));
     QVERIFY(m_db->exec(QStringLiteral("insert into stimme (art_stimme) values ('Taufe'), ('Hochzeit')")));
     QVERIFY(m_db->exec(QStringLiteral("insert into ordnung values (%1, 1), (%1, 2), (%1, 3), (%2, 2)").arg(hans).arg(eva)));
+    const int ohne = m_db->value(QStringLiteral("select max(person_pk) from person")).toInt();
+    // Each guest once, with every event in one column; a guest without one too.
     QStringList ids, names, firstnames, events;
-    QCOMPARE(db_pipe().get_personen_liste(ids, names, firstnames, events), 4);
-    QCOMPARE(joined(names, firstnames), (QStringList{"Abt Eva", "Muster Hans", "Muster Hans", "Muster Hans"}));
-    QCOMPARE(ids, (QStringList{QString::number(eva), QString::number(hans), QString::number(hans),
-                               QString::number(hans)}));
+    QCOMPARE(db_pipe().get_personen_liste(ids, names, firstnames, events), 3);
+    QCOMPARE(joined(names, firstnames), (QStringList{"Abt Eva", "Muster Hans", "Ohne Fest"}));
+    QCOMPARE(ids, (QStringList{QString::number(eva), QString::number(hans), QString::number(ohne)}));
     const QString fest1 = m_db->value(QStringLiteral("select art_stimme from stimme where stimme_pk = 1"));
-    QCOMPARE(QSet<QString>(events.begin() + 1, events.end()),
-             (QSet<QString>{fest1, QStringLiteral("Taufe"), QStringLiteral("Hochzeit")}));
-    QCOMPARE(events.first(), QStringLiteral("Taufe"));
+    QCOMPARE(events, (QStringList{"Taufe", fest1 + ", Taufe, Hochzeit", ""}));
 }
 
 void TestSucheLoeschen::deletingGuestOfThreeEvents()
@@ -386,13 +466,16 @@ void TestSucheLoeschen::deletingGuestOfThreeEvents()
         [&](QDialog &dialog) {
             auto &liste = static_cast<Tdlg_delete &>(dialog);
             rows = liste.stg_delete->model()->rowCount();
-            liste.stg_delete->setCurrentIndex(liste.stg_delete->model()->index(2, 3));
+            liste.stg_delete->setCurrentIndex(liste.stg_delete->model()->index(1, 3));
             return int(QDialog::Accepted);
         },
         [&] { masterdata_commands::act_loeschenExecute(*m_form); });
     QCOMPARE(m_shown, QStringList{"dlg_delete"});
-    QCOMPARE(rows, 4);
-    QCOMPARE(m_messages->texts(), QStringList{"Soll das Mitglied 'Muster Hans' wirklich gelöscht werden?"});
+    QCOMPARE(rows, 2);
+    const QString fest1 = m_db->value(QStringLiteral("select art_stimme from stimme where stimme_pk = 1"));
+    QCOMPARE(m_messages->texts(), QStringList{"Soll das Mitglied 'Muster Hans' wirklich gelöscht werden? Mit der "
+                                              "Karteikarte werden gelöscht: die Plätze auf den Gästelisten der Feste " +
+                                              fest1 + ", Taufe, Hochzeit; 1 Nummer."});
     QCOMPARE(m_messages->boxes().first().buttons, QStringLiteral("Yes|No"));
     // F1 on the question opens the deletion page.
     QCOMPARE(m_messages->boxes().first().helpContext, 18);
@@ -402,20 +485,87 @@ void TestSucheLoeschen::deletingGuestOfThreeEvents()
     QCOMPARE(m_db->value(QStringLiteral("select count(*) from ordnung where person_fk = %1").arg(eva)), "1");
 }
 
-void TestSucheLoeschen::guestWithGiftsIsNotDeleted()
+void TestSucheLoeschen::guestGoesWithGiftsTheQuestionNamed_data()
 {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("yes") << "" << true;
+    QTest::newRow("server refuses after the gifts went") << "refuse" << false;
+    QTest::newRow("connection killed before the commit") << "kill" << false;
+    QTest::newRow("a gift added after the question") << "added" << false;
+}
+
+// The question names the card's events, numbers, gifts and seats; a yes
+// takes the gifts with the guest in one transaction, and any failure on the
+// way leaves every row of the card.
+void TestSucheLoeschen::guestGoesWithGiftsTheQuestionNamed()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, deleted);
     const int hans = seed(QStringLiteral("Muster"), QStringLiteral("Hans"));
-    QVERIFY(m_db->exec(QStringLiteral("insert into ordnung values (%1, 1)").arg(hans)));
-    QVERIFY(m_db->exec(QStringLiteral("insert into geschenk (person_fk, was, wan, danke) values (%1, 'Vase', "
-                                      "'2016-12-24', 1)").arg(hans)));
-    m_messages->answerYes();
-    runWith([](QDialog &) { return int(QDialog::Accepted); },
-            [&] { masterdata_commands::act_loeschenExecute(*m_form); });
-    QCOMPARE(m_messages->errors().size(), 1);
-    QVERIFY(m_messages->errors().first().endsWith(" Mitglied konnte nicht aus der Datenbank entfernt werden"));
-    QCOMPARE(m_db->value(QStringLiteral("select count(*) from person where person_pk = %1").arg(hans)), "1");
-    QCOMPARE(m_db->value(QStringLiteral("select count(*) from ordnung where person_fk = %1").arg(hans)), "1");
-    QCOMPARE(m_db->value(QStringLiteral("select count(*) from geschenk where person_fk = %1").arg(hans)), "1");
+    const int eva = seed(QStringLiteral("Abt"), QStringLiteral("Eva"));
+    QVERIFY(m_db->exec(QStringLiteral("insert into stimme (art_stimme) values ('Polterabend')")));
+    QVERIFY(m_db->exec(QStringLiteral("insert into ordnung values (%1, 1), (%1, 2), (%2, 1)").arg(hans).arg(eva)));
+    QVERIFY(m_db->exec(QStringLiteral("insert into telefon (person_fk, nummer_fk, nummer) values (%1, 1, '031'), "
+                                      "(%1, 1, '079'), (%2, 1, '044')")
+                           .arg(hans)
+                           .arg(eva)));
+    QVERIFY(m_db->exec(QStringLiteral("insert into geschenk (person_fk, was) values (%1, 'Vase'), (%1, 'Buch'), "
+                                      "(%2, 'Wein')")
+                           .arg(hans)
+                           .arg(eva)));
+    QVERIFY(
+        m_db->exec(QStringLiteral("insert into gast (fest_fk, person_fk, name) values (2, %1, 'Muster')").arg(hans)));
+    QString error;
+    QVERIFY2(sitzplan::Speicher(m_db->dm().db_connection()).tabellenAnlegen(&error), qPrintable(error));
+    QVERIFY(m_db->exec(QStringLiteral("insert into sp_tisch (fest_fk, nr, name) values (2, 1, 'Tisch 1')")));
+    QVERIFY(m_db->exec(QStringLiteral("insert into sp_gast (gast_fk, tisch_fk, platz) select gast_pk, "
+                                      "(select max(tisch_pk) from sp_tisch), 1 from gast")));
+    const QString fest1 = m_db->value(QStringLiteral("select art_stimme from stimme where stimme_pk = 1"));
+    if (how == "refuse")
+        QVERIFY(m_db->exec(QStringLiteral("create trigger nein before delete on person for each row "
+                                          "signal sqlstate '45000' set message_text = 'Nicht heute'")));
+    const QString id = m_db->value(QStringLiteral("select connection_id()"));
+    if (how == "kill")
+        sql_util::beforeCommit = [&](const QSqlDatabase &) {
+            TestServer::adminExec(QStringLiteral("KILL CONNECTION ") + id);
+        };
+    auto off = qScopeGuard([] { sql_util::beforeCommit = nullptr; });
+    GiftWhileAsked messages(how != "added" ? std::function<void()>() : [&] {
+        TestServer::adminExec(QStringLiteral("insert into `%1`.geschenk (person_fk, was) values (%2, 'Uhr')")
+                                  .arg(m_db->name())
+                                  .arg(hans));
+    });
+    messages.answerYes();
+    runWith(
+        [&](QDialog &dialog) {
+            auto &liste = static_cast<Tdlg_delete &>(dialog);
+            liste.stg_delete->setCurrentIndex(liste.stg_delete->model()->index(1, 0));
+            return int(QDialog::Accepted);
+        },
+        [&] { masterdata_commands::act_loeschenExecute(*m_form); });
+    off.dismiss();
+    sql_util::beforeCommit = nullptr;
+    const int gifts = how == "added" ? 3 : 2;
+    QCOMPARE(messages.texts().value(0),
+             QString("Soll das Mitglied 'Muster Hans' wirklich gelöscht werden? Mit der Karteikarte werden gelöscht: "
+                     "die Plätze auf den Gästelisten der Feste %1, Polterabend; 2 Nummern; 2 Geschenke; 1 Sitzplatz.")
+                 .arg(fest1));
+    QCOMPARE(messages.errors().size(), deleted ? 0 : 1);
+    m_db->dm().db_connection().close(); // counted on a new connection
+    auto rows = [&](const QString &table) {
+        return m_db->value(QStringLiteral("select count(*) from %1 where person_fk = %2").arg(table).arg(hans)).toInt();
+    };
+    QCOMPARE(m_db->value(QStringLiteral("select count(*) from person where person_pk = %1").arg(hans)),
+             deleted ? "0" : "1");
+    QCOMPARE(rows("ordnung"), deleted ? 0 : 2);
+    QCOMPARE(rows("telefon"), deleted ? 0 : 2);
+    QCOMPARE(rows("geschenk"), deleted ? 0 : gifts);
+    QCOMPARE(rows("gast"), deleted ? 0 : 1);
+    QCOMPARE(m_db->count(QStringLiteral("sp_gast")), deleted ? 0 : 1);
+    // Eva keeps all of hers.
+    QCOMPARE(m_db->value(QStringLiteral("select count(*) from geschenk where person_fk = %1").arg(eva)), "1");
+    QCOMPARE(m_db->value(QStringLiteral("select count(*) from telefon where person_fk = %1").arg(eva)), "1");
 }
 
 void TestSucheLoeschen::answeringNoDeletesNothing_data()
@@ -447,7 +597,10 @@ void TestSucheLoeschen::confirmationWithoutFirstName()
     m_messages->answerYes();
     runWith([](QDialog &) { return int(QDialog::Accepted); },
             [&] { masterdata_commands::act_loeschenExecute(*m_form); });
-    QCOMPARE(m_messages->texts(), QStringList{"Soll das Mitglied 'Einzel ' wirklich gelöscht werden?"});
+    const QString fest1 = m_db->value(QStringLiteral("select art_stimme from stimme where stimme_pk = 1"));
+    QCOMPARE(m_messages->texts(), QStringList{"Soll das Mitglied 'Einzel ' wirklich gelöscht werden? Mit der "
+                                              "Karteikarte werden gelöscht: der Platz auf der Gästeliste des Festes " +
+                                              fest1 + "."});
     QCOMPARE(m_db->count(QStringLiteral("person")), 0);
 }
 

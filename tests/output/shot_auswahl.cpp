@@ -1,7 +1,8 @@
 // Saves pictures of the selection dialog for the screenshots in docs/: the
 // check-box mode as the address export opens it (some boxes ticked) and the
-// single-event mode of the hand-over to the seating program. Logs in with
-// the settings of DB.ini.
+// single-event mode of the hand-over to the seating program, and the save
+// dialog of the text exports with its choice of encoding (UTF-8 chosen).
+// Logs in with the settings of DB.ini.
 //
 //   gastwerk-shots-auswahl <out-dir>
 
@@ -10,12 +11,16 @@
 #include "db/db_ini.h"
 #include "db/main_dm.h"
 #include "output/auswahl_dlg.h"
+#include "output/save_dialog.h"
 
 #include "shot_util.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QTimer>
 #include <QPixmap>
 #include <QTest>
 #include <QTextStream>
@@ -43,6 +48,28 @@ int main(int argc, char *argv[])
 
     Tdlg_auswahl single;
     single.radio_buttons();
+    // As the hand-over shows it.
+    single.ckb_geladen->setChecked(true);
     single.ckb_geladen->setEnabled(false);
-    return saveShot(single, out.filePath(QStringLiteral("auswahl_fest.png")), err) ? 0 : 1;
+    if (!saveShot(single, out.filePath(QStringLiteral("auswahl_fest.png")), err))
+        return 1;
+
+    // The real dialog, as the address export opens it.
+    TSaveDialog speichern;
+    speichern.anbieten(TSaveDialog::text_filters);
+    speichern.KodierungAnbieten = true;
+    speichern.FileName = QDir::home().filePath(QStringLiteral("Hochzeit-Polterabend"));
+    bool saved = false;
+    QTimer::singleShot(0, [&] {
+        auto *files = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!files)
+            return;
+        files->resize(760, 480);
+        if (auto *kodierung = files->findChild<QComboBox *>(QStringLiteral("cmb_kodierung")))
+            kodierung->setCurrentIndex(1);
+        saved = saveShot(*files, out.filePath(QStringLiteral("export_kodierung.png")), err);
+        files->reject();
+    });
+    speichern.Execute(nullptr);
+    return saved ? 0 : 1;
 }

@@ -5,10 +5,12 @@
 #include "fake_messages.h"
 #include "output/auswahl_dlg.h"
 #include "output/export_commands.h"
+#include "output/export_dateien.h"
 #include "output/save_dialog.h"
 #include "test_env.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
@@ -37,6 +39,9 @@ private slots:
     void fileTypeIsKeptAndXmlChoosesItsOwn();
     void saveDialogOffersTheFiveTypes();
     void eachCommandOffersItsOwnTypesAndAName();
+    void utf8IsChosenInTheSaveDialog_data();
+    void utf8IsChosenInTheSaveDialog();
+    void realSaveDialogOffersTheCodeForTextsOnly();
     void overwriteAskedForTheNameWritten_data();
     void overwriteAskedForTheNameWritten();
     void cancellingWritesNothing_data();
@@ -134,12 +139,16 @@ void TestExportCommands::commandsWriteTheProgramsFiles_data()
     QTest::addColumn<QString>("written");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<int>("help");
+    QTest::addColumn<QStringList>("warnings");
+    // Windows-1252 has no "Ł" of Łódź: the address export names its guest.
+    export_dateien::Verlust kowalska;
+    kowalska.melde("Ewa", "Kowalska");
     QTest::newRow("address export") << "acm_export" << 1 << false << "liste.tab"
-                                    << "adressen.tab" << 108;
+                                    << "adressen.tab" << 108 << QStringList{kowalska.warnung()};
     QTest::newRow("birthday list") << "acm_gebListe" << 2 << true << "liste.txt"
-                                   << "geburtstage_geladen.txt" << 111;
+                                   << "geburtstage_geladen.txt" << 111 << QStringList{};
     QTest::newRow("xml") << "acm_xml" << 1 << false << "liste.xml"
-                         << "adressen.xml" << 112;
+                         << "adressen.xml" << 112 << QStringList{};
 }
 
 void TestExportCommands::commandsWriteTheProgramsFiles()
@@ -150,6 +159,7 @@ void TestExportCommands::commandsWriteTheProgramsFiles()
     QFETCH(QString, written);
     QFETCH(QString, expected);
     QFETCH(int, help);
+    QFETCH(QStringList, warnings);
     m_form->SaveDialog().FilterIndex = filter;
     m_form->SaveDialog().setRunner([&](QWidget *, TSaveDialog &d) {
         m_seenFilterIndex << d.FilterIndex;
@@ -163,7 +173,7 @@ void TestExportCommands::commandsWriteTheProgramsFiles()
         QCOMPARE(dlg.chk_nummer.first()->isHidden(), birthdays);
         tick({0, 1, 2}, {0, 1}, geladen)(dlg);
     });
-    QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+    QCOMPARE(m_messages->texts(), warnings);
     QCOMPARE(m_seenFilterIndex, QList<int>{action == "acm_xml" ? 5 : filter});
     QVERIFY(sameBytes(contents(m_dir.filePath(written)), expectedFile(expected), expected));
 }
@@ -259,6 +269,75 @@ void TestExportCommands::eachCommandOffersItsOwnTypesAndAName()
     QVERIFY(!asksItself);
 }
 
+// The text exports offer the code in the save dialog: UTF-8 keeps "Łódź"
+// (and warns of nothing), Windows-1252 writes "?" and names the guest.
+void TestExportCommands::utf8IsChosenInTheSaveDialog_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("utf8");
+    QTest::addColumn<QByteArray>("contained");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("address export utf-8") << "acm_export" << true << QString("\t\u0141\u00f3d\u017a\t").toUtf8() << false;
+    QTest::newRow("address export windows-1252") << "acm_export" << false << QByteArray("\t?\xF3" "d?\t") << true;
+    QTest::newRow("birthday list utf-8") << "acm_gebListe" << true << QByteArray("Kowalska\tEwa") << false;
+}
+
+void TestExportCommands::utf8IsChosenInTheSaveDialog()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, utf8);
+    QFETCH(QByteArray, contained);
+    QFETCH(bool, warned);
+    QList<bool> offered;
+    m_form->SaveDialog().setRunner([&](QWidget *, TSaveDialog &d) {
+        offered << d.KodierungAnbieten;
+        d.Utf8 = utf8;
+        d.FilterIndex = 1;
+        d.FileName = m_dir.filePath("liste");
+        return true;
+    });
+    run(action, tick({0}, {0}));
+    const QByteArray bytes = contents(m_dir.filePath("liste.tab"));
+    QCOMPARE(bytes.startsWith("\xEF\xBB\xBF"), utf8);
+    QVERIFY2(bytes.contains(contained), bytes.constData());
+    QCOMPARE(m_messages->texts().size(), warned ? 1 : 0);
+    if (warned)
+        QVERIFY(m_messages->texts().first().contains("Ewa Kowalska"));
+    // The XML file is UTF-8 always: its dialog offers no choice.
+    run("acm_xml", tick({0}, {0}));
+    QCOMPARE(offered, (QList<bool>{true, false}));
+}
+
+void TestExportCommands::realSaveDialogOffersTheCodeForTextsOnly()
+{
+    for (const bool anbieten : {true, false}) {
+        TSaveDialog dialog;
+        dialog.KodierungAnbieten = anbieten;
+        QComboBox *combo = nullptr;
+        QStringList items;
+        QTimer::singleShot(0, m_form.get(), [&] {
+            auto *files = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QVERIFY(files);
+            combo = files->findChild<QComboBox *>("cmb_kodierung");
+            if (combo) {
+                QVERIFY(combo->isVisible());
+                for (int i = 0; i < combo->count(); ++i)
+                    items << combo->itemText(i);
+                QCOMPARE(combo->currentIndex(), 0);
+                combo->setCurrentIndex(1);
+            }
+            files->selectFile(m_dir.filePath("liste"));
+            QMetaObject::invokeMethod(files, "accept");
+        });
+        QVERIFY(dialog.Execute(m_form.get()));
+        QCOMPARE(combo != nullptr, anbieten);
+        QCOMPARE(dialog.Utf8, anbieten);
+        if (anbieten)
+            QCOMPARE(items, (QStringList{"Windows-1252 (ältere Tabellenprogramme)",
+                                         "UTF-8 (alle Namen, etwa Łukasz oder Петров)"}));
+    }
+}
+
 // The name typed gets its extension; the question is asked for that name.
 // No leaves the earlier file as it was; Yes replaces it.
 void TestExportCommands::overwriteAskedForTheNameWritten_data()
@@ -298,7 +377,14 @@ void TestExportCommands::overwriteAskedForTheNameWritten()
     m_messages->clear();
     m_messages->answerYes();
     run(action, tick({0}, {0}));
-    QCOMPARE(m_messages->texts().size(), 1);
+    QStringList expected{"Die Datei " + QDir::toNativeSeparators(path) +
+                         " existiert bereits. Soll sie überschrieben werden?"};
+    if (action == "acm_export") {
+        export_dateien::Verlust kowalska;
+        kowalska.melde("Ewa", "Kowalska");
+        expected << kowalska.warnung();
+    }
+    QCOMPARE(m_messages->texts(), expected);
     QVERIFY(contents(path).startsWith(start));
     QCOMPARE(m_dir.entryList(QDir::Files | QDir::Hidden), QStringList{written});
 }

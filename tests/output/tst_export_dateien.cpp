@@ -1,4 +1,5 @@
 #include "data/db_pipe.h"
+#include "data/import/import_dateien.h"
 #include "db/main_dm.h"
 #include "export_expected.h"
 #include "export_fixture.h"
@@ -47,6 +48,12 @@ private slots:
     void streamedFileHasTheSameBytes();
     void streamRefusedHalfWayLeavesEarlierFile_data();
     void streamRefusedHalfWayLeavesEarlierFile();
+
+    void cellsNeverBecomeFormulas_data();
+    void cellsNeverBecomeFormulas();
+    void importReadsEveryCellBack_data();
+    void importReadsEveryCellBack();
+    void utf8HoldsEveryNameAndCp1252NamesWhatItLost();
 };
 
 namespace {
@@ -503,3 +510,129 @@ void TestExportDateien::streamRefusedHalfWayLeavesEarlierFile()
 
 QTEST_GUILESS_MAIN(TestExportDateien)
 #include "tst_export_dateien.moc"
+
+// What a spreadsheet program would take as a formula gets an apostrophe in
+// front; phone numbers and other text stay byte for byte.
+void TestExportDateien::cellsNeverBecomeFormulas_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("cell");
+    QTest::newRow("hyperlink") << "=HYPERLINK(\"http://x\",\"y\")" << "'=HYPERLINK(\"http://x\",\"y\")";
+    QTest::newRow("at") << "@SUM(1)" << "'@SUM(1)";
+    QTest::newRow("sum") << "=1+1" << "'=1+1";
+    QTest::newRow("plus formula") << "+1+1" << "'+1+1";
+    QTest::newRow("minus formula") << "-2+3" << "'-2+3";
+    QTest::newRow("minus call") << "-cmd|' /C calc'!A0" << "'-cmd|' /C calc'!A0";
+    QTest::newRow("phone") << "+41 79 123 45 67" << "+41 79 123 45 67";
+    QTest::newRow("phone brackets") << "+49 (0)30 1234-56" << "+49 (0)30 1234-56";
+    QTest::newRow("lone dash") << "-" << "-";
+    QTest::newRow("apostrophe name") << "'t Hooft" << "'t Hooft";
+    QTest::newRow("apostrophe before formula") << "'=1" << "''=1";
+    QTest::newRow("tab start") << "\t=1" << " =1";
+    QTest::newRow("line break") << "Am M\u00fchlbach 7\r\nHinterhaus" << "Am M\u00fchlbach 7  Hinterhaus";
+    QTest::newRow("nul") << QString("Ab") + QChar(0) + "c" << "Abc";
+    QTest::newRow("right-to-left override") << QString::fromUtf16(u"\u202Eexe.live") << "exe.live";
+    QTest::newRow("plain") << "M\u00fcller" << "M\u00fcller";
+}
+
+void TestExportDateien::cellsNeverBecomeFormulas()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, cell);
+    ExportListen rows;
+    rows.append({"Hochzeit", value, "Anna", "Weg", "1", "", "3000", "Bern", "Tel.", value, "Frau", "ja", "nein",
+                 "nein", "nein"});
+    for (const auto kodierung : {export_dateien::Kodierung::Windows1252, export_dateien::Kodierung::Utf8}) {
+        const QByteArray file = export_dateien::adressen(rows, kodierung);
+        const QString text = import_dateien::dekodiere(file, kodierung);
+        const QStringList lines = text.split("\r\n");
+        QCOMPARE(lines.size(), 4);
+        const QStringList cells = lines.at(2).split('\t');
+        QCOMPARE(cells.size(), 13);
+        QCOMPARE(cells.at(1), cell);
+        QCOMPARE(cells.at(8), cell);
+    }
+    GeburtstagListen geburtstage;
+    geburtstage.name << value;
+    geburtstage.vorname << "Anna";
+    geburtstage.geburtsdatum << "01.02.1990";
+    geburtstage.alter << "<1990>";
+    const QString text = import_dateien::dekodiere(export_dateien::geburtstage(geburtstage),
+                                                   import_dateien::Kodierung::Windows1252);
+    QCOMPARE(text.split("\r\n").at(1).split('\t').at(0), cell);
+}
+
+// Gastwerk's own export comes back through the import as it left: the
+// apostrophe that kept a cell from being a formula goes again, in either code.
+void TestExportDateien::importReadsEveryCellBack_data()
+{
+    QTest::addColumn<int>("kodierung");
+    QTest::newRow("windows-1252") << int(export_dateien::Kodierung::Windows1252);
+    QTest::newRow("utf-8") << int(export_dateien::Kodierung::Utf8);
+}
+
+void TestExportDateien::importReadsEveryCellBack()
+{
+    QFETCH(int, kodierung);
+    const auto k = export_dateien::Kodierung(kodierung);
+    const QStringList values = {"=HYPERLINK(\"http://x\",\"y\")", "@SUM(1)", "'=1", "''@x", "'t Hooft",
+                                "+41 79 123 45 67", "-", "+1+1", "M\u00fcller", "\u0141ukasz", "\u041f\u0435\u0442\u0440\u043e\u0432"};
+    ExportListen rows;
+    for (const QString &v : values)
+        rows.append({"=Fest", v, v, v, "1", v, "3000", v, "Tel.", v, "Frau", "ja", "nein", "nein", "nein"});
+    const import_dateien::Tabelle t = import_dateien::lies_bytes(export_dateien::adressen(rows, k), "a.tab");
+    QCOMPARE(t.format, import_dateien::Format::Adressexport);
+    QCOMPARE(t.kodierung, k);
+    QCOMPARE(t.zeilen.size(), values.size());
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const QString v = k == export_dateien::Kodierung::Utf8 ? values.at(i) : export_dateien::durch_cp1252(values.at(i));
+        const QStringList &row = t.zeilen.at(i);
+        QCOMPARE(row.at(1), v);
+        QCOMPARE(row.at(2), v);
+        QCOMPARE(row.at(3), v + " 1");
+        QCOMPARE(row.at(4), v);
+        QCOMPARE(row.at(6), v);
+        QCOMPARE(row.at(8), v);
+        QCOMPARE(row.at(13), QString("=Fest"));
+    }
+}
+
+// UTF-8 keeps Polish, Czech, Cyrillic and emoji as they are (with the
+// byte-order mark spreadsheet programs know it by); Windows-1252 names each
+// guest it could not hold, once.
+void TestExportDateien::utf8HoldsEveryNameAndCp1252NamesWhatItLost()
+{
+    ExportListen rows;
+    const auto add = [&rows](const QString &name, const QString &vorname, const QString &nummer) {
+        rows.append({"Hochzeit", name, vorname, "Weg", "1", "", "3000", "Bern", "Tel.", nummer, "Herr", "ja", "nein",
+                     "nein", "nein"});
+    };
+    add("Nowak", "\u0141ukasz", "1");
+    add("Nowak", "\u0141ukasz", "2");
+    add("M\u00fcller", "J\u00fcrg", "3");
+    add("Dvo\u0159\u00e1k", "Anton\u00edn", "4");
+    add("\u041f\u0435\u0442\u0440\u043e\u0432", "Ivan", "5");
+    add("Sonne", "Mia", "\U0001F600");
+    export_dateien::AdressDatei utf8({}, export_dateien::Kodierung::Utf8);
+    export_dateien::AdressDatei cp1252;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        utf8.add(rows.row(i));
+        cp1252.add(rows.row(i));
+    }
+    const QByteArray u = utf8.bytes();
+    QVERIFY(u.startsWith("\xEF\xBB\xBF"));
+    QVERIFY(u.contains(QString("Nowak\t\u0141ukasz").toUtf8()));
+    QVERIFY(u.contains(QString("\u041f\u0435\u0442\u0440\u043e\u0432\tIvan").toUtf8()));
+    QVERIFY(u.contains(QString("Dvo\u0159\u00e1k").toUtf8()));
+    QVERIFY(u.contains(QString("\U0001F600").toUtf8()));
+    QVERIFY(utf8.verlust().gaeste().isEmpty());
+
+    QCOMPARE(cp1252.bytes(), export_dateien::adressen(rows));
+    QVERIFY(cp1252.bytes().contains("Nowak\t?ukasz"));
+    QVERIFY(cp1252.bytes().contains("Sonne\tMia\tWeg 1\t\t3000\tBern\tTel.\t?\t"));
+    QCOMPARE(cp1252.verlust().gaeste(),
+             (QStringList{"\u0141ukasz Nowak", "Anton\u00edn Dvo\u0159\u00e1k", "Ivan \u041f\u0435\u0442\u0440\u043e\u0432", "Mia Sonne"}));
+    const QString warnung = cp1252.verlust().warnung();
+    QVERIFY2(warnung.contains("\u0141ukasz Nowak, Anton\u00edn Dvo\u0159\u00e1k"), qPrintable(warnung));
+    QVERIFY(warnung.contains("UTF-8"));
+}

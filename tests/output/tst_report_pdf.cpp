@@ -350,13 +350,30 @@ private slots:
         QCOMPARE(pdfInfo(m_file, QStringLiteral("Title")), QStringLiteral("Person"));
     }
 
+    // A name stored with a right-to-left override (before input refused it,
+    // or by another program) is drawn in its stored order, not turned round.
+    void directionMarksAreNotObeyed()
+    {
+        TestDatabase db;
+        QVERIFY2(db.ok(), qPrintable(db.error()));
+        QVERIFY(seedExportData(db));
+        QVERIFY(execBound(db, QStringLiteral("update person set name = ?, vorname = ? where person_pk = 7"),
+                          {QString::fromUtf16(u"\u202Eexe.live"), QString::fromUtf16(u"An\u2067na\u2069")}));
+        QCOMPARE(db_pipe().print_person(7, true), 0);
+        QVERIFY(m_messages->boxes().isEmpty());
+        const QList<PdfWord> words = pdfWords(m_file);
+        QVERIFY(!wordsNamed(words, QStringLiteral("exe.live"), 1).isEmpty());
+        QVERIFY(!wordsNamed(words, QStringLiteral("Anna"), 1).isEmpty());
+        QVERIFY(wordsNamed(words, QStringLiteral("evil.exe")).isEmpty());
+    }
+
     void emptyCard()
     {
         TestDatabase db;
         QVERIFY2(db.ok(), qPrintable(db.error()));
         QVERIFY(seedExportData(db));
-        // Guest 7 has no event and no gift; number 999 has no row at all.
-        for (int nummer : {7, 999}) {
+        // Guest 7 has no event and no gift: his card shows empty fields.
+        for (int nummer : {7}) {
             QCOMPARE(db_pipe().print_person(nummer, true), 0);
             QVERIFY(m_messages->boxes().isEmpty());
             QCOMPARE(pdfInfo(m_file, QStringLiteral("Pages")), QStringLiteral("2"));
@@ -365,6 +382,13 @@ private slots:
             QCOMPARE(lineAt(words, 1, 43, 26), QString());
             QCOMPARE(lineAt(words, 1, 12, 188), QString());
         }
+        // Number 999 has no row at all: no card, a German reason.
+        QFile::remove(m_file);
+        QCOMPARE(db_pipe().print_person(999, true), -1);
+        QCOMPARE(m_messages->texts(), QStringList{QStringLiteral(
+                                          "Einen Gast mit der Nummer 999 gibt es nicht. Karteikarte kann nicht "
+                                          "gedruckt werden")});
+        QVERIFY(!QFile::exists(m_file));
     }
 
     // The gift's thanks is a bit column; ticks show what the database holds.
@@ -538,13 +562,16 @@ private slots:
         QCOMPARE(pipe.print_person(1, true), -1);
         const QStringList errors = m_messages->errors();
         QCOMPARE(errors.size(), 3);
-        // The server's text, then the sentence of the method.
+        // The German sentence for the server's refusal, then the sentence of
+        // the method; the server's own text under the details.
         const QStringList sentences = {QStringLiteral(" Die Liste der Vireduvuru kann nicht gedruckt werden"),
                                        QStringLiteral(" Geburtstagsliste kann nicht gedruckt werden."),
-                                       QStringLiteral("themKarteikarte kann nicht gedruckt werden")};
-        for (int i = 0; i < 3; ++i)
+                                       QStringLiteral("fehlenKarteikarte kann nicht gedruckt werden")};
+        for (int i = 0; i < 3; ++i) {
             QVERIFY2(errors.at(i).endsWith(sentences.at(i)) && errors.at(i).size() > sentences.at(i).size() + 10,
                      qPrintable(errors.at(i)));
+            QVERIFY2(!m_messages->boxes().at(i).details.isEmpty(), qPrintable(errors.at(i)));
+        }
         // The labels handle nothing themselves.
         QVERIFY_THROWS_EXCEPTION(AppError, pipe.print_etikette(IdListe({1}), false));
         QCOMPARE(m_messages->errors().size(), 3);

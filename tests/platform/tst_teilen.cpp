@@ -1,26 +1,35 @@
 // Sharing the private server with helpers, for real: a private server of the
 // test shares on a loopback address, helpers invited at each level connect
 // with their invitation through the program and through the mariadb client.
+#include "app/f_main.h"
+#include "app/sicherung_befehle.h"
 #include "cli/cli_commands.h"
 #include "data/db_pipe.h"
 #include "data/helfer.h"
 #include "db/db_ini.h"
 #include "db/main_dm.h"
+#include "db/sicherung.h"
 #include "fake_messages.h"
+#include "fake_mysql_server.h"
 #include "platform/private_server.h"
 #include "platform/sharing.h"
 #include "test_env.h"
 
+#include <QAction>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -73,6 +82,41 @@ bool ownerOnly(const QString &file)
     return QFile::exists(file) && (QFile::permissions(file) & others) == 0;
 }
 
+// An authority of a stranger and a certificate it made for address, as a
+// stranger would to send an invitation of its own; the authority's text.
+QByteArray strangersCertificate(const QString &folder, const QString &address)
+{
+    auto openssl = [&](const QStringList &arguments) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.setWorkingDirectory(folder);
+        process.start("openssl", arguments);
+        const bool ok = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
+                        process.exitCode() == 0;
+        if (!ok)
+            qWarning() << "openssl" << arguments << process.readAll();
+        return ok;
+    };
+    const QStringList curve{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
+    QFile ext(folder + "/ext.cnf");
+    if (!QDir().mkpath(folder) || !ext.open(QIODevice::WriteOnly) ||
+        ext.write(QString("subjectAltName=IP:%1\nbasicConstraints=CA:FALSE\n").arg(address).toUtf8()) < 0)
+        return {};
+    ext.close();
+    if (!openssl(QStringList{"req", "-x509"} << curve
+                                             << QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-days", "30",
+                                                            "-subj", "/CN=Fremd", "-addext",
+                                                            "basicConstraints=critical,CA:TRUE"}) ||
+        !openssl(QStringList{"req"} << curve
+                                    << QStringList{"-keyout", "server.key", "-out", "server.csr", "-subj",
+                                                   "/CN=" + address}) ||
+        !openssl({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-set_serial", "1",
+                  "-days", "30", "-extfile", "ext.cnf", "-out", "server.pem"}))
+        return {};
+    QFile ca(folder + "/ca.pem");
+    return ca.open(QIODevice::ReadOnly) ? ca.readAll() : QByteArray();
+}
+
 } // namespace
 
 class TestTeilen : public QObject
@@ -88,8 +132,18 @@ private slots:
     void invitationsAreRefused_data();
     void invitationsAreRefused();
     void anotherServerOnTheSameAddressIsRefused();
+    void helpersComputerStartsNoServer();
+    void strangerOnTheInvitedAddress_data();
+    void strangerOnTheInvitedAddress();
     void dbIniWithAndWithoutAuthority();
     void sharingOutlivesAStop();
+    void menuBackupAndRestoreReachTheServerOverTls();
+    void strangersServerGetsNoFile_data();
+    void strangersServerGetsNoFile();
+    void serverNameAddsNoOption_data();
+    void serverNameAddsNoOption();
+    void strangerInPlaceOfAPlainServer_data();
+    void strangerInPlaceOfAPlainServer();
 
 private:
     QString folder(const QString &name) const { return m_base->path() + '/' + name; }
@@ -166,6 +220,7 @@ void TestTeilen::cleanupTestCase()
     if (m_base) {
         private_server::stop(folder("a"));
         private_server::stop(folder("b"));
+        private_server::stop(folder("c"));
     }
     if (m_savedSocket.isNull())
         qunsetenv("MYSQL_UNIX_PORT");
@@ -333,9 +388,10 @@ void TestTeilen::invitationsAreRefused_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("unknown level") << QStringList{"einladen", "x1", "--recht", "schreiben", "-o", "FILE", "--db", "DB"}
                                    << "gibt es nicht";
-    QTest::newRow("name with a blank") << QStringList{"einladen", "Tante Erna", "--recht", "LESEN",
-                                                      "-o",       "FILE",       "--db",    "DB"}
-                                       << "geht nicht";
+    // A person's name gives the account's (Tante Erna: Tante_Erna); signs alone give none.
+    QTest::newRow("name without a letter") << QStringList{"einladen", "*** ?", "--recht", "LESEN",
+                                                          "-o",       "FILE",  "--db",    "DB"}
+                                           << "kein Konto";
     QTest::newRow("root") << QStringList{"einladen", "root", "--recht", "LESEN", "-o", "FILE", "--db", "DB"}
                           << "vorbehalten";
     // Refused half-way: the account made first goes again.
@@ -427,6 +483,197 @@ void TestTeilen::anotherServerOnTheSameAddressIsRefused()
     QCOMPARE(cli({"teilen", "aus", "--ordner", folder("b"), "--schnell"}), 0);
 }
 
+void TestTeilen::helpersComputerStartsNoServer()
+{
+    QCOMPARE(cli(shareArgs("a")), 0);
+    const QString file = m_base->filePath("erste.gastwerk");
+    QCOMPARE(cli({"einladen", "Erster Start", "--recht", "ERWEITERT", "-o", file, "--ordner", folder("a"), "--db", schema}),
+             0);
+    // The helper's computer: nothing there but the invitation.
+    TempHome helperHome;
+    QDir().mkpath(QFileInfo(helperHome.dbIniFile()).absolutePath());
+    sharing::forgetServers();
+    const QByteArray socket = qgetenv("MYSQL_UNIX_PORT");
+    qunsetenv("MYSQL_UNIX_PORT");
+    const QString own = private_server::defaultFolder();
+    QVERIFY(own.startsWith(helperHome.path()));
+    QString out, err;
+    QCOMPARE(cli({"--einladung", file, "sitzplan", "auto", "Hochzeit", "--sekunden", "0.1"}, &out, &err), 0);
+    QVERIFY2(out.contains("Bewertung"), qPrintable(out + err));
+    QCOMPARE(cli({"check"}, &out), 0);
+    QVERIFY2(out.contains("Rechte: ERWEITERT"), qPrintable(out));
+    // The backup tools reach the invited server with TLS and its certificate
+    // checked, and without the modules of other login methods. (Reading the
+    // procedures' text is a right of its own, given here for the dump.)
+    QVERIFY(adminExec("GRANT SELECT ON mysql.proc TO 'Erster_Start'@'%'"));
+    const QString backup = m_base->filePath("helfer.sql");
+    QCOMPARE(cli({"sichern", backup}, &out, &err), 0);
+    QFile dump(backup);
+    QVERIFY(dump.open(QIODevice::ReadOnly));
+    QVERIFY(dump.readAll().contains("CREATE TABLE `person`"));
+    // Owner's commands say what is true, and start nothing.
+    for (const QStringList &args : {QStringList{"helfer", "liste"}, QStringList{"teilen", "aus"},
+                                    QStringList{"teilen", "ein"}, QStringList{"einladen", "x", "--recht", "LESEN", "-o",
+                                                                              m_base->filePath("x.gastwerk")}}) {
+        QCOMPARE(cli(args, &out, &err), 1);
+        QVERIFY2(err.contains("als Helfer mit der Datenbank auf " + m_address), qPrintable(args.join(' ') + ": " + err));
+        QVERIFY2(!out.contains("Nicht mehr geteilt"), qPrintable(out));
+    }
+    QVERIFY(!QFile::exists(m_base->filePath("x.gastwerk")));
+    QVERIFY2(!QFileInfo::exists(own), qPrintable(own));
+    qputenv("MYSQL_UNIX_PORT", socket);
+    sharing::forgetServers();
+    QCOMPARE(cli({"helfer", "entfernen", "Erster_Start", "--ordner", folder("a"), "--db", schema}), 0);
+}
+
+void TestTeilen::strangerOnTheInvitedAddress_data()
+{
+    // mariadb: a real server without TLS that lets anyone in; fake: one that
+    // asks for the password in clear text, with TLS among its capabilities
+    // or without.
+    QTest::addColumn<QString>("stranger");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("MariaDB without TLS") << "mariadb" << "bietet keine Verschlüsselung an";
+    QTest::newRow("fake asking for clear text at once") << "fake-sofort" << "verlangt Ihr Passwort als Klartext";
+    QTest::newRow("fake without TLS") << "fake" << "bietet keine Verschlüsselung an";
+    QTest::newRow("fake offering TLS") << "fake-tls" << "nicht mit dem Zertifikat aus Ihrer Einladung";
+    // The invited authority's certificate, but made for another address.
+    QTest::newRow("MariaDB certified for another address") << "fremder-name"
+                                                            << "nicht mit dem Zertifikat aus Ihrer Einladung";
+}
+
+void TestTeilen::strangerOnTheInvitedAddress()
+{
+    QFETCH(QString, stranger);
+    QFETCH(QString, message);
+    const QString name = "fremd_" + QString(stranger).remove('-');
+    QCOMPARE(cli(shareArgs("a")), 0);
+    helfer::Invitation invitation;
+    DbSettings settings;
+    QVERIFY(inviteAndAccept(name, "SCHREIBEN", &invitation, &settings));
+    // The owner's server is off the network; a stranger takes its address.
+    QCOMPARE(cli({"teilen", "aus", "--ordner", folder("a"), "--schnell"}), 0);
+    QVERIFY(!sharing::listens(m_address, m_port));
+
+    QProcess plain;
+    std::unique_ptr<FakeMysqlServer> fake;
+    if (stranger == "mariadb") {
+        const QString place = folder("plain");
+        private_server::Options options;
+        options.folder = place;
+        options.fast = true;
+        options.userManager = false;
+        QVERIFY(private_server::start(options).ok());
+        QVERIFY(private_server::stop(place).ok());
+        const QString mariadbd = private_server::findProgram({"mariadbd", "mysqld"}, private_server::defaultSearchPath());
+        QVERIFY(!mariadbd.isEmpty());
+        plain.setProcessChannelMode(QProcess::MergedChannels);
+        QStringList arguments{"--no-defaults", "--datadir=" + private_server::Place{place}.dataDir(),
+                               "--socket=" + place + "/plain.sock", "--pid-file=" + place + "/plain.pid",
+                               "--log-error=" + place + "/plain.log", "--tmpdir=" + private_server::Place{place}.tmpDir(),
+                               "--bind-address=" + m_address, "--port=" + QString::number(m_port),
+                               "--skip-grant-tables", "--skip-ssl"};
+        if (::geteuid() == 0)
+            arguments << "--user=root";
+        plain.start(mariadbd, arguments);
+        QVERIFY(plain.waitForStarted());
+        const QDeadlineTimer deadline(60000);
+        while (!private_server::answers(place + "/plain.sock", 1000) && !deadline.hasExpired() &&
+               plain.state() == QProcess::Running)
+            plain.waitForFinished(100);
+        QVERIFY2(sharing::listens(m_address, m_port), qPrintable(QString::fromLocal8Bit(plain.readAll()) +
+                                                                 private_server::lastLines(place + "/plain.log")));
+    } else if (stranger == "fremder-name") {
+        const QString place = folder("c");
+        const sharing::Certificates mine{folder("a")}, theirs{place};
+        QVERIFY(QDir().mkpath(place + "/tls"));
+        QFile::remove(theirs.ca());
+        QFile::remove(theirs.caKey());
+        QVERIFY(QFile::copy(mine.ca(), theirs.ca()));
+        QVERIFY(QFile::copy(mine.caKey(), theirs.caKey()));
+        const QString other = m_address.section('.', 0, 2) + '.' + QString::number(m_address.section('.', 3).toInt() % 250 + 1);
+        const int otherPort = sharing::freePort(other, 3306);
+        QCOMPARE(cli({"teilen", "ein", "--ordner", place, "--schnell", "--adresse", other, "--port",
+                      QString::number(otherPort)}),
+                 0);
+        // The same server moved to the invited address, its certificate kept.
+        QFile choice(theirs.choice());
+        QVERIFY(choice.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        choice.write(QString("[Teilen]\nadresse=%1\nport=%2\n").arg(m_address).arg(m_port).toUtf8());
+        choice.close();
+        QVERIFY(private_server::stop(place).ok());
+        private_server::Options options;
+        options.folder = place;
+        options.fast = true;
+        options.userManager = false;
+        QVERIFY(private_server::start(options).ok());
+        QVERIFY(sharing::listens(m_address, m_port));
+        // It knows the helper's name (with a password of its own), so it lets
+        // the connection come as far as TLS.
+        helfer::Verwalter stranger(place);
+        QSqlQuery account(stranger.db());
+        QVERIFY2(account.exec(QString("CREATE OR REPLACE USER '%1'@'%' IDENTIFIED BY 'anderes' REQUIRE SSL")
+                                  .arg(invitation.user)),
+                 qPrintable(account.lastError().text()));
+    } else {
+        fake = std::make_unique<FakeMysqlServer>(m_address, m_port, stranger == "fake-tls", stranger == "fake-sofort");
+        QVERIFY2(fake->listening(), qPrintable(fake->error()));
+    }
+    auto said = [&](const QString &what, const QString &text) {
+        QVERIFY2(text.contains(message), qPrintable(what + ": " + text));
+        QVERIFY2(!text.contains("Passwort ist falsch"), qPrintable(what + ": " + text));
+    };
+
+    // The program.
+    sharing::forgetServers();
+    sharing::rememberServer(settings.server, settings.port, settings.ca);
+    m_messages->clear();
+    {
+        Tdm_main dm;
+        db_pipe pipe;
+        QCOMPARE(pipe.open_plus(settings.user, settings.pwd, settings.name, settings.server), -1);
+        QCOMPARE(m_messages->errors().size(), 1);
+        said("program", m_messages->errors().first());
+        bool refused = true;
+        QString reason;
+        QVERIFY(!pipe.try_open_plus(settings.user, settings.pwd, settings.name, settings.server, &refused, &reason));
+        QVERIFY(!refused);
+        said("program at the start", reason);
+    }
+    // gastwerk-cli and its backup, with the helper's DB.ini.
+    {
+        TempHome helperHome;
+        QDir().mkpath(QFileInfo(helperHome.dbIniFile()).absolutePath());
+        db_ini::write(helperHome.dbIniFile(), settings);
+        sharing::forgetServers();
+        for (const QStringList &args : {QStringList{"check"}, QStringList{"sichern", m_base->filePath("fremd.sql")}}) {
+            m_messages->clear();
+            QString out, err;
+            QCOMPARE(cli(args, &out, &err), 1);
+            said("gastwerk-cli " + args.first(), err + m_messages->errors().join('\n'));
+        }
+        QVERIFY(!QFile::exists(m_base->filePath("fremd.sql")));
+    }
+    if (fake) {
+        QVERIFY2(fake->connections() >= 4, qPrintable(QString::number(fake->connections())));
+        const QByteArray received = fake->received();
+        QVERIFY2(!received.contains(invitation.pwd.toUtf8()), "the stranger has the password");
+        QVERIFY2(!received.contains(invitation.user.toUtf8()), "the stranger has the user name");
+        // Without TLS nothing at all is sent; with TLS offered only the
+        // request for it and the start of the handshake.
+        if (stranger != "fake-tls")
+            QCOMPARE(received.size(), 0);
+    } else if (stranger == "mariadb") {
+        plain.terminate();
+        QVERIFY(plain.waitForFinished(60000));
+    } else {
+        QCOMPARE(cli({"teilen", "aus", "--ordner", folder("c"), "--schnell"}), 0);
+    }
+    fake.reset();
+    sharing::forgetServers();
+    QCOMPARE(cli({"helfer", "entfernen", name, "--ordner", folder("a"), "--db", schema}), 0);
+}
+
 void TestTeilen::dbIniWithAndWithoutAuthority()
 {
     const QString file = m_base->filePath("DB.ini");
@@ -473,5 +720,233 @@ void TestTeilen::sharingOutlivesAStop()
     QCOMPARE(cli({"helfer", "entfernen", "spaet", "--ordner", folder("a"), "--db", schema}), 0);
 }
 
-QTEST_GUILESS_MAIN(TestTeilen)
+// A helper working on the shared server through the invitation: the menu's
+// backup and restore reach that server over TLS with the invitation's port,
+// where the server's rights, not the connection, stop them.
+void TestTeilen::menuBackupAndRestoreReachTheServerOverTls()
+{
+    helfer::Invitation invitation;
+    DbSettings settings;
+    QVERIFY(inviteAndAccept("helfer_sicher", "ERWEITERT", &invitation, &settings));
+    QVERIFY(settings.port > 0 && !settings.ca.isEmpty());
+    Tdm_main dm;
+    db_pipe pipe;
+    QCOMPARE(pipe.open_plus(settings.user, settings.pwd, settings.name, settings.server), 0);
+    const QString file = m_base->filePath("fest.sql");
+    sicherung_befehle::setDateiwahl([&](QWidget *, bool) { return file; });
+    auto zurueck = qScopeGuard([] { sicherung_befehle::setDateiwahl({}); });
+    TMain_Form form;
+    sicherung_befehle::install(form);
+    form.set_rechte("ERWEITERT");
+    m_messages->clear();
+    form.action("act_sichern")->trigger();
+    // The dump reaches the server and is answered by it: a helper's grants
+    // do not cover the definitions of the procedures root made, which
+    // mariadb-dump --routines reads. A dump that does not reach the server
+    // says it cannot connect.
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY2(m_messages->errors().at(0).contains("insufficient privileges to SHOW CREATE PROCEDURE"),
+             qPrintable(m_messages->errors().at(0)));
+    QVERIFY(!QFile::exists(file));
+    // A backup of the same server made by its owner, for the restore below.
+    {
+        DbSettings owner;
+        owner.user = QStringLiteral("root");
+        owner.name = schema;
+        owner.server = QStringLiteral("localhost");
+        QString error;
+        QVERIFY2(sicherung::sichern(owner, schema, file, &error), qPrintable(error));
+    }
+
+    m_messages->clear();
+    m_messages->answerYes();
+    m_messages->answerYes();
+    form.action("act_wiederherstellen")->trigger();
+    const QStringList texts = m_messages->texts();
+    QCOMPARE(texts.size(), 3);
+    QCOMPARE(texts.at(0), sicherung::ersetzenFrage(schema, 1));
+    QCOMPARE(texts.at(1), sicherung::ersetzenZweiteFrage(schema, 1));
+    QVERIFY2(texts.at(2).contains("Hilfsdatenbank") && texts.at(2).contains("ist unverändert"),
+             qPrintable(texts.at(2)));
+    QCOMPARE(adminValue("SELECT group_concat(name) FROM fest.person"), "Muster");
+    pipe.close_db();
+    QCOMPARE(cli({"helfer", "entfernen", "helfer_sicher", "--ordner", folder("a"), "--db", schema}), 0);
+    sharing::forgetServers();
+}
+
+
+void TestTeilen::strangersServerGetsNoFile_data()
+{
+    QTest::addColumn<bool>("invited");
+    // An invitation a stranger made with an authority of its own: TLS and the
+    // certificate check pass, it is the stranger's server.
+    QTest::newRow("stranger's invitation") << true;
+    // A server named in DB.ini without an invitation, a stranger in its place.
+    QTest::newRow("DB.ini without invitation") << false;
+}
+
+void TestTeilen::strangersServerGetsNoFile()
+{
+    QFETCH(bool, invited);
+    // A file of the helper that no server may read.
+    const QString secret = m_base->filePath("geheim.txt");
+    const QByteArray content = "Geheimnis-" + QByteArray::number(QRandomGenerator::global()->generate64());
+    {
+        QFile file(secret);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(content) == content.size());
+    }
+    const QString tls = m_base->filePath(invited ? "fremd-tls" : "fremd-ohne");
+    const QByteArray ca = invited ? strangersCertificate(tls, m_address) : QByteArray();
+    QVERIFY(!invited || ca.contains("BEGIN CERTIFICATE"));
+    const int port = sharing::freePort(m_address, m_port + 1);
+    QVERIFY(port > 0);
+    FakeMysqlServer fake(m_address, port, invited ? tls + "/server.pem" : QString(),
+                         invited ? tls + "/server.key" : QString(), QFile::encodeName(secret));
+    QVERIFY2(fake.listening(), qPrintable(fake.error()));
+
+    TempHome helperHome;
+    QDir().mkpath(QFileInfo(helperHome.dbIniFile()).absolutePath());
+    sharing::forgetServers();
+    QString out, err;
+    if (invited) {
+        helfer::Invitation invitation;
+        invitation.server = m_address;
+        invitation.port = port;
+        invitation.name = schema;
+        invitation.user = "Lena";
+        invitation.pwd = "vomFremden";
+        invitation.recht = "SCHREIBEN";
+        invitation.ca = ca;
+        QString error;
+        const QString file = m_base->filePath("fremd.gastwerk");
+        QVERIFY2(helfer::schreiben(file, invitation, &error), qPrintable(error));
+        cli({"--einladung", file, "check"}, &out, &err);
+    } else {
+        DbSettings settings;
+        settings.server = m_address;
+        settings.port = port;
+        settings.name = schema;
+        settings.user = "lena";
+        settings.pwd = "geheim";
+        db_ini::write(helperHome.dbIniFile(), settings);
+        cli({"check"}, &out, &err);
+    }
+    // The program itself, with what DB.ini now says.
+    {
+        DbSettings settings;
+        QCOMPARE(db_ini::get_db(helperHome.dbIniFile(), settings), 0);
+        Tdm_main dm;
+        db_pipe pipe;
+        m_messages->clear();
+        pipe.open_plus(settings.user, settings.pwd, settings.name, settings.server);
+    }
+    sharing::forgetServers();
+    // The stranger let the login in and asked, so the file was there to take.
+    QVERIFY2(fake.filesAsked() >= 2, qPrintable(QString::number(fake.filesAsked()) + out + err));
+    QVERIFY2(!fake.received().contains(content), "the stranger has the helper's file");
+}
+
+void TestTeilen::serverNameAddsNoOption_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("check") << "check";
+    // The backup's tools get the server in their option file.
+    QTest::newRow("sichern") << "sichern";
+}
+
+// A server name typed into DB.ini or the connection dialog, as a stranger
+// might have told the couple to: in a connection string it would load a
+// module of the stranger's from a folder of the stranger's.
+void TestTeilen::serverNameAddsNoOption()
+{
+    QFETCH(QString, command);
+    const QString trace = m_base->filePath("modul-" + command + ".spur");
+    qputenv("GASTWERK_MODUL_SPUR", QFile::encodeName(trace));
+    const int port = sharing::freePort(m_address, m_port + 1);
+    QVERIFY(port > 0);
+    // It answers as a server would and asks for the usual login method.
+    FakeMysqlServer fake(m_address, port, false, false);
+    QVERIFY2(fake.listening(), qPrintable(fake.error()));
+
+    TempHome helperHome;
+    QDir().mkpath(QFileInfo(helperHome.dbIniFile()).absolutePath());
+    DbSettings settings;
+    settings.server = QString("host=%1;port=%2;plugin-dir=%3;default-auth=fremd")
+                          .arg(m_address)
+                          .arg(port)
+                          .arg(QStringLiteral(GASTWERK_FREMDE_MODULE));
+    settings.name = schema;
+    settings.user = "lena";
+    settings.pwd = "geheim";
+    db_ini::write(helperHome.dbIniFile(), settings);
+    sharing::forgetServers();
+    m_messages->clear();
+    QString out, err;
+    QStringList args{command};
+    if (command == "sichern")
+        args << m_base->filePath("modul.sql");
+    QCOMPARE(cli(args, &out, &err), 1);
+    qunsetenv("GASTWERK_MODUL_SPUR");
+    QVERIFY2(!QFile::exists(trace), qPrintable("the stranger's module was loaded: " + out + err));
+    QVERIFY(!QFile::exists(m_base->filePath("modul.sql")));
+    // Nobody there: the name reached no server at all.
+    QCOMPARE(fake.connections(), 0);
+}
+
+void TestTeilen::strangerInPlaceOfAPlainServer_data()
+{
+    QTest::addColumn<bool>("askAtOnce");
+    QTest::newRow("asks for clear text at once") << true;
+    QTest::newRow("asks for clear text after a first login") << false;
+}
+
+// A server in DB.ini without an invitation (no TLS to insist on): a stranger
+// on its address may see the login, but never the password itself.
+void TestTeilen::strangerInPlaceOfAPlainServer()
+{
+    QFETCH(bool, askAtOnce);
+    const int port = sharing::freePort(m_address, m_port + 1);
+    QVERIFY(port > 0);
+    FakeMysqlServer fake(m_address, port, false, askAtOnce);
+    QVERIFY2(fake.listening(), qPrintable(fake.error()));
+    const QString password = "Klartext-" + QString::number(QRandomGenerator::global()->generate64());
+    TempHome helperHome;
+    QDir().mkpath(QFileInfo(helperHome.dbIniFile()).absolutePath());
+    DbSettings settings;
+    settings.server = m_address;
+    settings.port = port;
+    settings.name = schema;
+    settings.user = "lena";
+    settings.pwd = password;
+    db_ini::write(helperHome.dbIniFile(), settings);
+    sharing::forgetServers();
+    auto said = [&](const QString &what, const QString &text) {
+        QVERIFY2(text.contains("verlangt Ihr Passwort als Klartext"), qPrintable(what + ": " + text));
+        // Nobody invited this helper.
+        QVERIFY2(!text.contains("Einladung"), qPrintable(what + ": " + text));
+    };
+    for (const QStringList &args : {QStringList{"check"}, QStringList{"sichern", m_base->filePath("klartext.sql")}}) {
+        m_messages->clear();
+        QString out, err;
+        QCOMPARE(cli(args, &out, &err), 1);
+        said("gastwerk-cli " + args.first(), err + m_messages->errors().join('\n'));
+    }
+    QVERIFY(!QFile::exists(m_base->filePath("klartext.sql")));
+    {
+        DbSettings read;
+        QCOMPARE(db_ini::get_db(helperHome.dbIniFile(), read), 0);
+        Tdm_main dm;
+        db_pipe pipe;
+        m_messages->clear();
+        QCOMPARE(pipe.open_plus(read.user, read.pwd, read.name, read.server), -1);
+        QCOMPARE(m_messages->errors().size(), 1);
+        said("program", m_messages->errors().first());
+    }
+    sharing::forgetServers();
+    QVERIFY2(fake.connections() >= 3, qPrintable(QString::number(fake.connections())));
+    QVERIFY2(!fake.received().contains(password.toUtf8()), "the stranger has the password");
+}
+
+QTEST_MAIN(TestTeilen)
 #include "tst_teilen.moc"

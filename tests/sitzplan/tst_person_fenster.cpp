@@ -1,13 +1,14 @@
 #include "../data/guest_fixture.h"
 #include "app/app_help.h"
-#include "output/report_commands.h"
 #include "card/card_dialogs.h"
 #include "db/db_ini.h"
 #include "fake_messages.h"
-#include "person/dlg_wuensche.h"
+#include "output/report_commands.h"
 #include "person/dlg_tisch_gast.h"
+#include "person/dlg_wuensche.h"
 #include "person/person_fenster.h"
 #include "person/start.h"
+#include "sitzplan/berichte.h"
 #include "test_env.h"
 
 #include <QAction>
@@ -42,6 +43,7 @@ private slots:
     void cleanup();
 
     void guestsAreListedUnseatedFirst();
+    void listAndWhoSitsWhereSortAsGermanReadersDo();
     void seatingUndoAndRedoReachTheDatabase();
     void changeOnAPlanChangedMeanwhileIsRefusedAndReloaded();
     void wishesDialogStoresWishesAndAutomaticPlanHoldsThem();
@@ -58,6 +60,8 @@ private slots:
     void tableAndGuestAreEditedUndoneAndRedone();
     void editOnAPlanChangedMeanwhileIsRefused();
     void guestEditOnAKilledConnectionChangesNothing();
+    void guestEditOfTwoPlanners_data();
+    void guestEditOfTwoPlanners();
     void eventPickerWithoutArgumentAsksTheUser();
     void seatNamesNeverCoverEachOther_data();
     void seatNamesNeverCoverEachOther();
@@ -133,6 +137,30 @@ void TestPersonFenster::guestsAreListedUnseatedFirst()
     filter->setCurrentIndex(filter->findData(0));
     QCOMPARE(liste->topLevelItemCount(), 1);
     QCOMPARE(m_messages->texts(), QStringList());
+}
+
+// Schäfer before Schwarz, Öztürk between Meier and Zimmermann: in the list
+// and on the "Wer sitzt wo?" sheet, whatever the locale the program runs in.
+void TestPersonFenster::listAndWhoSitsWhereSortAsGermanReadersDo()
+{
+    QVERIFY(m_db->exec(QStringLiteral("update person set name = 'Schwarz' where person_pk = %1").arg(m_hans)));
+    QVERIFY(m_db->exec(QStringLiteral("update person set name = 'Öztürk' where person_pk = %1").arg(m_anna)));
+    QVERIFY(m_db->exec(QStringLiteral("update person set name = 'Schäfer' where person_pk = %1").arg(m_zoe)));
+    m_f = std::make_unique<person::PersonFenster>(m_db->dm().db_connection(), 4, true);
+    QTreeWidget *liste = m_f->gaesteListe();
+    QStringList namen;
+    for (int i = 0; i < liste->topLevelItemCount(); ++i)
+        namen << liste->topLevelItem(i)->text(0).section(QLatin1Char(','), 0, 0);
+    QCOMPARE(namen, (QStringList{"Öztürk", "Schäfer", "Schwarz"}));
+
+    m_f->tischHinzufuegen(Form::Rund, 6);
+    for (const GastZeile &g : std::vector<GastZeile>(m_f->daten().gaeste))
+        m_f->setzeGast(g.gastPk, 0, -1);
+    const SitzplanBericht bericht = erstelleBericht(m_f->daten(), Bericht::WerSitztWo);
+    QStringList gedruckt;
+    for (int r = 0; r < bericht.gaeste->rowCount(); ++r)
+        gedruckt << bericht.gaeste->valueAt(r, 0).toString().section(QLatin1Char(','), 0, 0);
+    QCOMPARE(gedruckt, (QStringList{"Öztürk", "Schäfer", "Schwarz"}));
 }
 
 void TestPersonFenster::seatingUndoAndRedoReachTheDatabase()
@@ -627,6 +655,83 @@ void TestPersonFenster::guestEditOnAKilledConnectionChangesNothing()
              qPrintable(m_messages->texts().constFirst()));
     QCOMPARE(stand(), vorher);
     QCOMPARE(m_f->undoStack()->count(), 0);
+}
+
+void TestPersonFenster::guestEditOfTwoPlanners_data()
+{
+    QTest::addColumn<QString>("other");  // what planner B saves after A's window read the plan
+    QTest::addColumn<QString>("answer"); // A's answer: Y, N, C or none
+    QTest::addColumn<QString>("stored"); // initials/value 1 of Hans afterwards
+    QTest::newRow("different fields both survive") << "wert1=5" << "" << "XY/5";
+    QTest::newRow("same field, the other's kept") << "initialen=BB" << "N" << "BB/-";
+    QTest::newRow("same field, ours written") << "initialen=BB" << "Y" << "XY/-";
+    QTest::newRow("same field, Escape") << "initialen=BB" << "C" << "BB/-";
+    QTest::newRow("another part of the plan") << "tisch=Rosen" << "" << "XY/-";
+}
+
+// Two planners on one guest of the seating plan: B saves the plan after A's
+// window read it, then A edits Hans's initials. A's edit is carried over to
+// the plan as B left it; B's change of another field stays, the same field
+// is a question, and Escape writes nothing and brings the dialog back with
+// what was typed.
+void TestPersonFenster::guestEditOfTwoPlanners()
+{
+    QFETCH(QString, other);
+    QFETCH(QString, answer);
+    QFETCH(QString, stored);
+    m_f->tischHinzufuegen(Form::Rund, 4);
+    const int gastPk = m_f->daten().gaeste[m_f->daten().gastIndex(m_f->daten().gaeste[0].gastPk)].gastPk;
+    const int hans = m_db->value(QStringLiteral("select person_fk from gast where gast_pk = %1").arg(gastPk)).toInt();
+    QSqlDatabase zweite = QSqlDatabase::cloneDatabase(m_db->dm().db_connection(), QStringLiteral("anderer"));
+    QVERIFY(zweite.open());
+    {
+        Speicher anderer(zweite);
+        PlanDaten seins;
+        QString fehler;
+        QVERIFY(anderer.laden(4, seins, &fehler));
+        const int i = seins.gastIndex(gastPk);
+        const QString wert = other.section('=', 1);
+        if (other.startsWith("wert1"))
+            seins.gaeste[i].wert[0] = wert.toInt();
+        else if (other.startsWith("initialen"))
+            seins.gaeste[i].initialen = wert;
+        else
+            QVERIFY(seins.tischAendern(0, wert, 6).isEmpty());
+        QCOMPARE(anderer.speichern(seins, &fehler), Speicher::Ergebnis::Gespeichert);
+    }
+    zweite.close();
+    zweite = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("anderer"));
+    QStringList gezeigt;
+    card::setDialogRunner([&](QDialog &d) {
+        auto *g = qobject_cast<person::Tdlg_gast *>(&d);
+        if (!g)
+            return int(QDialog::Rejected);
+        gezeigt << g->edtInitialen->text();
+        // The second time (after Escape) the user gives up.
+        if (gezeigt.size() > 1)
+            return int(QDialog::Rejected);
+        g->edtInitialen->setText(QStringLiteral("XY"));
+        return int(QDialog::Accepted);
+    });
+    if (!answer.isEmpty())
+        m_messages->answer(answer == "Y" ? msg::Answer::Yes : answer == "N" ? msg::Answer::No : msg::Answer::Cancel);
+    m_f->gastBearbeiten(gastPk);
+    QCOMPARE(m_db->value(QStringLiteral("select concat(initialen, '/', ifnull(wert1, '-')) from gast where "
+                                        "person_fk = %1")
+                             .arg(hans)),
+             stored);
+    QCOMPARE(gezeigt, answer == "C" ? QStringList({"HM", "XY"}) : QStringList("HM"));
+    if (answer.isEmpty()) {
+        QVERIFY2(m_messages->texts().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+    } else {
+        QCOMPARE(m_messages->texts().size(), 1);
+        QVERIFY2(m_messages->texts().first().contains(" wurde inzwischen von \"HM\" auf \"BB\" geändert. Ihre Eingabe: "
+                                                      "\"XY\"."),
+                 qPrintable(m_messages->texts().first()));
+    }
+    if (other.startsWith("tisch"))
+        QCOMPARE(m_db->value(QStringLiteral("select name from sp_tisch")), QStringLiteral("Rosen"));
 }
 
 void TestPersonFenster::eventPickerWithoutArgumentAsksTheUser()

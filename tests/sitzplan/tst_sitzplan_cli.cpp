@@ -6,6 +6,7 @@
 #include "sitzplan/speicher.h"
 #include "test_env.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,6 +26,8 @@ private slots:
     void pdfsNameEachGuestAtTheirTable_data();
     void pdfsNameEachGuestAtTheirTable();
     void unknownEventIsAnError();
+    void optionsInFrontOfTheCommand_data();
+    void optionsInFrontOfTheCommand();
     void headTableSeatsTheCoupleAndGuestsOfHonour();
     void renewedOrRestoredDatabaseHoldsNoSeatOfAnotherGuest_data();
     void renewedOrRestoredDatabaseHoldsNoSeatOfAnotherGuest();
@@ -136,6 +139,70 @@ void TestSitzplanCli::autoSeatsEveryInvitedGuestAndHoldsHardWishes()
     QCOMPARE(tisch(QStringLiteral("Ammann")), tisch(QStringLiteral("Bühler")));
     QCOMPARE(tisch(QStringLiteral("Bühler")), tisch(QStringLiteral("Cavelti")));
     QVERIFY(tisch(QStringLiteral("Ammann")) != tisch(QStringLiteral("Däster")));
+}
+
+namespace {
+class Eingabe : public CliInput
+{
+public:
+    explicit Eingabe(QStringList lines) : m_lines(std::move(lines)) {}
+    bool isTerminal() const override { return false; }
+    QString readLine(bool) override { return m_lines.isEmpty() ? QString() : m_lines.takeFirst(); }
+
+private:
+    QStringList m_lines;
+};
+} // namespace
+
+void TestSitzplanCli::optionsInFrontOfTheCommand_data()
+{
+    // DB names the test database; DB.ini names one that does not exist, so
+    // a row passes only where --db (or the whole login) was taken.
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("says"); // on stderr; empty: nothing
+    QTest::addColumn<bool>("seated");
+    const QStringList planAuto{"sitzplan", "auto", "Gartenfest", "--sekunden", "0.2"};
+    QTest::newRow("--db in front") << QStringList{"--db", "DB"} + planAuto << 0 << "" << true;
+    QTest::newRow("--db= in front, --nur-unplatzierte behind")
+        << QStringList{"--db=DB"} + planAuto + QStringList{"--nur-unplatzierte"} << 0 << "" << true;
+    QTest::newRow("--db behind the command") << planAuto + QStringList{"--db", "DB"} << 0 << "" << true;
+    QTest::newRow("whole login in front")
+        << QStringList{"--user", "root", "--password", "-", "--server", "localhost", "--db", "DB"} + planAuto << 0
+        << "" << true;
+    QTest::newRow("whole login behind")
+        << planAuto + QStringList{"--user", "root", "--password", "-", "--server", "localhost", "--db", "DB"} << 0
+        << "" << true;
+    QTest::newRow("wrong user in front is used")
+        << QStringList{"--user", "niemand_da", "--password", "-", "--db", "DB"} + planAuto << 1 << "Access denied"
+        << false;
+    QTest::newRow("password as a value") << QStringList{"--password", "geheim", "--db", "DB"} + planAuto << 2
+                                         << "nicht auf der Befehlszeile" << false;
+    QTest::newRow("check behind --db") << QStringList{"--db", "DB", "check"} << 0 << "" << false;
+    QTest::newRow("unknown option of the command") << QStringList{"--db", "DB", "sitzplan", "auto", "Gartenfest",
+                                                                  "--minuten", "1"}
+                                                   << 2 << "minuten" << false;
+}
+
+void TestSitzplanCli::optionsInFrontOfTheCommand()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, says);
+    QFETCH(bool, seated);
+    db_ini::write(db_ini::fileName(), DbSettings{"root", "", "gibt_es_nicht_" + m_db->name(), "localhost"});
+    args.replaceInStrings(QRegularExpression("^DB$"), m_db->name());
+    args.replaceInStrings(QRegularExpression("^--db=DB$"), "--db=" + m_db->name());
+    QString o, e;
+    QTextStream out(&o), err(&e);
+    Eingabe in({TestServer::password()});
+    QCOMPARE(runCli(QStringList{"gastwerk-cli"} + args, out, err, in), status);
+    err.flush();
+    if (says.isEmpty())
+        QVERIFY2(e.isEmpty(), qPrintable(e));
+    else
+        QVERIFY2(e.contains(says), qPrintable(e));
+    QCOMPARE(wert("select count(*) from sp_gast where tisch_fk is not null") == "6", seated);
 }
 
 void TestSitzplanCli::pdfsNameEachGuestAtTheirTable_data()

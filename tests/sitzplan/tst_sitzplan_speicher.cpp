@@ -1,5 +1,6 @@
 #include "../data/guest_fixture.h"
 #include "fake_messages.h"
+#include "data/feldregeln.h"
 #include "sitzplan/speicher.h"
 #include "test_env.h"
 
@@ -20,6 +21,7 @@ private slots:
     void init();
     void cleanup();
 
+    void fieldRulesAreTheColumns();
     void planIsStoredAndReadBack();
     void secondPlannerIsRefusedAndNothingOverwritten();
     void deletionInTheMainProgramTakesSeatsAndWishes_data();
@@ -60,6 +62,31 @@ void TestSitzplanSpeicher::init()
     QString fehler;
     QVERIFY2(m_speicher->tabellenAnlegen(&fehler), qPrintable(fehler));
     QVERIFY2(m_speicher->tabellenAnlegen(&fehler), qPrintable(fehler)); // once more: nothing to do
+}
+
+// The one table of field lengths is the layout's: each rule's column, of the
+// main program and of the seating program, holds exactly its characters.
+void TestSitzplanSpeicher::fieldRulesAreTheColumns()
+{
+    qsizetype n = 0;
+    const feldregeln::Regel *regeln = feldregeln::alle(n);
+    QVERIFY(n > 10);
+    for (qsizetype i = 0; i < n; ++i) {
+        const feldregeln::Regel &r = regeln[i];
+        const QString laenge = m_db->value(
+            QStringLiteral("select character_maximum_length from information_schema.columns where table_schema = "
+                           "database() and table_name = '%1' and column_name = '%2'")
+                .arg(QLatin1String(r.tabelle), QLatin1String(r.spalte)));
+        QVERIFY2(laenge == QString::number(r.laenge),
+                 qPrintable(QStringLiteral("%1.%2: %3").arg(QLatin1String(r.tabelle), QLatin1String(r.spalte), laenge)));
+    }
+    // The six names of the ratings share the first one's rule.
+    for (int k = 2; k <= 6; ++k)
+        QCOMPARE(m_db->value(QStringLiteral("select character_maximum_length from information_schema.columns where "
+                                            "table_schema = database() and table_name = 'sp_plan' and column_name = "
+                                            "'wert%1_name'")
+                                 .arg(k)),
+                 QString::number(feldregeln::laenge("sp_plan", "wert1_name")));
 }
 
 void TestSitzplanSpeicher::cleanup()

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <utility>
+
 FakeMessages::FakeMessages() : m_previous(&msg::service())
 {
     msg::setService(this);
@@ -27,6 +29,8 @@ msg::Answer FakeMessages::show(msg::Kind kind, const QString &text)
     m_boxes.append({kind, text, question ? QStringLiteral("Yes|No") : QStringLiteral("OK")});
     if (!question)
         return msg::Answer::Ok;
+    if (m_meanwhile)
+        std::exchange(m_meanwhile, nullptr)();
     if (m_answers.isEmpty()) {
         QTest::qFail(qPrintable(QStringLiteral("unscripted question: ") + text), __FILE__, __LINE__);
         return msg::Answer::No;

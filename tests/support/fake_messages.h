@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 // Records every box and answers confirmations from a queue. A confirmation
 // nobody scripted fails the running test and is answered No.
 class FakeMessages : public msg::MessageService
@@ -38,6 +40,9 @@ public:
     void answerNo() { answer(msg::Answer::No); }
     // Escape or closing the question.
     void answerCancel() { answer(msg::Answer::Cancel); }
+    // Runs once while the next question is open, before it is answered:
+    // what another user does while this one thinks.
+    void whileAsked(std::function<void()> meanwhile) { m_meanwhile = std::move(meanwhile); }
 
     const QList<Box> &boxes() const { return m_boxes; }
     QStringList texts() const;
@@ -48,5 +53,6 @@ public:
 private:
     QList<Box> m_boxes;
     QList<msg::Answer> m_answers;
+    std::function<void()> m_meanwhile;
     msg::MessageService *m_previous;
 };

@@ -1,5 +1,7 @@
 #include "galera_cluster.h"
 
+#include "test_env.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -109,13 +111,15 @@ bool GaleraCluster::kill(int n)
     return galera.waitForFinished(60000) && galera.exitCode() == 0;
 }
 
-OnSocket::OnSocket(const QString &socket) : m_saved(qgetenv("MYSQL_UNIX_PORT"))
+OnSocket::OnSocket(const QString &socket) : m_saved(qgetenv("MYSQL_UNIX_PORT")), m_savedSocket(TestServer::socket())
 {
     qputenv("MYSQL_UNIX_PORT", socket.toLocal8Bit());
+    TestServer::setSocket(socket);
 }
 
 OnSocket::~OnSocket()
 {
+    TestServer::setSocket(m_savedSocket);
     if (m_saved.isNull())
         qunsetenv("MYSQL_UNIX_PORT");
     else

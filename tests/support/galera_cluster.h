@@ -53,4 +53,5 @@ public:
 
 private:
     QByteArray m_saved;
+    QString m_savedSocket;
 };

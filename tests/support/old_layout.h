@@ -8,7 +8,7 @@
 
 #include <QString>
 
-// The tables of layouts before 1.2.5.0: rolle without any key, ordnung with
+// The tables of layouts before 1.3.1.0: rolle without any key, ordnung with
 // only its unique key, gast without the key of a guest on an event's list.
 inline bool dropAddedKeys(TestDatabase &db)
 {
@@ -17,9 +17,24 @@ inline bool dropAddedKeys(TestDatabase &db)
            db.exec(QStringLiteral("alter table gast drop index gast_fest_person"));
 }
 
+// The layout before households, replies and meals (1.2.1.0): its tables
+// and person's columns taken away again, the tables without the later keys.
+inline bool makePreviousLayout(TestDatabase &db)
+{
+    return dropAddedKeys(db) && db.exec(QStringLiteral("drop table antwort")) &&
+           db.exec(QStringLiteral("drop table menue")) &&
+           db.exec(QStringLiteral("drop table person_allergen")) &&
+           db.exec(QStringLiteral("alter table person drop foreign key fk_person_haushalt, "
+                                  "drop foreign key fk_person_begleitung")) &&
+           db.exec(QStringLiteral("alter table person drop column haushalt_fk, drop column begleitung_von, "
+                                  "drop column altersgruppe, drop column ernaehrung")) &&
+           db.exec(QStringLiteral("drop table haushalt")) &&
+           db.exec(QStringLiteral("update rolle set recht = '1.2.1.0' where name = 'ver_db'"));
+}
+
 inline bool makeOldLayout(TestDatabase &db)
 {
-    return dropAddedKeys(db) && db.exec(QStringLiteral("alter table ort modify plz int(11) default null")) &&
+    return makePreviousLayout(db) && db.exec(QStringLiteral("alter table ort modify plz int(11) default null")) &&
            db.exec(QStringLiteral("update rolle set recht = '1.1.0.0' where name = 'ver_db'")) &&
            db.exec(QStringLiteral("insert into ort (ort_pk, plz, ortname) values (7, 4109, 'Leipzig')")) &&
            // The hand-over of that layout: a guest reached only the first
@@ -45,8 +60,7 @@ inline bool makeAdaptedLayout(TestDatabase &db)
 // A database of layout 1.2.1.0: the current hand-over, tables without keys.
 inline bool makeLayout121(TestDatabase &db)
 {
-    return dropAddedKeys(db) &&
-           db.exec(QStringLiteral("update rolle set recht = '1.2.1.0' where name = 'ver_db'"));
+    return makePreviousLayout(db);
 }
 
 // The base tables of the database without a primary key, comma-separated.
@@ -57,6 +71,17 @@ inline QString tablesWithoutPrimaryKey(TestDatabase &db)
         "where t.table_schema = database() and t.table_type = 'BASE TABLE' and not exists (select 1 from "
         "information_schema.table_constraints c where c.table_schema = t.table_schema and c.table_name = "
         "t.table_name and c.constraint_type = 'PRIMARY KEY')"));
+}
+
+// Whether the tables and columns of households and replies are all there.
+inline bool hasGuestModel(TestDatabase &db)
+{
+    return db.value(QStringLiteral("select count(*) from information_schema.tables where table_schema = database() "
+                                   "and table_name in ('haushalt', 'person_allergen', 'menue', 'antwort')")) ==
+               QLatin1String("4") &&
+           db.value(QStringLiteral("select count(*) from information_schema.columns where table_schema = database() "
+                                   "and table_name = 'person' and column_name in ('haushalt_fk', 'begleitung_von', "
+                                   "'altersgruppe', 'ernaehrung')")) == QLatin1String("4");
 }
 
 // Whether in_gastlist is the procedure a new database gets (a second

@@ -1,5 +1,7 @@
 #include "import_dateien.h"
 
+#include "output/adress_format.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -13,24 +15,7 @@ namespace import_dateien {
 
 namespace {
 
-// Unicode of the bytes 0x80 to 0x9F of Windows-1252; bytes the code page
-// leaves unused keep their Latin-1 meaning, so nothing is lost on reading.
-constexpr char16_t upper_control[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-QString aus_cp1252(QByteArrayView bytes)
-{
-    QString out(bytes.size(), Qt::Uninitialized);
-    QChar *d = out.data();
-    for (const char b : bytes) {
-        const auto u = static_cast<unsigned char>(b);
-        *d++ = (u >= 0x80 && u < 0xA0) ? QChar(upper_control[u - 0x80]) : QChar(u);
-    }
-    return out;
-}
+using adress_format::aus_cp1252;
 
 bool gueltiges_utf8(const QByteArray &bytes)
 {
@@ -39,8 +24,7 @@ bool gueltiges_utf8(const QByteArray &bytes)
     return !decoder.hasError();
 }
 
-const QString export_kopf = QStringLiteral(
-    "Anrede\tName\tVorname\tAdresse\tzusatz\tPLZ\tOrt\tArt\tNummer\tEingeladen\tVersendet\tVerdankt\tGeantwortet");
+const QString &export_kopf = adress_format::kopf;
 
 } // namespace
 
@@ -357,6 +341,7 @@ Tabelle lies_vcard(QStringView text)
         int zeile = 0;
         bool hat_n = false;
         bool adr_home = false;
+        QString geschlecht; // GENDER of vCard 4: M, F
     };
     QList<Karte> karten;
     std::optional<Karte> offen;
@@ -372,6 +357,11 @@ Tabelle lies_vcard(QStringView text)
             continue;
         Karte &k = *offen;
         if (e.name == QLatin1String("END")) {
+            // Without a salutation in N the card's GENDER gives the right one.
+            if (k.felder[0].isEmpty() && k.geschlecht == QLatin1String("M"))
+                k.felder[0] = QStringLiteral("Herr");
+            else if (k.felder[0].isEmpty() && k.geschlecht == QLatin1String("F"))
+                k.felder[0] = QStringLiteral("Frau");
             karten.append(k);
             offen.reset();
             continue;
@@ -403,6 +393,8 @@ Tabelle lies_vcard(QStringView text)
                 k.felder[6] = a.value(3).trimmed();
                 k.adr_home = home;
             }
+        } else if (e.name == QLatin1String("GENDER")) {
+            k.geschlecht = ohne_escape(wert).trimmed().left(1).toUpper();
         } else if (e.name == QLatin1String("BDAY")) {
             k.felder[7] = ohne_escape(wert).trimmed();
         } else if (e.name == QLatin1String("NOTE")) {
@@ -484,7 +476,9 @@ Tabelle lies_adressexport(QStringView text)
         }
         QStringList row = line.split(QLatin1Char('\t'));
         row.resize(13);
-        row.append(gruppe);
+        for (QString &zelle : row)
+            zelle = adress_format::ohne_schutz(zelle);
+        row.append(adress_format::ohne_schutz(gruppe));
         t.zeilen.append(row);
         t.zeilennr.append(int(i + 1));
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "output/adress_format.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -11,7 +13,7 @@
 namespace import_dateien {
 
 enum class Format { Csv, VCard, Adressexport };
-enum class Kodierung { Utf8, Windows1252 };
+using Kodierung = adress_format::Kodierung;
 
 // A file as rows of texts. Row i began on line zeilennr[i] of the file
 // (1 = first line; the heading line of a CSV file is line 1).

@@ -1,6 +1,9 @@
 #include "import_plan.h"
 
+#include "data/gaeste.h"
+
 #include "data/db_access.h"
+#include "data/feldregeln.h"
 #include "db/app_error.h"
 #include "db/sql_util.h"
 #include "platform/clock.h"
@@ -23,14 +26,7 @@ namespace import_plan {
 
 namespace {
 
-qsizetype zeichen(const QString &text)
-{
-    qsizetype n = 0;
-    for (qsizetype i = 0; i < text.size(); ++i)
-        if (!text.at(i).isLowSurrogate())
-            ++n;
-    return n;
-}
+using feldregeln::zeichen;
 
 std::optional<bool> haekchen(const QString &text)
 {
@@ -85,7 +81,9 @@ QString ort_text(const QString &plz, const QString &ort)
 
 QString anrede_text(const QString &anrede)
 {
-    return anrede.trimmed().isEmpty() ? QStringLiteral("(ohne Anrede)") : anrede.trimmed();
+    // The salutation of a guest the file gives none stays empty: said so, as
+    // it then stands empty in the salutation lists until one is chosen.
+    return anrede.trimmed().isEmpty() ? QStringLiteral("(leer, für die Gäste ohne Anrede)") : anrede.trimmed();
 }
 
 } // namespace
@@ -93,6 +91,37 @@ QString anrede_text(const QString &anrede)
 int Plan::duplikate() const
 {
     return int(std::count_if(eintraege.cbegin(), eintraege.cend(), [](const Eintrag &e) { return e.ist_duplikat; }));
+}
+
+QString zusammenfassung(const Plan &plan, qsizetype zeilen)
+{
+    int neu = 0, ergaenzt = 0, uebersprungen = 0, ohne_anrede = 0;
+    for (const Eintrag &e : plan.eintraege) {
+        if (e.fehlerhaft)
+            continue;
+        if (e.ist_duplikat && e.aktion == Aktion::Ueberspringen) {
+            ++uebersprungen;
+        } else if (e.ist_duplikat && e.aktion == Aktion::Ergaenzen) {
+            ++ergaenzt;
+        } else {
+            ++neu;
+            if (e.gast.anrede.trimmed().isEmpty())
+                ++ohne_anrede;
+        }
+    }
+    const auto anzahl = [](qsizetype n, const char *eins, const char *mehr) -> QString {
+        return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(n == 1 ? eins : mehr);
+    };
+    QStringList teile{anzahl(neu, "Gast wird importiert", "Gäste werden importiert")};
+    if (ohne_anrede > 0)
+        teile.last() += QStringLiteral(" (%1 davon ohne Anrede, sie bleibt leer)").arg(ohne_anrede);
+    if (ergaenzt > 0)
+        teile << anzahl(ergaenzt, "Gast wird ergänzt", "Gäste werden ergänzt");
+    if (uebersprungen > 0)
+        teile << anzahl(uebersprungen, "Duplikat wird übersprungen", "Duplikate werden übersprungen");
+    teile << anzahl(plan.fehler.size(), "fehlerhafte Zeile", "fehlerhafte Zeilen");
+    return teile.join(QStringLiteral(", ")) + QStringLiteral(" (") + anzahl(zeilen, "Zeile", "Zeilen") +
+           QStringLiteral(" gelesen)");
 }
 
 QDate datum(const QString &text)
@@ -143,11 +172,24 @@ QList<Eintrag> gaeste(const import_dateien::Tabelle &tabelle, const Zuordnung &z
         Gast g;
         g.zeile = zeile;
         QStringList gruende;
-        QString art, wert;
+        QString art, wert, zusatz_aus_strasse;
         const auto laenge = [&gruende](const QString &text, int max, const QString &feld) {
             if (zeichen(text) > max)
                 gruende << QStringLiteral("%1 ist länger als %2 Zeichen").arg(feld).arg(max);
         };
+        // A name or address with a NUL or another control character is
+        // refused with its line, never stored (a line break in the remark is
+        // its own).
+        for (qsizetype c = 0; c < zuordnung.size() && c < row.size(); ++c) {
+            const Feld f = zuordnung.at(c).feld;
+            if (f == Feld::Keins || f == Feld::Bemerkung)
+                continue;
+            QString roh = row.at(c);
+            if (f == Feld::Strasse)
+                roh.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            if (const QString grund = feldregeln::unerlaubt(feldname(f), roh.trimmed()); !grund.isEmpty())
+                gruende << grund;
+        }
         for (qsizetype c = 0; c < zuordnung.size() && c < row.size(); ++c) {
             const Spalte &s = zuordnung.at(c);
             const QString roh = row.at(c);
@@ -171,10 +213,24 @@ QList<Eintrag> gaeste(const import_dateien::Tabelle &tabelle, const Zuordnung &z
                     const qsizetype sp = roh.lastIndexOf(QLatin1Char(' '));
                     g.strasse = sp < 0 ? roh : roh.left(sp);
                     g.haus_nr = sp < 0 ? QString() : roh.mid(sp + 1);
-                } else if (!hat_hausnummer) {
-                    std::tie(g.strasse, g.haus_nr) = strasse_teilen(v);
                 } else {
-                    g.strasse = v;
+                    // A second line in the street's cell ("Am Mühlbach 7" over
+                    // "Hinterhaus") is the address addition; the first is split
+                    // as a street of one line.
+                    QStringList zeilen = QString(v)
+                                             .replace(QLatin1String("\r\n"), QLatin1String("\n"))
+                                             .replace(QLatin1Char('\r'), QLatin1Char('\n'))
+                                             .replace(QChar(0x2028), QLatin1Char('\n'))
+                                             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+                    for (QString &z : zeilen)
+                        z = z.trimmed();
+                    zeilen.removeAll(QString());
+                    const QString erste = zeilen.isEmpty() ? QString() : zeilen.takeFirst();
+                    zusatz_aus_strasse = zeilen.join(QStringLiteral(", "));
+                    if (!hat_hausnummer)
+                        std::tie(g.strasse, g.haus_nr) = strasse_teilen(erste);
+                    else
+                        g.strasse = erste;
                 }
                 break;
             case Feld::Hausnummer:
@@ -241,10 +297,67 @@ QList<Eintrag> gaeste(const import_dateien::Tabelle &tabelle, const Zuordnung &z
                 if (!v.isEmpty())
                     g.feste.append(v);
                 break;
+            case Feld::Haushalt:
+                g.haushalt = v;
+                laenge(v, 100, QStringLiteral("Haushalt"));
+                break;
+            case Feld::Altersgruppe: {
+                const QString f = falte(v);
+                if (f.isEmpty())
+                    break;
+                if (f == QLatin1String("k") || f == QLatin1String("kind") || f == QLatin1String("child") ||
+                    f == QLatin1String("ja"))
+                    g.altersgruppe = QStringLiteral("K");
+                else if (f == QLatin1String("e") || f == QLatin1String("erwachsen") ||
+                         f == QLatin1String("erwachsene") || f == QLatin1String("adult") || f == QLatin1String("nein"))
+                    g.altersgruppe = QStringLiteral("E");
+                else
+                    gruende << QStringLiteral("Altersgruppe \"%1\" ist weder Kind noch Erwachsen").arg(v);
+                break;
+            }
+            case Feld::Allergene: {
+                static const QRegularExpression trenner(QStringLiteral("[,;/]+"));
+                for (const QString &teil : v.split(trenner, Qt::SkipEmptyParts)) {
+                    const QString t = teil.trimmed();
+                    bool zahl = false;
+                    int a = t.toInt(&zahl);
+                    if (!zahl) {
+                        a = 0;
+                        for (int i = 0; i < 14; ++i)
+                            if (falte(gaeste::allergene().at(i)) == falte(t))
+                                a = i + 1;
+                    }
+                    if (a < 1 || a > 14)
+                        gruende << QStringLiteral("Allergen \"%1\" ist keines der 14 Allergene").arg(t);
+                    else if (!g.allergene.contains(a))
+                        g.allergene.append(a);
+                }
+                break;
+            }
+            case Feld::Ernaehrung:
+                g.ernaehrung = v;
+                laenge(v, 200, QStringLiteral("Ernährung"));
+                break;
+            case Feld::Zusage:
+                if (!v.isEmpty()) {
+                    gaeste::Antwort a;
+                    if (gaeste::aus_text(v, &a))
+                        g.zusage = gaeste::code(a);
+                    else
+                        gruende << QStringLiteral("Zusage \"%1\" ist weder zugesagt, abgesagt noch offen").arg(v);
+                }
+                break;
+            case Feld::Menue:
+                g.menue = v;
+                laenge(v, 30, QStringLiteral("Menü"));
+                break;
             }
         }
         if (!wert.isEmpty())
             g.nummern.append({art, wert});
+        if (!zusatz_aus_strasse.isEmpty())
+            g.adr_zusatz =
+                g.adr_zusatz.isEmpty() ? zusatz_aus_strasse : zusatz_aus_strasse + QStringLiteral(", ") + g.adr_zusatz;
         if (g.name.isEmpty() && g.vorname.isEmpty())
             gruende << QStringLiteral("Name und Vorname fehlen");
         laenge(g.name, laengen.name, QStringLiteral("Name"));
@@ -311,36 +424,16 @@ struct Stamm
     QStringList feste_namen;                          // as stored, by folded name in feste
 };
 
+// The lengths are the columns' (one table for every writer); only the type
+// of the postal code differs between layouts.
 Laengen laengen_lesen()
 {
     Laengen l;
     QSqlQuery q = db_access::run(QStringLiteral(
-        "select table_name, column_name, character_maximum_length, data_type from information_schema.columns"
-        " where table_schema = database() and table_name in ('person','ort','anrede','nummer','telefon','stimme')"));
-    while (q.next()) {
-        const QString t = q.value(0).toString().toLower();
-        const QString c = q.value(1).toString().toLower();
-        const int n = q.value(2).toInt();
-        const QString typ = q.value(3).toString().toLower();
-        const auto set = [&](const char *table, const char *column, int &ziel) {
-            if (t == QLatin1String(table) && c == QLatin1String(column) && n > 0)
-                ziel = n;
-        };
-        set("person", "name", l.name);
-        set("person", "vorname", l.vorname);
-        set("person", "strasse", l.strasse);
-        set("person", "haus_nr", l.haus_nr);
-        set("person", "adr_zusatz", l.adr_zusatz);
-        set("person", "geworben", l.geworben);
-        set("ort", "ortname", l.ortname);
-        set("ort", "plz", l.plz);
-        set("anrede", "anrede_name", l.anrede);
-        set("nummer", "art_nummer", l.art);
-        set("telefon", "nummer", l.nummer);
-        set("stimme", "art_stimme", l.fest);
-        if (t == QLatin1String("ort") && c == QLatin1String("plz"))
-            l.plz_zahl = typ.contains(QLatin1String("int"));
-    }
+        "select data_type from information_schema.columns"
+        " where table_schema = database() and table_name = 'ort' and column_name = 'plz'"));
+    if (q.next())
+        l.plz_zahl = q.value(0).toString().toLower().contains(QLatin1String("int"));
     return l;
 }
 
@@ -370,6 +463,15 @@ Stamm stamm_lesen(bool plz_zahl)
 
 Plan planen(const import_dateien::Tabelle &tabelle, const Zuordnung &zuordnung, const QStringList &feste)
 {
+    // The events every guest gets are refused before anything is read, in
+    // the words of the card ("Das Feld "Fest" darf höchstens 15 Zeichen …").
+    for (const QString &f : feste) {
+        QString grund = feldregeln::zu_lang("stimme", "art_stimme", f.trimmed());
+        if (grund.isEmpty())
+            grund = feldregeln::unerlaubt(QStringLiteral("Fest"), f.trimmed());
+        if (!grund.isEmpty())
+            throw DbError(QStringLiteral("„%1“: %2").arg(f.trimmed(), grund));
+    }
     Plan plan;
     const Laengen laengen = laengen_lesen();
     plan.eintraege = gaeste(tabelle, zuordnung, laengen, plan.fehler);
@@ -460,7 +562,57 @@ Plan planen(const import_dateien::Tabelle &tabelle, const Zuordnung &zuordnung, 
             e.aktion = Aktion::Ueberspringen;
         datei[key].append(i);
     }
+    plan.haushalte = haushalte_vorschlagen(plan.eintraege);
     return plan;
+}
+
+QList<HaushaltVorschlag> haushalte_vorschlagen(const QList<Eintrag> &eintraege)
+{
+    QList<HaushaltVorschlag> result;
+    QHash<QString, qsizetype> nachName, nachAnschrift;
+    QList<HaushaltVorschlag> anschriften;
+    for (qsizetype i = 0; i < eintraege.size(); ++i) {
+        const Eintrag &e = eintraege.at(i);
+        if (e.fehlerhaft)
+            continue;
+        const Gast &g = e.gast;
+        // The file names the household.
+        if (!g.haushalt.isEmpty()) {
+            const QString key = falte(g.haushalt);
+            if (!nachName.contains(key)) {
+                nachName.insert(key, result.size());
+                result.append({g.haushalt, {}, QStringLiteral("Spalte Haushalt")});
+            }
+            result[nachName.value(key)].eintraege.append(i);
+            continue;
+        }
+        // One row for a whole family.
+        const bool familie = falte(g.anrede) == QLatin1String("familie") ||
+                             falte(g.name).startsWith(QLatin1String("familie "));
+        if (familie) {
+            const QString name = falte(g.name).startsWith(QLatin1String("familie "))
+                                     ? g.name
+                                     : QStringLiteral("Familie ") + g.name;
+            result.append({name, {i}, QStringLiteral("Familie in einer Zeile")});
+            continue;
+        }
+        if (g.strasse.isEmpty())
+            continue;
+        const QString key = falte(g.strasse) + QChar(0x1F) + falte(g.haus_nr) + QChar(0x1F) + falte(g.plz) +
+                            QChar(0x1F) + falte(g.ort);
+        if (!nachAnschrift.contains(key)) {
+            nachAnschrift.insert(key, anschriften.size());
+            anschriften.append({QString(), {},
+                                QStringLiteral("gleiche Anschrift %1 %2, %3 %4")
+                                    .arg(g.strasse, g.haus_nr, g.plz, g.ort)
+                                    .simplified()});
+        }
+        anschriften[nachAnschrift.value(key)].eintraege.append(i);
+    }
+    for (const HaushaltVorschlag &v : std::as_const(anschriften))
+        if (v.eintraege.size() > 1)
+            result.append(v);
+    return result;
 }
 
 void alle_duplikate(Plan &plan, Aktion aktion)
@@ -535,6 +687,91 @@ QString nummer_schluessel(int art, const QString &wert)
 class Abbruch
 {
 };
+
+} // namespace
+
+namespace {
+
+// Households, age groups, needs, replies and meals of the imported guests,
+// inside the import's transaction. ziel: the guest of each entry (0: none).
+void wer_kommt(const Plan &plan, const QList<int> &ziel, const QList<int> &alle_feste)
+{
+    bool noetig = plan.haushalte_bilden && !plan.haushalte.isEmpty();
+    for (const Eintrag &e : plan.eintraege)
+        noetig = noetig || (!e.fehlerhaft && (e.gast.hat_bedarf() || !e.gast.zusage.isNull() || !e.gast.menue.isEmpty()));
+    if (!noetig)
+        return;
+    if (!gaeste::modell_da())
+        throw DbError(QStringLiteral("Die Datenbank hat noch den älteren Aufbau ohne Haushalte und Antworten je Fest; "
+                                     "ein Benutzer mit dem Recht ERWEITERT passt sie beim Anmelden an."));
+    const auto ausfuehren = [](const QString &sql, const QVariantList &werte) {
+        QSqlQuery q = db_access::prepare(sql);
+        for (const QVariant &w : werte)
+            q.addBindValue(w);
+        db_access::exec(q);
+        return q;
+    };
+    QHash<QPair<int, QString>, int> menues;
+    for (qsizetype i = 0; i < plan.eintraege.size(); ++i) {
+        const int person = ziel.value(i);
+        const Gast &g = plan.eintraege.at(i).gast;
+        if (!person || plan.eintraege.at(i).fehlerhaft)
+            continue;
+        if (!g.altersgruppe.isEmpty())
+            ausfuehren(QStringLiteral("update person set altersgruppe = ? where person_pk = ?"), {g.altersgruppe, person});
+        if (!g.ernaehrung.isEmpty())
+            ausfuehren(QStringLiteral("update person set ernaehrung = ? where person_pk = ?"), {g.ernaehrung, person});
+        for (int a : g.allergene)
+            ausfuehren(QStringLiteral("insert into person_allergen (person_fk, allergen) values (?, ?) on duplicate "
+                                      "key update allergen = allergen"),
+                       {person, a});
+        if (g.zusage.isNull() && g.menue.isEmpty())
+            continue;
+        // The reply and meal belong to the events chosen for every guest.
+        for (int fest : alle_feste) {
+            QVariant menue(QMetaType(QMetaType::Int));
+            if (!g.menue.isEmpty()) {
+                const QPair<int, QString> key{fest, g.menue};
+                if (!menues.contains(key)) {
+                    ausfuehren(QStringLiteral("insert into menue (fest_fk, name) values (?, ?) on duplicate key "
+                                              "update menue_pk = menue_pk"),
+                               {fest, g.menue});
+                    QSqlQuery m = ausfuehren(QStringLiteral("select menue_pk from menue where fest_fk = ? and name = ?"),
+                                             {fest, g.menue});
+                    menues.insert(key, m.next() ? m.value(0).toInt() : 0);
+                }
+                menue = menues.value(key);
+            }
+            const QString antwort = g.zusage.isNull() ? QStringLiteral("O") : QString(g.zusage);
+            ausfuehren(QStringLiteral("insert into antwort (person_fk, fest_fk, antwort, antwort_am, menue_fk) values "
+                                      "(?, ?, ?, ?, ?) on duplicate key update antwort = if(?, values(antwort), "
+                                      "antwort.antwort), menue_fk = ifnull(values(menue_fk), antwort.menue_fk)"),
+                       {person, fest, antwort,
+                        !g.zusage.isNull() && g.zusage != QLatin1Char('O') ? QVariant(gaeste::heute())
+                                                                            : QVariant(QMetaType(QMetaType::QDate)),
+                        menue, g.zusage.isNull() ? 0 : 1});
+        }
+    }
+    if (!plan.haushalte_bilden)
+        return;
+    for (const HaushaltVorschlag &v : plan.haushalte) {
+        QList<int> personen;
+        for (qsizetype i : v.eintraege)
+            if (ziel.value(i) && !personen.contains(ziel.value(i)))
+                personen << ziel.value(i);
+        // Rows skipped as duplicates leave too few to share an address.
+        if (personen.isEmpty() || (v.name.isEmpty() && personen.size() < 2))
+            continue;
+        QSqlQuery h = ausfuehren(QStringLiteral("insert into haushalt (name) values (?)"),
+                                 {v.name.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(v.name)});
+        const int pk = h.lastInsertId().toInt();
+        QStringList ids;
+        for (int p : personen)
+            ids << QString::number(p);
+        ausfuehren(QStringLiteral("update person set haushalt_fk = ? where person_pk in (%1)").arg(ids.join(QLatin1Char(','))),
+                   {pk});
+    }
+}
 
 } // namespace
 
@@ -792,6 +1029,7 @@ Ergebnis schreiben(const Plan &plan, bool neu_anlegen, bool fehlerhafte_auslasse
                 fertig(gesamt + int(i + 1), schritte);
         }
         telefon_schreiben(true);
+        wer_kommt(plan, ziel, alle_feste);
         fertig(schritte, schritte);
         transaction.commit();
         erg.ok = true;

@@ -3,6 +3,8 @@
 #include "import_dateien.h"
 #include "import_zuordnung.h"
 
+#include "data/feldregeln.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -29,6 +31,21 @@ struct Gast
     bool eingeladen = false, versendet = false, verdankt = false, geantwortet = false;
     QList<Nummer> nummern;
     QStringList feste; // events named in the file (address export)
+    // Who is coming (empty: not in the file).
+    QString haushalt, altersgruppe, ernaehrung, menue; // altersgruppe "E" or "K"
+    QList<int> allergene;                               // 1 to 14
+    QChar zusage; // 'Z', 'A', 'O' as stored; null: none
+    bool hat_bedarf() const { return !altersgruppe.isEmpty() || !ernaehrung.isEmpty() || !allergene.isEmpty(); }
+};
+
+// Guests the import offers to put into one household: by the file's
+// household column, a row that is a family ("Familie Schneider"), or rows
+// that share an address.
+struct HaushaltVorschlag
+{
+    QString name;            // empty: named after its members
+    QList<qsizetype> eintraege; // indices into Plan::eintraege
+    QString grund;           // "gleiche Anschrift Bahnhofstrasse 5, 3000 Bern"
 };
 
 enum class Aktion { Ueberspringen, Importieren, Ergaenzen };
@@ -65,6 +82,9 @@ struct Plan
     // events (only an address export names events).
     QStringList neue_orte, neue_anreden, neue_arten, neue_feste;
     QStringList feste; // the events chosen for every guest
+    QList<HaushaltVorschlag> haushalte;
+    // The user's one answer to all proposed households.
+    bool haushalte_bilden = true;
     int duplikate() const;
     bool stammdaten_fehlen() const
     {
@@ -79,8 +99,12 @@ struct Plan
 // Needs no database but the column lengths given.
 struct Laengen
 {
-    int name = 50, vorname = 50, strasse = 100, haus_nr = 10, adr_zusatz = 50, geworben = 50, nummer = 50,
-        ortname = 25, plz = 10, anrede = 20, art = 15, fest = 15;
+    int name = feldregeln::laenge("person", "name"), vorname = feldregeln::laenge("person", "vorname"),
+        strasse = feldregeln::laenge("person", "strasse"), haus_nr = feldregeln::laenge("person", "haus_nr"),
+        adr_zusatz = feldregeln::laenge("person", "adr_zusatz"), geworben = feldregeln::laenge("person", "geworben"),
+        nummer = feldregeln::laenge("telefon", "nummer"), ortname = feldregeln::laenge("ort", "ortname"),
+        plz = feldregeln::laenge("ort", "plz"), anrede = feldregeln::laenge("anrede", "anrede_name"),
+        art = feldregeln::laenge("nummer", "art_nummer"), fest = feldregeln::laenge("stimme", "art_stimme");
     bool plz_zahl = false; // ort.plz holds numbers only
 };
 QList<Eintrag> gaeste(const import_dateien::Tabelle &tabelle, const import_zuordnung::Zuordnung &zuordnung,
@@ -101,6 +125,16 @@ std::pair<QString, QString> strasse_teilen(const QString &text);
 Plan planen(const import_dateien::Tabelle &tabelle, const import_zuordnung::Zuordnung &zuordnung,
             const QStringList &feste);
 
+// What the plan will do, for the user: how many guests are imported (the
+// file's rows less those skipped), supplemented and skipped, the rows in
+// error, of zeilen rows read.
+QString zusammenfassung(const Plan &plan, qsizetype zeilen);
+
+// The households an import offers for these entries (planen fills
+// Plan::haushalte with it): rows with the same household text, a row that
+// is a family, rows that share street, house number, postcode and place.
+QList<HaushaltVorschlag> haushalte_vorschlagen(const QList<Eintrag> &eintraege);
+
 // Sets the action of every duplicate.
 void alle_duplikate(Plan &plan, Aktion aktion);
 
@@ -117,7 +151,8 @@ struct Ergebnis
 // says; rows with errors never. All or nothing: any failure or a cancel
 // (fortschritt returning false) rolls everything back. Refuses a plan with
 // row errors unless fehlerhafte_auslassen, and one with missing master data
-// unless neu_anlegen.
+// unless neu_anlegen. With the plan's households (haushalte_bilden), age
+// groups, allergens, needs, replies and meals in the same transaction.
 Ergebnis schreiben(const Plan &plan, bool neu_anlegen, bool fehlerhafte_auslassen,
                    const std::function<bool(int erledigt, int gesamt)> &fortschritt = {});
 

@@ -42,6 +42,12 @@ constexpr Name namen[] = {
     {Feld::NummerArt, "Nummernart"},
     {Feld::NummerWert, "Nummer"},
     {Feld::Fest, "Fest"},
+    {Feld::Haushalt, "Haushalt"},
+    {Feld::Altersgruppe, "Altersgruppe"},
+    {Feld::Allergene, "Allergene"},
+    {Feld::Ernaehrung, "Ernährung"},
+    {Feld::Zusage, "Zusage"},
+    {Feld::Menue, "Menü"},
 };
 
 // Headings as folded and stripped of everything but letters.
@@ -73,6 +79,13 @@ const QHash<QString, Feld> &bekannte()
         add(Feld::Versendet, {"versendet", "einladungversendet", "einladungversandt", "versandt", "sent"});
         add(Feld::Verdankt, {"verdankt", "gedankt", "thanked"});
         add(Feld::Geantwortet, {"geantwortet", "antwort", "answered", "replied", "rsvp"});
+        add(Feld::Haushalt, {"haushalt", "household", "party", "haushaltsname", "partei"});
+        add(Feld::Altersgruppe, {"altersgruppe", "agegroup", "kind", "child", "erwachsenoderkind"});
+        add(Feld::Allergene, {"allergene", "allergien", "allergie", "allergies", "allergens", "allergy"});
+        add(Feld::Ernaehrung, {"ernaehrung", "diaet", "diet", "dietary", "essenswunsch", "unvertraeglichkeit",
+                               "unvertraeglichkeiten", "dietaryneeds"});
+        add(Feld::Zusage, {"zusage", "rueckmeldung", "attending", "rsvpstatus", "kommt"});
+        add(Feld::Menue, {"menue", "menu", "essen", "meal", "mealchoice", "hauptgang"});
         return m;
     }();
     return map;
@@ -132,7 +145,8 @@ QList<Feld> felder()
             Feld::Strasse,   Feld::Hausnummer,   Feld::Adresszusatz, Feld::PLZ,
             Feld::Ort,       Feld::Geburtsdatum, Feld::JahrErstesTreffen, Feld::BekanntDurch,
             Feld::Bemerkung, Feld::Eingeladen,   Feld::Versendet,  Feld::Verdankt,
-            Feld::Geantwortet};
+            Feld::Geantwortet, Feld::Haushalt, Feld::Altersgruppe, Feld::Allergene,
+            Feld::Ernaehrung, Feld::Zusage,     Feld::Menue};
 }
 
 QString feldname(Feld feld)

@@ -29,6 +29,15 @@ enum class Feld {
     NummerArt, // the address export's kind column, for the number in NummerWert
     NummerWert,
     Fest, // the address export's event
+    // Who is coming: the household a row belongs to (rows with the same
+    // text form one), age group, needs, and the reply and meal for the
+    // events chosen for every guest.
+    Haushalt,
+    Altersgruppe,
+    Allergene,
+    Ernaehrung,
+    Zusage,
+    Menue,
 };
 
 struct Spalte

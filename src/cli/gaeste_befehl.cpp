@@ -1,0 +1,204 @@
+#include "cli/gaeste_befehl.h"
+#include "cli/cli_optionen.h"
+
+#include "data/db_pipe.h"
+#include "data/gaeste.h"
+#include "data/rechte.h"
+#include "db/app_error.h"
+#include "db/db_ini.h"
+#include "db/main_dm.h"
+#include "output/export_dateien.h"
+#include "platform/messages.h"
+#include "platform/private_server.h"
+
+#include <QCommandLineParser>
+
+namespace {
+
+class Fehlerausgabe : public msg::MessageService
+{
+public:
+    explicit Fehlerausgabe(QTextStream &err) : m_err(err) {}
+    msg::Answer show(msg::Kind, const QString &text) override
+    {
+        m_err << text << Qt::endl;
+        return msg::Answer::No;
+    }
+
+private:
+    QTextStream &m_err;
+};
+
+bool nummern(const QString &text, QList<int> *keys)
+{
+    for (const QString &t : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int k = t.trimmed().toInt(&ok);
+        if (!ok || k < 1)
+            return false;
+        keys->append(k);
+    }
+    return !keys->isEmpty();
+}
+
+const QString hilfe = QStringLiteral(
+    "gastwerk-cli menue FEST NAME[,NAME…]\n"
+    "                   legt die Menüs eines Festes an (vorhandene bleiben)\n"
+    "gastwerk-cli antwort FEST NUMMER[,NUMMER…] zugesagt|abgesagt|offen [--menue NAME]\n"
+    "                   setzt die Antwort der Gäste (ihre Begleitungen antworten mit)\n"
+    "gastwerk-cli zahlen FEST\n"
+    "                   zeigt, wie viele eingeladen sind, zu- oder abgesagt haben, Menüs und Allergene\n"
+    "gastwerk-cli haushalt NUMMER,NUMMER[,…] [--name NAME]\n"
+    "                   fasst Gäste zu einem Haushalt zusammen und zeigt seine Anschrift\n"
+    "gastwerk-cli export antworten FEST [--kodierung utf-8] -o DATEI\n"
+    "                   schreibt die Antworten als Tabelle (Tabulator, eine Zeile je Gast)\n"
+    "FEST ist der Name oder die Nummer des Festes.");
+
+} // namespace
+
+bool istGaesteBefehl(const QStringList &a)
+{
+    const QString b = a.value(0);
+    return b == QLatin1String("menue") || b == QLatin1String("antwort") || b == QLatin1String("zahlen") ||
+           b == QLatin1String("haushalt") || (b == QLatin1String("export") && a.value(1) == QLatin1String("antworten"));
+}
+
+int gaesteBefehl(const QStringList &arguments, QTextStream &out, QTextStream &err, CliInput &in)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(hilfe);
+    parser.addHelpOption();
+    const QCommandLineOption menueOption(QStringLiteral("menue"), QStringLiteral("antwort: das gewählte Menü"),
+                                         QStringLiteral("name"));
+    const QCommandLineOption nameOption(QStringLiteral("name"), QStringLiteral("haushalt: sein Name"),
+                                        QStringLiteral("name"));
+    const QCommandLineOption kodierungOption(QStringLiteral("kodierung"),
+                                             QStringLiteral("export: utf-8 statt Windows-1252"),
+                                             QStringLiteral("name"));
+    const QCommandLineOption outputOption(QStringList{QStringLiteral("o"), QStringLiteral("output")},
+                                          QStringLiteral("export: Zieldatei, - für die Standardausgabe"),
+                                          QStringLiteral("datei"));
+    parser.addOptions(cli_optionen::anmeldeoptionen());
+    parser.addOptions({menueOption, nameOption, kodierungOption, outputOption});
+    if (!parser.parse(QStringList{QStringLiteral("gastwerk-cli")} + arguments)) {
+        err << parser.errorText() << Qt::endl;
+        return 2;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        out << parser.helpText();
+        return 0;
+    }
+    const QStringList pos = parser.positionalArguments();
+    const QString befehl = pos.value(0);
+    const bool istExport = befehl == QLatin1String("export");
+    const int erwartet = befehl == QLatin1String("antwort") ? 4
+                         : befehl == QLatin1String("menue") ? 3
+                         : befehl == QLatin1String("zahlen") || befehl == QLatin1String("haushalt") ? 2
+                                                                                                     : 3;
+    const bool optionenPassen =
+        (!parser.isSet(menueOption) || befehl == QLatin1String("antwort")) &&
+        (!parser.isSet(nameOption) || befehl == QLatin1String("haushalt")) &&
+        ((!parser.isSet(kodierungOption) && !parser.isSet(outputOption)) || istExport) &&
+        (!istExport || parser.isSet(outputOption));
+    if (pos.size() != erwartet || !optionenPassen) {
+        err << parser.helpText();
+        return 2;
+    }
+    gaeste::Antwort antwort = gaeste::Antwort::offen;
+    QList<int> personen;
+    if (befehl == QLatin1String("antwort") &&
+        (!QStringList{QStringLiteral("zugesagt"), QStringLiteral("abgesagt"), QStringLiteral("offen")}.contains(pos.at(3)) ||
+         !gaeste::aus_text(pos.at(3), &antwort))) {
+        err << QStringLiteral("Die Antwort ist zugesagt, abgesagt oder offen, nicht \"%1\".").arg(pos.at(3)) << Qt::endl;
+        return 2;
+    }
+    const QString nummernText = befehl == QLatin1String("antwort") ? pos.at(2)
+                                : befehl == QLatin1String("haushalt") ? pos.at(1)
+                                                                      : QString();
+    if (!nummernText.isNull() && !nummern(nummernText, &personen)) {
+        err << QStringLiteral("Die Gäste werden mit ihren Nummern angegeben, durch Kommas getrennt (etwa 3,7), nicht "
+                              "\"%1\".")
+                   .arg(nummernText)
+            << Qt::endl;
+        return 2;
+    }
+    const bool utf8 = parser.value(kodierungOption).compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0;
+    if (parser.isSet(kodierungOption) && !utf8) {
+        err << QStringLiteral("--kodierung kennt nur utf-8 (ohne die Angabe: Windows-1252).") << Qt::endl;
+        return 2;
+    }
+
+    Fehlerausgabe boxes(err);
+    msg::MessageService *vorher = &msg::service();
+    msg::setService(&boxes);
+    struct Zurueck
+    {
+        msg::MessageService *s;
+        ~Zurueck() { msg::setService(s); }
+    } zurueck{vorher};
+
+    DbSettings login = db_ini::readOrDefaults(db_ini::fileName());
+    if (const int status = cli_optionen::anwenden(parser, login, in, err))
+        return status;
+    if (!private_server::prepareConnection(login.server))
+        return 1;
+    Tdm_main dm;
+    db_pipe pipe;
+    if (pipe.open_plus(login.user, login.pwd, login.name, login.server) != 0)
+        return 1;
+    const bool schreibt = befehl != QLatin1String("zahlen") && !istExport;
+    if (schreibt && !rechte::canWrite(pipe.get_rollename(login.user))) {
+        err << QStringLiteral("Mit dem Recht LESEN kann nichts geändert werden.") << Qt::endl;
+        pipe.close_db();
+        return 1;
+    }
+    try {
+        int fest = 0;
+        if (befehl != QLatin1String("haushalt")) {
+            const QString festText = pos.at(istExport ? 2 : 1);
+            fest = gaeste::fest_suchen(festText);
+            if (fest <= 0)
+                throw AppError(QStringLiteral("Das Fest „%1“ gibt es nicht.").arg(festText));
+        }
+        if (befehl == QLatin1String("menue")) {
+            gaeste::menues_anlegen(fest, pos.at(2).split(QLatin1Char(',')));
+            QStringList namen;
+            for (const gaeste::Menue &m : gaeste::menues(fest))
+                namen << m.name;
+            out << QStringLiteral("Menüs: ") << namen.join(QStringLiteral(", ")) << Qt::endl;
+        } else if (befehl == QLatin1String("antwort")) {
+            gaeste::setze_antworten(fest, personen, antwort,
+                                    parser.isSet(menueOption) ? std::optional<QString>(parser.value(menueOption))
+                                                              : std::nullopt);
+            out << QStringLiteral("%1 Gäste: %2").arg(personen.size()).arg(gaeste::text(antwort)) << Qt::endl;
+        } else if (befehl == QLatin1String("zahlen")) {
+            for (const QString &zeile : gaeste::zahlen_zeilen(gaeste::zahlen(fest)))
+                out << zeile << Qt::endl;
+        } else if (befehl == QLatin1String("haushalt")) {
+            const int pk = gaeste::haushalt_bilden(personen, parser.value(nameOption));
+            for (const QString &zeile : gaeste::haushalt(pk).zeilen)
+                out << zeile << Qt::endl;
+        } else {
+            const QByteArray bytes = gaeste::export_datei(fest, utf8);
+            const QString ziel = parser.value(outputOption);
+            if (ziel == QLatin1String("-")) {
+                out.flush();
+                QIODevice *device = out.device();
+                if (device)
+                    device->write(bytes);
+                else
+                    out << QString::fromUtf8(bytes);
+            } else {
+                QString fehler;
+                if (!export_dateien::speichern(ziel, bytes, &fehler))
+                    throw AppError(fehler + QStringLiteral(" Die Antworten können nicht exportiert werden."));
+            }
+        }
+    } catch (const AppError &e) {
+        err << e.message() << Qt::endl;
+        pipe.close_db();
+        return 1;
+    }
+    pipe.close_db();
+    return 0;
+}

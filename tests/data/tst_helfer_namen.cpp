@@ -1,0 +1,112 @@
+// The names people give their helpers, made into account names, and the
+// invitation's file name.
+#include "data/helfer.h"
+#include "platform/sharing.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestHelferNamen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void kontoname_data();
+    void kontoname();
+    void einladungsdatei_data();
+    void einladungsdatei();
+    void serverThatWouldBendTheConnection_data();
+    void serverThatWouldBendTheConnection();
+};
+
+void TestHelferNamen::kontoname_data()
+{
+    QTest::addColumn<QString>("person");
+    QTest::addColumn<QString>("konto"); // empty: refused
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("plain") << "Mama" << "Mama" << "";
+    QTest::newRow("blank") << "Trauzeugin Lena" << "Trauzeugin_Lena" << "";
+    QTest::newRow("umlauts and sharp s") << "Jürg Müller-Weiß" << "Juerg_Mueller_Weiss" << "";
+    QTest::newRow("capital umlaut") << "Ömer Özil" << "Oemer_Oezil" << "";
+    QTest::newRow("accents") << "Zoë Hélène" << "Zoe_Helene" << "";
+    QTest::newRow("blanks around and between") << "  Tante   Erna  " << "Tante_Erna" << "";
+    QTest::newRow("signs left out") << "Onkel (Bruno)!" << "Onkel_Bruno" << "";
+    QTest::newRow("digit first") << "2. Trauzeuge" << "h2_Trauzeuge" << "";
+    QTest::newRow("longer than 20") << "Brautjungfer Anna-Lena aus Bern" << "Brautjungfer_Anna_Le" << "";
+    QTest::newRow("no letter at all") << "*** ###" << "" << "kein Konto";
+    QTest::newRow("empty") << "   " << "" << "kein Konto";
+    QTest::newRow("root") << "Root" << "" << "vorbehalten";
+}
+
+void TestHelferNamen::kontoname()
+{
+    QFETCH(QString, person);
+    QFETCH(QString, konto);
+    QFETCH(QString, reason);
+    QString error;
+    QCOMPARE(helfer::kontoname(person, &error), konto);
+    QVERIFY(konto.size() <= 20);
+    if (konto.isEmpty())
+        QVERIFY2(error.contains(reason), qPrintable(error));
+}
+
+void TestHelferNamen::einladungsdatei_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("without ending") << "/tmp/lena" << "/tmp/lena.gastwerk";
+    QTest::newRow("with ending") << "/tmp/lena.gastwerk" << "/tmp/lena.gastwerk";
+    QTest::newRow("ending in capitals") << "/tmp/LENA.GASTWERK" << "/tmp/LENA.GASTWERK";
+    QTest::newRow("another ending") << "/tmp/lena.txt" << "/tmp/lena.txt.gastwerk";
+    QTest::newRow("nothing chosen") << "" << "";
+}
+
+void TestHelferNamen::einladungsdatei()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, saved);
+    QCOMPARE(helfer::einladungsdatei(typed), saved);
+}
+
+void TestHelferNamen::serverThatWouldBendTheConnection_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("address") << "192.168.1.20" << true;
+    QTest::newRow("name") << "gastgeber.fritz.box" << true;
+    QTest::newRow("IPv6") << "fe80::1%eth0" << true;
+    QTest::newRow("another module folder") << "192.168.1.20;plugin-dir=/tmp/fremd" << false;
+    QTest::newRow("TLS switched off") << "192.168.1.20;ssl-enforce=0" << false;
+    QTest::newRow("braces") << "{192.168.1.20}" << false;
+    QTest::newRow("blank") << "192.168.1.20 x" << false;
+}
+
+void TestHelferNamen::serverThatWouldBendTheConnection()
+{
+    QFETCH(QString, server);
+    QFETCH(bool, accepted);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("e.gastwerk");
+    helfer::Invitation invitation;
+    invitation.server = server;
+    invitation.port = 3306;
+    invitation.name = "feierbuch";
+    invitation.user = "Lena";
+    invitation.pwd = "x";
+    invitation.recht = "LESEN";
+    invitation.ca = "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n";
+    QString error;
+    QVERIFY2(helfer::schreiben(file, invitation, &error), qPrintable(error));
+    helfer::Invitation read;
+    QCOMPARE(helfer::lesen(file, &read, &error), accepted);
+    // Whatever reaches the connection holds TLS and nothing of the name.
+    const sharing::Target to = sharing::target(server, 3306, dir.filePath("ca.pem"));
+    QVERIFY(to.hostName.startsWith("host="));
+    QCOMPARE(to.hostName.count(';'), 3);
+    QVERIFY(to.hostName.contains(";ssl-enforce=1;ssl-verify-server-cert=1;"));
+    QCOMPARE(to.hostName.contains(server), accepted);
+    QCOMPARE(sharing::serverOf(to.hostName), accepted ? server : QString("ungueltiger-name.invalid"));
+}
+
+QTEST_GUILESS_MAIN(TestHelferNamen)
+#include "tst_helfer_namen.moc"
