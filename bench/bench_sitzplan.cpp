@@ -13,6 +13,14 @@
 //                                     search from the built start of the
 //                                     wedding and the party, moves per CPU
 //                                     second and score)
+//   bench_sitzplan hochzeiten [seeds] [bound seconds]
+//                                    (weddings of 80, 120 and 200 guests the
+//                                     search never saw: households that must
+//                                     sit together, weighted friendships per
+//                                     table, hard and soft apart pairs; the
+//                                     default plan of each seed against the
+//                                     best of a 30x run and the bound the
+//                                     exact model per table proves)
 //   bench_sitzplan seeds N [first] [seats]
 //                                    (the party's automatic plan for N seeds
 //                                     from first, 1 unless given, at tables
@@ -21,6 +29,7 @@
 
 #include "sitzplan/beispiel.h"
 #include "sitzplan/exakt.h"
+#include "sitzplan/guete.h"
 #include "sitzplan/planer.h"
 
 #include <QCoreApplication>
@@ -32,6 +41,7 @@
 #include <cstring>
 #include <tuple>
 #include <ctime>
+#include <random>
 
 using namespace sitzplan;
 
@@ -98,6 +108,79 @@ void zeile(const char *was, const Lauf &l)
 
 } // namespace
 
+// A wedding as couples describe it: households of one to four who must sit
+// together, about two weighted friendships per guest ("gern am selben
+// Tisch"), a few pairs that must not share a table and a few who would
+// rather not. Tables of eight (ten from 200 guests), every seat taken.
+Problem hochzeit(int gaeste, uint64_t saat)
+{
+    std::mt19937_64 rng(saat);
+    Problem p;
+    const int plaetze = gaeste >= 200 ? 10 : 8;
+    const int tische = (gaeste + plaetze - 1) / plaetze;
+    for (int t = 0; t < tische; ++t)
+        p.tische.push_back({QString::number(t + 1), Form::Rund, plaetze, false});
+    std::vector<int> haushalt;
+    while (int(p.gaeste.size()) < gaeste) {
+        const int groesse = std::min<int>(gaeste - int(p.gaeste.size()), 1 + int(rng() % 4));
+        const int erster = int(p.gaeste.size());
+        for (int k = 0; k < groesse; ++k) {
+            Gast g;
+            g.name = QStringLiteral("G%1").arg(p.gaeste.size());
+            p.gaeste.push_back(g);
+            haushalt.push_back(erster);
+            if (k > 0)
+                p.wuensche.push_back({erster, erster + k, Art::GleicherTisch, 1});
+        }
+    }
+    for (int i = 0; i < gaeste; ++i)
+        for (int k = 0; k < 1; ++k) {
+            // Friends mostly among a circle of about twenty guests.
+            const int j = std::clamp(i + int(rng() % 21) - 10, 0, gaeste - 1);
+            if (haushalt[j] != haushalt[i])
+                p.wuensche.push_back({i, j, Art::GernGleicherTisch, 1 + int(rng() % 5)});
+        }
+    for (int k = 0; k < gaeste / 20; ++k) {
+        const int a = int(rng() % gaeste), b = int(rng() % gaeste);
+        if (haushalt[a] != haushalt[b])
+            p.wuensche.push_back({a, b, k % 2 ? Art::LieberNichtGleicherTisch : Art::NichtGleicherTisch, 1 + int(rng() % 5)});
+    }
+    return p;
+}
+
+int hochzeiten(int saaten, double grenzeSekunden)
+{
+    std::printf("Weddings the search never saw (table wishes only: the model per table is exact)\n");
+    for (const int n : {80, 120, 200}) {
+        const Problem p = hochzeit(n, 1000 + uint64_t(n));
+        const double zeit = rechenzeit(n);
+        const Plan lang = automatisch(p, {}, {30 * zeit, 99, -1});
+        const Guete gl = guete(p, lang);
+        const auto t0 = std::chrono::steady_clock::now();
+        const Schranke s = schranke(p, lang, grenzeSekunden);
+        const double bis = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const int64_t besteBekannt = gl.wert;
+        std::printf("%d guests at %zu tables, %zu wishes: 30x run %lld, bound %s%lld (%.1f s)\n", n, p.tische.size(),
+                    p.wuensche.size(), (long long)gl.wert, s.bekannt ? "" : "none ", (long long)s.wert, bis);
+        double summe = 0;
+        int64_t tiefste = INT64_MAX;
+        for (int k = 1; k <= saaten; ++k) {
+            const auto a = std::chrono::steady_clock::now();
+            const Plan plan = automatisch(p, {}, {zeit, uint64_t(k), -1});
+            const double d = std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
+            const Guete g = guete(p, plan);
+            summe += double(g.wert);
+            tiefste = std::min(tiefste, g.wert);
+            std::printf("  seed %d: %lld (%.2f %% below the 30x run, %.2f %% below the bound), hard broken %d, %.2f s\n",
+                        k, (long long)g.wert, 100.0 * double(besteBekannt - g.wert) / double(besteBekannt),
+                        s.bekannt ? 100.0 * double(s.wert - g.wert) / double(s.wert) : -1.0, g.harteVerletzt, d);
+        }
+        std::printf("  mean %.1f, lowest %lld; goal: every seed within 1 %% of the best known\n", summe / saaten,
+                    (long long)tiefste);
+    }
+    return 0;
+}
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -120,6 +203,8 @@ int main(int argc, char *argv[])
         }
         return 0;
     }
+    if (argc > 1 && std::strcmp(argv[1], "hochzeiten") == 0)
+        return hochzeiten(argc > 2 ? std::max(1, std::atoi(argv[2])) : 8, argc > 3 ? std::atof(argv[3]) : 60);
     if (argc > 2 && std::strcmp(argv[1], "seeds") == 0) {
         const int saaten = std::max(1, std::atoi(argv[2]));
         const int erste = argc > 3 ? std::atoi(argv[3]) : 1;

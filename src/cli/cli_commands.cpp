@@ -190,6 +190,15 @@ bool writeNewPdf(const ExportChoice &choice, QTextStream &err, CliInput &in, boo
     const druck_einstellungen::Einstellungen e = druck_einstellungen::laden();
     const druck_auftraege::Auswahl auswahl{choice.fest, choice.nur_geladene};
     try {
+        // Printed all the same (a script goes on), but said: such a label
+        // or envelope would not reach them.
+        if (choice.kind == QLatin1String("etiketten") || choice.kind == QLatin1String("umschlaege")) {
+            const QStringList ohne = druck_auftraege::ohneAnschrift(auswahl);
+            if (!ohne.isEmpty())
+                err << QStringLiteral("Ohne Straße oder Ort: %1. Gedruckt wird nur der Name.")
+                           .arg(ohne.join(QStringLiteral(", ")))
+                    << Qt::endl;
+        }
         if (choice.kind == QLatin1String("etiketten")) {
             bogen::Bogen b;
             if (!bogenFinden(choice.bogen, &b, err))
@@ -218,6 +227,16 @@ bool writeNewPdf(const ExportChoice &choice, QTextStream &err, CliInput &in, boo
         if (!choice.vorlage.isEmpty() && !druck_auftraege::vorlageLesen(choice.vorlage, &vorlage, &fehler)) {
             err << fehler << Qt::endl;
             return false;
+        }
+        // A field written wrong ("{Vornamen}") would stand in every letter.
+        const QStringList unbekannt = druck_auftraege::unbekannteFelder(vorlage);
+        if (!unbekannt.isEmpty()) {
+            const QString satz = QStringLiteral("Der Brieftext enthält %1: kein Feld, das steht so in jedem Brief.")
+                                     .arg(unbekannt.join(QStringLiteral(", ")));
+            if (!ja && !(in.isTerminal() && confirmed(satz + QStringLiteral(" Trotzdem schreiben?"), err, in))) {
+                err << satz << QStringLiteral(" Kein Dankbrief geschrieben (--yes schreibt trotzdem).") << Qt::endl;
+                return false;
+            }
         }
         const druck_auftraege::Briefe briefe = druck_auftraege::dankbriefe(auswahl, vorlage, e, QDate::currentDate());
         if (briefe.anzahl == 0) {

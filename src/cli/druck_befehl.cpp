@@ -68,7 +68,8 @@ int druckBefehl(const QStringList &arguments, QTextStream &out, QTextStream &err
             bool ok1 = false, ok2 = false;
             const double r = teile.value(0).trimmed().toDouble(&ok1);
             const double u = teile.value(1).trimmed().toDouble(&ok2);
-            if (teile.size() != 2 || !ok1 || !ok2 || std::abs(r) > 20 || std::abs(u) > 20) {
+            if (teile.size() != 2 || !ok1 || !ok2 || !druck_einstellungen::versatzGueltig(r) ||
+                !druck_einstellungen::versatzGueltig(u)) {
                 err << QStringLiteral("--versatz erwartet zwei Zahlen in mm zwischen -20 und 20, etwa 1.5,-0.5.")
                     << Qt::endl;
                 return 2;

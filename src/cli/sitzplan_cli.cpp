@@ -9,10 +9,15 @@
 #include "platform/messages.h"
 #include "platform/private_server.h"
 #include "sitzplan/berichte.h"
+#include "sitzplan/guete.h"
+#include "sitzplan/kueche.h"
+#include "sitzplan/neusetzen.h"
 #include "sitzplan/speicher.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
+
+#include <cmath>
 
 namespace {
 
@@ -38,10 +43,17 @@ int runSitzplanCli(const QStringList &arguments, QTextStream &out, QTextStream &
     parser.setApplicationDescription(
         QStringLiteral("gastwerk-cli sitzplan auto FEST [--nur-unplatzierte] [--sekunden S]\n"
                        "                   setzt die Gäste des Festes automatisch und speichert den Plan\n"
-                       "gastwerk-cli sitzplan pdf plan|tische|wer-sitzt-wo|tischkarten [--a6] FEST -o DATEI.pdf\n"
+                       "gastwerk-cli sitzplan neu-setzen FEST [--sekunden S]\n"
+                       "                   setzt nach Absagen und Zusagen mit wenig Änderungen neu und nennt\n"
+                       "                   die Tischkarten und Tischlisten, die neu zu drucken sind\n"
+                       "gastwerk-cli sitzplan guete FEST [--sekunden S]\n"
+                       "                   zeigt, wie gut der gespeicherte Plan ist: erfüllte Wünsche, Punkte\n"
+                       "                   und die in S Sekunden bewiesene Grenze des bestmöglichen Plans\n"
+                       "gastwerk-cli sitzplan pdf plan|tische|wer-sitzt-wo|tischkarten|kueche [--a6] FEST -o DATEI.pdf\n"
                        "                   schreibt den Tischplan, die Liste je Tisch, die Liste für den\n"
-                       "                   Eingang oder die Tischkarten (zehn je A4 mit Schnittlinien,\n"
-                       "                   mit --a6 eine gefaltete Karte je A6-Blatt)"));
+                       "                   Eingang, die Tischkarten (zehn je A4 mit Schnittlinien,\n"
+                       "                   mit --a6 eine gefaltete Karte je A6-Blatt) oder das Küchenblatt\n"
+                       "                   (Menüs, Allergene und Ernährung je Tisch und Platz)"));
     parser.addHelpOption();
     const QCommandLineOption outputOption(QStringList{QStringLiteral("o"), QStringLiteral("output")},
                                           QStringLiteral("Zieldatei"), QStringLiteral("datei"));
@@ -58,14 +70,29 @@ int runSitzplanCli(const QStringList &arguments, QTextStream &out, QTextStream &
         return 2;
     }
     const QStringList pos = parser.positionalArguments();
-    const bool isAuto = pos.value(0) == QLatin1String("auto") && pos.size() == 2;
+    const bool isNeu = pos.value(0) == QLatin1String("neu-setzen") && pos.size() == 2 && !parser.isSet(restOption);
+    const bool isAuto = (pos.value(0) == QLatin1String("auto") && pos.size() == 2) || isNeu;
+    const bool isGuete = pos.value(0) == QLatin1String("guete") && pos.size() == 2 && !parser.isSet(restOption);
     const QStringList arten{QStringLiteral("tische"), QStringLiteral("wer-sitzt-wo"), QStringLiteral("tischkarten"),
-                            QStringLiteral("plan")};
+                            QStringLiteral("plan"), QStringLiteral("kueche")};
     const bool isPdf = pos.value(0) == QLatin1String("pdf") && pos.size() == 3 && arten.contains(pos.at(1)) &&
                        parser.isSet(outputOption) && (!parser.isSet(a6Option) || pos.at(1) == arten.at(2));
-    if (!isAuto && !isPdf) {
+    if (!isAuto && !isPdf && !isGuete) {
         err << parser.helpText();
         return 2;
+    }
+    // A budget that is no number, or none above zero, would run a few moves
+    // and store a much worse plan over the one there.
+    double sekunden = 0;
+    if (parser.isSet(zeitOption)) {
+        bool ok = false;
+        sekunden = parser.value(zeitOption).toDouble(&ok);
+        if (!ok || !std::isfinite(sekunden) || sekunden <= 0 || sekunden > 3600) {
+            err << QStringLiteral("Ungültige Rechenzeit „%1“: erwartet werden Sekunden über 0 (höchstens 3600).")
+                       .arg(parser.value(zeitOption))
+                << Qt::endl;
+            return 2;
+        }
     }
     if (isPdf && !qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         err << QStringLiteral("pdf braucht eine QGuiApplication.") << Qt::endl;
@@ -96,12 +123,21 @@ int runSitzplanCli(const QStringList &arguments, QTextStream &out, QTextStream &
         err << fehler << Qt::endl;
         return 1;
     }
-    const QString fest = pos.value(isAuto ? 1 : 2);
+    const QString fest = pos.value(isPdf ? 2 : 1);
     const int festPk = speicher.festSuchen(fest, &fehler);
     sitzplan::PlanDaten d;
     if (festPk <= 0 || !speicher.laden(festPk, d, &fehler)) {
         err << (fehler.isEmpty() ? QStringLiteral("Das Fest „%1“ gibt es nicht.").arg(fest) : fehler) << Qt::endl;
         return 1;
+    }
+    if (isPdf && pos.at(1) == arten.at(4)) {
+        sitzplan::Kueche kueche;
+        if (!sitzplan::kuecheLaden(dm.db_connection(), festPk, kueche, &fehler) ||
+            !sitzplan::schreibeKuechenblatt(d, kueche, parser.value(outputOption), &fehler)) {
+            err << fehler << Qt::endl;
+            return 1;
+        }
+        return 0;
     }
     if (isPdf) {
         const sitzplan::Bericht art = pos.at(1) == arten.at(0)   ? sitzplan::Bericht::Tische
@@ -115,6 +151,31 @@ int runSitzplanCli(const QStringList &arguments, QTextStream &out, QTextStream &
         }
         return 0;
     }
+    if (isGuete) {
+        std::vector<int> index;
+        sitzplan::Plan plan;
+        const sitzplan::Problem p = d.problem(false, index, plan);
+        const sitzplan::Guete g = sitzplan::guete(p, plan);
+        const sitzplan::Schranke s =
+            sitzplan::schranke(p, plan, parser.isSet(zeitOption) ? sekunden : 10.0);
+        for (const QString &zeile : sitzplan::gueteText(p, g, &s))
+            out << zeile << Qt::endl;
+        out << QStringLiteral("Wünsche erfüllt: %1 von %2").arg(g.erfuellt).arg(g.wuensche) << Qt::endl;
+        out << QStringLiteral("Punkte: %1").arg(g.punkte) << Qt::endl;
+        if (g.harteVerletzt) {
+            out << QStringLiteral("Muss-Wünsche verletzt: %1").arg(g.harteVerletzt) << Qt::endl;
+        } else if (s.bekannt) {
+            const int64_t oben = s.wert + (g.punkte - g.wert);
+            out << QStringLiteral("Beste bewiesene Grenze: %1%2")
+                       .arg(oben)
+                       .arg(s.tischModell ? QStringLiteral(" (nach Tischen gerechnet)") : QString())
+                << Qt::endl;
+            out << QStringLiteral("Abstand: %1").arg(std::max<int64_t>(0, s.wert - g.wert)) << Qt::endl;
+        } else {
+            out << QStringLiteral("Beste bewiesene Grenze: keine") << Qt::endl;
+        }
+        return 0;
+    }
     if (!rechte::canWrite(pipe.get_rollename(login.user))) {
         err << QStringLiteral("Mit dem Recht LESEN kann der Sitzplan nicht geändert werden.") << Qt::endl;
         return 1;
@@ -122,15 +183,19 @@ int runSitzplanCli(const QStringList &arguments, QTextStream &out, QTextStream &
     std::vector<int> index;
     sitzplan::Plan start;
     const sitzplan::Problem p = d.problem(parser.isSet(restOption), index, start);
-    const double sekunden = parser.isSet(zeitOption) ? parser.value(zeitOption).toDouble()
-                                                     : sitzplan::rechenzeit(int(p.gaeste.size()));
-    const sitzplan::Plan plan = sitzplan::automatisch(p, start, {sekunden, 1, -1});
+    if (!parser.isSet(zeitOption))
+        sekunden = sitzplan::rechenzeit(int(p.gaeste.size()));
+    const sitzplan::Plan plan = isNeu ? sitzplan::neuSetzen(p, start, {sekunden, 1, -1})
+                                      : sitzplan::automatisch(p, start, {sekunden, 1, -1});
+    const sitzplan::PlanDaten alterPlan = d;
     d.uebernehme(index, plan, p);
     const auto ergebnis = speicher.speichern(d, &fehler);
     if (ergebnis != sitzplan::Speicher::Ergebnis::Gespeichert) {
         err << fehler << Qt::endl;
         return 1;
     }
+    if (isNeu)
+        out << sitzplan::aenderungsText(d, sitzplan::aenderungen(alterPlan, d)) << Qt::endl;
     const sitzplan::Bewertung b = sitzplan::bewerte(p, plan);
     out << QStringLiteral("Bewertung: %1 Punkte, %2 Gäste ohne Platz, %3 Wünsche nicht erfüllt, %4 davon Muss-Wünsche.")
                .arg(b.punkte)

@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <algorithm>
+
 using namespace db_access;
 
 namespace abgleich {
@@ -46,6 +48,42 @@ QVariant imFenster(const Feld &f, const QVariant &server)
 QString ausdruck(const Feld &f)
 {
     return f.ausdruck.isEmpty() ? f.spalte : f.ausdruck;
+}
+
+bool istZeit(const QVariant &v)
+{
+    switch (v.userType()) {
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+    case QMetaType::QDateTime:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A date or time column is guarded by the server's text of it: older rows
+// hold the zero date (or a day 0), which the driver reads as an invalid QDate
+// and would bind as NULL, so the guard would never hold.
+QString bewacht(const QString &ausdruck)
+{
+    return QStringLiteral("cast(%1 as char)").arg(ausdruck);
+}
+
+// The row's name in a where clause, and its values bound by binde_name().
+QString name_bedingung(const Zeile &zeile)
+{
+    QString text = QStringLiteral("%1 = :key").arg(zeile.schluessel);
+    for (int i = 0; i < zeile.auch.size(); ++i)
+        text += QStringLiteral(" and binary %1 <=> binary :n%2").arg(zeile.auch.at(i).first).arg(i);
+    return text;
+}
+
+void binde_name(QSqlQuery &q, const Zeile &zeile)
+{
+    q.bindValue(QStringLiteral(":key"), zeile.key);
+    for (int i = 0; i < zeile.auch.size(); ++i)
+        q.bindValue(QStringLiteral(":n%1").arg(i), zeile.auch.at(i).second);
 }
 
 QString gezeigt(const Feld &f, const QVariant &v)
@@ -121,9 +159,12 @@ Plan plane(const Zeile &zeile, Antworten &antworten)
         spalten << ausdruck(f);
     if (spalten.isEmpty())
         return plan;
-    QSqlQuery q = prepare(QStringLiteral("select %1 from %2 where %3 = :key")
-                              .arg(spalten.join(QStringLiteral(", ")), zeile.tabelle, zeile.schluessel));
-    q.bindValue(QStringLiteral(":key"), zeile.key);
+    const int n = int(spalten.size());
+    for (const Feld &f : zeile.felder)
+        spalten << bewacht(ausdruck(f));
+    QSqlQuery q = prepare(QStringLiteral("select %1 from %2 where %3")
+                              .arg(spalten.join(QStringLiteral(", ")), zeile.tabelle, name_bedingung(zeile)));
+    binde_name(q, zeile);
     exec(q);
     if (!db_rows::next(q)) {
         plan.stand = Plan::weg;
@@ -147,7 +188,8 @@ Plan plane(const Zeile &zeile, Antworten &antworten)
             plan.offen = i;
             return plan;
         case Wahl::schreiben:
-            plan.setzen.append({f.spalte, ausdruck(f), f.schreiben.isValid() ? f.schreiben : f.eingabe, server});
+            plan.setzen.append({f.spalte, ausdruck(f), f.schreiben.isValid() ? f.schreiben : f.eingabe,
+                                istZeit(server) ? q.value(n + i) : server});
             break;
         }
     }
@@ -165,29 +207,85 @@ bool schreibe(const Zeile &zeile, const Plan &plan)
         setzen << QStringLiteral("%1 = :w%2").arg(s.spalte).arg(i);
         // Texts compare byte for byte: a change of case or of trailing
         // blanks by another planner is a change too.
+        // A date held as the server's text compares by its text the same way.
         bedingungen << (istText(s.bisher) ? QStringLiteral("binary %1 <=> binary :b%2")
                                           : QStringLiteral("%1 <=> :b%2"))
                            .arg(s.ausdruck)
                            .arg(i);
     }
-    QSqlQuery q = prepare(QStringLiteral("update %1 set %2 where %3 = :key and %4")
-                              .arg(zeile.tabelle, setzen.join(QStringLiteral(", ")), zeile.schluessel,
-                                   bedingungen.join(QStringLiteral(" and "))));
+    QSqlQuery q = prepare(QStringLiteral("update %1 set %2 where %3 and %4%5")
+                              .arg(zeile.tabelle, setzen.join(QStringLiteral(", ")), name_bedingung(zeile),
+                                   bedingungen.join(QStringLiteral(" and ")),
+                                   zeile.auch.isEmpty() ? QString() : QStringLiteral(" limit 1")));
     for (int i = 0; i < plan.setzen.size(); ++i) {
         q.bindValue(QStringLiteral(":w%1").arg(i), plan.setzen.at(i).wert);
         q.bindValue(QStringLiteral(":b%1").arg(i), plan.setzen.at(i).bisher);
     }
-    q.bindValue(QStringLiteral(":key"), zeile.key);
+    binde_name(q, zeile);
     exec(q);
     return q.numRowsAffected() > 0;
 }
 
-bool vorhanden(const QString &tabelle, const QString &schluessel, const QVariant &key)
+bool steht(const Zeile &zeile, const Plan &plan)
+{
+    if (plan.stand != Plan::schreiben)
+        return true;
+    QStringList spalten;
+    QList<const Feld *> felder;
+    for (const Plan::Setzen &s : plan.setzen) {
+        const auto f = std::find_if(zeile.felder.cbegin(), zeile.felder.cend(),
+                                    [&](const Feld &x) { return x.spalte == s.spalte; });
+        if (f == zeile.felder.cend())
+            return false;
+        spalten << ausdruck(*f);
+        felder << &*f;
+    }
+    QSqlQuery q = prepare(QStringLiteral("select %1 from %2 where %3")
+                              .arg(spalten.join(QStringLiteral(", ")), zeile.tabelle, name_bedingung(zeile)));
+    binde_name(q, zeile);
+    exec(q);
+    if (!db_rows::next(q))
+        return false;
+    for (int i = 0; i < felder.size(); ++i)
+        if (!gleich(imFenster(*felder.at(i), q.value(i)), felder.at(i)->eingabe))
+            return false;
+    return true;
+}
+
+std::optional<QVariantList> jetzt(const Zeile &zeile, const QStringList &spalten)
+{
+    QSqlQuery q = prepare(QStringLiteral("select %1 from %2 where %3")
+                              .arg(spalten.join(QStringLiteral(", ")), zeile.tabelle, name_bedingung(zeile)));
+    binde_name(q, zeile);
+    exec(q);
+    if (!db_rows::next(q))
+        return std::nullopt;
+    QVariantList werte;
+    for (int i = 0; i < spalten.size(); ++i)
+        werte << q.value(i);
+    return werte;
+}
+
+bool loesche(const Zeile &zeile)
+{
+    // Two rows alike in every column of a table without a key: one goes.
+    QSqlQuery q = prepare(QStringLiteral("delete from %1 where %2 limit 1").arg(zeile.tabelle, name_bedingung(zeile)));
+    binde_name(q, zeile);
+    exec(q);
+    return q.numRowsAffected() > 0;
+}
+
+int anzahl(const QString &tabelle, const QString &schluessel, const QVariant &key)
 {
     QSqlQuery q = prepare(QStringLiteral("select count(*) from %1 where %2 = :key").arg(tabelle, schluessel));
     q.bindValue(QStringLiteral(":key"), key);
     exec(q);
-    return db_rows::next(q) && q.value(0).toInt() > 0;
+    return db_rows::next(q) ? q.value(0).toInt() : 0;
+}
+
+bool vorhanden(const QString &tabelle, const QString &schluessel, const QVariant &key)
+{
+    return anzahl(tabelle, schluessel, key) > 0;
 }
 
 } // namespace abgleich

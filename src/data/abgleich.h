@@ -3,9 +3,11 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 // Saving a stored row that a window read earlier, when other planners may
 // have changed it since. A window remembers each field as it read it; a save
@@ -53,6 +55,10 @@ struct Zeile
     QString schluessel;
     QVariant key;
     QList<Feld> felder;
+    // A table without a key whose name is not unique: the further columns
+    // that name the row, with their values as read (compared byte for byte);
+    // then at most one row is written.
+    QList<QPair<QString, QVariant>> auch;
 };
 
 // The answers given during one save, so that planning again after a third
@@ -73,7 +79,9 @@ struct Plan
         QString spalte;
         QString ausdruck;
         QVariant wert;
-        QVariant bisher; // as the server held it when planned
+        // As the server held it when planned; a date or time as the
+        // server's text, since a zero date has no QDate.
+        QVariant bisher;
     };
     QList<Setzen> setzen;
     // Per field (index of Zeile::felder): the stored value in the window's
@@ -107,6 +115,21 @@ bool geaendert(const Feld &feld);
 // nothing): true when the row was still as planned and is written now,
 // false when it changed or went meanwhile. Throws DbError.
 bool schreibe(const Zeile &zeile, const Plan &plan);
+
+// True when the row holds every value the plan writes, in the window's
+// terms (after the answer to the COMMIT was lost). Throws DbError.
+bool steht(const Zeile &zeile, const Plan &plan);
+
+// The row as it is now: the values of spalten, or nothing when it is gone.
+// Throws DbError.
+std::optional<QVariantList> jetzt(const Zeile &zeile, const QStringList &spalten);
+
+// Deletes the row named by zeile (its key and the values in auch), at most
+// one: true when it was there so. Throws DbError.
+bool loesche(const Zeile &zeile);
+
+// How many rows have this key (a table without a key may have several). Throws DbError.
+int anzahl(const QString &tabelle, const QString &schluessel, const QVariant &key);
 
 // True when the row with this key exists. Throws DbError.
 bool vorhanden(const QString &tabelle, const QString &schluessel, const QVariant &key);

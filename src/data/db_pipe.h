@@ -216,6 +216,10 @@ public:
     bool loesch_umfang(int nummer, LoeschUmfang &umfang);
     // "Soll das Mitglied '…' wirklich gelöscht werden?" with what goes with it.
     static QString loesch_frage(const LoeschUmfang &umfang);
+    // Deletes the guest with what the question named (gefragt, from
+    // loesch_umfang): an event, number, gift, seat or seating wish of the
+    // guest added meanwhile refuses the deletion and leaves everything.
+    int del_person(int nummer, const LoeschUmfang &gefragt);
     // Whether the guest's row still exists; true after the box
     // ". Personendaten können nicht ausgelesen werden." (nothing is known then).
     bool person_da(int nummer);
@@ -330,4 +334,14 @@ public:
     // The record card of guest nummer (empty fields when there is none). 0, or
     // -1 after the box "…Karteikarte kann nicht gedruckt werden"
     int print_person(int nummer, bool pdf);
+
+private:
+    // The deletion of a guest; alles: refused when the card holds more of
+    // anything than gefragt names, else only more gifts.
+    int loeschen(int nummer, const LoeschUmfang &gefragt, bool alles);
+    // What goes with the card, read as it stands; raises DbError.
+    static void umfang_lesen(int nummer, LoeschUmfang &umfang);
+    static bool umfang_sitzplan();
+    // "die Feste A, B", "2 Nummern", … for the question and the refusal.
+    static QStringList umfang_teile(const LoeschUmfang &umfang);
 };

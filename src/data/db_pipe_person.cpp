@@ -3,6 +3,7 @@
 #include "db/main_dm.h"
 #include "db_access.h"
 #include "db_rows.h"
+#include "feldregeln.h"
 #include "platform/messages.h"
 
 #include <QVariant>
@@ -139,9 +140,52 @@ int db_pipe::del_person(int nummer)
 
 int db_pipe::del_person(int nummer, int geschenkeGesagt)
 {
+    LoeschUmfang gefragt;
+    gefragt.geschenke = geschenkeGesagt;
+    return loeschen(nummer, gefragt, false);
+}
+
+int db_pipe::del_person(int nummer, const LoeschUmfang &gefragt)
+{
+    return loeschen(nummer, gefragt, true);
+}
+
+int db_pipe::loeschen(int nummer, const LoeschUmfang &gefragt, bool alles)
+{
+    const int geschenkeGesagt = gefragt.geschenke;
     const QString satz = QStringLiteral(" Mitglied konnte nicht aus der Datenbank entfernt werden");
     return reported(satz, -1, [&] {
         Transaction transaction;
+        if (alles) {
+            // Held until the end: a number, event, gift or guest-list row
+            // added by another planner waits for the parent row (its key),
+            // a seat or wish for the guest-list and seat rows.
+            QSqlQuery person = prepare(QStringLiteral("select person_pk from person where person_pk = :id for update"));
+            person.bindValue(QStringLiteral(":id"), nummer);
+            exec(person);
+            if (umfang_sitzplan()) {
+                for (const char *sql :
+                     {"select gast_pk from gast where person_fk = :id for update",
+                      "select s.gast_fk from sp_gast s join gast g on g.gast_pk = s.gast_fk where g.person_fk = :id "
+                      "for update",
+                      "select w.gast_a from sp_wunsch w join gast g on g.gast_pk in (w.gast_a, w.gast_b) where "
+                      "g.person_fk = :id for update"}) {
+                    QSqlQuery sperre = prepare(QString::fromLatin1(sql));
+                    sperre.bindValue(QStringLiteral(":id"), nummer);
+                    exec(sperre);
+                }
+            }
+            LoeschUmfang jetzt;
+            umfang_lesen(nummer, jetzt);
+            if (jetzt.feste.size() > gefragt.feste.size() || jetzt.nummern > gefragt.nummern ||
+                jetzt.plaetze > gefragt.plaetze || jetzt.wuensche > gefragt.wuensche) {
+                msg::error(QStringLiteral("Auf der Karteikarte steht inzwischen mehr, als gefragt (jetzt: %1). Nichts "
+                                          "gelöscht; bitte noch einmal löschen.")
+                               .arg(umfang_teile(jetzt).join(QStringLiteral("; "))) +
+                           satz);
+                return -1;
+            }
+        }
         // Gifts do not go with their guest by themselves (the table refuses
         // it): only those the user was told of go, read under lock so none
         // is added between the count and the deletion.
@@ -153,7 +197,7 @@ int db_pipe::del_person(int nummer, int geschenkeGesagt)
             const QString wieviele =
                 anzahl == 1 ? QStringLiteral("1 Geschenk") : QStringLiteral("%1 Geschenke").arg(anzahl);
             msg::error(
-                (geschenkeGesagt == 0
+                (geschenkeGesagt == 0 && !alles
                      ? QStringLiteral("Der Gast hat noch %1 auf seiner Karteikarte. Bitte zuerst auf der Seite "
                                       "Geschenk die Geschenke löschen und die Karte speichern.")
                            .arg(wieviele)
@@ -202,11 +246,28 @@ bool db_pipe::loesch_umfang(int nummer, LoeschUmfang &umfang)
 {
     umfang = LoeschUmfang{};
     return reported(QStringLiteral(" Mitglied konnte nicht aus der Datenbank entfernt werden"), false, [&] {
+        umfang_lesen(nummer, umfang);
+        return true;
+    });
+}
+
+bool db_pipe::umfang_sitzplan()
+{
+    // The seating program's tables exist once it was used on this database.
+    QSqlQuery sitz = prepare(QStringLiteral("select count(*) from information_schema.tables where table_schema = "
+                                            "database() and table_name in ('sp_gast', 'sp_wunsch')"));
+    exec(sitz);
+    return sitz.next() && sitz.value(0).toInt() == 2;
+}
+
+void db_pipe::umfang_lesen(int nummer, LoeschUmfang &umfang)
+{
+    {
         QSqlQuery name = prepare(QStringLiteral("select name, vorname from person where person_pk = :id"));
         name.bindValue(QStringLiteral(":id"), nummer);
         exec(name);
         if (!name.next())
-            return true;
+            return;
         umfang.name = name.value(0).toString() + QLatin1Char(' ') + name.value(1).toString();
         QSqlQuery feste = prepare(QStringLiteral("select c.art_stimme from ordnung b join stimme c on c.stimme_pk = "
                                                  "b.stimme_fk where b.person_fk = :id order by c.stimme_pk"));
@@ -223,11 +284,7 @@ bool db_pipe::loesch_umfang(int nummer, LoeschUmfang &umfang)
             umfang.nummern = zahlen.value(0).toInt();
             umfang.geschenke = zahlen.value(1).toInt();
         }
-        // The seating program's tables exist once it was used on this database.
-        QSqlQuery sitz = prepare(QStringLiteral("select count(*) from information_schema.tables where table_schema = "
-                                                "database() and table_name in ('sp_gast', 'sp_wunsch')"));
-        exec(sitz);
-        if (sitz.next() && sitz.value(0).toInt() == 2) {
+        if (umfang_sitzplan()) {
             QSqlQuery plaetze = prepare(QStringLiteral(
                 "select (select count(*) from sp_gast s join gast g on g.gast_pk = s.gast_fk where g.person_fk = :a "
                 "and s.tisch_fk is not null), (select count(*) from sp_wunsch w join gast g on g.gast_pk in "
@@ -240,13 +297,11 @@ bool db_pipe::loesch_umfang(int nummer, LoeschUmfang &umfang)
                 umfang.wuensche = plaetze.value(1).toInt();
             }
         }
-        return true;
-    });
+    }
 }
 
-QString db_pipe::loesch_frage(const LoeschUmfang &umfang)
+QStringList db_pipe::umfang_teile(const LoeschUmfang &umfang)
 {
-    QString frage = QStringLiteral("Soll das Mitglied '") + umfang.name + QStringLiteral("' wirklich gelöscht werden?");
     auto zahl = [](int n, const char *eins, const char *viele) -> QString {
         return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(n == 1 ? eins : viele);
     };
@@ -255,7 +310,7 @@ QString db_pipe::loesch_frage(const LoeschUmfang &umfang)
         // The guest leaves the events; the events themselves stay.
         mit << (umfang.feste.size() == 1 ? QStringLiteral("der Platz auf der Gästeliste des Festes ")
                                          : QStringLiteral("die Plätze auf den Gästelisten der Feste ")) +
-                   umfang.feste.join(QStringLiteral(", "));
+                   feldregeln::einzeilig(umfang.feste.join(QStringLiteral(", ")));
     if (umfang.nummern > 0)
         mit << zahl(umfang.nummern, "Nummer", "Nummern");
     if (umfang.geschenke > 0)
@@ -264,6 +319,16 @@ QString db_pipe::loesch_frage(const LoeschUmfang &umfang)
         mit << zahl(umfang.plaetze, "Sitzplatz", "Sitzplätze");
     if (umfang.wuensche > 0)
         mit << zahl(umfang.wuensche, "Sitzwunsch", "Sitzwünsche");
+    return mit;
+}
+
+QString db_pipe::loesch_frage(const LoeschUmfang &umfang)
+{
+    // Stored names may hold direction marks, which would turn the question
+    // around in its box.
+    QString frage = QStringLiteral("Soll das Mitglied '") + feldregeln::einzeilig(umfang.name) +
+                    QStringLiteral("' wirklich gelöscht werden?");
+    const QStringList mit = umfang_teile(umfang);
     if (mit.isEmpty())
         return frage;
     return frage + QStringLiteral(" Mit der Karteikarte werden gelöscht: ") + mit.join(QStringLiteral("; ")) +

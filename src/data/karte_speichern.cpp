@@ -93,6 +93,45 @@ std::optional<Abweisung> pruefe_text(const QString &text, const char *tabelle, c
     return Abweisung{grund, f};
 }
 
+// A database not yet adapted to this program (only an administrator adapts
+// it, other users keep working on it) may take fewer characters in the
+// procedure that adds a guest than the columns hold: for a new guest those
+// count. Unknown when the server does not say; the save then tries.
+std::optional<Abweisung> pruefe_prozedur(const Person &p)
+{
+    const std::tuple<const char *, const QString *, const char *, Feld> parameter[] = {
+        {"N_NAME", &p.name, "name", Feld::name},
+        {"V_NAME", &p.vorname, "vorname", Feld::vorname},
+        {"STR", &p.strasse, "strasse", Feld::strasse},
+        {"HAUS", &p.hausnummer, "haus_nr", Feld::hausnummer},
+        {"GEWOB", &p.werbung, "geworben", Feld::werbung},
+        {"ADR_ZUSATZ", &p.zusatz, "adr_zusatz", Feld::zusatz},
+    };
+    try {
+        QSqlQuery q = ausgefuehrt(QStringLiteral("select parameter_name, character_maximum_length from "
+                                                 "information_schema.parameters where specific_schema = database() "
+                                                 "and specific_name = 'in_person_data' and "
+                                                 "character_maximum_length is not null"),
+                                  {});
+        while (db_rows::next(q)) {
+            const QString name = q.value(0).toString();
+            const int laenge = q.value(1).toInt();
+            for (const auto &[parameter_name, text, spalte, feld] : parameter) {
+                if (name.compare(QLatin1String(parameter_name), Qt::CaseInsensitive) != 0)
+                    continue;
+                const feldregeln::Regel &r = feldregeln::regel("person", spalte);
+                if (laenge < r.laenge) {
+                    const QString grund = feldregeln::zu_lang(QString::fromUtf8(r.feld), *text, laenge);
+                    if (!grund.isEmpty())
+                        return Abweisung{grund, feld};
+                }
+            }
+        }
+    } catch (const DbError &) {
+    }
+    return std::nullopt;
+}
+
 // The remark as stored: every line break as CR LF.
 QString gespeichert_als(const QString &bemerkung)
 {
@@ -229,6 +268,13 @@ QVariant alsText(const QVariant &v)
     return QVariant(v.isNull() ? QStringLiteral("") : v.toString());
 }
 
+// A name or address line as the card shows it: a line break or a mark that
+// turns the text around, which an import may have stored, as the card's one line.
+QVariant alsZeile(const QVariant &v)
+{
+    return QVariant(feldregeln::einzeilig(alsText(v).toString()));
+}
+
 QVariant alsZahl(const QVariant &v)
 {
     return QVariant(v.isNull() ? 0 : v.toInt());
@@ -262,9 +308,18 @@ QString datumText(const QVariant &v)
     return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QStringLiteral("kein Datum");
 }
 
+// The remark as the card's text field gives it back: lines by LF, and a
+// no-break space or a line or paragraph separator (pasted from another
+// program) as the plain space and line break the field turns them into.
 QVariant alsBemerkung(const QVariant &v)
 {
-    return QVariant(v.isNull() ? QStringLiteral("") : v.toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    if (v.isNull())
+        return QVariant(QStringLiteral(""));
+    QString text = v.toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QChar::Nbsp, QLatin1Char(' '));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return QVariant(text);
 }
 
 // The name of a chosen entry for the question; its key when it cannot be read.
@@ -307,11 +362,11 @@ Geplant person_zeile(const Person &p)
     const Person *g = p.gelesen.get();
     const auto gel = [g](auto wert) { return g ? QVariant(wert(*g)) : QVariant(); };
     Geplant z;
-    z.zeile = {QStringLiteral("person"), QStringLiteral("person_pk"), p.person_nr, {}};
+    z.zeile = {QStringLiteral("person"), QStringLiteral("person_pk"), p.person_nr, {}, {}};
     z.satz = QStringLiteral(". Personendaten können nicht korrigiert werden.");
     z.weg = QStringLiteral("Die Person wurde inzwischen an anderer Stelle gelöscht");
     const auto text = [&](const char *spalte, const QString &name, QString Person::*m, Feld kf) {
-        z.zeile.felder << feld(QLatin1String(spalte), name, gel([m](const Person &x) { return x.*m; }), p.*m, alsText,
+        z.zeile.felder << feld(QLatin1String(spalte), name, gel([m](const Person &x) { return x.*m; }), p.*m, alsZeile,
                                {}, db_rows::textParam(p.*m));
         z.felder << kf;
     };
@@ -359,7 +414,7 @@ Geplant nummer_zeile(const Person &p, int i)
             if (x.telefon_pk == n.telefon_pk)
                 g = &x;
     Geplant z;
-    z.zeile = {QStringLiteral("telefon"), QStringLiteral("telefon_pk"), n.telefon_pk, {}};
+    z.zeile = {QStringLiteral("telefon"), QStringLiteral("telefon_pk"), n.telefon_pk, {}, {}};
     z.satz = QStringLiteral(". Die Nummer kann nicht korrigiert werden.");
     z.weg = QStringLiteral("Die Nummer \"%1\" wurde inzwischen an anderer Stelle gelöscht").arg(n.text);
     z.zeile_nr = i;
@@ -613,13 +668,61 @@ static Ergebnis speichere_gast(const Person &p, bool mit_nummern)
         }
     }
     QList<Geplant> zeilen = geaenderte(alle);
+    // When the answer to the COMMIT is lost: the page is stored when every
+    // planned field holds what this save wrote, the events it added are there
+    // and those it removed gone, and the numbers the card did not read are
+    // exactly the new ones. Saving the card again would add the new numbers a
+    // second time. Anything else is not known (another planner may have
+    // written meanwhile): thrown, not "no".
+    const auto angekommen = [&] {
+        for (const Geplant &g : std::as_const(zeilen))
+            if (!abgleich::steht(g.zeile, g.plan))
+                throw DbError(QString());
+        const auto zugeordnet = [&](int fest) {
+            QSqlQuery q = ausgefuehrt(QStringLiteral("select count(*) from ordnung where person_fk = :person and "
+                                                     "stimme_fk = :kategorie"),
+                                      {{":person", p.person_nr}, {":kategorie", fest}});
+            return db_rows::next(q) && q.value(0).toInt() > 0;
+        };
+        for (int fest : p.feste)
+            if (!p.feste_gelesen.contains(fest) && !zugeordnet(fest))
+                throw DbError(QString());
+        for (int fest : p.feste_gelesen)
+            if (!p.feste.contains(fest) && zugeordnet(fest))
+                throw DbError(QString());
+        QSet<int> bekannt;
+        for (const Nummer &n : p.gelesen ? p.gelesen->nummern : p.nummern)
+            if (n.telefon_pk > 0)
+                bekannt.insert(n.telefon_pk);
+        QList<Nummer> offen;
+        for (const Nummer &n : std::as_const(neue))
+            if (!leer(n))
+                offen << n;
+        QSqlQuery q = ausgefuehrt(QStringLiteral("select telefon_pk, nummer_fk, ifnull(nummer, '') from telefon "
+                                                 "where person_fk = :person"),
+                                  {{":person", p.person_nr}});
+        while (db_rows::next(q)) {
+            if (bekannt.contains(q.value(0).toInt()))
+                continue;
+            const int art = q.value(1).toInt();
+            const QString text = q.value(2).toString();
+            const auto n = std::find_if(offen.cbegin(), offen.cend(),
+                                        [&](const Nummer &x) { return x.art_id == art && x.text == text; });
+            if (n == offen.cend())
+                throw DbError(QString());
+            offen.erase(n);
+        }
+        if (!offen.isEmpty())
+            throw DbError(QString());
+        return true;
+    };
     abgleich::Antworten antworten;
     for (int versuch = 0; versuch < versuche; ++versuch) {
         Ergebnis offen{false, p.person_nr};
         if (!plane_alle(zeilen, antworten, offen))
             return offen;
         try {
-            const bool ok = als_einheit([&] {
+            const bool ok = als_einheit(angekommen, [&] {
                 for (const Geplant &g : std::as_const(zeilen))
                     schreibe_geplant(g);
                 if (p.feste != p.feste_gelesen)
@@ -648,6 +751,8 @@ Ergebnis speichere_person(const Person &p, bool mit_nummern)
     int person_nr = p.person_nr;
     if (!neu)
         return speichere_gast(p, mit_nummern);
+    if (auto a = pruefe_prozedur(p))
+        return abgewiesen(*a, p.person_nr);
     const auto neu_gespeichert = [&] {
         // A key given out inside a transaction that was rolled back is never
         // given out again: the row with it is this save, whatever name a
@@ -753,7 +858,7 @@ Ergebnis speichere_geschenke(int person_nr, const QList<int> &gespeichert, const
             if (x.geschenk_pk == z.pk)
                 g = &x;
         Geplant e;
-        e.zeile = {QStringLiteral("geschenk"), QStringLiteral("geschenk_pk"), z.pk, {}};
+        e.zeile = {QStringLiteral("geschenk"), QStringLiteral("geschenk_pk"), z.pk, {}, {}};
         e.satz = QStringLiteral(". Datensatz der Geschenke kann nicht korrigiert werden.");
         e.weg = QStringLiteral("Das Geschenk \"%1\" wurde inzwischen an anderer Stelle gelöscht").arg(z.was);
         e.zeile_nr = z.nr;
@@ -827,7 +932,7 @@ Ergebnis speichere_geschenke(int person_nr, const QList<int> &gespeichert, const
         struct Loeschen
         {
             int pk;
-            QVariant wan, was, danke; // as it is stored now
+            QVariant wan, was, danke; // as it is stored now, the date as text
         };
         QList<Loeschen> loeschen;
         bleibt.clear();
@@ -836,8 +941,9 @@ Ergebnis speichere_geschenke(int person_nr, const QList<int> &gespeichert, const
             for (int pk : gespeichert) {
                 if (pk <= 0 || behalten.contains(pk))
                     continue;
-                QSqlQuery q = ausgefuehrt(QStringLiteral("select wan, was, danke + 0 from geschenk where geschenk_pk = "
-                                                         ":id and person_fk = :person"),
+                // The date as the server's text: a zero date of an older row has no QDate.
+                QSqlQuery q = ausgefuehrt(QStringLiteral("select ifnull(cast(wan as char), ''), was, danke + 0 from "
+                                                         "geschenk where geschenk_pk = :id and person_fk = :person"),
                                           {{":id", pk}, {":person", person_nr}});
                 if (!db_rows::next(q))
                     continue;
@@ -902,9 +1008,14 @@ Ergebnis speichere_geschenke(int person_nr, const QList<int> &gespeichert, const
                     schritt(QStringLiteral(". Datensatz kann nicht aus der Tabelle Geschenke gelöscht werden."), [&] {
                         // Only as it was when planned; changed again, the page is planned anew.
                         QSqlQuery q = ausgefuehrt(
-                            QStringLiteral("delete from geschenk where geschenk_pk = :id and person_fk = :person "
-                                           "and wan <=> :wan and binary was = binary :was and danke + 0 <=> :danke"),
-                            {{":id", l.pk}, {":person", person_nr}, {":wan", l.wan}, {":was", l.was},
+                            QStringLiteral(
+                                "delete from geschenk where geschenk_pk = :id and person_fk = :person "
+                                "and binary ifnull(cast(wan as char), '') = binary :wan and binary was = binary :was "
+                                "and danke + 0 <=> :danke"),
+                            {{":id", l.pk},
+                             {":person", person_nr},
+                             {":wan", l.wan},
+                             {":was", l.was},
                              {":danke", l.danke}});
                         if (q.numRowsAffected() < 1 && abgleich::vorhanden(QStringLiteral("geschenk"),
                                                                             QStringLiteral("geschenk_pk"), l.pk))
@@ -942,7 +1053,7 @@ Ergebnis speichere_bemerkung(int person_nr, const QString &text, const std::opti
     if (zu_lang(text))
         return abgewiesen(Abweisung{QStringLiteral("Die Bemerkungen sind zu lang."), Feld::bemerkung}, person_nr);
     Geplant b;
-    b.zeile = {QStringLiteral("person"), QStringLiteral("person_pk"), person_nr, {}};
+    b.zeile = {QStringLiteral("person"), QStringLiteral("person_pk"), person_nr, {}, {}};
     b.satz = QStringLiteral(" Bemerkungen können nicht gespeichert werden");
     b.weg = QStringLiteral("Die Person wurde inzwischen an anderer Stelle gelöscht.");
     b.zeile.felder << feld(QStringLiteral("bemerkung"), QStringLiteral("Die Bemerkung"),

@@ -258,16 +258,18 @@ public:
             sql_util::sitzungEinrichten(db);
         else
             m_fehler = fehlerVon(db.lastError());
-        // The locks went with the old connection.
+        // The locks go with the old connection, once the server has ended
+        // it: a killed session may hold them a moment longer, and nobody
+        // else takes names made for this restore.
         for (const QString &scratch : std::as_const(m_sperren))
-            m_offen = m_offen && sperren(scratch, false);
+            m_offen = m_offen && sperren(scratch, false, 30);
         return m_offen;
     }
     // Marks scratch as used by this restore for as long as the connection
     // lives: a clean-up on another connection leaves it alone.
-    bool sperren(const QString &scratch, bool merken = true)
+    bool sperren(const QString &scratch, bool merken = true, int warten = 0)
     {
-        const auto got = rows(QStringLiteral("select get_lock(?, 0)"), {sperrName(scratch)});
+        const auto got = rows(QStringLiteral("select get_lock(?, %1)").arg(warten), {sperrName(scratch)});
         if (!got || got->isEmpty() || got->first().at(0) != QLatin1String("1"))
             return false;
         if (merken)
@@ -616,11 +618,31 @@ bool getauscht(Verbindung &con, const QString &sqlError, const QString &schema, 
     return rest->isEmpty() == neueDa;
 }
 
+// Whether the server keeps a comment per database (MariaDB 10.5 on); an
+// older one gets scratch databases without it, which are then never taken
+// for leftovers.
+bool kommentare(Verbindung &con)
+{
+    const auto rows = con.rows(QStringLiteral("select count(*) from information_schema.columns where table_schema = "
+                                              "'information_schema' and table_name = 'SCHEMATA' and column_name = "
+                                              "'SCHEMA_COMMENT'"));
+    return rows && !rows->isEmpty() && rows->first().at(0) != QLatin1String("0");
+}
+
+QString kommentar(Verbindung &con)
+{
+    return kommentare(con) ? QStringLiteral(" COMMENT '%1'").arg(hilfsKommentar) : QString();
+}
+
 // The scratch databases of earlier restores of schema that no running
 // restore holds (its lock) or works in (a connection there, which also
-// covers a restore by an older program without the lock).
+// covers a restore by an older program without the lock). A database of
+// the scratch name's form that a restore did not mark is someone's own.
 bool resteVon(Verbindung &con, const QString &schema, QList<Rest> *reste, QString *error)
 {
+    reste->clear();
+    if (!kommentare(con))
+        return true;
     static const QRegularExpression form(QStringLiteral("^(.*)_(neu|alt)_[0-9a-f]{8}$"));
     const QString base = schema.left(40);
     auto like = [](QString text) {
@@ -633,16 +655,16 @@ bool resteVon(Verbindung &con, const QString &schema, QList<Rest> *reste, QStrin
         QStringLiteral("select s.schema_name, (select count(*) from information_schema.tables t where "
                        "t.table_schema = s.schema_name and t.table_name = 'person' and t.table_type <> 'VIEW') "
                        "from information_schema.schemata s where (s.schema_name like ? or s.schema_name like ?) "
+                       "and s.schema_comment = ? "
                        "and is_used_lock(concat('gastwerk:', s.schema_name)) is null "
                        "and not exists (select 1 from information_schema.processlist p where p.id <> connection_id() "
                        "and (p.db = s.schema_name or locate(s.schema_name, p.info) > 0)) "
                        "order by s.schema_name"),
-        {like(base) + QStringLiteral("\\_neu\\_%"), like(base) + QStringLiteral("\\_alt\\_%")});
+        {like(base) + QStringLiteral("\\_neu\\_%"), like(base) + QStringLiteral("\\_alt\\_%"), hilfsKommentar});
     if (!rows) {
         *error = con.fehler();
         return false;
     }
-    reste->clear();
     for (const QStringList &row : *rows) {
         const auto m = form.match(row.at(0));
         if (!m.hasMatch() || m.captured(1) != base)
@@ -688,7 +710,7 @@ bool wiederherstellenIntern(const DbSettings &settings, const QString &schema, c
                      .arg(con.fehler());
         return false;
     }
-    if (!con.run(QStringLiteral("CREATE DATABASE %1 CHARACTER SET utf8mb4").arg(q(neu)), &sqlError)) {
+    if (!con.run(QStringLiteral("CREATE DATABASE %1 CHARACTER SET utf8mb4%2").arg(q(neu), kommentar(con)), &sqlError)) {
         *error = QStringLiteral("Die Hilfsdatenbank %1 kann nicht angelegt werden: %2.").arg(neu, sqlError);
         return false;
     }
@@ -789,7 +811,7 @@ bool wiederherstellenIntern(const DbSettings &settings, const QString &schema, c
         return false;
     }
     if (!alteTabellen->isEmpty() &&
-        !con.run(QStringLiteral("CREATE DATABASE %1 CHARACTER SET utf8mb4").arg(q(alt)), &sqlError)) {
+        !con.run(QStringLiteral("CREATE DATABASE %1 CHARACTER SET utf8mb4%2").arg(q(alt), kommentar(con)), &sqlError)) {
         *error = QStringLiteral("Die Hilfsdatenbank %1 kann nicht angelegt werden: %2.").arg(alt, sqlError);
         return false;
     }
@@ -1093,6 +1115,8 @@ bool ziel(const DbSettings &settings, const QString &schema, Ziel *ziel, QString
 }
 
 std::function<void(const QSqlDatabase &)> vorTausch;
+
+const QString hilfsKommentar = QStringLiteral("Gastwerk: Hilfsdatenbank einer Wiederherstellung");
 
 bool reste(const DbSettings &settings, const QString &schema, QList<Rest> *reste, QString *error)
 {

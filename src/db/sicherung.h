@@ -69,6 +69,11 @@ struct Rest
     qint64 gaeste = 0;
 };
 
+// What a restore writes as the comment of its scratch databases. Only a
+// database that bears it is ever taken for a leftover: a name alone can be
+// a user's own copy ("fest_alt_20260612").
+extern const QString hilfsKommentar;
+
 // The scratch databases of restores of `schema` that no running restore
 // uses; false with the reason when the server cannot be asked.
 bool reste(const DbSettings &settings, const QString &schema, QList<Rest> *reste, QString *error);

@@ -88,7 +88,7 @@ void act_loeschenExecute(TMain_Form &form)
     if (!msg::confirm(db_pipe::loesch_frage(umfang), help_loeschen_frage))
         return;
     if (pipe && nummer > 0)
-        pipe->del_person(nummer, umfang.geschenke);
+        pipe->del_person(nummer, umfang);
 }
 
 void act_stimmeExecute(TMain_Form &form)

@@ -66,6 +66,7 @@ public:
     {
         const bool ok = QSqlTableModel::select();
         m_gelesen.clear();
+        m_vorher.clear();
         if (!m_key.isEmpty())
             for (int r = 0; r < rowCount(); ++r)
                 m_gelesen.insert(QSqlQueryModel::record(r).value(m_key).toString(), QSqlQueryModel::record(r));
@@ -75,13 +76,41 @@ public:
     // The row as the grid read it.
     QSqlRecord gelesen(int row) const
     {
+        if (const auto it = m_vorher.constFind(row); it != m_vorher.cend())
+            return *it;
         // Without a key the model keeps the whole row as read.
         if (m_key.isEmpty())
             return primaryValues(row);
         return m_gelesen.value(primaryValues(row).value(m_key).toString());
     }
 
+    // Typed cells given back to a row after the list was read again: what
+    // they were typed over is still the row as read before, so that another
+    // planner's change meanwhile stays one (a question), not what was read.
+    void vorher(int row, const QSqlRecord &record) { m_vorher.insert(row, record); }
+
+    // The row the next delete removes, named with every value as it is now;
+    // without one the model deletes as it does.
+    std::optional<abgleich::Zeile> wache;
+
 protected:
+    bool deleteRowFromTable(int row) override
+    {
+        if (!wache)
+            return QSqlTableModel::deleteRowFromTable(row);
+        try {
+            if (abgleich::loesche(*wache))
+                return true;
+            setLastError(QSqlError(QString(),
+                                   QStringLiteral("Der Eintrag wurde inzwischen an anderer Stelle nochmals geändert "
+                                                  "oder gelöscht. Der Eintrag wurde nicht gelöscht."),
+                                   QSqlError::StatementError));
+        } catch (const DbError &e) {
+            setLastError(QSqlError(QString(), e.serverText(), QSqlError::StatementError, QString::number(e.code())));
+        }
+        return false;
+    }
+
     bool updateRowInTable(int row, const QSqlRecord &values) override
     {
         const auto it = plaene.constFind(row);
@@ -103,6 +132,7 @@ protected:
 private:
     QString m_key;
     QHash<QString, QSqlRecord> m_gelesen;
+    QHash<int, QSqlRecord> m_vorher;
 };
 
 // The subject of the question about a column, with its article.
@@ -119,6 +149,30 @@ QString spaltenName(const StammSpalte &s)
     };
     return namen.value(s.name.toLower(),
                        QStringLiteral("Das Feld \"%1\"").arg(s.caption.isEmpty() ? s.name : s.caption));
+}
+
+// The stored row a grid row was read as: by its key, or in a table without
+// one by its first column (and all its values when the name is there twice).
+// Throws DbError.
+abgleich::Zeile benannt(const StammTabelle &t, const QSqlRecord &alt)
+{
+    abgleich::Zeile z;
+    z.tabelle = t.tabelle;
+    if (!t.key.isEmpty()) {
+        z.schluessel = t.key;
+        z.key = alt.value(t.key);
+        return z;
+    }
+    // A table without a key (the rights) names its rows by the first column, as read.
+    const QString erste = t.spalten.value(0).name;
+    z.schluessel = QStringLiteral("binary ") + erste;
+    z.key = alt.value(erste);
+    // Nothing keeps a name from being there twice: then the row is the one
+    // with all the values the grid read.
+    if (abgleich::anzahl(z.tabelle, z.schluessel, z.key) > 1)
+        for (int i = 1; i < t.spalten.size(); ++i)
+            z.auch.append({t.spalten.at(i).name, alt.value(t.spalten.at(i).name)});
+    return z;
 }
 
 } // namespace
@@ -526,15 +580,11 @@ bool TStammEditor::planen()
         const QSqlRecord alt = modell->gelesen(r);
         const QSqlRecord neu = m_model->record(r);
         abgleich::Zeile z;
-        z.tabelle = m_tabelle.tabelle;
-        if (!m_tabelle.key.isEmpty()) {
-            z.schluessel = m_tabelle.key;
-            z.key = alt.value(m_tabelle.key);
-        } else {
-            // A table without a key (the rights) names its rows by the first column, as read.
-            const QString erste = m_tabelle.spalten.value(0).name;
-            z.schluessel = QStringLiteral("binary ") + erste;
-            z.key = alt.value(erste);
+        try {
+            z = benannt(m_tabelle, alt);
+        } catch (const DbError &e) {
+            AppException(e.message());
+            return false;
         }
         for (const StammSpalte &s : m_tabelle.spalten) {
             const int c = m_model->fieldIndex(s.name);
@@ -579,6 +629,7 @@ void TStammEditor::getipptMerken()
             continue;
         const QSqlRecord alt = static_cast<StammModell *>(m_model)->gelesen(r);
         g.key = m_tabelle.key.isEmpty() ? alt.value(m_tabelle.spalten.value(0).name) : alt.value(m_tabelle.key);
+        g.gelesen = alt;
         for (const StammSpalte &s : m_tabelle.spalten) {
             const int c = m_model->fieldIndex(s.name);
             if (c >= 0 && m_model->isDirty(m_model->index(r, c)))
@@ -607,6 +658,8 @@ void TStammEditor::getipptZurueck()
             continue;
         for (auto it = g.werte.cbegin(); it != g.werte.cend(); ++it)
             m_model->setData(m_model->index(zeile, it.key()), it.value(), Qt::EditRole);
+        if (!g.neu)
+            static_cast<StammModell *>(m_model)->vorher(zeile, g.gelesen);
     }
 }
 
@@ -641,12 +694,19 @@ bool TStammEditor::schreiben()
     // Rows written before a refused one stay written, as the model counts
     // them written; the locks end either way. After a refused write the
     // refusal is what the user is told, and the typed rows stay in the grid.
+    // A deadlock, or a connection broken under a row, makes the server throw
+    // away the whole post, the rows the model counts written included.
+    const QSqlError abgewiesen = ok ? QSqlError() : m_model->lastError();
+    bool verworfen =
+        !ok && (abgewiesen.nativeErrorCode() == QLatin1String("1213") || sql_util::connectionLost(abgewiesen));
     QString commitFehler;
     bool zurueck = false;
     bool besetzt = false;
     try {
         transaction->commit();
     } catch (const DbError &e) {
+        if (!ok && !e.outcomeUnknown())
+            verworfen = true;
         if (ok) {
             commitFehler =
                 e.message() + (e.outcomeUnknown()
@@ -679,6 +739,20 @@ bool TStammEditor::schreiben()
             msg::error(commitFehler);
         else
             AppException(commitFehler);
+        return false;
+    }
+    if (verworfen) {
+        // Nothing of the post is stored: the refusal is what the user is
+        // told, and the grid gets back every typed cell, still to be written.
+        fehler();
+        try {
+            db_access::connection();
+        } catch (const DbError &) {
+        }
+        m_model->select();
+        getipptZurueck();
+        m_inPost = false;
+        updateButtons();
         return false;
     }
     // Writing reads the table again, which loses the cursor.
@@ -760,9 +834,50 @@ bool TStammEditor::remove()
     if (!post() || !verbinden())
         return false;
     const QSqlRecord record = m_model->record(zeile);
+    // A row another planner changed since the grid read it is a question
+    // first, as on the record card; then it goes only as it is now.
+    auto *modell = static_cast<StammModell *>(m_model);
+    const QSqlRecord alt = modell->gelesen(zeile);
+    QStringList spalten;
+    for (const StammSpalte &s : m_tabelle.spalten)
+        spalten << s.name;
+    std::optional<abgleich::Zeile> wache;
+    try {
+        abgleich::Zeile z = benannt(m_tabelle, alt);
+        if (const std::optional<QVariantList> jetzt = abgleich::jetzt(z, spalten)) {
+            bool anders = false;
+            QStringList werte;
+            for (int i = 0; i < spalten.size(); ++i) {
+                anders = anders || !abgleich::gleich(alt.value(spalten.at(i)), jetzt->at(i));
+                werte << QLatin1Char('"') + jetzt->at(i).toString() + QLatin1Char('"');
+            }
+            if (anders &&
+                msg::askConflict(QStringLiteral("Der Eintrag \"%1\" wurde inzwischen an anderer Stelle geändert, er "
+                                                "ist jetzt: %2. Soll er trotzdem gelöscht werden? Nein behält den "
+                                                "Eintrag.")
+                                     .arg(alt.value(spalten.value(0)).toString(), werte.join(QStringLiteral(", ")))) !=
+                    msg::Answer::Yes) {
+                // Kept: the grid shows it as it is now.
+                m_inPost = true;
+                m_model->select();
+                m_inPost = false;
+                bewegen(qMin(zeile, m_model->rowCount() - 1));
+                return false;
+            }
+            z.auch.clear();
+            for (int i = 0; i < spalten.size(); ++i)
+                z.auch.append({spalten.at(i), jetzt->at(i)});
+            wache = z;
+        }
+    } catch (const DbError &e) {
+        AppException(e.message());
+        return false;
+    }
+    modell->wache = wache;
     m_inPost = true;
     m_model->removeRow(zeile);
     const bool ok = m_model->submitAll();
+    modell->wache.reset();
     if (!ok)
         m_model->revertRow(zeile);
     m_inPost = false;

@@ -2,9 +2,10 @@
 
 #include <QHash>
 #include <QList>
-#include <QVariant>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QWidget>
 
 #include <functional>
@@ -130,6 +131,8 @@ private:
         bool neu = false;
         QVariant key;
         QHash<int, QVariant> werte;
+        // The row as the grid had read it before the typed cells.
+        QSqlRecord gelesen;
     };
     QList<Getippt> m_getippt;
 };

@@ -103,6 +103,12 @@ QString aus_cp1252(QByteArrayView bytes)
 
 bool braucht_schutz(QStringView zelle)
 {
+    // Spreadsheet programs skip blanks (any kind) in front of a formula.
+    qsizetype anfang = 0;
+    while (anfang < zelle.size() && zelle.at(anfang).isSpace() && zelle.at(anfang) != QLatin1Char('\t') &&
+           zelle.at(anfang) != QLatin1Char('\r'))
+        ++anfang;
+    zelle = zelle.sliced(anfang);
     if (zelle.isEmpty())
         return false;
     switch (zelle.front().unicode()) {

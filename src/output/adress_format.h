@@ -27,9 +27,10 @@ bool in_cp1252(QStringView text);
 // keep their Latin-1 meaning, so nothing is lost on reading.
 QString aus_cp1252(QByteArrayView bytes);
 
-// A spreadsheet program opening the file takes a cell that begins with "=",
-// "@", a tab or a carriage return, or with "+" or "-" before anything but a
-// phone number ("+41 79 123 45 67"), as a formula. Such a cell is written
+// A spreadsheet program opening the file takes a cell that begins (after any
+// blanks, of whatever kind) with "=", "@", a tab or a carriage return, or
+// with "+" or "-" before anything but a phone number ("+41 79 123 45 67"),
+// as a formula. Such a cell is written
 // with an apostrophe in front, so that it shows as text; a cell that begins
 // with an apostrophe before such a text gets one more, so that reading back
 // (ohne_schutz) gives every cell exactly as it was.

@@ -7,15 +7,18 @@
 #include "output/report_ausgabe.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
 #include <QLocale>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
 #include <QSqlQuery>
+#include <QStringDecoder>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -177,6 +180,39 @@ bool zeilenFuer(const char *name, const QString &fest)
     return q.next();
 }
 
+// Every cell of a sheet, every window of one format is the same size: a
+// block too large for it would be set too small to read (or not at all on
+// a label narrower than its margins), and a sheet or envelope wasted. The
+// first such recipient is named, and nothing is printed.
+void lesbar(const QList<anschrift::Empfaenger> &empfaenger, const QList<QStringList> &alle, const QRectF &feldMm,
+            const QString &wohin, const QString &abhilfe)
+{
+    for (qsizetype i = 0; i < alle.size(); ++i) {
+        if (alle.at(i).isEmpty() ||
+            etiketten_druck::punkteImFeld(feldMm, alle.at(i)) >= etiketten_druck::kleinstePunkte)
+            continue;
+        const anschrift::Gast &g = empfaenger.at(i).gaeste.constFirst();
+        throw AppError(QStringLiteral("Die Anschrift von %1 passt nicht lesbar %2: sie bräuchte weniger als %3 "
+                                      "Punkt. Bitte %4; nichts ist gedruckt.")
+                           .arg(QString(g.vorname + QLatin1Char(' ') + g.name).trimmed(), wohin)
+                           .arg(etiketten_druck::kleinstePunkte)
+                           .arg(abhilfe));
+    }
+}
+
+// The sender line over the window (7 points where it fits): a line too
+// long for it would be set too small for the post to read.
+void absenderzeileLesbar(const QString &absender, const QRectF &feldMm)
+{
+    const QString zeile = absender.simplified();
+    if (zeile.isEmpty() || etiketten_druck::punkteImFeld(feldMm, {zeile}, 7) >= etiketten_druck::kleinstePunkte)
+        return;
+    throw AppError(QStringLiteral("Die Absenderzeile \"%1\" ist zu lang für das Fenster: sie bräuchte weniger als %2 "
+                                  "Punkt. Bitte kürzen (etwa ohne Land oder Zusatz); nichts ist gedruckt.")
+                       .arg(zeile)
+                       .arg(etiketten_druck::kleinstePunkte));
+}
+
 } // namespace
 
 // --- Labels -----------------------------------------------------------------
@@ -185,8 +221,27 @@ bericht::Template etiketten(const Auswahl &auswahl, const bogen::Bogen &b, int s
                             const druck_einstellungen::Einstellungen &e)
 {
     const QList<anschrift::Empfaenger> empfaenger = anschrift::lesen(auswahl.fest, auswahl.nurGeladene);
-    return etiketten_druck::etiketten(b, bloecke(empfaenger, e.absenderLand), start,
-                                      QPointF(e.versatzRechtsMm, e.versatzUntenMm));
+    const QList<QStringList> alle = bloecke(empfaenger, e.absenderLand);
+    if (!b.zellen.isEmpty())
+        lesbar(empfaenger, alle, etiketten_druck::textfeld(b, b.zellen.constFirst()),
+               QStringLiteral("auf ein Etikett des Bogens %1 (%2)").arg(b.name(), b.groesse()),
+               QStringLiteral("einen Bogen mit größeren Etiketten wählen oder die Anschrift kürzen"));
+    return etiketten_druck::etiketten(b, alle, start, QPointF(e.versatzRechtsMm, e.versatzUntenMm));
+}
+
+QStringList ohneAnschrift(const Auswahl &auswahl)
+{
+    QStringList namen;
+    for (const anschrift::Empfaenger &e : anschrift::lesen(auswahl.fest, auswahl.nurGeladene)) {
+        const bool strasse = std::any_of(e.gaeste.begin(), e.gaeste.end(),
+                                         [](const anschrift::Gast &g) { return !g.strasse.trimmed().isEmpty(); });
+        const bool ort = std::any_of(e.gaeste.begin(), e.gaeste.end(), [](const anschrift::Gast &g) {
+            return !g.plz.trimmed().isEmpty() || !g.ort.trimmed().isEmpty();
+        });
+        if (!e.gaeste.isEmpty() && (!strasse || !ort))
+            namen << QString(e.gaeste.constFirst().vorname + QLatin1Char(' ') + e.gaeste.constFirst().name).trimmed();
+    }
+    return namen;
 }
 
 // --- Envelopes --------------------------------------------------------------
@@ -228,18 +283,27 @@ bericht::Template umschlaege(const Auswahl &auswahl, const Umschlag &u, const dr
     t.blattMm = u.mm;
     const QStringList absender = druck_einstellungen::absenderZeilen(e.absender);
     const QRectF zone = anschriftZone(u);
+    const QList<QStringList> alle = bloecke(empfaenger, e.absenderLand);
+    lesbar(empfaenger, alle, zone, QStringLiteral("in das Fenster des Umschlags %1").arg(u.name),
+           QStringLiteral("die Anschrift kürzen"));
+    const QRectF absenderFeld(u.fenster.left() + 5, u.fenster.top() + 1.5, u.fenster.width() - 10, 4);
+    if (std::any_of(alle.begin(), alle.end(), [](const QStringList &b) { return !b.isEmpty(); }))
+        absenderzeileLesbar(e.absender, absenderFeld);
     int n = 0;
-    for (const QStringList &block : bloecke(empfaenger, e.absenderLand)) {
+    for (const QStringList &block : alle) {
         if (block.isEmpty())
             continue;
         QList<Object> o;
+        // The sender's lines at the top left stay in their corner, however
+        // long, clear of the window.
         if (!absender.isEmpty())
-            o << zeilen(QRectF(10, 8, 80, 30), absender, schrift(9));
+            o << bild(QRectF(10, 8, 80, 30), [absender](QPainter &p, const QRectF &box, double ppm) {
+                etiketten_druck::zeichneBlock(p, box, absender, ppm, false, 9);
+            });
         if (!e.absender.trimmed().isEmpty())
-            o << bild(QRectF(u.fenster.left() + 5, u.fenster.top() + 1.5, u.fenster.width() - 10, 4),
-                      [line = e.absender.simplified()](QPainter &p, const QRectF &box, double ppm) {
-                          etiketten_druck::zeichneBlock(p, box, {line}, ppm, false, 7);
-                      });
+            o << bild(absenderFeld, [line = e.absender.simplified()](QPainter &p, const QRectF &box, double ppm) {
+                etiketten_druck::zeichneBlock(p, box, {line}, ppm, false, 7);
+            });
         o << bild(zone, [block](QPainter &p, const QRectF &box, double ppm) {
             etiketten_druck::zeichneBlock(p, box, block, ppm, false, 11);
         });
@@ -416,26 +480,42 @@ bericht::Template gaesteliste(const Auswahl &auswahl, const IdListe &nummer, con
             hoechstens = std::max(hoechstens, int(zellen.last().size()));
         }
         const double hoch = hoechstens * zeile + 1;
+        // The room a row needs where it starts: all of it, unless it is
+        // taller than half a sheet and goes on over the next anyway.
+        const double braucht = hoch > (unten - oben) / 2 ? 3 * zeile + 1 : hoch;
         if (f != fest) {
             summeFest();
             fest = f;
             festName = db_access::text(q, QStringLiteral("art_stimme"));
             proFest = 0;
             // A heading never stands alone at the foot of a sheet.
-            if (y + zeilenHoeheMm(gruppe) + 2 + hoch > unten)
+            if (y + zeilenHoeheMm(gruppe) + 2 + braucht > unten)
                 neueSeite();
             y += 1;
             objekte << zeilen(QRectF(links, y, rechts - links, zeilenHoeheMm(gruppe)), {festName}, gruppe);
             y += zeilenHoeheMm(gruppe) + 1;
         }
-        if (y + hoch > unten)
+        if (y + braucht > unten)
             neueSeite();
-        double x = links;
-        for (int i = 0; i < spalten.size(); ++i) {
-            objekte << zeilen(QRectF(x, y, spalten.at(i).breite, zellen.at(i).size() * zeile), zellen.at(i), text);
-            x += spalten.at(i).breite + luecke;
+        // A row taller than a whole sheet (a guest with dozens of numbers) is
+        // the one row that goes on over the next sheet, rather than being
+        // cut at the foot.
+        for (qsizetype ab = 0;;) {
+            const qsizetype jetzt =
+                std::min<qsizetype>(hoechstens - ab, std::max<qsizetype>(1, qsizetype((unten - y - 1) / zeile)));
+            double x = links;
+            for (int i = 0; i < spalten.size(); ++i) {
+                const QStringList teil = zellen.at(i).mid(ab, jetzt);
+                objekte << zeilen(QRectF(x, y, spalten.at(i).breite, teil.size() * zeile), teil, text);
+                x += spalten.at(i).breite + luecke;
+            }
+            ab += jetzt;
+            if (ab >= hoechstens) {
+                y += jetzt * zeile + 1;
+                break;
+            }
+            neueSeite();
         }
-        y += hoch;
         ++proFest;
         alle.insert(person);
     }
@@ -500,14 +580,42 @@ QString brieftext(const QString &vorlage, const QString &anrede, const QString &
         if (!tag.isEmpty() && !wann.contains(tag))
             wann << tag;
     }
-    QString text = vorlage;
-    text.replace(QLatin1String("{Anrede}"), anrede)
-        .replace(QLatin1String("{Vorname}"), vornamen)
-        .replace(QLatin1String("{Name}"), name)
-        .replace(QLatin1String("{Geschenk}"), aufzaehlen(was))
-        .replace(QLatin1String("{Datum}"), aufzaehlen(wann))
-        .replace(QLatin1String("{Heute}"), langesDatum(heute));
+    const QHash<QString, QString> werte{{QStringLiteral("Anrede"), anrede},
+                                        {QStringLiteral("Vorname"), vornamen},
+                                        {QStringLiteral("Name"), name},
+                                        {QStringLiteral("Geschenk"), aufzaehlen(was)},
+                                        {QStringLiteral("Datum"), aufzaehlen(wann)},
+                                        {QStringLiteral("Heute"), langesDatum(heute)}};
+    // In one pass over the template: a value that itself holds a field's
+    // name (a gift typed as "{Datum}") is printed as typed.
+    static const QRegularExpression feld(QStringLiteral("\\{(\\w+)\\}"));
+    QString text;
+    qsizetype bis = 0;
+    for (auto it = feld.globalMatch(vorlage); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const auto wert = werte.constFind(m.captured(1));
+        if (wert == werte.constEnd())
+            continue;
+        text += QStringView(vorlage).mid(bis, m.capturedStart() - bis);
+        text += *wert;
+        bis = m.capturedEnd();
+    }
+    text += QStringView(vorlage).mid(bis);
     return text;
+}
+
+QStringList unbekannteFelder(const QString &vorlage)
+{
+    static const QSet<QString> bekannt{QStringLiteral("Anrede"),   QStringLiteral("Vorname"), QStringLiteral("Name"),
+                                       QStringLiteral("Geschenk"), QStringLiteral("Datum"),   QStringLiteral("Heute")};
+    static const QRegularExpression feld(QStringLiteral("\\{([^{}\\n]*)\\}"));
+    QStringList unbekannt;
+    for (auto it = feld.globalMatch(vorlage); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (!bekannt.contains(m.captured(1)) && !unbekannt.contains(m.captured(0)))
+            unbekannt << m.captured(0);
+    }
+    return unbekannt;
 }
 
 Briefe dankbriefe(const Auswahl &auswahl, const QString &vorlage, const druck_einstellungen::Einstellungen &e,
@@ -544,12 +652,15 @@ Briefe dankbriefe(const Auswahl &auswahl, const QString &vorlage, const druck_ei
         if (!absender.isEmpty())
             o << zeilen(QRectF(links + breite - 80, 15, 80, 25), absender, schrift(10), true);
         // Form B: the sender line at 45 mm, the address zone from 62.7 mm.
+        absenderzeileLesbar(e.absender, QRectF(links, 46, 80, 4));
         if (!e.absender.trimmed().isEmpty())
             o << bild(QRectF(links, 46, 80, 4), [line = e.absender.simplified()](QPainter &p, const QRectF &box,
                                                                                double ppm) {
                 etiketten_druck::zeichneBlock(p, box, {line}, ppm, false, 7);
             });
         const QStringList block = anschrift::block(an, e.absenderLand);
+        lesbar({an}, {block}, QRectF(links, 62.7, 80, 27.3), QStringLiteral("in das Anschriftfeld des Briefs"),
+               QStringLiteral("die Anschrift kürzen"));
         o << bild(QRectF(links, 62.7, 80, 27.3), [block](QPainter &p, const QRectF &box, double ppm) {
             etiketten_druck::zeichneBlock(p, box, block, ppm, false, 11);
         });
@@ -558,12 +669,20 @@ Briefe dankbriefe(const Auswahl &auswahl, const QString &vorlage, const druck_ei
                                         an.gaeste.constFirst().name, geschenke, heute);
         // The text from 108 mm to the foot; a long one is set smaller so
         // that each letter stays one page.
+        // Smaller than 6 points no one reads it; a text that needs less is
+        // refused rather than cut off at the foot of the page.
         double punkte = 11;
         QStringList z;
-        for (; punkte > 6; punkte -= 0.5) {
+        for (;; punkte -= 0.5) {
             z = umbrechen(brief, schrift(punkte), breite);
             if (z.size() * zeilenHoeheMm(schrift(punkte)) <= 280 - 108)
                 break;
+            if (punkte <= 6)
+                throw AppError(
+                    QStringLiteral("Der Brief an %1 ist zu lang für eine Seite, auch in kleinster Schrift. "
+                                   "Bitte den Text kürzen; kein Dankbrief ist geschrieben.")
+                        .arg(QString(an.gaeste.constFirst().vorname + QLatin1Char(' ') + an.gaeste.constFirst().name)
+                                 .trimmed()));
         }
         o << zeilen(QRectF(links, 108, breite, 280 - 108), z, schrift(punkte));
         // Fold marks at 105 and 210 mm, the punch mark at the middle.
@@ -595,12 +714,32 @@ void alsVerdanktMarkieren(const QList<int> &geschenke, const std::function<void(
 
 bool vorlageLesen(const QString &datei, QString *text, QString *fehler)
 {
-    QFile f(datei);
-    if (!f.open(QIODevice::ReadOnly)) {
-        *fehler = QStringLiteral("Die Briefvorlage %1 kann nicht gelesen werden: %2").arg(datei, f.errorString());
+    // A letter's text is a few kilobytes; a folder, a device or a file far
+    // larger is not the template that was meant.
+    constexpr qint64 hoechstensBytes = 1024 * 1024;
+    const auto kannNicht = [&](const QString &grund) {
+        *fehler = QStringLiteral("Die Briefvorlage %1 kann nicht gelesen werden: %2").arg(datei, grund);
         return false;
-    }
-    *text = QString::fromUtf8(f.readAll()).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    };
+    const QFileInfo info(datei);
+    if (info.exists() && !info.isFile())
+        return kannNicht(QStringLiteral("das ist keine Textdatei."));
+    QFile f(datei);
+    if (!f.open(QIODevice::ReadOnly))
+        return kannNicht(f.errorString());
+    const QByteArray bytes = f.read(hoechstensBytes + 1);
+    if (bytes.size() > hoechstensBytes)
+        return kannNicht(QStringLiteral("sie ist größer als 1 MB, das ist kein Brieftext."));
+    // Read as anything but UTF-8 (a file saved as ANSI by an older editor),
+    // every umlaut would be printed as a replacement sign in each letter.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString gelesen = utf8.decode(bytes);
+    if (utf8.hasError())
+        return kannNicht(QStringLiteral("sie ist nicht als UTF-8 gespeichert. Bitte im Editor mit der Kodierung "
+                                        "UTF-8 speichern."));
+    if (gelesen.startsWith(QChar(0xfeff)))
+        gelesen.remove(0, 1);
+    *text = gelesen.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     return true;
 }
 

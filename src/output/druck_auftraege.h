@@ -15,6 +15,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -29,9 +30,15 @@ struct Auswahl
 // --- Labels -----------------------------------------------------------------
 
 // One label per recipient (household or guest) of the chosen events on sheet
-// b from label start on. Throws DbError.
+// b from label start on. Throws DbError, and AppError when a block would be
+// set smaller than kleinstePunkte in the sheet's labels.
 bericht::Template etiketten(const Auswahl &auswahl, const bogen::Bogen &b, int start,
                             const druck_einstellungen::Einstellungen &e);
+
+// The recipients of the chosen events whose address has no street or no
+// place ("Olaf Ohneort"): their label or envelope would carry the name
+// alone. Throws DbError.
+QStringList ohneAnschrift(const Auswahl &auswahl);
 
 // --- Envelopes --------------------------------------------------------------
 
@@ -84,6 +91,11 @@ QString standardVorlage();
 // {Datum} (the days they were given) and {Heute} replaced; other braces stay.
 QString brieftext(const QString &vorlage, const QString &anrede, const QString &vornamen, const QString &name,
                   const QList<Geschenk> &geschenke, const QDate &heute);
+
+// What stands in braces in the template and is none of the fields above
+// ("{Vornamen}", "{Foo}"), each once, in the order written: printed as it
+// stands, so the user is asked first.
+QStringList unbekannteFelder(const QString &vorlage);
 
 struct Briefe
 {

@@ -6,7 +6,15 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <cmath>
+#include <utility>
+
 namespace druck_einstellungen {
+
+bool versatzGueltig(double mm)
+{
+    return std::isfinite(mm) && std::abs(mm) <= groessterVersatzMm;
+}
 
 QString ablage()
 {
@@ -20,8 +28,13 @@ Einstellungen laden()
     Einstellungen e;
     e.absender = s.value(QStringLiteral("absender"), e.absender).toString();
     e.absenderLand = s.value(QStringLiteral("absender_land"), e.absenderLand).toString();
-    e.versatzRechtsMm = s.value(QStringLiteral("versatz_rechts_mm"), 0).toDouble();
-    e.versatzUntenMm = s.value(QStringLiteral("versatz_unten_mm"), 0).toDouble();
+    // The file may have been edited by hand: an offset past the sheet counts
+    // as none rather than printing every label beside its cell.
+    for (auto [schluessel, wert] :
+         {std::pair{"versatz_rechts_mm", &e.versatzRechtsMm}, std::pair{"versatz_unten_mm", &e.versatzUntenMm}}) {
+        const double mm = s.value(QLatin1String(schluessel), 0).toDouble();
+        *wert = versatzGueltig(mm) ? mm : 0;
+    }
     e.bogen = s.value(QStringLiteral("bogen"), e.bogen).toString();
     e.start = std::max(1, s.value(QStringLiteral("start"), 1).toInt());
     e.umschlag = s.value(QStringLiteral("umschlag"), e.umschlag).toString();

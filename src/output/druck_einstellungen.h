@@ -23,6 +23,11 @@ struct Einstellungen
     QString umschlag = QStringLiteral("DL");
 };
 
+// The largest offset a printer needs, either way; a value beyond it (or no
+// number at all) moves the labels off their sheet.
+inline constexpr double groessterVersatzMm = 20;
+bool versatzGueltig(double mm);
+
 // The file they are kept in (an INI file beside the program's others).
 QString ablage();
 Einstellungen laden();

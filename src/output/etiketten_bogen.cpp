@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QLocale>
 #include <QXmlStreamReader>
@@ -14,6 +15,9 @@ namespace bogen {
 namespace {
 
 constexpr int hoechstensZellen = 1000;
+// The largest file glabels-data installs holds about 100 kB; a file far
+// beyond that is no template and is not read into memory.
+constexpr qint64 hoechstensBytes = 4 * 1024 * 1024;
 
 // The papers labels come on; the templates name them by these ids.
 bool papierGroesse(const QString &id, QSizeF *mm)
@@ -263,12 +267,24 @@ QList<Bogen> alle(const QString &ordner, QString *fehler)
     QStringList fehlerhaft;
     const QDir dir(ordner);
     for (const QString &datei : dir.entryList({QStringLiteral("*-templates.xml")}, QDir::Files, QDir::Name)) {
-        QFile f(dir.filePath(datei));
+        // A name that leads to a device or a pipe (a link to /dev/zero) would
+        // be read without end.
+        const QFileInfo info(dir.filePath(datei));
+        if (!info.isFile()) {
+            fehlerhaft << datei + QStringLiteral(": keine gewöhnliche Datei");
+            continue;
+        }
+        QFile f(info.filePath());
         if (!f.open(QIODevice::ReadOnly)) {
             fehlerhaft << datei + QStringLiteral(": ") + f.errorString();
             continue;
         }
-        Gelesen g = lesen(f.readAll());
+        const QByteArray text = f.read(hoechstensBytes + 1);
+        if (text.size() > hoechstensBytes) {
+            fehlerhaft << datei + QStringLiteral(": zu groß für eine Etikettenvorlage");
+            continue;
+        }
+        Gelesen g = lesen(text);
         if (!g.fehler.isEmpty())
             fehlerhaft << datei + QStringLiteral(": ") + g.fehler;
         gelesen << g.boegen;

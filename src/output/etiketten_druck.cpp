@@ -1,8 +1,9 @@
 #include "etiketten_druck.h"
 
 #include <QFont>
-#include <QLocale>
 #include <QFontMetricsF>
+#include <QImage>
+#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -40,27 +41,56 @@ QRectF textfeld(const bogen::Bogen &b, const QRectF &zelle)
     return zelle.adjusted(rand, rand, -rand, -rand);
 }
 
-double zeichneBlock(QPainter &painter, const QRectF &box, const QStringList &zeilen, double ppm, bool mittig,
-                    double groesste)
+namespace {
+
+// The largest size up to groesste at which every line fits box (pixels of
+// geraet) across and all lines down; 0 when none does.
+double passend(QPaintDevice *geraet, const QRectF &box, const QStringList &zeilen, double groesste)
 {
     if (zeilen.isEmpty() || box.width() <= 0 || box.height() <= 0)
         return 0;
     // The size follows from the widest line and the height of all lines;
     // measured again at that size, since glyphs do not scale exactly.
     double punkte = groesste;
-    QFont font = schrift(punkte);
     for (int versuch = 0; versuch < 40; ++versuch) {
-        font = schrift(punkte);
-        const QFontMetricsF m(font, painter.device());
+        const QFontMetricsF m(schrift(punkte), geraet);
         double breit = 0;
         for (const QString &z : zeilen)
             breit = std::max(breit, m.horizontalAdvance(z));
         const double hoch = zeilen.size() * m.height();
         if (breit <= box.width() && hoch <= box.height())
-            break;
+            return punkte;
         const double faktor = std::min(box.width() / std::max(breit, 1e-9), box.height() / std::max(hoch, 1e-9));
         punkte *= std::min(0.98, faktor * 0.995);
     }
+    return punkte;
+}
+
+} // namespace
+
+double punkteImFeld(const QRectF &feldMm, const QStringList &zeilen, double groesste)
+{
+    // Measured at the resolution the PDF is written in.
+    constexpr double dpi = 600;
+    static const QImage geraet = [] {
+        QImage b(1, 1, QImage::Format_RGB32);
+        b.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
+        b.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
+        return b;
+    }();
+    const double ppm = dpi / 25.4;
+    return passend(const_cast<QImage *>(&geraet),
+                   QRectF(feldMm.left() * ppm, feldMm.top() * ppm, feldMm.width() * ppm, feldMm.height() * ppm), zeilen,
+                   groesste);
+}
+
+double zeichneBlock(QPainter &painter, const QRectF &box, const QStringList &zeilen, double ppm, bool mittig,
+                    double groesste)
+{
+    const double punkte = passend(painter.device(), box, zeilen, groesste);
+    if (punkte <= 0)
+        return 0;
+    const QFont font = schrift(punkte);
     const QFontMetricsF m(font, painter.device());
     const double hoch = zeilen.size() * m.height();
     double y = box.top() + (mittig ? (box.height() - hoch) / 2 : 0);

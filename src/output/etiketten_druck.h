@@ -19,6 +19,9 @@ namespace etiketten_druck {
 // The largest size the address text is printed in.
 inline constexpr double groesstePunkte = 11;
 
+// Smaller than this an address cannot be read on a label or envelope.
+inline constexpr double kleinstePunkte = 6;
+
 // Where a block goes inside cell: the cell less the template's margin, at
 // least 2.5 mm and clear of round corners.
 QRectF textfeld(const bogen::Bogen &b, const QRectF &zelle);
@@ -33,6 +36,11 @@ bericht::Template etiketten(const bogen::Bogen &b, const QList<QStringList> &blo
 // One page with every cell's outline and centre, moved by versatzMm, and
 // how to read it: printed on plain paper and laid on a sheet of labels.
 bericht::Template kalibrierung(const bogen::Bogen &b, QPointF versatzMm = {});
+
+// The size in points zeichneBlock sets lines in within feldMm (millimetres)
+// when printed: the largest up to groesste at which they fit; 0 when the
+// field has no room at all.
+double punkteImFeld(const QRectF &feldMm, const QStringList &zeilen, double groesste = groesstePunkte);
 
 // Paints lines into box (device pixels) left-aligned at the largest size up
 // to groesstePunkte at which every line fits the width and all lines the

@@ -1,6 +1,7 @@
 #include "export_dateien.h"
 
 #include "adress_format.h"
+#include "data/feldregeln.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -95,7 +96,10 @@ void AdressDatei::add(const ExportZeile &row)
 
 void Verlust::melde(const QString &vorname, const QString &name)
 {
-    const QString gast = QString(vorname.trimmed() + QLatin1Char(' ') + name.trimmed()).trimmed();
+    // Named in a message box: stored direction marks and control characters
+    // would turn the names around there.
+    const QString gast =
+        feldregeln::einzeilig(QString(vorname.trimmed() + QLatin1Char(' ') + name.trimmed())).trimmed();
     if (!m_gesehen.contains(gast)) {
         m_gesehen.insert(gast);
         m_gaeste.append(gast);

@@ -411,6 +411,20 @@ void Report::layoutPage(const Page &page) const
                 putBand(find(BandKind::Header, master.dataset));
                 headed = true;
             }
+            if (master.zusammen && detail && started) {
+                const auto hoehe = [](const Band *b) { return b ? b->height : 0.0; };
+                const double block = master.height + hoehe(find(BandKind::Header, detail->dataset)) +
+                                     double(details.size()) * detail->height +
+                                     hoehe(find(BandKind::Footer, detail->dataset));
+                if (y + block > bottom + epsilon && block <= bottom - top + epsilon) {
+                    if (column + 1 < page.columns) {
+                        ++column;
+                        y = top;
+                    } else {
+                        newSheet();
+                    }
+                }
+            }
             putBand(&master);
             if (detail) {
                 putBand(find(BandKind::Header, detail->dataset));

@@ -103,6 +103,9 @@ struct Band
     // band they belong to.
     QString dataset;
     QList<Object> objects;
+    // A master band with its detail rows starts on the next column or sheet
+    // rather than being split, when the whole block fits on one.
+    bool zusammen = false;
 };
 
 struct Page

@@ -17,21 +17,24 @@
 #include "output/report_ausgabe.h"
 #include "output/save_dialog.h"
 
+#include <QLocale>
+#include <QPageLayout>
 #include <QPlainTextEdit>
-#include <QPointer>
-#include <QTabBar>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
-#include <QDir>
-#include <QFileInfo>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPageLayout>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
@@ -39,7 +42,9 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QTabBar>
 #include <QUrl>
+#include <cmath>
 
 namespace report_commands {
 
@@ -244,6 +249,23 @@ Dialoge &dialoge()
     return d;
 }
 
+namespace {
+
+// "A4", "US-Letter", else the size: "220 × 110 mm".
+QString papierName(const QPageLayout &layout)
+{
+    if (layout.pageSize().id() == QPageSize::A4)
+        return QStringLiteral("A4");
+    if (layout.pageSize().id() == QPageSize::Letter)
+        return QStringLiteral("US-Letter");
+    const QSizeF mm = layout.fullRect(QPageLayout::Millimeter).size();
+    const QLocale deutsch(QLocale::German, QLocale::Germany);
+    return QStringLiteral("%1 × %2 mm")
+        .arg(deutsch.toString(std::round(mm.width() * 10) / 10), deutsch.toString(std::round(mm.height() * 10) / 10));
+}
+
+} // namespace
+
 void drucken(const bericht::Report &report, QWidget *parent)
 {
     QPrinter printer(QPrinter::HighResolution);
@@ -252,6 +274,16 @@ void drucken(const bericht::Report &report, QWidget *parent)
     printer.setPageLayout(report_ausgabe::blattLayout(report));
     printer.setDuplex(report.duplexShortEdge() ? QPrinter::DuplexShortSide : QPrinter::DuplexNone);
     if (report.pageCount() == 0 || !dialoge().drucken(parent, printer, report.pageCount(), report.duplexShortEdge()))
+        return;
+    // Paper other than the page was laid out on (a Letter sheet of labels
+    // with A4 chosen in the dialog) loses what lies near its edges.
+    const QPageLayout blatt = report_ausgabe::blattLayout(report);
+    const QSizeF soll = blatt.fullRect(QPageLayout::Millimeter).size();
+    const QSizeF ist = printer.pageLayout().fullRect(QPageLayout::Millimeter).size();
+    if ((std::abs(soll.width() - ist.width()) > 1 || std::abs(soll.height() - ist.height()) > 1) &&
+        !msg::confirm(QStringLiteral("Im Drucker ist das Papier %1 gewählt, gesetzt ist für %2: was nahe am Rand "
+                                     "liegt, fällt vom Blatt oder sitzt nicht auf den Etiketten. Trotzdem drucken?")
+                          .arg(papierName(printer.pageLayout()), papierName(blatt))))
         return;
     int from = 0, to = report.pageCount() - 1;
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
@@ -433,6 +465,12 @@ void acm_dank_offenExecute(TMain_Form &form)
         });
         QObject::connect(dialog.btn_briefe, &QPushButton::clicked, &dialog, [&] {
             guarded([&] {
+                const QStringList unbekannt = druck_auftraege::unbekannteFelder(dialog.vorlage());
+                if (!unbekannt.isEmpty() &&
+                    !msg::confirm(QStringLiteral("Der Brieftext enthält %1: kein Feld, das steht so in jedem Brief. "
+                                                 "Trotzdem schreiben?")
+                                      .arg(unbekannt.join(QStringLiteral(", ")))))
+                    return;
                 QString grund;
                 if (!druck_auftraege::vorlageSpeichern(letzteVorlage(), dialog.vorlage(), &grund))
                     msg::warning(grund);

@@ -9,6 +9,7 @@
 #include <QDialog>
 
 class QLineEdit;
+class QListWidget;
 class QSpinBox;
 
 namespace person {
@@ -33,6 +34,21 @@ public:
     std::array<std::optional<int>, 6> werte() const;
     QLineEdit *edtInitialen;
     QLineEdit *edtWert[6];
+};
+
+// Who sits at the head table, asked when the plan is made while a head
+// table has no guest of honour: the bride and groom, their witnesses. The
+// guests checked become guests of honour.
+class Tdlg_brauttisch : public QDialog
+{
+    Q_OBJECT
+
+public:
+    Tdlg_brauttisch(const sitzplan::PlanDaten &daten, QWidget *parent = nullptr);
+    // gast_pk of the guests checked.
+    std::vector<int> gewaehlt() const;
+    QLineEdit *edtSuche;
+    QListWidget *lstGaeste;
 };
 
 } // namespace person

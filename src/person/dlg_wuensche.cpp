@@ -1,6 +1,8 @@
 #include "person/dlg_wuensche.h"
 
 #include <QCheckBox>
+#include <QCollator>
+#include <QCompleter>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -14,6 +16,9 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <numeric>
 
 using namespace sitzplan;
 
@@ -30,13 +35,33 @@ Tdlg_wuensche::Tdlg_wuensche(const PlanDaten &daten, QWidget *parent) : QDialog(
     cmbA->setObjectName(QStringLiteral("cmb_gast_a"));
     cmbB = new QComboBox;
     cmbB->setObjectName(QStringLiteral("cmb_gast_b"));
-    for (const GastZeile &g : m_daten.gaeste) {
-        cmbA->addItem(g.anzeigename());
-        cmbB->addItem(g.anzeigename());
+    // By family name, then first name, as a German list sorts (umlauts
+    // beside their vowel, case ignored); the data is the guest's index.
+    // Typing a part of a name finds the guest.
+    QCollator deutsch(QLocale(QLocale::German, QLocale::Germany));
+    deutsch.setCaseSensitivity(Qt::CaseInsensitive);
+    std::vector<int> reihe(m_daten.gaeste.size());
+    std::iota(reihe.begin(), reihe.end(), 0);
+    std::stable_sort(reihe.begin(), reihe.end(), [&](int a, int b) {
+        const GastZeile &x = m_daten.gaeste[a], &y = m_daten.gaeste[b];
+        const int c = deutsch.compare(x.name, y.name);
+        return c != 0 ? c < 0 : deutsch.compare(x.vorname, y.vorname) < 0;
+    });
+    for (QComboBox *cmb : {cmbA, cmbB}) {
+        for (int i : reihe) {
+            const GastZeile &g = m_daten.gaeste[i];
+            cmb->addItem(g.vorname.isEmpty() ? g.name : g.name + QStringLiteral(", ") + g.vorname, i);
+        }
+        cmb->setEditable(true);
+        cmb->setInsertPolicy(QComboBox::NoInsert);
+        cmb->lineEdit()->setPlaceholderText(QStringLiteral("Gast suchen …"));
+        cmb->completer()->setCompletionMode(QCompleter::PopupCompletion);
+        cmb->completer()->setFilterMode(Qt::MatchContains);
+        cmb->completer()->setCaseSensitivity(Qt::CaseInsensitive);
     }
     cmbArt = new QComboBox;
     cmbArt->setObjectName(QStringLiteral("cmb_art"));
-    for (int k = 0; k <= 4; ++k)
+    for (int k = 0; k <= letzteArt; ++k)
         cmbArt->addItem(QStringLiteral("%1%2").arg(artText(Art(k)), istHart(Art(k)) ? QStringLiteral(" (muss)") : QString()), k);
     spnGewicht = new QSpinBox;
     spnGewicht->setObjectName(QStringLiteral("spn_gewicht"));
@@ -99,7 +124,12 @@ Tdlg_wuensche::Tdlg_wuensche(const PlanDaten &daten, QWidget *parent) : QDialog(
     connect(knoepfe, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(knoepfe, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(plus, &QPushButton::clicked, this, [this] {
-        hinzufuegen(cmbA->currentIndex(), cmbB->currentIndex(), Art(cmbArt->currentData().toInt()), spnGewicht->value());
+        // A name typed that matches no guest adds nothing.
+        const int a = cmbA->findText(cmbA->currentText()), b = cmbB->findText(cmbB->currentText());
+        if (a < 0 || b < 0)
+            return;
+        hinzufuegen(cmbA->itemData(a).toInt(), cmbB->itemData(b).toInt(), Art(cmbArt->currentData().toInt()),
+                    spnGewicht->value());
     });
     connect(minus, &QPushButton::clicked, this, [this] {
         const int r = tabelle->currentRow();

@@ -23,7 +23,8 @@ class Tdlg_wuensche : public QDialog
 public:
     Tdlg_wuensche(const sitzplan::PlanDaten &daten, QWidget *parent = nullptr);
 
-    // Adds a wish between two guests (list indexes).
+    // Adds a wish between two guests (indexes into the plan's guests; the
+    // pickers hold them sorted by name, each item's data its index).
     void hinzufuegen(int a, int b, sitzplan::Art art, int gewicht);
     sitzplan::PlanDaten ergebnis() const;
 

@@ -18,6 +18,8 @@ int main(int argc, char *argv[])
     // becomes a box, and Qt's own buttons read "Abbrechen", not "Cancel".
     GastwerkApp app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("gastwerk-person"));
+    // Boxes and dialogs carry the program's title, not its file name.
+    QApplication::setApplicationDisplayName(person::PersonFenster::titel);
     app.loadGermanTranslations();
     platform::WidgetMessageService boxes;
     msg::setService(&boxes);

@@ -5,11 +5,14 @@
 #include "person/dlg_wuensche.h"
 #include "app/app_help.h"
 #include "platform/messages.h"
+#include "platform/registry.h"
 #include "db/app_error.h"
 #include "output/report.h"
 #include "output/report_commands.h"
 #include "sitzplan/berichte.h"
 #include "sitzplan/grundriss.h"
+#include "sitzplan/guete.h"
+#include "sitzplan/kueche.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -17,12 +20,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QScopeGuard>
 #include <QTimer>
@@ -59,6 +64,22 @@ using namespace sitzplan;
 namespace person {
 
 const QString PersonFenster::titel = QStringLiteral("Sitzreigen Personenverwaltung");
+const QString PersonFenster::registryKey = QStringLiteral("Software/Quenbrik/sitzreigen/person");
+
+// One computation of the bound, shared with the thread that runs it: the
+// thread touches nothing else, so the window may stop waiting or close
+// while the solver runs out its time.
+struct PersonFenster::GueteLauf
+{
+    Problem problem;
+    Plan plan;
+    qint64 version = 0;
+    double sekunden = 0;
+    QElapsedTimer uhr;
+    std::atomic<bool> abbruch{false};
+    std::atomic<bool> fertig{false};
+    Schranke schranke;
+};
 
 namespace {
 PersonFenster::DateiWahl &dateiWahl()
@@ -326,6 +347,25 @@ PersonFenster::PersonFenster(QSqlDatabase db, int festPk, bool schreiben, QWidge
     m_status = new QLabel;
     m_status->setObjectName(QStringLiteral("lbl_status"));
     statusBar()->addWidget(m_status);
+    m_gueteLabel = new QLabel;
+    m_gueteLabel->setObjectName(QStringLiteral("lbl_guete"));
+    m_gueteBalken = new QProgressBar;
+    m_gueteBalken->setObjectName(QStringLiteral("bar_guete"));
+    m_gueteBalken->setRange(0, 100);
+    m_gueteBalken->setFormat(QStringLiteral("Bestmöglicher Plan wird berechnet … %p %"));
+    m_gueteBalken->setMinimumWidth(260);
+    m_gueteBalken->hide();
+    m_gueteStopp = new QToolButton;
+    m_gueteStopp->setObjectName(QStringLiteral("btn_guete_abbrechen"));
+    m_gueteStopp->setText(QStringLiteral("Abbrechen"));
+    m_gueteStopp->hide();
+    statusBar()->addPermanentWidget(m_gueteLabel);
+    statusBar()->addPermanentWidget(m_gueteBalken);
+    statusBar()->addPermanentWidget(m_gueteStopp);
+    m_gueteTakt = new QTimer(this);
+    m_gueteTakt->setInterval(100);
+    connect(m_gueteTakt, &QTimer::timeout, this, [this] { gueteTakt(); });
+    connect(m_gueteStopp, &QToolButton::clicked, this, [this] { gueteAbbrechen(); });
 
     connect(m_suche, &QLineEdit::textChanged, this, [this] { listeFuellen(); });
     connect(m_filter, &QComboBox::currentIndexChanged, this, [this] { listeFuellen(); });
@@ -363,6 +403,115 @@ PersonFenster::PersonFenster(QSqlDatabase db, int festPk, bool schreiben, QWidge
     erstelleAktionen();
     neuLaden();
     resize(1200, 800);
+    // Where the window was when it was closed last; missing or damaged
+    // values leave the first placement.
+    try {
+        platform::Registry registry;
+        if (registry.keyExists(registryKey)) {
+            const int breite = registry.readInteger(registryKey, QStringLiteral("width"));
+            const int hoehe = registry.readInteger(registryKey, QStringLiteral("height"));
+            const QPoint ecke(registry.readInteger(registryKey, QStringLiteral("left")),
+                              registry.readInteger(registryKey, QStringLiteral("top")));
+            if (breite >= 200 && hoehe >= 150) {
+                resize(breite, hoehe);
+                move(ecke);
+            }
+        }
+    } catch (const std::exception &) {
+    }
+}
+
+PersonFenster::~PersonFenster()
+{
+    if (m_lauf)
+        m_lauf->abbruch = true;
+}
+
+void PersonFenster::gueteBerechnen()
+{
+    if (m_lauf)
+        m_lauf->abbruch = true; // its figure would be of the plan before
+    auto lauf = std::make_shared<GueteLauf>();
+    std::vector<int> index;
+    lauf->problem = m_daten.problem(false, index, lauf->plan);
+    lauf->version = m_daten.version;
+    // Long enough for weddings to close or come near; the window is not
+    // kept waiting meanwhile.
+    lauf->sekunden = std::clamp(double(lauf->problem.gaeste.size()) / 10.0, 2.0, 10.0);
+    lauf->uhr.start();
+    m_lauf = lauf;
+    m_gueteLabel->setText(QString());
+    m_gueteBalken->setValue(0);
+    m_gueteBalken->show();
+    m_gueteStopp->show();
+    std::thread([lauf] {
+        lauf->schranke = schranke(lauf->problem, lauf->plan, lauf->sekunden, &lauf->abbruch);
+        lauf->fertig = true;
+    }).detach();
+    m_gueteTakt->start();
+}
+
+void PersonFenster::gueteAbbrechen()
+{
+    if (!m_lauf)
+        return;
+    m_lauf->abbruch = true;
+    m_lauf.reset();
+    m_gueteTakt->stop();
+    m_gueteBalken->hide();
+    m_gueteStopp->hide();
+    m_gueteLabel->setText(QStringLiteral("Berechnung abgebrochen"));
+    m_gueteLabel->setToolTip(QString());
+}
+
+void PersonFenster::gueteTakt()
+{
+    if (!m_lauf) {
+        m_gueteTakt->stop();
+        return;
+    }
+    m_gueteBalken->setValue(std::min(99, int(double(m_lauf->uhr.elapsed()) / (m_lauf->sekunden * 10.0))));
+    if (!m_lauf->fertig)
+        return;
+    const std::shared_ptr<GueteLauf> lauf = std::move(m_lauf);
+    m_gueteTakt->stop();
+    m_gueteBalken->hide();
+    m_gueteStopp->hide();
+    if (lauf->version != m_daten.version) {
+        m_gueteLabel->setText(QStringLiteral("Der Plan wurde geändert: Güte neu berechnen"));
+        m_gueteLabel->setToolTip(QString());
+        return;
+    }
+    const Guete g = guete(lauf->problem, lauf->plan);
+    m_gueteLabel->setText(gueteKurztext(g, lauf->schranke));
+    m_gueteLabel->setToolTip(gueteText(lauf->problem, g, &lauf->schranke).join(QLatin1Char('\n')));
+}
+
+QString PersonFenster::gueteKurz() const
+{
+    return m_gueteLabel->text();
+}
+
+QString PersonFenster::gueteVoll() const
+{
+    return m_gueteLabel->toolTip();
+}
+
+void PersonFenster::closeEvent(QCloseEvent *e)
+{
+    try {
+        platform::Registry registry;
+        registry.createKey(registryKey);
+        const QRect r = windowState() == Qt::WindowNoState ? QRect(pos(), size()) : normalGeometry();
+        registry.writeInteger(registryKey, QStringLiteral("left"), r.x());
+        registry.writeInteger(registryKey, QStringLiteral("top"), r.y());
+        registry.writeInteger(registryKey, QStringLiteral("width"), r.width());
+        registry.writeInteger(registryKey, QStringLiteral("height"), r.height());
+        registry.sync();
+    } catch (const std::exception &) {
+        // A size not kept is no reason to keep the window open.
+    }
+    QMainWindow::closeEvent(e);
 }
 
 void PersonFenster::erstelleAktionen()
@@ -370,9 +519,11 @@ void PersonFenster::erstelleAktionen()
     QToolBar *bar = addToolBar(QStringLiteral("Sitzplan"));
     bar->setObjectName(QStringLiteral("tb_sitzplan"));
     auto neu = [&](const QString &name, const QString &text, const QKeySequence &taste, bool schreibt,
-                   std::function<void()> f) {
+                   std::function<void()> f, const QString &tipp = {}) {
         auto *a = new QAction(text, this);
         a->setObjectName(name);
+        if (!tipp.isEmpty())
+            a->setToolTip(tipp);
         a->setShortcut(taste);
         a->setEnabled(!schreibt || m_schreiben);
         connect(a, &QAction::triggered, this, f);
@@ -380,12 +531,27 @@ void PersonFenster::erstelleAktionen()
         addAction(a);
         return a;
     };
-    QAction *undo = m_undo->createUndoAction(this, QStringLiteral("Rückgängig"));
+    // Undo and redo keep their short captions, so that no button after them
+    // moves when the change to undo is another: the change is in the tooltip.
+    auto *undo = new QAction(QStringLiteral("Rückgängig"), this);
     undo->setObjectName(QStringLiteral("act_undo"));
     undo->setShortcut(QKeySequence::Undo);
-    QAction *redo = m_undo->createRedoAction(this, QStringLiteral("Wiederholen"));
+    auto *redo = new QAction(QStringLiteral("Wiederholen"), this);
     redo->setObjectName(QStringLiteral("act_redo"));
     redo->setShortcut(QKeySequence::Redo);
+    const auto stand = [this, undo, redo] {
+        undo->setEnabled(m_undo->canUndo());
+        redo->setEnabled(m_undo->canRedo());
+        undo->setToolTip(m_undo->canUndo() ? QStringLiteral("Rückgängig: %1").arg(m_undo->undoText())
+                                           : QStringLiteral("Nichts rückgängig zu machen"));
+        redo->setToolTip(m_undo->canRedo() ? QStringLiteral("Wiederholen: %1").arg(m_undo->redoText())
+                                           : QStringLiteral("Nichts zu wiederholen"));
+    };
+    connect(undo, &QAction::triggered, m_undo, &QUndoStack::undo);
+    connect(redo, &QAction::triggered, m_undo, &QUndoStack::redo);
+    connect(m_undo, &QUndoStack::indexChanged, this, stand);
+    connect(m_undo, &QUndoStack::cleanChanged, this, stand);
+    stand();
     if (m_schreiben) {
         bar->addAction(undo);
         bar->addAction(redo);
@@ -393,17 +559,22 @@ void PersonFenster::erstelleAktionen()
         addAction(redo);
     }
     bar->addSeparator();
-    neu(QStringLiteral("act_tisch_rund"), QStringLiteral("Runder Tisch"), {}, true,
-        [this] { tischHinzufuegen(Form::Rund, 8); });
-    neu(QStringLiteral("act_tisch_eckig"), QStringLiteral("Eckiger Tisch"), {}, true,
-        [this] { tischHinzufuegen(Form::Eckig, 8); });
+    neu(QStringLiteral("act_tisch_rund"), QStringLiteral("Rund"), {}, true,
+        [this] { tischHinzufuegen(Form::Rund, 8); }, QStringLiteral("Runden Tisch hinzufügen"));
+    neu(QStringLiteral("act_tisch_eckig"), QStringLiteral("Eckig"), {}, true,
+        [this] { tischHinzufuegen(Form::Eckig, 8); }, QStringLiteral("Eckigen Tisch hinzufügen"));
     neu(QStringLiteral("act_tisch_ehren"), QStringLiteral("Brauttisch"), {}, true,
-        [this] { tischHinzufuegen(Form::Ehrentafel, 6); });
+        [this] { tischHinzufuegen(Form::Ehrentafel, 6); }, QStringLiteral("Brauttisch hinzufügen"));
     bar->addSeparator();
     neu(QStringLiteral("act_wuensche"), QStringLiteral("Wünsche …"), {}, true, [this] { wuenscheBearbeiten(); });
-    neu(QStringLiteral("act_auto"), QStringLiteral("Automatisch setzen"), {}, true, [this] { automatisch(false); });
-    neu(QStringLiteral("act_auto_rest"), QStringLiteral("Nur Unplatzierte setzen"), {}, true,
-        [this] { automatisch(true); });
+    neu(QStringLiteral("act_auto"), QStringLiteral("Automatisch"), {}, true, [this] { automatisch(false); },
+        QStringLiteral("Automatisch setzen"));
+    neu(QStringLiteral("act_auto_rest"), QStringLiteral("Rest setzen"), {}, true, [this] { automatisch(true); },
+        QStringLiteral("Nur Unplatzierte setzen"));
+    neu(QStringLiteral("act_neu_setzen"), QStringLiteral("Neu setzen"), {}, true, [this] { neuSetzen(); },
+        QStringLiteral("Neu setzen mit wenig Änderungen: nach Absagen und Zusagen"));
+    neu(QStringLiteral("act_guete"), QStringLiteral("Güte"), {}, false, [this] { gueteBerechnen(); },
+        QStringLiteral("Wie gut ist der Plan? Erfüllte Wünsche und Abstand zum bestmöglichen Plan"));
     bar->addSeparator();
     // Printing and PDF: one button each, with every output in its menu.
     struct Ausgabe
@@ -432,6 +603,18 @@ void PersonFenster::erstelleAktionen()
                     [this, art, alsPdf] { alsPdf ? pdf(int(art)) : drucken(int(art)); });
             addAction(act);
         }
+        {
+            auto *act = menu->addAction(QStringLiteral("Küchenblatt"));
+            act->setObjectName(alsPdf ? QStringLiteral("act_pdf_kueche") : QStringLiteral("act_drucken_kueche"));
+            connect(act, &QAction::triggered, this, [this, alsPdf] { kuechenblatt(alsPdf); });
+            addAction(act);
+        }
+        if (alsPdf) {
+            auto *act = menu->addAction(QStringLiteral("Geänderte Tischkarten"));
+            act->setObjectName(QStringLiteral("act_pdf_geaendert"));
+            connect(act, &QAction::triggered, this, [this] { pdfGeaenderteKarten(); });
+            addAction(act);
+        }
         auto *knopf = new QToolButton(bar);
         knopf->setObjectName(alsPdf ? QStringLiteral("btn_pdf") : QStringLiteral("btn_drucken"));
         knopf->setText(alsPdf ? QStringLiteral("PDF") : QStringLiteral("Drucken"));
@@ -440,21 +623,41 @@ void PersonFenster::erstelleAktionen()
         bar->addWidget(knopf);
     }
     bar->addSeparator();
-    neu(QStringLiteral("act_zoom_plus"), QStringLiteral("Vergrößern"), QKeySequence::ZoomIn, false,
-        [this] { m_view->scale(1.25, 1.25); });
-    neu(QStringLiteral("act_zoom_minus"), QStringLiteral("Verkleinern"), QKeySequence::ZoomOut, false,
-        [this] { m_view->scale(0.8, 0.8); });
+    neu(QStringLiteral("act_zoom_plus"), QStringLiteral("+"), QKeySequence::ZoomIn, false,
+        [this] { m_view->scale(1.25, 1.25); }, QStringLiteral("Vergrößern"));
+    neu(QStringLiteral("act_zoom_minus"), QStringLiteral("−"), QKeySequence::ZoomOut, false,
+        [this] { m_view->scale(0.8, 0.8); }, QStringLiteral("Verkleinern"));
     neu(QStringLiteral("act_einpassen"), QStringLiteral("Einpassen"), {}, false, [this] {
         m_view->fitInView(m_szene->itemsBoundingRect().adjusted(-20, -20, 20, 20), Qt::KeepAspectRatio);
     });
     neu(QStringLiteral("act_hilfe"), QStringLiteral("Hilfe"), QKeySequence::HelpContents, false,
         [] { AppHelp(hilfeKontext); });
-    neu(QStringLiteral("act_neu_laden"), QStringLiteral("Neu laden"), QKeySequence::Refresh, false,
-        [this] { neuLaden(); });
-    neu(QStringLiteral("act_zusagen"), QStringLiteral("Zusagen übernehmen"), {}, false,
-        [this] { zusagenUebernehmen(false); });
-    neu(QStringLiteral("act_zusagen_offene"), QStringLiteral("Zusagen und offene übernehmen"), {}, false,
-        [this] { zusagenUebernehmen(true); });
+    // Reading the guests again and taking the replies: one button with its
+    // choices, so that the toolbar keeps every button in view.
+    auto *zusagen = new QMenu(this);
+    zusagen->setObjectName(QStringLiteral("mnu_zusagen"));
+    {
+        auto *act = zusagen->addAction(QStringLiteral("Neu laden"));
+        act->setObjectName(QStringLiteral("act_neu_laden"));
+        act->setShortcut(QKeySequence::Refresh);
+        connect(act, &QAction::triggered, this, [this] { neuLaden(); });
+        addAction(act);
+        zusagen->addSeparator();
+    }
+    for (const bool auchOffene : {false, true}) {
+        auto *act = zusagen->addAction(auchOffene ? QStringLiteral("Zusagen und offene übernehmen")
+                                                  : QStringLiteral("Zusagen übernehmen"));
+        act->setObjectName(auchOffene ? QStringLiteral("act_zusagen_offene") : QStringLiteral("act_zusagen"));
+        connect(act, &QAction::triggered, this, [this, auchOffene] { zusagenUebernehmen(auchOffene); });
+        addAction(act);
+    }
+    auto *zusagenKnopf = new QToolButton(bar);
+    zusagenKnopf->setObjectName(QStringLiteral("btn_zusagen"));
+    zusagenKnopf->setText(QStringLiteral("Gäste"));
+    zusagenKnopf->setToolTip(QStringLiteral("Gäste neu laden oder die Zusagen des Festes übernehmen"));
+    zusagenKnopf->setMenu(zusagen);
+    zusagenKnopf->setPopupMode(QToolButton::InstantPopup);
+    bar->addWidget(zusagenKnopf);
 }
 
 int PersonFenster::zusagenUebernehmen(bool auchOffene)
@@ -573,9 +776,10 @@ void PersonFenster::tischHinzufuegen(Form form, int plaetze)
     z.tisch.ehrentisch = form == Form::Ehrentafel;
     z.tisch.name = form == Form::Ehrentafel ? QStringLiteral("Brauttisch")
                                             : QStringLiteral("Tisch %1").arg(neu.tische.size() + 1);
-    const int n = int(neu.tische.size());
-    z.x = 320 * (n % 4);
-    z.y = 320 * (n / 4);
+    // Never over a table there, the head table or one moved by hand.
+    const QPointF lage = freieLage(neu.tische, z.tisch);
+    z.x = lage.x();
+    z.y = lage.y();
     neu.tische.push_back(z);
     aendern(neu, QStringLiteral("%1 hinzugefügt").arg(z.tisch.name));
 }
@@ -625,6 +829,84 @@ void PersonFenster::tischEntfernen(int tisch)
 
 void PersonFenster::automatisch(bool nurUnplatzierte)
 {
+    rechnen(nurUnplatzierte ? 1 : 0);
+}
+
+void PersonFenster::neuSetzen()
+{
+    rechnen(2);
+}
+
+void PersonFenster::pdfGeaenderteKarten()
+{
+    if (m_aenderungen.karten.empty())
+        return msg::information(QStringLiteral("Keine Tischkarte hat sich geändert."));
+    const QString vorschlag = dateiVorschlag(m_daten, Bericht::Tischkarten).replace(
+        QStringLiteral("Tischkarten"), QStringLiteral("Geänderte Tischkarten"));
+    QString datei = dateiWahl() ? dateiWahl()(this, vorschlag)
+                                : QFileDialog::getSaveFileName(this, QStringLiteral("PDF speichern"), vorschlag,
+                                                               QStringLiteral("PDF (*.pdf)"), nullptr,
+                                                               QFileDialog::DontConfirmOverwrite);
+    if (datei.isEmpty())
+        return;
+    if (!datei.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        datei += QStringLiteral(".pdf");
+    if (QFileInfo::exists(datei) &&
+        !msg::confirm(QStringLiteral("Die Datei %1 gibt es schon. Soll sie ersetzt werden?").arg(datei)))
+        return;
+    QString fehler;
+    if (!schreibePdf(m_daten, Bericht::Tischkarten, datei, &fehler, &m_aenderungen.karten))
+        msg::error(fehler);
+}
+
+void PersonFenster::kuechenblatt(bool alsPdf)
+{
+    Kueche kueche;
+    QString fehler;
+    if (!kuecheLaden(m_speicher.verbindung(), m_festPk, kueche, &fehler))
+        return msg::error(fehler);
+    if (!alsPdf) {
+        try {
+            const SitzplanBericht b = erstelleKuechenblatt(m_daten, kueche);
+            report_commands::drucken(*b.report, this);
+        } catch (const AppError &e) {
+            msg::error(e.message());
+        }
+        return;
+    }
+    const QString vorschlag = dateiVorschlag(m_daten, Bericht::Plan).replace(QStringLiteral("Tischplan"),
+                                                                              QStringLiteral("Küchenblatt"));
+    QString datei = dateiWahl() ? dateiWahl()(this, vorschlag)
+                                : QFileDialog::getSaveFileName(this, QStringLiteral("PDF speichern"), vorschlag,
+                                                               QStringLiteral("PDF (*.pdf)"), nullptr,
+                                                               QFileDialog::DontConfirmOverwrite);
+    if (datei.isEmpty())
+        return;
+    if (!datei.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        datei += QStringLiteral(".pdf");
+    if (QFileInfo::exists(datei) &&
+        !msg::confirm(QStringLiteral("Die Datei %1 gibt es schon. Soll sie ersetzt werden?").arg(datei)))
+        return;
+    if (!schreibeKuechenblatt(m_daten, kueche, datei, &fehler))
+        msg::error(fehler);
+}
+
+void PersonFenster::rechnen(int modus)
+{
+    const bool nurUnplatzierte = modus == 1;
+    // A head table nobody is of honour for stays empty: the couple's own
+    // table is offered first.
+    if (!nurUnplatzierte && !m_rechnet && m_schreiben && m_daten.ehrentischOhneEhrengast()) {
+        Tdlg_brauttisch dlg(m_daten, this);
+        if (card::runDialog(dlg) == QDialog::Accepted && !dlg.gewaehlt().empty()) {
+            PlanDaten neu = m_daten;
+            for (int pk : dlg.gewaehlt())
+                if (const int i = neu.gastIndex(pk); i >= 0)
+                    neu.gaeste[i].ehrengast = true;
+            if (!aendern(neu, QStringLiteral("Gäste an den Brauttisch")))
+                return;
+        }
+    }
     // The window stays live while the search runs: the command given again
     // meanwhile would save a second plan over the first. Who may only read
     // gets no search whose plan could not be kept.
@@ -663,7 +945,8 @@ void PersonFenster::automatisch(bool nurUnplatzierte)
         connect(&fortschritt, &QProgressDialog::canceled, &warten, [&] { abbruch = true; });
         takt.start(100);
         std::jthread rechner([&] {
-            plan = sitzplan::automatisch(p, start, {sekunden, 1, -1, 1, &abbruch});
+            plan = modus == 2 ? sitzplan::neuSetzen(p, start, {sekunden, 1, -1, 1, &abbruch})
+                              : sitzplan::automatisch(p, start, {sekunden, 1, -1, 1, &abbruch});
             fertig = true;
             QMetaObject::invokeMethod(&warten, &QEventLoop::quit, Qt::QueuedConnection);
         });
@@ -680,8 +963,10 @@ void PersonFenster::automatisch(bool nurUnplatzierte)
         return;
     }
     neu.uebernehme(index, plan, p);
-    if (!aendern(neu, QStringLiteral("Automatisch gesetzt")))
+    const PlanDaten vorher = m_daten;
+    if (!aendern(neu, modus == 2 ? QStringLiteral("Neu gesetzt mit wenig Änderungen") : QStringLiteral("Automatisch gesetzt")))
         return;
+    m_aenderungen = aenderungen(vorher, m_daten);
     const Bewertung b = bewerte(p, plan);
     QStringList offen;
     for (int k : b.unerfuellt) {
@@ -693,7 +978,16 @@ void PersonFenster::automatisch(bool nurUnplatzierte)
         text += QStringLiteral("\n%1 Gäste haben keinen Platz: es fehlen Plätze an den Tischen.").arg(b.unplatziert);
     text += offen.isEmpty() ? QStringLiteral("\nAlle Wünsche sind erfüllt.")
                             : QStringLiteral("\nNicht erfüllte Wünsche:\n") + offen.join(QLatin1Char('\n'));
+    // Where the points come from, and how near the best plan this one is
+    // (computed beside the window, shown in the status bar).
+    const Guete g = sitzplan::guete(p, plan);
+    text += QStringLiteral("\n%1 von %2 Wünschen erfüllt. ").arg(g.erfuellt).arg(g.wuensche) +
+            gueteText(p, g).value(1);
+    text += QStringLiteral("\nWie nah der Plan am bestmöglichen ist, wird berechnet und unten rechts gezeigt.");
+    if (modus == 2)
+        text = aenderungsText(m_daten, m_aenderungen) + QStringLiteral("\n\n") + text;
     m_status->setText(QStringLiteral("%1 Punkte").arg(b.punkte));
+    gueteBerechnen();
     msg::information(text);
 }
 
@@ -856,19 +1150,26 @@ void PersonFenster::zeichnen()
                 auto *ini = new QGraphicsSimpleTextItem(g.initialen, sitz);
                 ini->setPos(-ini->boundingRect().width() / 2, -ini->boundingRect().height() / 2);
                 // Away from the table, so that the names of neighbours never
-                // cover each other; a long one shortened, whole in the tooltip.
+                // cover each other; a long one on two lines or smaller, whole
+                // in the tooltip.
                 const NamensLage l = namensLage(z.tisch, s);
-                auto *voll = new QGraphicsSimpleTextItem(
-                    QFontMetricsF(klein).elidedText(g.anzeigename(), Qt::ElideRight, namenBreite), item);
-                voll->setFont(klein);
-                voll->setToolTip(g.anzeigename());
-                voll->setData(0, QStringLiteral("name"));
-                const QRectF r = voll->boundingRect();
-                voll->setTransform(QTransform()
-                                       .translate(l.anker.x(), l.anker.y())
-                                       .rotate(l.drehung)
-                                       .translate(l.mittig ? -r.width() / 2 : l.rechtsbuendig ? -r.width() : 0,
-                                                  -r.height() / 2));
+                const NamensText text = namensText(g.anzeigename(), klein.family(), namensZeilen(z.tisch, s));
+                const QFontMetricsF masse(klein);
+                double oben = ersteZeile(l, int(text.zeilen.size()), masse.lineSpacing());
+                for (const QString &zeile : text.zeilen) {
+                    auto *voll = new QGraphicsSimpleTextItem(zeile, item);
+                    voll->setFont(klein);
+                    voll->setToolTip(g.anzeigename());
+                    voll->setData(0, QStringLiteral("name"));
+                    voll->setData(1, g.gastPk);
+                    const double breite = masse.horizontalAdvance(zeile);
+                    voll->setTransform(QTransform()
+                                           .translate(l.anker.x(), l.anker.y())
+                                           .rotate(l.drehung)
+                                           .scale(text.mass, text.mass)
+                                           .translate(l.mittig ? -breite / 2 : l.rechtsbuendig ? -breite : 0, oben));
+                    oben += masse.lineSpacing();
+                }
                 sitz->setToolTip(g.anzeigename());
             }
         }

@@ -5,18 +5,23 @@
 // the plan's version; a change refused because someone else changed the plan
 // reloads it.
 
+#include "sitzplan/neusetzen.h"
 #include "sitzplan/speicher.h"
 
 #include <QMainWindow>
 #include <QSqlDatabase>
 
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QGraphicsScene;
 class QGraphicsView;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
+class QTimer;
+class QToolButton;
 class QTreeWidget;
 class QUndoStack;
 
@@ -29,6 +34,7 @@ class PersonFenster : public QMainWindow
 public:
     static const QString titel;
     static constexpr int hilfeKontext = 132;
+    static const QString registryKey;
 
     PersonFenster(QSqlDatabase db, int festPk, bool schreiben, QWidget *parent = nullptr);
 
@@ -57,6 +63,23 @@ public:
     void tischBearbeiten(int tisch);
     void gastBearbeiten(int gastPk);
     void automatisch(bool nurUnplatzierte);
+    // After declines and additions: the newcomers seated, the others moved
+    // only where that gains clearly; what changed is listed and kept for
+    // the PDF of just the changed place cards.
+    void neuSetzen();
+    const sitzplan::Aenderungen &letzteAenderungen() const { return m_aenderungen; }
+    void pdfGeaenderteKarten();
+    // The kitchen's sheet, as PDF or printed.
+    void kuechenblatt(bool alsPdf);
+    // How good the plan is: the wishes met and the score's sources at once,
+    // the best bound the exact model proves beside the window, which stays
+    // usable; its progress and a stop in the status bar.
+    void gueteBerechnen();
+    void gueteAbbrechen();
+    bool gueteLaeuft() const { return bool(m_lauf); }
+    // The figure shown in the status bar, and all of it (its tooltip).
+    QString gueteKurz() const;
+    QString gueteVoll() const;
     void wuenscheBearbeiten();
 
     // Writes one of the plan's PDFs (sitzplan::Bericht) to a file the user
@@ -71,6 +94,12 @@ public:
     // Applies a snapshot without the undo stack (undo and redo use this).
     bool anwenden(const sitzplan::PlanDaten &d);
 
+    ~PersonFenster() override;
+
+protected:
+    // Size and place are kept for the next start.
+    void closeEvent(QCloseEvent *e) override;
+
 private:
     // While a guest's edit is saved: a conflict is not reported but noted.
     bool m_konfliktStill = false;
@@ -84,6 +113,8 @@ private:
     int m_festPk;
     bool m_schreiben;
     bool m_rechnet = false; // the automatic plan is being computed
+    sitzplan::Aenderungen m_aenderungen;
+    void rechnen(int modus); // 0 all anew, 1 only the unseated, 2 with few changes
     QUndoStack *m_undo;
     QGraphicsScene *m_szene;
     QGraphicsView *m_view;
@@ -91,6 +122,13 @@ private:
     QLineEdit *m_suche;
     QComboBox *m_filter;
     QLabel *m_status;
+    struct GueteLauf;
+    std::shared_ptr<GueteLauf> m_lauf;
+    QTimer *m_gueteTakt;
+    QProgressBar *m_gueteBalken;
+    QToolButton *m_gueteStopp;
+    QLabel *m_gueteLabel;
+    void gueteTakt();
 };
 
 } // namespace person

@@ -5,6 +5,7 @@
 #include "sitzplan/grundriss.h"
 
 #include <QCollator>
+#include <QPainter>
 
 #include <algorithm>
 
@@ -56,7 +57,7 @@ QString woertlich(QString s)
 
 } // namespace
 
-SitzplanBericht erstelleBericht(const PlanDaten &d, Bericht art)
+SitzplanBericht erstelleBericht(const PlanDaten &d, Bericht art, const std::vector<int> *nurKarten)
 {
     SitzplanBericht b;
     b.tische = std::make_unique<Dataset>(QStringLiteral("frxDBDatasetTisch"));
@@ -77,8 +78,10 @@ SitzplanBericht erstelleBericht(const PlanDaten &d, Bericht art)
         platzZeilen.append(QVariantList{g->tisch, g->platz + 1, g->anzeigename(), g->anrede});
     std::sort(sitzen.begin(), sitzen.end(),
               [](const GastZeile *a, const GastZeile *b) { return alphabetischVor(*a, *b); });
+    const bool karten = art == Bericht::Tischkarten || art == Bericht::TischkartenA6;
     for (const GastZeile *g : sitzen)
-        gastZeilen.append(QVariantList{
+        if (!karten || !nurKarten || std::find(nurKarten->begin(), nurKarten->end(), g->gastPk) != nurKarten->end())
+            gastZeilen.append(QVariantList{
             QString(g->vorname.isEmpty() ? g->name : g->name + QStringLiteral(", ") + g->vorname),
             d.tische[g->tisch].tisch.name, g->platz + 1, g->anzeigename()});
     b.tische->setRows({QStringLiteral("nr"), QStringLiteral("name")}, tischZeilen);
@@ -102,7 +105,8 @@ SitzplanBericht erstelleBericht(const PlanDaten &d, Bericht art)
                  {text(0, 1, 130, 9, QStringLiteral("Sitzplan – %1").arg(fest), arial(16, true)),
                   text(140, 2, 50, 5, QStringLiteral("[Date]"))}},
             Band{BandKind::MasterData, 9, QStringLiteral("frxDBDatasetTisch"),
-                 {text(0, 2, 120, 6, QStringLiteral("[Tisch.name]"), arial(12, true)), linie(0, 8.5, 190)}},
+                 {text(0, 2, 120, 6, QStringLiteral("[Tisch.name]"), arial(12, true)), linie(0, 8.5, 190)},
+                 true},
             Band{BandKind::DetailData, 6, QStringLiteral("frxDBDatasetPlatz"),
                  {text(4, 1, 16, 5, QStringLiteral("[Platz.platz]")), text(20, 1, 110, 5, QStringLiteral("[Platz.gast]")),
                   text(130, 1, 50, 5, QStringLiteral("[Platz.anrede]"))}},
@@ -121,17 +125,30 @@ SitzplanBericht erstelleBericht(const PlanDaten &d, Bericht art)
         };
         layout.name = QStringLiteral("sitzplan_wer_sitzt_wo");
         break;
-    case Bericht::Tischkarten:
+    case Bericht::Tischkarten: {
         // Two columns of cards 95 x 55 mm; the rules along each card's
         // edges are the cut marks.
         page.margins = QMarginsF(10, 10, 10, 10);
         page.columns = 2;
         page.columnWidth = 95;
+        // The vertical cut between the columns runs along each card's
+        // right edge (the sheet's margin is the left cut).
+        Object schnitt;
+        schnitt.kind = ObjectKind::Bild;
+        schnitt.mm = QRectF(95, 0, 0.01, 55);
+        schnitt.zeichnen = [](QPainter &p, const QRectF &box, double ppm) {
+            p.setPen(QPen(Qt::black, std::max(1.0, 0.2 * ppm)));
+            p.drawLine(QPointF(box.left(), box.top()), QPointF(box.left(), box.bottom()));
+        };
+        Object links = schnitt;
+        links.mm.moveLeft(0);
         page.bands = {Band{BandKind::MasterData, 55, QStringLiteral("frxDBDatasetGast"),
                            {linie(0, 0, 95), text(5, 18, 85, 12, QStringLiteral("[Gast.karte]"), arial(20, true)),
-                            text(5, 40, 85, 6, QStringLiteral("[Gast.tisch]"), arial(10)), linie(0, 55, 95)}}};
+                            text(5, 40, 85, 6, QStringLiteral("[Gast.tisch]"), arial(10)), linie(0, 55, 95), links,
+                            schnitt}}};
         layout.name = QStringLiteral("sitzplan_tischkarten");
         break;
+    }
     case Bericht::TischkartenA6: {
         // One card per A6 sheet across, folded along the middle into a
         // tent: the name on the half that faces the guest, and turned on
@@ -205,10 +222,11 @@ QString dateiVorschlag(const PlanDaten &d, Bericht art)
     return name.arg(fest.simplified()) + QStringLiteral(".pdf");
 }
 
-bool schreibePdf(const PlanDaten &daten, Bericht art, const QString &datei, QString *fehler)
+bool schreibePdf(const PlanDaten &daten, Bericht art, const QString &datei, QString *fehler,
+                 const std::vector<int> *nurKarten)
 {
     try {
-        SitzplanBericht b = erstelleBericht(daten, art);
+        SitzplanBericht b = erstelleBericht(daten, art, nurKarten);
         report_ausgabe::PdfOptionen o;
         o.datei = datei;
         if (report_ausgabe::pdf_main(*b.report, o))

@@ -8,6 +8,7 @@
 #include "sitzplan/speicher.h"
 
 #include <memory>
+#include <vector>
 
 namespace sitzplan {
 
@@ -28,9 +29,11 @@ QString dateiVorschlag(const PlanDaten &daten, Bericht art);
 // then first name, whatever locale the program runs under.
 bool alphabetischVor(const GastZeile &a, const GastZeile &b);
 
-// Prepared, ready to print or to write as PDF.
-SitzplanBericht erstelleBericht(const PlanDaten &daten, Bericht art);
+// Prepared, ready to print or to write as PDF. Place cards: with nurKarten,
+// only the cards of those guests (gast_pk), e.g. the ones that changed.
+SitzplanBericht erstelleBericht(const PlanDaten &daten, Bericht art, const std::vector<int> *nurKarten = nullptr);
 // Writes the report as PDF; false with a German text.
-bool schreibePdf(const PlanDaten &daten, Bericht art, const QString &datei, QString *fehler);
+bool schreibePdf(const PlanDaten &daten, Bericht art, const QString &datei, QString *fehler,
+                 const std::vector<int> *nurKarten = nullptr);
 
 } // namespace sitzplan

@@ -139,6 +139,31 @@ ExaktErgebnis loeseExakt(const Problem &problem, const Plan &start, double sekun
             }
             break;
         }
+        case Art::GernGleicherTisch: {
+            // y only where b sits at a's table.
+            const int y = mo.spalte(w.gewicht);
+            for (int t = 0; t < tn; ++t) {
+                std::vector<int> cols{y};
+                std::vector<double> coefs{1};
+                zTerm(w.a, t, 1, cols, coefs);
+                zTerm(w.b, t, -1, cols, coefs);
+                mo.zeile(cols, coefs, 'L', 1);
+            }
+            break;
+        }
+        case Art::LieberNichtGleicherTisch: {
+            // y (the weight lost) wherever both sit at one table.
+            konstante += w.gewicht;
+            const int y = mo.spalte(-w.gewicht);
+            for (int t = 0; t < tn; ++t) {
+                std::vector<int> cols{y};
+                std::vector<double> coefs{1};
+                zTerm(w.a, t, -1, cols, coefs);
+                zTerm(w.b, t, -1, cols, coefs);
+                mo.zeile(cols, coefs, 'G', -1);
+            }
+            break;
+        }
         case Art::NichtNebeneinander: {
             konstante += w.gewicht;
             const int y = mo.spalte(-w.gewicht);
@@ -204,7 +229,8 @@ ExaktErgebnis loeseExakt(const Problem &problem, const Plan &start, double sekun
     if (e.alleinGewicht) {
         std::vector<std::vector<int>> kennt(n);
         for (const Wunsch &w : problem.wuensche)
-            if (w.art == Art::GleicherTisch || w.art == Art::Nebeneinander || w.art == Art::InDerNaehe) {
+            if (w.art == Art::GleicherTisch || w.art == Art::Nebeneinander || w.art == Art::InDerNaehe ||
+                w.art == Art::GernGleicherTisch) {
                 kennt[w.a].push_back(w.b);
                 kennt[w.b].push_back(w.a);
             }

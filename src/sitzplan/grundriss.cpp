@@ -50,9 +50,14 @@ NamensLage namensLage(const Tisch &t, int s)
         // starts at the seat, left of it the name ends there.
         const double laenge = std::hypot(sitz.x(), sitz.y());
         const QPointF richtung = laenge > 0 ? sitz / laenge : QPointF(0, -1);
-        if (std::abs(richtung.x()) < 0.35) {
+        // Only the seat straight above or below the table takes its name
+        // centred: on a large table the seats beside it are so close that
+        // two centred names would lie over each other.
+        const int n = std::max(1, t.plaetze);
+        if (std::abs(richtung.x()) < std::min(0.35, std::sin(M_PI / n) - 1e-6)) {
             l.mittig = true;
             l.anker = sitz + QPointF(0, richtung.y() > 0 ? 27 : -27);
+            l.wachsen = richtung.y() > 0 ? 1 : -1;
         } else {
             // Beside the seat, clear of its circle, a little outwards.
             l.rechtsbuendig = richtung.x() < 0;
@@ -68,23 +73,115 @@ NamensLage namensLage(const Tisch &t, int s)
     return l;
 }
 
+double ersteZeile(const NamensLage &l, int n, double lineSpacing)
+{
+    if (l.wachsen < 0)
+        return lineSpacing / 2 - n * lineSpacing;
+    if (l.wachsen > 0)
+        return -lineSpacing / 2;
+    return -lineSpacing * n / 2;
+}
+
+int namensZeilen(const Tisch &t, int s)
+{
+    if (t.form != Form::Rund || t.plaetze < 3)
+        return 2;
+    const NamensLage hier = namensLage(t, s);
+    if (hier.mittig)
+        return 2;
+    // Two lines of the label font and a pixel between the labels.
+    const double zwei = 2 * 11 + 1;
+    for (const int n : {(s + 1) % t.plaetze, (s + t.plaetze - 1) % t.plaetze}) {
+        const NamensLage da = namensLage(t, n);
+        if (!da.mittig && da.rechtsbuendig == hier.rechtsbuendig && std::abs(da.anker.y() - hier.anker.y()) < zwei)
+            return 1;
+    }
+    return 2;
+}
+
+NamensText namensText(const QString &name, const QString &familie, int zeilenMax)
+{
+    NamensText ergebnis;
+    QFont schrift(familie);
+    schrift.setPixelSize(int(namenSchrift));
+    const QFontMetricsF voll(schrift);
+    if (voll.horizontalAdvance(name) <= namenBreite) {
+        ergebnis.zeilen = {name};
+        return ergebnis;
+    }
+    // Two lines split at the space that makes the longer line shortest.
+    QStringList zeilen{name};
+    double laengste = voll.horizontalAdvance(name);
+    for (int at = zeilenMax > 1 ? name.indexOf(QLatin1Char(' ')) : -1; at > 0;
+         at = name.indexOf(QLatin1Char(' '), at + 1)) {
+        const QStringList teile{name.left(at), name.mid(at + 1)};
+        const double l = std::max(voll.horizontalAdvance(teile[0]), voll.horizontalAdvance(teile[1]));
+        if (l < laengste) {
+            laengste = l;
+            zeilen = teile;
+        }
+    }
+    ergebnis.zeilen = zeilen;
+    if (laengste <= namenBreite)
+        return ergebnis;
+    // Smaller, down to two thirds; past that the lines are shortened.
+    ergebnis.mass = std::max(2.0 / 3.0, namenBreite / laengste);
+    const double platz = namenBreite / ergebnis.mass;
+    for (QString &z : ergebnis.zeilen)
+        z = voll.elidedText(z, Qt::ElideRight, platz);
+    return ergebnis;
+}
+
+QRectF tischFlaeche(const TischZeile &z)
+{
+    QSizeF g;
+    sitzLage(z.tisch, 0, g);
+    const double rand = namenBreite + 40;
+    const QRectF tisch(-g.width() / 2 - rand, -g.height() / 2 - rand, g.width() + 2 * rand, g.height() + 2 * rand);
+    QTransform t;
+    t.translate(z.x, z.y);
+    t.rotate(z.drehung);
+    t.scale(z.groesse > 0 ? z.groesse : 1, z.groesse > 0 ? z.groesse : 1);
+    return t.mapRect(tisch);
+}
+
+QPointF freieLage(const std::vector<TischZeile> &tische, const Tisch &neu)
+{
+    TischZeile probe;
+    probe.tisch = neu;
+    const QRectF eigene = tischFlaeche(probe); // around (0, 0)
+    if (tische.empty())
+        return {0, 0};
+    QRectF alles;
+    std::vector<QRectF> belegt;
+    for (const TischZeile &z : tische) {
+        belegt.push_back(tischFlaeche(z));
+        alles = alles.united(belegt.back());
+    }
+    const auto frei = [&](const QPointF &mitte) {
+        const QRectF r = eigene.translated(mitte);
+        for (const QRectF &b : belegt)
+            if (r.intersects(b))
+                return false;
+        return true;
+    };
+    // Rows as wide as the tables there, at least four new tables across.
+    const double schritt = 20;
+    const double breite = std::max(alles.width(), 4 * eigene.width());
+    for (double y = alles.top() - eigene.top(); y <= alles.bottom() - eigene.top(); y += schritt)
+        for (double x = alles.left() - eigene.left(); x + eigene.right() <= alles.left() + breite; x += schritt)
+            if (frei({x, y}))
+                return {x, y};
+    return {alles.left() - eigene.left(), alles.bottom() - eigene.top()};
+}
+
 namespace {
 
 QRectF planGrenzen(const PlanDaten &d)
 {
     QRectF alles;
-    for (const TischZeile &z : d.tische) {
-        QSizeF g;
-        sitzLage(z.tisch, 0, g);
-        const double rand = namenBreite + 40;
-        const QRectF tisch(-g.width() / 2 - rand, -g.height() / 2 - rand, g.width() + 2 * rand,
-                           g.height() + 2 * rand);
-        QTransform t;
-        t.translate(z.x, z.y);
-        t.rotate(z.drehung);
-        t.scale(z.groesse > 0 ? z.groesse : 1, z.groesse > 0 ? z.groesse : 1);
-        alles = alles.united(t.mapRect(tisch));
-    }
+    for (const TischZeile &z : d.tische)
+        alles = alles.united(tischFlaeche(z));
     return alles;
 }
 
@@ -148,14 +245,22 @@ void zeichneGrundriss(QPainter &p, const PlanDaten &d, const QRectF &ziel)
             p.setFont(initialen);
             p.drawText(QRectF(lage.x() - 18, lage.y() - 18, 36, 36), Qt::AlignCenter, feldregeln::sichtbar(gast->initialen));
             const NamensLage l = namensLage(z.tisch, s);
-            const QString name = masse.elidedText(gast->anzeigename(), Qt::ElideRight, namenBreite);
-            const double breite = masse.horizontalAdvance(name);
+            const NamensText name = namensText(gast->anzeigename(), schrift.family(), namensZeilen(z.tisch, s));
             p.setFont(schrift);
             p.save();
             p.translate(l.anker);
             p.rotate(l.drehung);
-            const double x = l.mittig ? -breite / 2 : l.rechtsbuendig ? -breite : 0;
-            p.drawText(QPointF(x, masse.ascent() / 2 - 1), feldregeln::sichtbar(name));
+            p.scale(name.mass, name.mass);
+            // The lines centred on the anchor across the label's direction.
+            const double abstand = masse.lineSpacing();
+            double oben = ersteZeile(l, int(name.zeilen.size()), abstand);
+            for (const QString &zeile : name.zeilen) {
+                const QString sichtbar = feldregeln::sichtbar(zeile);
+                const double breite = masse.horizontalAdvance(sichtbar);
+                const double x = l.mittig ? -breite / 2 : l.rechtsbuendig ? -breite : 0;
+                p.drawText(QPointF(x, oben + masse.ascent()), sichtbar);
+                oben += abstand;
+            }
             p.restore();
         }
         p.restore();

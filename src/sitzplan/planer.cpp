@@ -23,6 +23,8 @@ QString artText(Art art)
     case Art::InDerNaehe: return QStringLiteral("in der Nähe");
     case Art::NichtNebeneinander: return QStringLiteral("nicht nebeneinander");
     case Art::NichtGleicherTisch: return QStringLiteral("nicht am selben Tisch");
+    case Art::GernGleicherTisch: return QStringLiteral("gern am selben Tisch");
+    case Art::LieberNichtGleicherTisch: return QStringLiteral("lieber nicht am selben Tisch");
     }
     return QString();
 }
@@ -52,7 +54,8 @@ std::vector<std::vector<int>> bekannte(const Problem &problem)
 {
     std::vector<std::vector<int>> result(problem.gaeste.size());
     for (const Wunsch &w : problem.wuensche)
-        if (w.art == Art::GleicherTisch || w.art == Art::Nebeneinander || w.art == Art::InDerNaehe) {
+        if (w.art == Art::GleicherTisch || w.art == Art::Nebeneinander || w.art == Art::InDerNaehe ||
+            w.art == Art::GernGleicherTisch) {
             result[w.a].push_back(w.b);
             result[w.b].push_back(w.a);
         }
@@ -95,6 +98,8 @@ Bewertung bewerte(const Problem &problem, const Plan &plan)
         case Art::Nebeneinander: erfuellt = d == 1; break;
         case Art::InDerNaehe: erfuellt = d <= 2; break;
         case Art::NichtNebeneinander: erfuellt = d != 1; break;
+        case Art::GernGleicherTisch: erfuellt = zusammen; break;
+        case Art::LieberNichtGleicherTisch: erfuellt = !zusammen; break;
         }
         if (!erfuellt) {
             b.unerfuellt.push_back(k);
@@ -272,6 +277,15 @@ public:
                 k.grenze = 1;
                 k.gewicht = -w.gewicht;
                 break;
+            // Any two seats of one table are at most ganzerTisch apart.
+            case Art::GernGleicherTisch:
+                k.grenze = ganzerTisch;
+                k.kennt = 1;
+                break;
+            case Art::LieberNichtGleicherTisch:
+                k.grenze = ganzerTisch;
+                k.gewicht = -w.gewicht;
+                break;
             }
             k.kennt = k.kennt && e.alleinGewicht;
             m_kanten[w.a].push_back(k);
@@ -374,6 +388,7 @@ public:
     void aufbauen();
 
 private:
+    static constexpr int8_t ganzerTisch = INT8_MAX;
     struct Kante
     {
         int j;
@@ -642,13 +657,14 @@ Platz Suche::beiPartner(int i, Zufall &rng) const
     if (m_vorgabe)
         kp = m_vorgabe;
     const Kante &k = *kp;
-    if (k.art == Art::NichtNebeneinander || k.art == Art::NichtGleicherTisch)
+    if (k.art == Art::NichtNebeneinander || k.art == Art::NichtGleicherTisch ||
+        k.art == Art::LieberNichtGleicherTisch)
         return {};
     const Platz bei = m_plan[k.j];
     if (bei.tisch < 0)
         return {};
     const int n = plaetze(bei.tisch);
-    const int weite = std::max<int>(1, k.grenze);
+    const int weite = k.grenze == ganzerTisch ? std::max(1, n - 1) : std::max<int>(1, k.grenze);
     int versatz = 1 + int(rng() % weite);
     if (rng() & 1)
         versatz = -versatz;
@@ -935,7 +951,8 @@ void Suche::aufbauen()
             const int r = reihe[kopf++];
             for (int g : m_mitglieder[r])
                 for (const Kante &k : m_kanten[g]) {
-                    if (k.art == Art::NichtNebeneinander || k.art == Art::NichtGleicherTisch)
+                    if (k.art == Art::NichtNebeneinander || k.art == Art::NichtGleicherTisch ||
+                        k.art == Art::LieberNichtGleicherTisch)
                         continue;
                     const int w = wurzel(k.j);
                     if (!besucht[w]) {
@@ -1394,8 +1411,11 @@ Plan gierig(const Problem &problem, const Plan &start)
                         continue;
                     if (w.art == Art::NichtGleicherTisch)
                         wert -= 1'000'000'000;
-                    else if (w.art == Art::Nebeneinander || w.art == Art::InDerNaehe)
+                    else if (w.art == Art::Nebeneinander || w.art == Art::InDerNaehe ||
+                             w.art == Art::GernGleicherTisch)
                         wert += w.gewicht;
+                    else if (w.art == Art::LieberNichtGleicherTisch)
+                        wert -= w.gewicht;
                 }
             // Guests without a wish for the head table keep its seats free.
             if (ehrentisch && problem.tische[t].ehrentisch && !ehre(r))

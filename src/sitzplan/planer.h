@@ -26,8 +26,19 @@ struct Tisch
 };
 
 // GleicherTisch and NichtGleicherTisch are hard: a plan that breaks one is
-// no plan. The other kinds are soft and count their weight when met.
-enum class Art { GleicherTisch = 0, Nebeneinander = 1, InDerNaehe = 2, NichtNebeneinander = 3, NichtGleicherTisch = 4 };
+// no plan. The other kinds are soft and count their weight when met;
+// GernGleicherTisch and LieberNichtGleicherTisch ask only for the table,
+// whatever the seats.
+enum class Art {
+    GleicherTisch = 0,
+    Nebeneinander = 1,
+    InDerNaehe = 2,
+    NichtNebeneinander = 3,
+    NichtGleicherTisch = 4,
+    GernGleicherTisch = 5,
+    LieberNichtGleicherTisch = 6,
+};
+inline constexpr int letzteArt = 6;
 bool istHart(Art art);
 QString artText(Art art);
 

@@ -119,6 +119,12 @@ QString GastZeile::anzeigename() const
     return vorname.isEmpty() ? name : vorname + QLatin1Char(' ') + name;
 }
 
+bool PlanDaten::ehrentischOhneEhrengast() const
+{
+    return std::any_of(tische.begin(), tische.end(), [](const TischZeile &t) { return t.tisch.ehrentisch; }) &&
+           std::none_of(gaeste.begin(), gaeste.end(), [](const GastZeile &g) { return g.platzierbar() && g.ehrengast; });
+}
+
 QString initialenAus(const QString &vorname, const QString &name)
 {
     QString result;
@@ -236,17 +242,22 @@ PlanDaten::Abgleich PlanDaten::gastAbgleichen(const GastZeile &gelesen, const QS
     if (i < 0 || gaeste[i].personPk != gelesen.personPk)
         return Abgleich::weg;
     GastZeile &g = gaeste[i];
-    const QString kurz = initialen.simplified();
-    const QString getippt = kurz.isEmpty() ? initialenAus(g.vorname, g.name) : kurz;
+    // Initials compare as the dialog stores them: blanks around and between
+    // stored ones (another program's list) are no edit of the user's.
+    const auto wieGespeichert = [](const QString &text, const GastZeile &x) {
+        const QString kurz = text.simplified();
+        return kurz.isEmpty() ? initialenAus(x.vorname, x.name) : kurz;
+    };
+    const QString getippt = wieGespeichert(initialen, g);
     const auto zahl = [](const std::optional<int> &w) { return w ? QVariant(*w) : QVariant(QMetaType(QMetaType::Int)); };
     const QString wo = QStringLiteral("gast/%1").arg(g.gastPk);
     abgleich::Feld f;
     f.spalte = QStringLiteral("initialen");
     f.name = QStringLiteral("Das Kürzel von %1").arg(g.anzeigename());
-    f.gelesen = gelesen.initialen;
+    f.gelesen = wieGespeichert(gelesen.initialen, gelesen);
     f.eingabe = getippt;
     std::array<abgleich::Wahl, 7> wahl{};
-    wahl[0] = abgleich::entscheide(wo, f, g.initialen, antworten);
+    wahl[0] = abgleich::entscheide(wo, f, wieGespeichert(g.initialen, g), antworten);
     for (int k = 0; k < 6 && wahl[k] != abgleich::Wahl::abgebrochen; ++k) {
         abgleich::Feld w;
         w.spalte = QStringLiteral("wert%1").arg(k + 1);
@@ -474,7 +485,7 @@ bool Speicher::laden(int festPk, PlanDaten &ziel, QString *fehler)
                     {festPk}, &text))
         return scheitern(QStringLiteral("Wünsche"));
     while (q.next())
-        d.wuensche.push_back({q.value(0).toInt(), q.value(1).toInt(), Art(std::clamp(q.value(2).toInt(), 0, 4)),
+        d.wuensche.push_back({q.value(0).toInt(), q.value(1).toInt(), Art(std::clamp(q.value(2).toInt(), 0, letzteArt)),
                               q.value(3).toInt()});
     m_db.commit();
     ziel = std::move(d);

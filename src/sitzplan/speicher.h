@@ -95,6 +95,9 @@ struct PlanDaten
                             const std::array<std::optional<int>, 6> &wert, abgleich::Antworten &antworten);
     // The user's name of rating value k (0..5), or "Wert k+1".
     QString wertName(int k) const;
+    // A head table there, and no guest who may be seated is of honour: the
+    // automatic plan would leave it empty.
+    bool ehrentischOhneEhrengast() const;
 };
 
 QString initialenAus(const QString &vorname, const QString &name);
@@ -130,6 +133,8 @@ public:
     int zusagenUebernehmen(int festPk, bool auchOffene, QString *fehler);
 
     static QString konfliktText();
+    // The connection the plan is read on, for the readers beside it.
+    QSqlDatabase verbindung() const { return m_db; }
 
 private:
     static bool antwortenDa(QSqlQuery &q);

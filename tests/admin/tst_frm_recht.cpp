@@ -32,6 +32,10 @@ private slots:
     void commandReconnectsAfterClosing();
     void twoPlannersOnOneRight_data();
     void twoPlannersOnOneRight();
+    void oneOfTwoRowsOfTheSameName();
+    void otherChangeStaysOneAfterRefusedCommit();
+    void removingOneOfTwoAlikeRows();
+    void connectionLostAtALaterRow();
 
 private:
     QStringList rows();
@@ -289,6 +293,131 @@ void TestFrmRecht::twoPlannersOnOneRight()
         QVERIFY2(m_messages->texts().first().startsWith("Das Recht wurde inzwischen von \"LESEN\" auf \"SCHREIBEN\" "
                                                          "geändert. Ihre Eingabe: \"ERWEITERT\"."),
                  qPrintable(m_messages->texts().first()));
+}
+
+// The table has no key, and nothing keeps a name from being typed twice: a
+// change of one of two rows of the same name is written to that row, and the
+// other row is no change of another planner.
+void TestFrmRecht::oneOfTwoRowsOfTheSameName()
+{
+    QVERIFY(m_db->exec("insert into rolle values ('hans', 'LESEN'), ('hans', 'SCHREIBEN')"));
+    Tfrm_recht editor;
+    editor.show();
+    QSqlTableModel *model = editor.editor()->model();
+    int zeile = -1;
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (model->record(r).value("name").toString() == "hans" && model->record(r).value("recht") == "SCHREIBEN")
+            zeile = r;
+    QVERIFY(zeile >= 0);
+    QVERIFY(model->setData(model->index(zeile, model->fieldIndex("recht")), "ERWEITERT"));
+    QVERIFY(editor.editor()->post());
+    QCOMPARE(m_messages->texts(), QStringList());
+    QCOMPARE(m_db->value("select group_concat(recht order by recht) from rolle where name = 'hans'"),
+             QStringLiteral("ERWEITERT,LESEN"));
+}
+
+// Another administrator changed the level, ours kept it at the question, and
+// the COMMIT was refused: the grid gets the typed cells back, and posting
+// again still takes the other's level as a change, not as what was read.
+void TestFrmRecht::otherChangeStaysOneAfterRefusedCommit()
+{
+    QVERIFY(m_db->exec("insert into rolle values ('anna', 'LESEN')"));
+    Tfrm_recht editor;
+    editor.show();
+    QSqlTableModel *model = editor.editor()->model();
+    int anna = -1;
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (model->record(r).value("name").toString() == "anna")
+            anna = r;
+    QVERIFY(anna >= 0);
+    QVERIFY(model->setData(model->index(anna, model->fieldIndex("name")), "anna2"));
+    QVERIFY(model->setData(model->index(anna, model->fieldIndex("recht")), "ERWEITERT"));
+    QVERIFY(TestServer::adminExec(
+        QStringLiteral("update `%1`.rolle set recht = 'SCHREIBEN' where name = 'anna'").arg(m_db->name())));
+    const QString frage = "Das Recht wurde inzwischen von \"LESEN\" auf \"SCHREIBEN\" geändert. Ihre Eingabe: "
+                          "\"ERWEITERT\".";
+    m_messages->answerNo();
+    {
+        DeadlockAtCommit deadlock(m_db->name(),
+                                  QStringLiteral("update rolle set recht = 'SCHREIBEN' where name = 'root'"));
+        QVERIFY(deadlock.armed());
+        QVERIFY(!editor.editor()->post());
+        QCOMPARE(deadlock.ourCode(), 1213);
+        QCOMPARE(deadlock.otherOutcome(), QString());
+    }
+    QVERIFY(m_messages->texts().first().startsWith(frage));
+    QVERIFY(m_db->exec("update rolle set recht = 'ERWEITERT' where name = 'root'"));
+    m_messages->clear();
+    m_messages->answerNo();
+    QVERIFY(editor.editor()->post());
+    QCOMPARE(m_messages->texts().size(), 1);
+    QVERIFY2(m_messages->texts().first().startsWith(frage), qPrintable(m_messages->texts().first()));
+    QStringList now = rows();
+    now.removeIf([](const QString &r) { return r.startsWith("ver_"); });
+    QCOMPARE(now.join('|'), QStringLiteral("anna2=SCHREIBEN|root=ERWEITERT"));
+}
+
+// Two rows alike in every column: removing one leaves the other.
+void TestFrmRecht::removingOneOfTwoAlikeRows()
+{
+    QVERIFY(m_db->exec("insert into rolle values ('hans', 'LESEN'), ('hans', 'LESEN')"));
+    Tfrm_recht editor;
+    editor.show();
+    QSqlTableModel *model = editor.editor()->model();
+    int zeile = -1;
+    for (int r = 0; r < model->rowCount() && zeile < 0; ++r)
+        if (model->record(r).value("name").toString() == "hans")
+            zeile = r;
+    QVERIFY(zeile >= 0);
+    editor.editor()->grid()->setCurrentIndex(model->index(zeile, 0));
+    m_messages->answerYes(); // "Datensatz löschen?"
+    QVERIFY(editor.editor()->remove());
+    QCOMPARE(m_db->value("select count(*) from rolle where name = 'hans'"), QStringLiteral("1"));
+    QCOMPARE(m_messages->texts(), QStringList("Datensatz löschen?"));
+}
+
+// The connection breaks while the post writes its second row (a trigger
+// kills it, once): the server rolls back the first row too. The grid must
+// not count that one written: posting again writes both.
+void TestFrmRecht::connectionLostAtALaterRow()
+{
+    QVERIFY(m_db->exec("insert into rolle values ('anna', 'LESEN'), ('bert', 'LESEN')"));
+    // The mark outlives the rollback: the table is not transactional.
+    QVERIFY(m_db->exec("create table schuss (n int) engine = Aria"));
+    QVERIFY(m_db->exec("create trigger abbruch before update on rolle for each row begin "
+                       "if old.name = 'bert' and (select count(*) from schuss) = 0 then "
+                       "insert into schuss values (1); kill connection_id(); end if; end"));
+    Tfrm_recht editor;
+    editor.show();
+    QSqlTableModel *model = editor.editor()->model();
+    int anna = -1, bert = -1;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const QString name = model->record(r).value("name").toString();
+        if (name == "anna")
+            anna = r;
+        else if (name == "bert")
+            bert = r;
+    }
+    // The model writes its rows in the grid's order: anna's first.
+    QVERIFY(anna >= 0 && bert > anna);
+    QVERIFY(model->setData(model->index(anna, model->fieldIndex("recht")), "ERWEITERT"));
+    QVERIFY(model->setData(model->index(bert, model->fieldIndex("recht")), "SCHREIBEN"));
+    QVERIFY(!editor.editor()->post());
+    // Read on a connection of its own: ours is gone.
+    const auto rechte = [this] {
+        return TestServer::adminValue(QStringLiteral("select group_concat(concat(name, '=', recht) order by name) "
+                                                     "from `%1`.rolle where name in ('anna', 'bert')")
+                                          .arg(m_db->name()));
+    };
+    QCOMPARE(TestServer::adminValue(QStringLiteral("select count(*) from `%1`.schuss").arg(m_db->name())),
+             QStringLiteral("1"));
+    QCOMPARE(rechte(), QStringLiteral("anna=LESEN,bert=LESEN"));
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY(editor.editor()->geaendert());
+    m_messages->clear();
+    QVERIFY(editor.editor()->post());
+    QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+    QCOMPARE(rechte(), QStringLiteral("anna=ERWEITERT,bert=SCHREIBEN"));
 }
 
 QTEST_MAIN(TestFrmRecht)

@@ -356,7 +356,7 @@ void TestSicherungBefehle::restoreOffersToRemoveLeftovers()
         TestServer::adminExec("drop database if exists `" + running + "`");
     });
     for (const QString &db : {left, running})
-        QVERIFY(TestServer::adminExec("create database `" + db + "`") &&
+        QVERIFY(TestServer::adminExec("create database `" + db + "` comment '" + sicherung::hilfsKommentar + "'") &&
                 TestServer::adminExec("create table `" + db + "`.person (name varchar(20))") &&
                 TestServer::adminExec("insert into `" + db + "`.person values ('a'), ('b'), ('c')"));
     const QString other = QStringLiteral("restore_in_progress");

@@ -28,6 +28,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -103,6 +104,7 @@ private slots:
     void killedConnectionKeepsTheCard();
     void twoCardsOnOneGuest_data();
     void twoCardsOnOneGuest();
+    void remarkAsTheCardShowsIt();
 
     void sizeMemory();
     void sizeWithWidthOnly();
@@ -1636,6 +1638,29 @@ void TestKarteikarte::twoCardsOnOneGuest()
         QCOMPARE(QApplication::focusWidget(), field(b));
     else if (typedB.startsWith("name:"))
         QCOMPARE(b->edt_name->text(), typedB.section(':', 1));
+}
+
+// A remark stored with a no-break space or a line separator (pasted in
+// another program) is shown by the card with a plain space and line break.
+// Adding to it is no change of another planner: written, no question.
+void TestKarteikarte::remarkAsTheCardShowsIt()
+{
+    const int id = seedGuest();
+    QVERIFY(m_db->exec(QStringLiteral("update person set bemerkung = '%1'")
+                           .arg(QStringLiteral("Tisch") + QChar(0x00A0) + QStringLiteral("5") + QChar(0x2028) +
+                                QStringLiteral("vegan"))));
+    Tf_child_form *card = open(id);
+    m_form->mdiArea()->setActiveSubWindow(card->subWindow());
+    card->Page_Child->setCurrentIndex(Tf_child_form::seite_bemerkung);
+    card->mem_bemerkung->setFocus();
+    card->mem_bemerkung->moveCursor(QTextCursor::End);
+    QTest::keyClicks(card->mem_bemerkung, QStringLiteral(", kein Alkohol"));
+    QVERIFY(card->geaendert);
+    card->act_speichern->trigger();
+    QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+    QVERIFY(!card->geaendert);
+    QCOMPARE(m_db->value("select replace(bemerkung, '\\r\\n', '|') from person"),
+             QStringLiteral("Tisch 5|vegan, kein Alkohol"));
 }
 
 void TestKarteikarte::sizeMemory()

@@ -42,6 +42,8 @@ private slots:
     void swapWithoutItsAnswer_data();
     void swapWithoutItsAnswer();
     void leftoversOfKilledRestoresAreNamedAndRemoved();
+    void ownDatabasesOfTheScratchFormStay_data();
+    void ownDatabasesOfTheScratchFormStay();
 
 private:
     int run(const QStringList &args, QString *err = nullptr);
@@ -970,6 +972,43 @@ void TestSicherung::leftoversOfKilledRestoresAreNamedAndRemoved()
     QCOMPARE(out.trimmed(), sicherung::resteEntfernt({{runningB.at(0), guests}}));
     QCOMPARE(scratchDatabases(target), QStringList());
     QCOMPARE(TestServer::adminValue("select count(*) from `" + target + "`.person"), QString::number(guests));
+}
+
+// A database a user made whose name only looks like a scratch database (a
+// dated copy) is nobody's leftover: neither named nor removed.
+void TestSicherung::ownDatabasesOfTheScratchFormStay_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("dated copy") << "_alt_20260612";
+    QTest::newRow("hex word") << "_neu_0badcafe";
+}
+
+void TestSicherung::ownDatabasesOfTheScratchFormStay()
+{
+    QFETCH(QString, suffix);
+    TestDatabase source;
+    REQUIRE_DB(source);
+    QVERIFY(fill(source));
+    const QString target = TestServer::uniqueName("gwrest");
+    const QString own = target.left(40) + suffix;
+    m_dropLater << target << own;
+    const QString file = m_dir->filePath("gaeste.sql");
+    QString err;
+    QCOMPARE(run({"sichern", file, "--db", source.name()}, &err), 0);
+    QCOMPARE(run({"wiederherstellen", file, "--db", own}, &err), 0);
+    const QStringList before = contents(own);
+    QVERIFY(TestServer::adminValue("select count(*) from `" + own + "`.person").toInt() > 0);
+
+    QCOMPARE(run({"wiederherstellen", file, "--db", target}, &err), 0);
+    QVERIFY2(!err.contains(own), qPrintable(err));
+    QString out, errText;
+    {
+        QTextStream o(&out), e(&errText);
+        NoInput in;
+        QCOMPARE(runCli({"gastwerk-cli", "--user", "root", "aufraeumen", "--db", target}, o, e, in), 0);
+    }
+    QCOMPARE(out.trimmed(), sicherung::resteEntfernt({}));
+    QCOMPARE(contents(own), before);
 }
 
 QTEST_GUILESS_MAIN(TestSicherung)

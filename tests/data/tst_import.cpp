@@ -71,6 +71,7 @@ private slots:
     void exportImportExportGivesTheSameBytes();
     void cliProbeAndRefusals();
     void cliTakesTheSeparatorGiven();
+    void decomposedUmlautsAreStoredComposed();
 
 private:
     std::unique_ptr<TempHome> m_home;
@@ -996,6 +997,40 @@ void TestImport::cliTakesTheSeparatorGiven()
     QCOMPARE(db.value("select concat_ws('|', p.name, p.vorname, p.strasse, p.haus_nr, o.plz, o.ortname) from person p"
                       " join ort o on o.ort_pk = p.ort_fk where p.vorname = 'Hanspeter'"),
              "Zürcher|Hanspeter|Weg|3a|3000|Bern");
+}
+
+// Contacts from some phones and Macs spell "ü" as "u" and a combining
+// diaeresis. Stored so, the guest is found neither by "müller" nor by
+// "mueller", and is no duplicate of the Müller already on file.
+void TestImport::decomposedUmlautsAreStoredComposed()
+{
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(seedExportData(db));
+    QVERIFY(db.exec("delete from person where person_pk not in (1)"));
+    const QString zerlegt = QStringLiteral("Name;Vorname;Strasse;Hausnummer;PLZ;Ort\n"
+                                           "Mu\u0308ller;Ju\u0308rg;Bahnhofstra\u00dfe;5a;8000;Zu\u0308rich\n"
+                                           "Ja\u0308ger;Zoe\u0308;Weg;1;3000;Bern\n");
+    QTemporaryDir dir;
+    const import_dateien::Tabelle t = lesenAus(dir, "zerlegt.csv", zerlegt.toUtf8());
+    Plan plan = planen(t, import_zuordnung::erkenne(t.kopf), {QStringLiteral("Hochzeit")});
+    QVERIFY(plan.fehler.isEmpty());
+    QCOMPARE(plan.duplikate(), 1);
+    QCOMPARE(plan.eintraege.at(0).duplikat.person, 1);
+    alle_duplikate(plan, Aktion::Ueberspringen);
+    const Ergebnis erg = schreiben(plan, true, false);
+    QVERIFY2(erg.ok, qPrintable(erg.fehler));
+    QCOMPARE(db.value("select hex(concat(name, '|', vorname)) from person where person_pk <> 1"),
+             QString::fromLatin1(QStringLiteral("J\u00e4ger|Zo\u00eb").toUtf8().toHex().toUpper()));
+    QCOMPARE(db.value("select count(*) from person where name like '%j\u00e4ger%'"), "1");
+    // A vCard may carry the decomposed letters in quoted-printable.
+    const import_dateien::Tabelle v =
+        lesenAus(dir, "qp.vcf",
+                 "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Ja=CC=88ger;Zoe=CC=88;;;\r\n"
+                 "END:VCARD\r\n");
+    QCOMPARE(v.zeilen.size(), 1);
+    QVERIFY2(v.zeilen.at(0).contains(QStringLiteral("J\u00e4ger")), qPrintable(v.zeilen.at(0).join('|')));
+    QVERIFY2(v.zeilen.at(0).contains(QStringLiteral("Zo\u00eb")), qPrintable(v.zeilen.at(0).join('|')));
 }
 
 QTEST_GUILESS_MAIN(TestImport)

@@ -55,6 +55,8 @@ private slots:
     void lockWaitTimeoutOnAPage();
     void numberRemovedThatTheOtherChanged_data();
     void numberRemovedThatTheOtherChanged();
+    void zeroDatesOfOlderRows();
+    void storedTextTheCardShowsOnOneLine();
 
 private:
     // Guest 1 "Müller Käthi" with two numbers, two gifts and event 1; the
@@ -360,13 +362,19 @@ void TestKarteSpeichern::answerOfCommitLost_data()
     QTest::addColumn<bool>("neu");
     QTest::addColumn<bool>("trigger"); // a trigger writes the name otherwise
     QTest::addColumn<bool>("lockedOut"); // no new connection to look with
-    QTest::newRow("new guest") << true << false << false;
-    QTest::newRow("changed guest") << false << false << false;
+    QTest::addColumn<QString>("meanwhile"); // another planner, after the card read the guest
+    QTest::newRow("new guest") << true << false << false << "";
+    // The guest holds what the save wrote and just its new number: stored,
+    // so that saving the card again cannot add the number a second time.
+    QTest::newRow("changed guest") << false << false << false << "";
+    // A number nobody on this card typed: whether ours is stored is not known.
+    QTest::newRow("changed guest, a number added by another")
+        << false << false << false << "insert into `%1`.telefon (person_fk, nummer_fk, nummer) values (1, 1, 'B')";
     // The row with the key the insert gave out is this save, whatever name
     // it carries: "not saved" would make the next save a second guest.
-    QTest::newRow("new guest, name changed by a trigger") << true << true << false;
+    QTest::newRow("new guest, name changed by a trigger") << true << true << false << "";
     // A new card has nothing to load again: the box names the key instead.
-    QTest::newRow("new guest, no new connection") << true << false << true;
+    QTest::newRow("new guest, no new connection") << true << false << true << "";
 }
 
 void TestKarteSpeichern::answerOfCommitLost()
@@ -374,6 +382,7 @@ void TestKarteSpeichern::answerOfCommitLost()
     QFETCH(bool, neu);
     QFETCH(bool, trigger);
     QFETCH(bool, lockedOut);
+    QFETCH(QString, meanwhile);
     QSqlDatabase con = m_db->dm().db_connection();
     auto back = qScopeGuard([&] {
         con.close();
@@ -404,6 +413,10 @@ void TestKarteSpeichern::answerOfCommitLost()
     } else {
         p = seed();
         p.strasse = QStringLiteral("Neue Strasse");
+        p.nummern.append({0, 1, QStringLiteral("N1")});
+        p.feste = {2};
+        if (!meanwhile.isEmpty())
+            QVERIFY(TestServer::adminExec(meanwhile.arg(m_db->name())));
     }
     const LostCommitAnswer lost(m_db->dm().db_connection());
     QVERIFY(lost.armed());
@@ -424,13 +437,16 @@ void TestKarteSpeichern::answerOfCommitLost()
         QVERIFY(m_messages->boxes().isEmpty());
         QCOMPARE(e.person_nr, 1);
         QCOMPARE(state(), trigger ? QStringLiteral("1:NEU,,,0, / 1:1,N1 / 1-1") : QStringLiteral("1:Neu,,,0, / 1:1,N1 / 1-1"));
+    } else if (meanwhile.isEmpty()) {
+        QVERIFY2(e.ok, qPrintable(m_messages->texts().join('\n')));
+        QVERIFY(m_messages->boxes().isEmpty());
+        QCOMPARE(guest(), QStringLiteral("Müller|Käthi|Neue Strasse|1|1|0|1:031,1:079,1:N1|2"));
     } else {
         QVERIFY(!e.ok);
         QCOMPARE(m_messages->errors().size(), 1);
         QVERIFY2(m_messages->errors().first().contains("ob die Daten gespeichert wurden, ist nicht bekannt"),
                  qPrintable(m_messages->errors().first()));
-        QCOMPARE(TestServer::adminValue(QStringLiteral("select strasse from `%1`.person").arg(m_db->name())),
-                 QStringLiteral("Neue Strasse"));
+        QCOMPARE(guest(), QStringLiteral("Müller|Käthi|Neue Strasse|1|1|0|1:031,1:079,1:B,1:N1|2"));
     }
 }
 
@@ -593,6 +609,12 @@ void TestKarteSpeichern::valuesAtTheLimit_data()
     // the card again, and made anew by the card.
     QTest::newRow("first name of 50") << "vorname" << QStringLiteral("é").repeated(49) + emoji << "";
     QTest::newRow("new guest, first name of 50") << "neu" << QStringLiteral("Ä").repeated(50) << "";
+    // A database not yet adapted, whose procedure takes 30 (users other than
+    // an administrator keep working on it).
+    QTest::newRow("new guest, first name of 31, older layout")
+        << "alt" << QStringLiteral("Ä").repeated(31)
+        << "Die Daten wurden nicht gespeichert. Das Feld \"Vorname\" darf höchstens 30 Zeichen lang sein, es hat 31.";
+    QTest::newRow("new guest, first name of 30, older layout") << "alt" << QStringLiteral("Ä").repeated(30) << "";
     QTest::newRow("number of 50 umlauts and emoji") << "nummer" << QStringLiteral("ä").repeated(25) + emoji.repeated(25)
                                                     << "";
     QTest::newRow("gift of 250 emoji") << "was" << emoji.repeated(250) << "";
@@ -622,7 +644,17 @@ void TestKarteSpeichern::valuesAtTheLimit()
         p.vorname = value;
         ok = karte::speichere_person(p, false).ok;
         stored = m_db->value("select vorname from person");
-    } else if (field == "neu") {
+    } else if (field == "neu" || field == "alt") {
+        if (field == "alt")
+            QVERIFY(m_db->exec(QStringLiteral(
+                "create or replace procedure in_person_data(IN STR varchar(100), IN w_ORT INTEGER, IN N_NAME "
+                "VARCHAR(50), IN V_NAME VARCHAR(30), IN GEB_DAT DATE, IN IN_JAHR SMALLINT, IN EHREN BOOLEAN, IN "
+                "ANREDE INTEGER, IN HAUS VARCHAR(10), IN GEWOB VARCHAR(50), IN ADR_ZUSATZ VARCHAR(50), IN GESCHENK "
+                "BOOLEAN, IN DANKE BOOLEAN, IN antwort boolean, INOUT person_Nr integer) BEGIN INSERT INTO person "
+                "(strasse, ort_fk, name, vorname, geburtsdatum, eintritsjahr, eingeladen, anrede_fk, haus_nr, "
+                "geworben, adr_zusatz, geschenk, danke, antwort) VALUES (STR, w_ORT, N_NAME, V_NAME, GEB_DAT, "
+                "IN_JAHR, EHREN, ANREDE, HAUS, GEWOB, ADR_ZUSATZ, GESCHENK, DANKE, antwort); SET person_Nr = "
+                "LAST_INSERT_ID(); END")));
         karte::Person neu = p;
         neu.person_nr = 0;
         neu.vorname = value;
@@ -1070,6 +1102,54 @@ void TestKarteSpeichern::numberRemovedThatTheOtherChanged()
                                                                  "Nummer."));
     QCOMPARE(m_db->value("select group_concat(nummer order by telefon_pk) from telefon"),
              deleted ? "079" : "031 B,079");
+}
+
+// Rows written by older programs may hold the zero date, which the card shows
+// as no date. Giving such a guest or gift a date, or removing such a gift, is
+// written once: the row is as read, no other planner changed it.
+void TestKarteSpeichern::zeroDatesOfOlderRows()
+{
+    karte::Person p = seed();
+    QVERIFY(m_db->exec(QStringLiteral("set session sql_mode = ''")));
+    QVERIFY(m_db->exec(QStringLiteral("update person set geburtsdatum = '0000-00-00'")));
+    QVERIFY(m_db->exec(QStringLiteral("update geschenk set wan = '0000-00-00'")));
+    QCOMPARE(m_db->value("select count(*) from geschenk where wan = '0000-00-00'"), QStringLiteral("2"));
+
+    p.hat_geburt = true;
+    p.geburt = QDate(1970, 5, 1);
+    const bool ok = karte::speichere_person(p, true).ok;
+    QCOMPARE(m_messages->errors().join('|'), QString());
+    QVERIFY(ok);
+    QCOMPARE(m_db->value("select geburtsdatum from person"), QStringLiteral("1970-05-01"));
+
+    const QList<karte::Geschenk> gelesen{{1, "", "Vase", "ja"}, {2, "", "Buch", "nein"}};
+    // Vase gets a date, Buch is removed.
+    const bool geschenke =
+        karte::speichere_geschenke(p.person_nr, {1, 2}, {{1, "24.12.2016", "Vase", "ja"}}, gelesen).ok;
+    QCOMPARE(m_messages->errors().join('|'), QString());
+    QVERIFY(geschenke);
+    QCOMPARE(m_db->value("select group_concat(concat(geschenk_pk, was, ',', wan) order by geschenk_pk) from geschenk"),
+             QStringLiteral("1Vase,2016-12-24"));
+}
+
+// A name stored with a line break (an import) is shown by the card on one
+// line. Changing it is no change of another planner: written, no question.
+void TestKarteSpeichern::storedTextTheCardShowsOnOneLine()
+{
+    karte::Person p = seed();
+    QVERIFY(m_db->exec(QStringLiteral("update person set name = 'Mül\\nler', strasse = 'Dorf\\r\\ngasse'")));
+    auto gelesen = std::make_shared<karte::Person>(*p.gelesen);
+    gelesen->name = QStringLiteral("Mül ler");
+    gelesen->strasse = QStringLiteral("Dorf gasse");
+    p.gelesen = gelesen;
+    p.name = QStringLiteral("Meier");
+    p.strasse = QStringLiteral("Dorf gasse");
+    const bool ok = karte::speichere_person(p, true).ok;
+    QCOMPARE(m_messages->texts(), QStringList());
+    QVERIFY(ok);
+    // The street nobody changed stays as stored.
+    QCOMPARE(m_db->value("select concat(name, '|', hex(strasse)) from person"),
+             QStringLiteral("Meier|") + QString::fromLatin1(QByteArray("Dorf\r\ngasse").toHex().toUpper()));
 }
 
 QTEST_GUILESS_MAIN(TestKarteSpeichern)

@@ -53,6 +53,8 @@ private slots:
     void closingReconnects();
     void twoPlannersOnOnePlace_data();
     void twoPlannersOnOnePlace();
+    void placeRemovedThatTheOtherChanged_data();
+    void placeRemovedThatTheOtherChanged();
 
 private:
     // Types text into cell (row, column) of the editor's grid, replacing
@@ -710,6 +712,60 @@ void TestStammEditor::twoPlannersOnOnePlace()
         QVERIFY2(m_messages->texts().first().startsWith("Der Ort wurde inzwischen von \"St. Gallen\" auf \"Sankt "
                                                          "Gallen\" geändert. Ihre Eingabe: \"St. Gallen SG\"."),
                  qPrintable(m_messages->texts().first()));
+}
+
+void TestStammEditor::placeRemovedThatTheOtherChanged_data()
+{
+    QTest::addColumn<QString>("other");  // planner B, after A's grid read the place
+    QTest::addColumn<QString>("answer"); // A's answer to the question: Y, N, C or none
+    QTest::addColumn<QString>("stored"); // place 2 afterwards
+
+    const QString renamed = "update `%1`.ort set ortname = 'Sankt Gallen' where ort_pk = 2";
+    QTest::newRow("unchanged: removed") << ""
+                                        << ""
+                                        << "";
+    QTest::newRow("renamed by the other, kept") << renamed << "N"
+                                                << "9000|Sankt Gallen";
+    QTest::newRow("renamed by the other, removed all the same") << renamed << "Y"
+                                                                << "";
+    QTest::newRow("renamed by the other, Escape") << renamed << "C"
+                                                  << "9000|Sankt Gallen";
+    // A change of case only is a change too.
+    QTest::newRow("case changed by the other") << "update `%1`.ort set ortname = 'ST. GALLEN' where ort_pk = 2"
+                                               << "N"
+                                               << "9000|ST. GALLEN";
+}
+
+// Planner A removes a place that planner B changed after A's grid read it:
+// as on the record card, that is a question first, and the row goes only
+// as A saw it when answering.
+void TestStammEditor::placeRemovedThatTheOtherChanged()
+{
+    QFETCH(QString, other);
+    QFETCH(QString, answer);
+    QFETCH(QString, stored);
+    auto dialog = make(QStringLiteral("ort"), m_form.get());
+    dialog->show();
+    TStammEditor *editor = dialog->editor();
+    int row = -1;
+    for (int r = 0; r < editor->model()->rowCount(); ++r)
+        if (editor->model()->record(r).value("ort_pk").toInt() == 2)
+            row = r;
+    QVERIFY(row >= 0);
+    editor->grid()->setCurrentIndex(editor->model()->index(row, 1));
+    if (!other.isEmpty())
+        QVERIFY(TestServer::adminExec(other.arg(m_db->name())));
+    m_messages->answerYes(); // "Datensatz löschen?"
+    if (!answer.isEmpty())
+        m_messages->answer(answer == "Y" ? msg::Answer::Yes : answer == "N" ? msg::Answer::No : msg::Answer::Cancel);
+    editor->remove();
+    QCOMPARE(m_db->value("select concat(plz, '|', ortname) from ort where ort_pk = 2"), stored);
+    QCOMPARE(m_messages->texts().size(), answer.isEmpty() ? 1 : 2);
+    if (!answer.isEmpty())
+        QVERIFY2(m_messages->texts().at(1).startsWith("Der Eintrag \"9000\" wurde inzwischen an anderer Stelle "
+                                                      "geändert, er ist jetzt: "),
+                 qPrintable(m_messages->texts().at(1)));
+    QVERIFY(m_messages->errors().isEmpty());
 }
 
 QTEST_MAIN(TestStammEditor)

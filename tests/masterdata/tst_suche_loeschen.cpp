@@ -88,6 +88,7 @@ private slots:
     void answeringNoDeletesNothing_data();
     void answeringNoDeletesNothing();
     void confirmationWithoutFirstName();
+    void confirmationShowsMarksHarmlessly();
     void failedDeletionListIsEmpty();
 
     void savingCardOfDeletedGuestWarns();
@@ -493,6 +494,9 @@ void TestSucheLoeschen::guestGoesWithGiftsTheQuestionNamed_data()
     QTest::newRow("server refuses after the gifts went") << "refuse" << false;
     QTest::newRow("connection killed before the commit") << "kill" << false;
     QTest::newRow("a gift added after the question") << "added" << false;
+    QTest::newRow("a number added after the question") << "number" << false;
+    QTest::newRow("an event added after the question") << "event" << false;
+    QTest::newRow("a seating wish added after the question") << "wish" << false;
 }
 
 // The question names the card's events, numbers, gifts and seats; a yes
@@ -531,10 +535,21 @@ void TestSucheLoeschen::guestGoesWithGiftsTheQuestionNamed()
             TestServer::adminExec(QStringLiteral("KILL CONNECTION ") + id);
         };
     auto off = qScopeGuard([] { sql_util::beforeCommit = nullptr; });
-    GiftWhileAsked messages(how != "added" ? std::function<void()>() : [&] {
-        TestServer::adminExec(QStringLiteral("insert into `%1`.geschenk (person_fk, was) values (%2, 'Uhr')")
-                                  .arg(m_db->name())
-                                  .arg(hans));
+    // Another planner, on a connection of its own, while the question is open.
+    const QMap<QString, QString> meanwhile{
+        {"added", "insert into `%1`.geschenk (person_fk, was) values (%2, 'Uhr')"},
+        {"number", "insert into `%1`.telefon (person_fk, nummer_fk, nummer) values (%2, 1, '088')"},
+        {"event", "insert into `%1`.ordnung values (%2, (select max(stimme_pk) from `%1`.stimme))"},
+        {"wish", "insert into `%1`.sp_wunsch (fest_fk, gast_a, gast_b, art) select 2, g.gast_pk, e.gast_pk, 1 "
+                 "from `%1`.gast g, `%1`.gast e where g.person_fk = %2 and e.person_fk <> %2"},
+    };
+    if (how == "event")
+        QVERIFY(m_db->exec(QStringLiteral("insert into stimme (art_stimme) values ('Brunch')")));
+    if (how == "wish")
+        QVERIFY(
+            m_db->exec(QStringLiteral("insert into gast (fest_fk, person_fk, name) values (2, %1, 'Abt')").arg(eva)));
+    GiftWhileAsked messages(!meanwhile.contains(how) ? std::function<void()>() : [&] {
+        QVERIFY(TestServer::adminExec(meanwhile.value(how).arg(m_db->name()).arg(hans)));
     });
     messages.answerYes();
     runWith(
@@ -558,11 +573,12 @@ void TestSucheLoeschen::guestGoesWithGiftsTheQuestionNamed()
     };
     QCOMPARE(m_db->value(QStringLiteral("select count(*) from person where person_pk = %1").arg(hans)),
              deleted ? "0" : "1");
-    QCOMPARE(rows("ordnung"), deleted ? 0 : 2);
-    QCOMPARE(rows("telefon"), deleted ? 0 : 2);
+    QCOMPARE(rows("ordnung"), deleted ? 0 : how == "event" ? 3 : 2);
+    QCOMPARE(rows("telefon"), deleted ? 0 : how == "number" ? 3 : 2);
     QCOMPARE(rows("geschenk"), deleted ? 0 : gifts);
     QCOMPARE(rows("gast"), deleted ? 0 : 1);
     QCOMPARE(m_db->count(QStringLiteral("sp_gast")), deleted ? 0 : 1);
+    QCOMPARE(m_db->count(QStringLiteral("sp_wunsch")), how == "wish" ? 1 : 0);
     // Eva keeps all of hers.
     QCOMPARE(m_db->value(QStringLiteral("select count(*) from geschenk where person_fk = %1").arg(eva)), "1");
     QCOMPARE(m_db->value(QStringLiteral("select count(*) from telefon where person_fk = %1").arg(eva)), "1");
@@ -602,6 +618,21 @@ void TestSucheLoeschen::confirmationWithoutFirstName()
                                               "Karteikarte werden gelöscht: der Platz auf der Gästeliste des Festes " +
                                               fest1 + "."});
     QCOMPARE(m_db->count(QStringLiteral("person")), 0);
+}
+
+void TestSucheLoeschen::confirmationShowsMarksHarmlessly()
+{
+    const int eva = seed(QString::fromUtf16(u"\u202Eexe.live"), QString::fromUtf16(u"Eva\u2067"));
+    QVERIFY(m_db->exec(QString::fromUtf16(u"insert into stimme (art_stimme) values ('\u2066Brunch')")));
+    QVERIFY(m_db->exec(QStringLiteral("insert into ordnung values (%1, 1), (%1, 2)").arg(eva)));
+    m_messages->answerNo();
+    runWith([](QDialog &) { return int(QDialog::Accepted); },
+            [&] { masterdata_commands::act_loeschenExecute(*m_form); });
+    const QString fest1 = m_db->value(QStringLiteral("select art_stimme from stimme where stimme_pk = 1"));
+    QCOMPARE(m_messages->texts(), QStringList{"Soll das Mitglied 'exe.live Eva' wirklich gelöscht werden? Mit der "
+                                              "Karteikarte werden gelöscht: die Plätze auf den Gästelisten der Feste " +
+                                              fest1 + ", Brunch."});
+    QCOMPARE(m_db->count(QStringLiteral("person")), 1);
 }
 
 void TestSucheLoeschen::failedDeletionListIsEmpty()

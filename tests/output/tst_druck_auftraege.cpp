@@ -207,6 +207,37 @@ private slots:
         QCOMPARE(wordsNamed(words, QStringLiteral("offen")).size(), 2);
     }
 
+    // A guest with more numbers than a sheet has lines: the row goes on
+    // over the next sheet, every number printed once, nothing past the foot.
+    void guestListRowTallerThanASheet()
+    {
+        TestDatabase db;
+        REQUIRE_DB(db);
+        QVERIFY(seedExportData(db));
+        for (int i = 0; i < 90; ++i)
+            QVERIFY(execBound(db, QStringLiteral("insert into telefon (person_fk, nummer_fk, nummer) values (1, 1, ?)"),
+                              {QStringLiteral("N%1").arg(i, 2, 10, QLatin1Char('0'))}));
+        const QString pdf = m_dir->filePath(QStringLiteral("liste.pdf"));
+        QString err;
+        QVERIFY2(cli({"pdf", "gaesteliste", "--neu", "--fest", "1", "--nummer", "1", "--db", db.name(), "-o", pdf},
+                     &err) == 0,
+                 qPrintable(err));
+        const QList<PdfWord> words = pdfWords(pdf);
+        for (int i = 0; i < 90; ++i)
+            QCOMPARE(wordsNamed(words, QStringLiteral("N%1").arg(i, 2, 10, QLatin1Char('0'))).size(), 1);
+        for (const PdfWord &w : words)
+            QVERIFY2(w.bottom <= 287, qPrintable(QStringLiteral("%1 at %2 mm").arg(w.text).arg(w.bottom)));
+        // It starts under its event's heading on the first sheet, with no
+        // sheet left empty before it.
+        const int seiten = pdfInfo(pdf, QStringLiteral("Pages")).toInt();
+        QCOMPARE(seiten, 2);
+        QCOMPARE(wordsNamed(words, QStringLiteral("N00")).value(0).page, 1);
+        QCOMPARE(wordsNamed(words, QStringLiteral("Hochzeit")).value(0).page, 1);
+        for (int s = 1; s <= seiten; ++s)
+            QCOMPARE(wordsNamed(words, QStringLiteral("Nummern"), s).size(), 1);
+        QCOMPARE(zeileVon(words, QStringLiteral("Insgesamt:")), QStringLiteral("Insgesamt: 4 Gäste"));
+    }
+
     void lettersPerHouseholdThenMarked()
     {
         TestDatabase db;
@@ -283,6 +314,114 @@ private slots:
             for (const PdfWord &w : words)
                 QVERIFY2(w.bottom <= 285 && w.right <= 191, qPrintable(w.text));
         }
+    }
+
+    // A template that is no letter text is refused before anything is
+    // written or asked: the letters would carry its faults to every guest.
+    void templateThatIsNoTextRefused_data()
+    {
+        QTest::addColumn<QString>("art");
+        QTest::addColumn<QString>("meldung");
+        QTest::newRow("saved as ANSI") << "ansi"
+                                       << "nicht als UTF-8 gespeichert";
+        QTest::newRow("a folder") << "ordner"
+                                  << "keine Textdatei";
+        QTest::newRow("huge") << "riesig"
+                              << "größer als 1 MB";
+    }
+    void templateThatIsNoTextRefused()
+    {
+        QFETCH(QString, art);
+        QFETCH(QString, meldung);
+        TestDatabase db;
+        REQUIRE_DB(db);
+        QVERIFY(geschenkeAnlegen(db));
+        QString vorlage = m_dir->filePath(QStringLiteral("dank.txt"));
+        if (art == QLatin1String("ansi")) {
+            QFile f(vorlage);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("{Anrede},\n\nwir danken f\xfcr {Geschenk}.\n\nHerzliche Gr\xfc\xdfe\n");
+        }
+        if (art == QLatin1String("ordner"))
+            vorlage = m_dir->path();
+        if (art == QLatin1String("riesig")) {
+            QFile f(vorlage);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("{Anrede},\n\n");
+            QVERIFY(f.resize(64 * 1024 * 1024));
+        }
+        const QString pdf = m_dir->filePath(QStringLiteral("dank.pdf"));
+        QString err;
+        QVERIFY(cli({"pdf", "dankbriefe", "--vorlage", vorlage, "--yes", "--db", db.name(), "-o", pdf}, &err) != 0);
+        QVERIFY2(err.contains(meldung), qPrintable(err));
+        QVERIFY(!QFile::exists(pdf));
+        QCOMPARE(verdankt(db), QStringLiteral("14"));
+        // The same text saved as UTF-8 (with the mark some editors put first) is read.
+        if (art == QLatin1String("ansi")) {
+            QFile f(vorlage);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("\xef\xbb\xbf{Anrede},\n\nwir danken f\xc3\xbcr {Geschenk}.\n\nHerzliche Gr\xc3\xbc\xc3\x9f"
+                    "e\n");
+            f.close();
+            QString text, fehler;
+            QVERIFY2(druck_auftraege::vorlageLesen(vorlage, &text, &fehler), qPrintable(fehler));
+            QCOMPARE(text, QStringLiteral("{Anrede},\n\nwir danken für {Geschenk}.\n\nHerzliche Grüße\n"));
+        }
+    }
+
+    // A text that does not fit one page even in the smallest size is refused
+    // with the recipient named: not cut at the foot, no gift marked.
+    void letterTooLongRefused()
+    {
+        TestDatabase db;
+        REQUIRE_DB(db);
+        QVERIFY(geschenkeAnlegen(db));
+        QString lang = QStringLiteral("{Anrede},\n\n");
+        for (int i = 0; i < 150; ++i)
+            lang += QStringLiteral("Zeile %1: danke für {Geschenk}.\n").arg(i);
+        lang += QStringLiteral("Schlusswort");
+        const QString vorlage = m_dir->filePath(QStringLiteral("lang.txt"));
+        QString fehler;
+        QVERIFY(druck_auftraege::vorlageSpeichern(vorlage, lang, &fehler));
+        const QString pdf = m_dir->filePath(QStringLiteral("lang.pdf"));
+        QString err;
+        QVERIFY(cli({"pdf", "dankbriefe", "--vorlage", vorlage, "--yes", "--db", db.name(), "-o", pdf}, &err) != 0);
+        QVERIFY2(err.contains(QStringLiteral("Der Brief an Anna Müller ist zu lang für eine Seite")), qPrintable(err));
+        QVERIFY(!QFile::exists(pdf));
+        QCOMPARE(verdankt(db), QStringLiteral("14"));
+    }
+
+    // A field written wrong is not printed into every letter unasked; the
+    // fields are filled in one pass, so a value holding a field's name
+    // stays as typed.
+    void unknownFieldAsked()
+    {
+        TestDatabase db;
+        REQUIRE_DB(db);
+        QVERIFY(geschenkeAnlegen(db));
+        QVERIFY(
+            execBound(db, QStringLiteral("update geschenk set was = 'den Gutschein {Datum}' where geschenk_pk = 13")));
+        const QString vorlage = m_dir->filePath(QStringLiteral("dank.txt"));
+        QString fehler;
+        QVERIFY(druck_auftraege::vorlageSpeichern(
+            vorlage, QStringLiteral("{Anrede},\n\ndanke für {Geschenk}, {Vornamen}! {Foo} {Vornamen} {}\n"), &fehler));
+        const QString pdf = m_dir->filePath(QStringLiteral("dank.pdf"));
+        QString err;
+        // A script: refused, nothing written or marked.
+        QVERIFY(cli({"pdf", "dankbriefe", "--vorlage", vorlage, "--db", db.name(), "-o", pdf}, &err) != 0);
+        QVERIFY2(err.contains(QStringLiteral("Der Brieftext enthält {Vornamen}, {Foo}, {}: kein Feld")),
+                 qPrintable(err));
+        QVERIFY(!QFile::exists(pdf));
+        // At the terminal: no leaves it unwritten, yes writes it as it stands.
+        QVERIFY(cli({"pdf", "dankbriefe", "--vorlage", vorlage, "--db", db.name(), "-o", pdf}, &err, true, {"n"}) != 0);
+        QVERIFY(!QFile::exists(pdf));
+        QVERIFY2(
+            cli({"pdf", "dankbriefe", "--vorlage", vorlage, "--db", db.name(), "-o", pdf}, &err, true, {"j", "n"}) == 0,
+            qPrintable(err));
+        QCOMPARE(verdankt(db), QStringLiteral("14"));
+        const QList<PdfWord> words = pdfWords(pdf);
+        QCOMPARE(zeileVon(words, QStringLiteral("danke"), 2),
+                 QStringLiteral("danke für den Gutschein {Datum}, {Vornamen}! {Foo} {Vornamen} {}"));
     }
 
     void thankYouList()

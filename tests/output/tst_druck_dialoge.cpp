@@ -194,6 +194,51 @@ private slots:
         QCOMPARE(druck_einstellungen::laden().start, 3);
     }
 
+    // A Letter sheet of labels with A4 chosen in the print dialog: asked
+    // first; no prints nothing, yes prints as chosen.
+    void otherPaperInThePrinterAsked_data()
+    {
+        QTest::addColumn<bool>("drucken");
+        QTest::newRow("left") << false;
+        QTest::newRow("printed anyway") << true;
+    }
+    void otherPaperInThePrinterAsked()
+    {
+        QFETCH(bool, drucken);
+        TestDatabase db;
+        REQUIRE_DB(db);
+        QVERIFY(seedExportData(db));
+        report_commands::dialoge().drucken = [this](QWidget *, QPrinter &printer, int, bool) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(m_file);
+            printer.setPageSize(QPageSize(QPageSize::A4));
+            return true;
+        };
+        if (drucken)
+            m_messages->answerYes();
+        else
+            m_messages->answerNo();
+        TMain_Form form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        Antworten antworten({auswahlFest1(), [](QWidget *w) {
+                                 auto *d = qobject_cast<Tdlg_bogen *>(w);
+                                 if (!d)
+                                     return false;
+                                 d->edt_suche->setText(QStringLiteral("Avery 5160"));
+                                 d->btn_ok->click();
+                                 return true;
+                             }});
+        antworten.starten(&form);
+        form.findChild<QAction *>(QStringLiteral("acm_etiketten_bogen"))->trigger();
+        QVERIFY(antworten.fertig());
+        QVERIFY2(m_messages->texts().contains(QStringLiteral(
+                     "Im Drucker ist das Papier A4 gewählt, gesetzt ist für US-Letter: was nahe am Rand liegt, fällt "
+                     "vom Blatt oder sitzt nicht auf den Etiketten. Trotzdem drucken?")),
+                 qPrintable(m_messages->texts().join('\n')));
+        QCOMPARE(QFile::exists(m_file), drucken);
+    }
+
     // Envelopes straight to the printer: the print dialog gets the envelope's
     // sheet, the address lands in the window; the sender line is remembered.
     void envelopesPrinted()
@@ -292,6 +337,41 @@ private slots:
             QFileInfo(druck_einstellungen::ablage()).dir().filePath(QStringLiteral("gastwerk_dankbrief.txt")), &text,
             &fehler));
         QCOMPARE(text, QStringLiteral("{Anrede},\ndanke für {Geschenk}!"));
+    }
+
+    // A field written wrong is asked about before any letter is written;
+    // no leaves everything as it was.
+    void thankYouLetterWithUnknownFieldAsked()
+    {
+        TestDatabase db;
+        REQUIRE_DB(db);
+        QVERIFY(seedExportData(db));
+        QVERIFY(execBound(db, QStringLiteral("insert into geschenk (geschenk_pk, person_fk, was, wan, danke) values"
+                                             " (1, 1, 'die Vase', '2026-06-01', b'0')")));
+        TMain_Form form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        m_messages->answerNo();
+        int danach = -1;
+        Antworten antworten({auswahlFest1(), [&](QWidget *w) {
+                                 auto *d = qobject_cast<Tdlg_dank *>(w);
+                                 if (!d)
+                                     return false;
+                                 d->edt_vorlage->setPlainText(QStringLiteral("{Anrede},\ndanke, {Vornamen}!"));
+                                 d->btn_briefe->click();
+                                 danach = d->tbl_geschenke->rowCount();
+                                 d->btn_schliessen->click();
+                                 return true;
+                             }});
+        antworten.starten(&form);
+        form.findChild<QAction *>(QStringLiteral("acm_dank_offen"))->trigger();
+        QVERIFY(antworten.fertig());
+        QVERIFY2(m_messages->texts().contains(QStringLiteral(
+                     "Der Brieftext enthält {Vornamen}: kein Feld, das steht so in jedem Brief. Trotzdem schreiben?")),
+                 qPrintable(m_messages->texts().join('\n')));
+        QCOMPARE(danach, 1);
+        QVERIFY(!QFile::exists(m_file));
+        QCOMPARE(db.value(QStringLiteral("select count(*) from geschenk where danke = b'1'")), QStringLiteral("0"));
     }
 };
 

@@ -4,7 +4,9 @@
 
 #include "output/etiketten_bogen.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -138,6 +140,43 @@ private slots:
         QCOMPARE(kette->beschreibung, QStringLiteral("ground"));
         QCOMPARE(bogen::finden(boegen, QStringLiteral("Probe Mitte"))->beschreibung, QStringLiteral("in the middle"));
         QVERIFY(!bogen::finden(boegen, QStringLiteral("Probe Kreis1")));
+    }
+
+    // Files in the folder that are no templates: each named, the good ones
+    // still read, none read without end or whole into memory.
+    void filesThatAreNoTemplates_data()
+    {
+        QTest::addColumn<QString>("art");
+        QTest::newRow("link to an endless device") << "geraet";
+        QTest::newRow("huge file") << "riesig";
+        QTest::newRow("folder of that name") << "ordner";
+    }
+    void filesThatAreNoTemplates()
+    {
+        QFETCH(QString, art);
+        QTemporaryDir ordner;
+        QVERIFY(QFile::copy(probeOrdner + QStringLiteral("/a-templates.xml"), ordner.filePath("a-templates.xml")));
+        const QString boese = ordner.filePath(QStringLiteral("boese-templates.xml"));
+        if (art == QLatin1String("geraet"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), boese));
+        if (art == QLatin1String("riesig")) {
+            // Begins as a template file and goes on (sparse: takes no disk).
+            QFile f(boese);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(datei(QStringLiteral("a-templates.xml")).left(200));
+            QVERIFY(f.resize(64 * 1024 * 1024));
+        }
+        if (art == QLatin1String("ordner"))
+            QVERIFY(QDir().mkpath(boese));
+        QString fehler;
+        const QList<bogen::Bogen> boegen = bogen::alle(ordner.path(), &fehler);
+        QVERIFY(bogen::finden(boegen, QStringLiteral("Probe Versetzt")));
+        if (art == QLatin1String("riesig"))
+            QVERIFY2(fehler.contains(QStringLiteral("boese-templates.xml: zu groß")), qPrintable(fehler));
+        if (art == QLatin1String("geraet"))
+            QVERIFY2(fehler.contains(QStringLiteral("boese-templates.xml: keine gewöhnliche Datei")),
+                     qPrintable(fehler));
+        QVERIFY2(!fehler.contains(QLatin1String("a-templates.xml")), qPrintable(fehler));
     }
 
     void standardLayout()

@@ -13,8 +13,10 @@
 #include "output/druck_auftraege.h"
 #include "output/druck_einstellungen.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -242,6 +244,138 @@ private slots:
                                 .arg(zellen.at(1).bottom() - unten)));
     }
 
+    // A label too small for the address: refused with the guest named, no
+    // file, rather than a sheet printed in type no one can read (or blank).
+    void blockTooLargeForTheLabelRefused_data()
+    {
+        QTest::addColumn<QString>("bogen");
+        QTest::addColumn<QString>("vorname");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("gast");
+        // An installed sheet of spine labels, 5.6 mm across.
+        QTest::newRow("spine labels") << "Avery 5691-Spine"
+                                      << "Vor01"
+                                      << "Name01"
+                                      << "Vor01 Name01";
+        // Labels of 5 mm: nothing but margin.
+        QTest::newRow("labels no larger than their margins") << "Probe Winzig"
+                                                             << "Vor01"
+                                                             << "Name01"
+                                                             << "Vor01 Name01";
+        // First name and name of the full column widths on an everyday sheet.
+        const QString vorname = QStringLiteral("Annabell").repeated(6),
+                      name = QStringLiteral("Wolkenkratzer").repeated(3);
+        QTest::newRow("name far too long") << "Zweckform 3475" << vorname << name << vorname + QLatin1Char(' ') + name;
+    }
+    void blockTooLargeForTheLabelRefused()
+    {
+        QFETCH(QString, bogen);
+        QFETCH(QString, vorname);
+        QFETCH(QString, name);
+        QFETCH(QString, gast);
+        QTemporaryDir ordner;
+        QFile vorlage(ordner.filePath(QStringLiteral("probe-templates.xml")));
+        QVERIFY(vorlage.open(QIODevice::WriteOnly));
+        vorlage.write("<Glabels-templates><Template brand=\"Probe\" part=\"Winzig\" size=\"A4\">"
+                      "<Label-rectangle id=\"0\" width=\"5mm\" height=\"5mm\"><Layout nx=\"20\" ny=\"20\""
+                      " x0=\"10mm\" y0=\"10mm\" dx=\"6mm\" dy=\"6mm\"/></Label-rectangle></Template>"
+                      "</Glabels-templates>");
+        vorlage.close();
+        for (const QString &datei : QDir(vorlagen).entryList({QStringLiteral("*-templates.xml")}))
+            QVERIFY(QFile::copy(vorlagen + QLatin1Char('/') + datei, ordner.filePath(datei)));
+        qputenv("GASTWERK_ETIKETTEN_VORLAGEN", ordner.path().toLocal8Bit());
+        const auto zurueck = qScopeGuard([] { qunsetenv("GASTWERK_ETIKETTEN_VORLAGEN"); });
+        TestDatabase db;
+        REQUIRE_DB(db);
+        QVERIFY(gaesteAnlegen(db, 3));
+        QVERIFY(execBound(db, QStringLiteral("update person set vorname = ?, name = ? where person_pk = 101"),
+                          {vorname, name}));
+        const QString pdf = m_dir->filePath(QStringLiteral("etiketten.pdf"));
+        QString err;
+        QVERIFY(cli({"pdf", "etiketten", "--bogen", bogen, "--db", db.name(), "-o", pdf}, &err) != 0);
+        QVERIFY2(err.contains(QStringLiteral("Die Anschrift von %1 passt nicht lesbar auf ein Etikett des Bogens %2")
+                                  .arg(gast, bogen)),
+                 qPrintable(err));
+        QVERIFY(!QFile::exists(pdf));
+    }
+
+    // The same for a window envelope: an address too long for the window
+    // stops the run before any envelope is printed.
+    void blockTooLargeForTheWindowRefused()
+    {
+        TestDatabase db;
+        REQUIRE_DB(db);
+        QVERIFY(gaesteAnlegen(db, 2));
+        const QString vorname = QStringLiteral("Annabell").repeated(6),
+                      name = QStringLiteral("Wolkenkratzer").repeated(3);
+        QVERIFY(execBound(db,
+                          QStringLiteral("update person set vorname = ?, name = ?, strasse = ? where person_pk = 102"),
+                          {vorname, name, QStringLiteral("Straße").repeated(16)}));
+        const QString pdf = m_dir->filePath(QStringLiteral("umschlaege.pdf"));
+        QString err;
+        QVERIFY(cli({"pdf", "umschlaege", "--format", "DL", "--db", db.name(), "-o", pdf}, &err) != 0);
+        QVERIFY2(
+            err.contains(QStringLiteral("Die Anschrift von %1 %2 passt nicht lesbar in das Fenster des Umschlags DL")
+                             .arg(vorname, name)),
+            qPrintable(err));
+        QVERIFY(!QFile::exists(pdf));
+    }
+
+    // A sender too long for the line over the window is refused, before
+    // any envelope; the sender's own lines stay in their corner.
+    void senderTooLongForTheWindow()
+    {
+        TestDatabase db;
+        REQUIRE_DB(db);
+        QVERIFY(gaesteAnlegen(db, 1));
+        const QString lang =
+            QStringLiteral("Prof. Dr. Maximiliane von Hohenzollern-Sigmaringen und Dr. Friedrich-Wilhelm "
+                           "Oldenburg-Wittelsbach · c/o Kanzlei · Hauptstraße 100a · 10115 Berlin");
+        QString err;
+        QVERIFY2(cli({"druck", "einstellen", "--absender", lang}, &err) == 0, qPrintable(err));
+        const QString pdf = m_dir->filePath(QStringLiteral("umschlaege.pdf"));
+        QVERIFY(cli({"pdf", "umschlaege", "--format", "C6", "--db", db.name(), "-o", pdf}, &err) != 0);
+        QVERIFY2(err.contains(QStringLiteral("Die Absenderzeile \"%1\" ist zu lang für das Fenster").arg(lang)),
+                 qPrintable(err));
+        QVERIFY(!QFile::exists(pdf));
+        // Shorter over the window, still long at the top left: in its corner.
+        QVERIFY2(cli({"druck", "einstellen", "--absender",
+                      "Maximiliane von Hohenzollern-Sigmaringen und Friedrich Oldenburg · Berlin"},
+                     &err) == 0,
+                 qPrintable(err));
+        QVERIFY2(cli({"pdf", "umschlaege", "--format", "C6", "--db", db.name(), "-o", pdf}, &err) == 0,
+                 qPrintable(err));
+        druck_auftraege::Umschlag c6;
+        QVERIFY(druck_auftraege::umschlag(QStringLiteral("C6"), &c6));
+        for (const PdfWord &w : pdfWords(pdf))
+            if (!innen(w, c6.fenster))
+                QVERIFY2(innen(w, QRectF(10, 8, 80, 30).adjusted(-0.3, -0.3, 0.3, 0.3)), qPrintable(w.text));
+    }
+
+    // A guest without street or place is named before the run; the labels
+    // and envelopes are still written.
+    void guestWithoutAddressNamed_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("labels") << QStringList{"pdf", "etiketten", "--bogen", "Zweckform 3475"};
+        QTest::newRow("envelopes") << QStringList{"pdf", "umschlaege", "--format", "DL"};
+    }
+    void guestWithoutAddressNamed()
+    {
+        QFETCH(QStringList, args);
+        TestDatabase db;
+        REQUIRE_DB(db);
+        QVERIFY(gaesteAnlegen(db, 3));
+        QVERIFY(
+            execBound(db, QStringLiteral("update person set strasse = NULL, haus_nr = NULL where person_pk = 102")));
+        QVERIFY(execBound(db, QStringLiteral("update ort set plz = '', ortname = NULL where ort_pk = 103")));
+        const QString pdf = m_dir->filePath(QStringLiteral("aus.pdf"));
+        QString err;
+        QVERIFY2(cli(args + QStringList{"--db", db.name(), "-o", pdf}, &err) == 0, qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("Ohne Straße oder Ort: Vor02 Name02, Vor03 Name03.")), qPrintable(err));
+        QCOMPARE(wordsNamed(pdfWords(pdf), QStringLiteral("Name01")).size(), 1);
+    }
+
     void printerOffsetMovesLabels()
     {
         TestDatabase db;
@@ -265,6 +399,55 @@ private slots:
                  QStringLiteral("Versatz rechts 1,5 mm, unten -0,5 mm"));
     }
 
+    // A settings file edited by hand (or by an older program) with an offset
+    // that is no number or lies past the sheet: the labels stay in their
+    // cells, the offset counts as none.
+    void offsetFromFileOffTheSheetIgnored_data()
+    {
+        QTest::addColumn<QString>("rechts");
+        QTest::addColumn<QString>("unten");
+        QTest::newRow("not a number") << "nan"
+                                      << "0";
+        QTest::newRow("far right") << "5000"
+                                   << "0";
+        QTest::newRow("far up") << "0"
+                                << "-400";
+        QTest::newRow("endless") << "inf"
+                                 << "-inf";
+    }
+    void offsetFromFileOffTheSheetIgnored()
+    {
+        QFETCH(QString, rechts);
+        QFETCH(QString, unten);
+        TestDatabase db;
+        REQUIRE_DB(db);
+        QVERIFY(gaesteAnlegen(db, 2));
+        QString err;
+        QVERIFY2(cli({"druck", "einstellen", "--versatz", "1,1"}, &err) == 0, qPrintable(err));
+        QFile datei(druck_einstellungen::ablage());
+        QVERIFY(datei.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(datei.readAll());
+        datei.close();
+        text.replace(QRegularExpression(QStringLiteral("versatz_rechts_mm=[^\n]*")), "versatz_rechts_mm=" + rechts)
+            .replace(QRegularExpression(QStringLiteral("versatz_unten_mm=[^\n]*")), "versatz_unten_mm=" + unten);
+        QVERIFY(datei.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        datei.write(text.toUtf8());
+        datei.close();
+        const druck_einstellungen::Einstellungen e = druck_einstellungen::laden();
+        QCOMPARE(e.versatzRechtsMm, 0.0);
+        QCOMPARE(e.versatzUntenMm, 0.0);
+        const QString pdf = m_dir->filePath(QStringLiteral("etiketten.pdf"));
+        QVERIFY2(cli({"pdf", "etiketten", "--bogen", "Zweckform 3475", "--db", db.name(), "-o", pdf}, &err) == 0,
+                 qPrintable(err));
+        const QList<QRectF> zellen = zellenAusDatei("zweckform-iso-templates.xml", "Zweckform", "3475");
+        const QList<PdfWord> words = pdfWords(pdf);
+        for (const QString &wort : {QStringLiteral("Name01"), QStringLiteral("Name02")}) {
+            const QList<PdfWord> found = wordsNamed(words, wort);
+            QVERIFY2(found.size() == 1, qPrintable(wort));
+            QVERIFY2(innen(found.at(0), zellen.at(wort.endsWith('1') ? 0 : 1)), qPrintable(wort));
+        }
+    }
+
     void wrongChoicesRefused_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -282,6 +465,11 @@ private slots:
         QTest::newRow("unknown format") << QStringList{"pdf", "umschlaege", "--format", "C4", "-o", "x.pdf"}
                                         << "--format erwartet";
         QTest::newRow("no match") << QStringList{"bogen", "liste", "Gibtsnicht 0000"} << "Kein Bogen passt";
+        // No number or no end: every label would land beside its cell.
+        QTest::newRow("offset not a number")
+            << QStringList{"druck", "einstellen", "--versatz", "nan,0"} << "--versatz erwartet";
+        QTest::newRow("offset endless") << QStringList{"druck", "einstellen", "--versatz", "0,inf"}
+                                        << "--versatz erwartet";
     }
     void wrongChoicesRefused()
     {

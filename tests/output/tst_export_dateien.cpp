@@ -528,7 +528,12 @@ void TestExportDateien::cellsNeverBecomeFormulas_data()
     QTest::newRow("lone dash") << "-" << "-";
     QTest::newRow("apostrophe name") << "'t Hooft" << "'t Hooft";
     QTest::newRow("apostrophe before formula") << "'=1" << "''=1";
-    QTest::newRow("tab start") << "\t=1" << " =1";
+    // A spreadsheet program skips blanks in front of a formula.
+    QTest::newRow("tab start") << "\t=1" << "' =1";
+    QTest::newRow("blank before formula") << " =1+1" << "' =1+1";
+    QTest::newRow("no-break space before call") << "\u00a0-cmd|x" << "'\u00a0-cmd|x";
+    QTest::newRow("blanks before phone") << "  +41 79 123 45 67" << "  +41 79 123 45 67";
+    QTest::newRow("apostrophe before blank formula") << "' @x" << "'' @x";
     QTest::newRow("line break") << "Am M\u00fchlbach 7\r\nHinterhaus" << "Am M\u00fchlbach 7  Hinterhaus";
     QTest::newRow("nul") << QString("Ab") + QChar(0) + "c" << "Abc";
     QTest::newRow("right-to-left override") << QString::fromUtf16(u"\u202Eexe.live") << "exe.live";
@@ -613,6 +618,8 @@ void TestExportDateien::utf8HoldsEveryNameAndCp1252NamesWhatItLost()
     add("Dvo\u0159\u00e1k", "Anton\u00edn", "4");
     add("\u041f\u0435\u0442\u0440\u043e\u0432", "Ivan", "5");
     add("Sonne", "Mia", "\U0001F600");
+    // The warning shows stored marks harmlessly, as the lists do.
+    add("\u202Eexe.live", "Ma\u0142gorzata", "6");
     export_dateien::AdressDatei utf8({}, export_dateien::Kodierung::Utf8);
     export_dateien::AdressDatei cp1252;
     for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -631,8 +638,10 @@ void TestExportDateien::utf8HoldsEveryNameAndCp1252NamesWhatItLost()
     QVERIFY(cp1252.bytes().contains("Nowak\t?ukasz"));
     QVERIFY(cp1252.bytes().contains("Sonne\tMia\tWeg 1\t\t3000\tBern\tTel.\t?\t"));
     QCOMPARE(cp1252.verlust().gaeste(),
-             (QStringList{"\u0141ukasz Nowak", "Anton\u00edn Dvo\u0159\u00e1k", "Ivan \u041f\u0435\u0442\u0440\u043e\u0432", "Mia Sonne"}));
+             (QStringList{"\u0141ukasz Nowak", "Anton\u00edn Dvo\u0159\u00e1k", "Ivan \u041f\u0435\u0442\u0440\u043e\u0432", "Mia Sonne",
+                          "Ma\u0142gorzata exe.live"}));
     const QString warnung = cp1252.verlust().warnung();
     QVERIFY2(warnung.contains("\u0141ukasz Nowak, Anton\u00edn Dvo\u0159\u00e1k"), qPrintable(warnung));
     QVERIFY(warnung.contains("UTF-8"));
+    QVERIFY2(!warnung.contains(QChar(0x202E)), qPrintable(warnung));
 }

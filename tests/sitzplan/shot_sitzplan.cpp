@@ -13,11 +13,14 @@
 #include "person/person_fenster.h"
 #include "shot_util.h"
 #include "sitzplan/berichte.h"
+#include "sitzplan/kueche.h"
 #include "test_env.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QGraphicsView>
+#include <QListWidget>
+#include <QMessageBox>
 #include <QSqlQuery>
 #include <QTextStream>
 #include <QTimer>
@@ -105,6 +108,9 @@ int main(int argc, char *argv[])
         grabScreen(&f, out + QStringLiteral("/sitzplan_rechnet.png"), err);
     });
     f.automatisch(false);
+    // The bound beside the window: its figure in the status bar once done.
+    QTest::qWaitFor([&] { return !f.gueteLaeuft(); }, 60000);
+    std::unique_ptr<QMessageBox> guete;
     std::unique_ptr<person::Tdlg_wuensche> dlg;
     std::unique_ptr<person::Tdlg_gast> gast;
     QTimer::singleShot(300, [&] {
@@ -112,6 +118,40 @@ int main(int argc, char *argv[])
             ->fitInView(f.szene()->itemsBoundingRect().adjusted(-20, -20, 20, 20), Qt::KeepAspectRatio);
         QTimer::singleShot(300, [&] {
             f.grab().save(out + QStringLiteral("/sitzplan.png"));
+            // The automatic plan's message as the couple sees it, with the
+            // figure the solver proved (the status bar's tooltip).
+            guete = std::make_unique<QMessageBox>(QMessageBox::Information, person::PersonFenster::titel,
+                                                  messages.texts().value(0) + QStringLiteral("\n\n") + f.gueteKurz() +
+                                                      QStringLiteral("\n") +
+                                                      f.gueteVoll().section(QLatin1Char('\n'), 2),
+                                                  QMessageBox::Ok, &f);
+            guete->show();
+            QTest::qWaitForWindowExposed(guete.get());
+            guete->grab().save(out + QStringLiteral("/sitzplan_guete.png"));
+            guete->hide();
+            // A week before: two guests decline, a couple more comes. Re-seated
+            // with few changes, the message lists what to print again.
+            QSqlQuery w(db.dm().db_connection());
+            w.exec(QStringLiteral("update person set eingeladen = 0 where vorname in ('Noah', 'Julia') and name = 'Brunner'"));
+            for (const auto &[vor, nach] : {std::pair{"Carla", "Rossi"}, std::pair{"Paolo", "Rossi"}}) {
+                w.prepare(QStringLiteral("insert into person (ort_fk, anrede_fk, name, vorname, eingeladen) values (1, ?, ?, ?, 1)"));
+                w.addBindValue(QString::fromLatin1(vor) == QLatin1String("Carla") ? 2 : 1);
+                w.addBindValue(QString::fromLatin1(nach));
+                w.addBindValue(QString::fromLatin1(vor));
+                w.exec();
+                const int p = w.lastInsertId().toInt();
+                w.exec(QStringLiteral("insert into ordnung (person_fk, stimme_fk) values (%1, 9)").arg(p));
+                w.exec(QStringLiteral("call in_gastlist(%1, 'x', 'x', 9)").arg(p));
+            }
+            f.neuLaden();
+            f.neuSetzen();
+            QTest::qWaitFor([&] { return !f.gueteLaeuft(); }, 60000);
+            QMessageBox neu(QMessageBox::Information, person::PersonFenster::titel, messages.texts().value(1),
+                            QMessageBox::Ok, &f);
+            neu.show();
+            QTest::qWaitForWindowExposed(&neu);
+            neu.grab().save(out + QStringLiteral("/sitzplan_neu_setzen.png"));
+            neu.hide();
             dlg = std::make_unique<person::Tdlg_wuensche>(f.daten(), &f);
             dlg->show();
             QTimer::singleShot(300, [&] {
@@ -125,6 +165,15 @@ int main(int argc, char *argv[])
                 gast->show();
                 QTimer::singleShot(300, [&] {
                     gast->grab().save(out + QStringLiteral("/sitzplan_gast.png"));
+                    gast->hide();
+                    // The couple's table, as offered when nobody is of honour yet.
+                    person::Tdlg_brauttisch brauttisch(f.daten(), &f);
+                    for (int k = 0; k < 3; ++k)
+                        brauttisch.lstGaeste->item(k)->setCheckState(Qt::Checked);
+                    brauttisch.show();
+                    QTest::qWaitForWindowExposed(&brauttisch);
+                    brauttisch.grab().save(out + QStringLiteral("/sitzplan_brauttisch.png"));
+                    brauttisch.hide();
                     schreibePdf(f.daten(), Bericht::Tische, pdfs + QStringLiteral("/sitzplan_tische.pdf"), &fehler);
                     schreibePdf(f.daten(), Bericht::WerSitztWo, pdfs + QStringLiteral("/sitzplan_wer_sitzt_wo.pdf"),
                                 &fehler);
@@ -133,6 +182,33 @@ int main(int argc, char *argv[])
                     schreibePdf(f.daten(), Bericht::TischkartenA6,
                                 pdfs + QStringLiteral("/sitzplan_tischkarten_a6.pdf"), &fehler);
                     schreibePdf(f.daten(), Bericht::Plan, pdfs + QStringLiteral("/sitzplan_plan.pdf"), &fehler);
+                    // The kitchen's sheet from replies with meals, allergens and
+                    // dietary needs (the tables of the newer layout, made here).
+                    QSqlQuery k(db.dm().db_connection());
+                    for (const char *sql : {
+                             "CREATE TABLE IF NOT EXISTS `menue` (`menue_pk` mediumint(9) NOT NULL AUTO_INCREMENT "
+                             "PRIMARY KEY, `fest_fk` mediumint(9) NOT NULL, `name` varchar(30) NOT NULL, "
+                             "UNIQUE KEY (`fest_fk`,`name`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4",
+                             "CREATE TABLE IF NOT EXISTS `antwort` (`person_fk` mediumint(9) NOT NULL, `fest_fk` "
+                             "mediumint(9) NOT NULL, `eingeladen` tinyint(1) NOT NULL DEFAULT 1, `gesendet` date NULL, "
+                             "`antwort` char(1) NOT NULL DEFAULT 'O', `antwort_am` date NULL, `antwort_wie` varchar(10) "
+                             "NULL, `menue_fk` mediumint(9) NULL, PRIMARY KEY (`person_fk`,`fest_fk`)) ENGINE=InnoDB "
+                             "DEFAULT CHARSET=utf8mb4",
+                             "CREATE TABLE IF NOT EXISTS `person_allergen` (`person_fk` mediumint(9) NOT NULL, "
+                             "`allergen` tinyint NOT NULL, PRIMARY KEY (`person_fk`,`allergen`)) ENGINE=InnoDB",
+                             "ALTER TABLE person ADD COLUMN IF NOT EXISTS `ernaehrung` varchar(200) NULL",
+                             "INSERT IGNORE INTO menue (fest_fk, name) VALUES (9, 'Fisch'), (9, 'Fleisch'), (9, 'Vegetarisch')",
+                             "INSERT IGNORE INTO antwort (person_fk, fest_fk, antwort, menue_fk) SELECT o.person_fk, 9, 'Z', "
+                             "(SELECT menue_pk FROM menue WHERE fest_fk = 9 ORDER BY menue_pk LIMIT 1 OFFSET 0) + "
+                             "o.person_fk % 3 FROM ordnung o WHERE o.stimme_fk = 9 AND o.person_fk % 7 <> 0",
+                             "INSERT IGNORE INTO person_allergen SELECT person_fk, 1 + person_fk % 14 FROM ordnung "
+                             "WHERE stimme_fk = 9 AND person_fk % 5 = 0",
+                             "UPDATE person SET ernaehrung = 'vegan' WHERE person_pk % 11 = 0",
+                             "UPDATE person SET ernaehrung = 'kein Alkohol' WHERE person_pk % 13 = 0"})
+                        k.exec(QString::fromUtf8(sql));
+                    Kueche kueche;
+                    kuecheLaden(db.dm().db_connection(), 9, kueche, &fehler);
+                    schreibeKuechenblatt(f.daten(), kueche, pdfs + QStringLiteral("/sitzplan_kueche.pdf"), &fehler);
                     app.quit();
                 });
             });

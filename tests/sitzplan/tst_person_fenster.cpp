@@ -9,13 +9,22 @@
 #include "person/person_fenster.h"
 #include "person/start.h"
 #include "sitzplan/berichte.h"
+#include "platform/registry.h"
+#include "sitzplan/grundriss.h"
 #include "test_env.h"
 
 #include <QAction>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
 #include <cmath>
 #include <QComboBox>
+#include <QCompleter>
+#include <QPushButton>
+#include <QListWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QProgressBar>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -62,9 +71,21 @@ private slots:
     void guestEditOnAKilledConnectionChangesNothing();
     void guestEditOfTwoPlanners_data();
     void guestEditOfTwoPlanners();
+    void initialsShownAsStoredAreNoEdit();
     void eventPickerWithoutArgumentAsksTheUser();
     void seatNamesNeverCoverEachOther_data();
     void seatNamesNeverCoverEachOther();
+    void newTablesGoToAFreeSpot_data();
+    void newTablesGoToAFreeSpot();
+    void toolbarButtonsStayInPlace();
+    void wishPickerIsSortedByNameAndSearched();
+    void windowKeepsItsSizeAndPlace();
+    void qualityFigureFollowsTheAutomaticPlan();
+    void qualityOfAPlanChangedMeanwhileIsNotShown();
+    void qualityComputationIsStopped();
+    void reseatingAfterADeclineAndAnAdditionKeepsTheOthers();
+    void coupleTableIsOfferedWhenNobodyIsOfHonour_data();
+    void coupleTableIsOfferedWhenNobodyIsOfHonour();
 
 private:
     QString sitze()
@@ -83,6 +104,7 @@ private:
         d.tische.push_back({{QStringLiteral("Fremder Tisch"), Form::Eckig, 6, false}, 0, 0, 0, 1});
         QCOMPARE(anderer.speichern(d, &fehler), Speicher::Ergebnis::Gespeichert);
     }
+    std::unique_ptr<TempHome> m_home;
     std::unique_ptr<FakeMessages> m_messages;
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<person::PersonFenster> m_f;
@@ -91,6 +113,7 @@ private:
 
 void TestPersonFenster::init()
 {
+    m_home = std::make_unique<TempHome>();
     m_messages = std::make_unique<FakeMessages>();
     m_db = std::make_unique<TestDatabase>();
     REQUIRE_DB(*m_db);
@@ -114,6 +137,7 @@ void TestPersonFenster::cleanup()
     m_f.reset();
     m_db.reset();
     m_messages.reset();
+    m_home.reset();
 }
 
 void TestPersonFenster::guestsAreListedUnseatedFirst()
@@ -734,6 +758,47 @@ void TestPersonFenster::guestEditOfTwoPlanners()
         QCOMPARE(m_db->value(QStringLiteral("select name from sp_tisch")), QStringLiteral("Rosen"));
 }
 
+// Initials stored with blanks around them (another program's list) are
+// shown as stored; left untouched in the dialog they are no edit of the
+// user's, so another planner's new initials are kept without a question.
+void TestPersonFenster::initialsShownAsStoredAreNoEdit()
+{
+    const int gastPk = m_f->daten().gaeste[0].gastPk;
+    QVERIFY(m_db->exec(QStringLiteral("update gast set initialen = ' H M ' where gast_pk = %1").arg(gastPk)));
+    QVERIFY(m_f->neuLaden());
+    QSqlDatabase zweite = QSqlDatabase::cloneDatabase(m_db->dm().db_connection(), QStringLiteral("anderer"));
+    QVERIFY(zweite.open());
+    {
+        Speicher anderer(zweite);
+        PlanDaten seins;
+        QString fehler;
+        QVERIFY(anderer.laden(4, seins, &fehler));
+        seins.gaeste[seins.gastIndex(gastPk)].initialen = QStringLiteral("BB");
+        QCOMPARE(anderer.speichern(seins, &fehler), Speicher::Ergebnis::Gespeichert);
+    }
+    zweite.close();
+    zweite = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("anderer"));
+    QStringList gezeigt;
+    card::setDialogRunner([&](QDialog &d) {
+        auto *g = qobject_cast<person::Tdlg_gast *>(&d);
+        if (!g)
+            return int(QDialog::Rejected);
+        gezeigt << g->edtInitialen->text();
+        if (gezeigt.size() > 1)
+            return int(QDialog::Rejected);
+        g->edtWert[0]->setText(QStringLiteral("7"));
+        return int(QDialog::Accepted);
+    });
+    m_f->gastBearbeiten(gastPk);
+    QCOMPARE(gezeigt, QStringList(" H M "));
+    QVERIFY2(m_messages->texts().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+    QCOMPARE(m_db->value(QStringLiteral("select concat(initialen, '/', ifnull(wert1, '-')) from gast where "
+                                        "gast_pk = %1")
+                             .arg(gastPk)),
+             QStringLiteral("BB/7"));
+}
+
 void TestPersonFenster::eventPickerWithoutArgumentAsksTheUser()
 {
     QStringList angeboten;
@@ -760,10 +825,14 @@ void TestPersonFenster::seatNamesNeverCoverEachOther_data()
 {
     QTest::addColumn<int>("form");
     QTest::addColumn<int>("plaetze");
-    QTest::newRow("rund 8") << int(Form::Rund) << 8;
-    QTest::newRow("rund 12") << int(Form::Rund) << 12;
-    QTest::newRow("eckig 10") << int(Form::Eckig) << 10;
-    QTest::newRow("Brauttisch 6") << int(Form::Ehrentafel) << 6;
+    QTest::addColumn<bool>("ganz"); // room for every name whole
+    QTest::newRow("rund 8") << int(Form::Rund) << 8 << true;
+    QTest::newRow("rund 12") << int(Form::Rund) << 12 << true;
+    QTest::newRow("rund 18") << int(Form::Rund) << 18 << true;
+    // Seats so close that the names beside the table take one line each.
+    QTest::newRow("rund 24") << int(Form::Rund) << 24 << false;
+    QTest::newRow("eckig 10") << int(Form::Eckig) << 10 << true;
+    QTest::newRow("Brauttisch 6") << int(Form::Ehrentafel) << 6 << true;
 }
 
 // Long names on every seat of a table: no two labels overlap, none covers
@@ -772,6 +841,7 @@ void TestPersonFenster::seatNamesNeverCoverEachOther()
 {
     QFETCH(int, form);
     QFETCH(int, plaetze);
+    QFETCH(bool, ganz);
     QVERIFY(m_db->exec(QStringLiteral("update person set name = concat('Hofstetter-', name), "
                                       "vorname = concat('Annemarie ', vorname)")));
     for (int i = 3; i < plaetze; ++i) {
@@ -790,18 +860,36 @@ void TestPersonFenster::seatNamesNeverCoverEachOther()
         d.gaeste[i].platz = i;
     }
     QVERIFY(m_f->aendern(d, QStringLiteral("alle")));
-    QList<QRectF> namen, sitze;
+    // A name may take two lines: its label is all of them.
+    QMap<int, QRectF> label;
+    QMap<int, QStringList> zeilen;
+    QList<QRectF> sitze;
     QSet<qreal> reihen;
-    for (QGraphicsItem *item : m_f->szene()->items()) {
-        if (item->data(0).toString() == QLatin1String("name"))
-            namen << item->sceneBoundingRect();
-        else if (item->data(0).toString() == QLatin1String("sitz")) {
+    const QList<QGraphicsItem *> items = m_f->szene()->items(Qt::AscendingOrder);
+    for (QGraphicsItem *item : items) {
+        if (item->data(0).toString() == QLatin1String("name")) {
+            const int gast = item->data(1).toInt();
+            label[gast] = label.value(gast).united(item->sceneBoundingRect());
+            zeilen[gast] << static_cast<QGraphicsSimpleTextItem *>(item)->text();
+        } else if (item->data(0).toString() == QLatin1String("sitz")) {
             sitze << item->sceneBoundingRect();
             reihen << std::round(item->sceneBoundingRect().center().y());
         }
     }
+    const QList<QRectF> namen = label.values();
     QCOMPARE(namen.size(), plaetze);
     QCOMPARE(sitze.size(), plaetze);
+    // Every name whole where there is room, else at least its first name.
+    for (auto it = zeilen.begin(); it != zeilen.end(); ++it) {
+        const GastZeile &g = m_f->daten().gaeste[m_f->daten().gastIndex(it.key())];
+        const QString gezeigt = it.value().join(QLatin1Char(' '));
+        if (ganz || !gezeigt.endsWith(QChar(0x2026)))
+            QCOMPARE(gezeigt, g.anzeigename());
+        else
+            QVERIFY2(g.anzeigename().startsWith(gezeigt.chopped(1)) &&
+                         gezeigt.startsWith(g.vorname),
+                     qPrintable(gezeigt));
+    }
     for (int a = 0; a < namen.size(); ++a) {
         for (int b = a + 1; b < namen.size(); ++b)
             QVERIFY2(!namen[a].intersects(namen[b]), qPrintable(QStringLiteral("%1 / %2").arg(a).arg(b)));
@@ -810,6 +898,333 @@ void TestPersonFenster::seatNamesNeverCoverEachOther()
     }
     if (Form(form) == Form::Ehrentafel)
         QCOMPARE(reihen.size(), 1);
+}
+
+void TestPersonFenster::newTablesGoToAFreeSpot_data()
+{
+    // Tables there before: x, y, turn, size of each (a head table first).
+    QTest::addColumn<QList<QList<double>>>("vorher");
+    QTest::newRow("head table where the second table went") << QList<QList<double>>{{320, 0, 0, 1}};
+    QTest::newRow("head table and a row moved by hand")
+        << QList<QList<double>>{{0, 0, 0, 1}, {700, 0, 0, 1}, {0, 500, 0, 1}};
+    QTest::newRow("turned and enlarged") << QList<QList<double>>{{200, 150, 90, 1.6}, {-400, 0, 45, 1}};
+}
+
+// Five tables added one after the other: each on floor no other table's
+// seats and names take, none over the head table.
+void TestPersonFenster::newTablesGoToAFreeSpot()
+{
+    QFETCH(QList<QList<double>>, vorher);
+    PlanDaten d = m_f->daten();
+    for (int k = 0; k < vorher.size(); ++k) {
+        TischZeile z{{k == 0 ? QStringLiteral("Brauttisch") : QStringLiteral("Alt %1").arg(k),
+                      k == 0 ? Form::Ehrentafel : Form::Rund, k == 0 ? 6 : 10, k == 0},
+                     vorher[k][0], vorher[k][1], vorher[k][2], vorher[k][3]};
+        d.tische.push_back(z);
+    }
+    QVERIFY(m_f->aendern(d, QStringLiteral("vorher")));
+    const Form formen[] = {Form::Rund, Form::Eckig, Form::Rund, Form::Ehrentafel, Form::Rund};
+    for (Form f : formen) {
+        m_f->tischHinzufuegen(f, f == Form::Ehrentafel ? 6 : 8);
+        const std::vector<TischZeile> &t = m_f->daten().tische;
+        const QRectF neu = tischFlaeche(t.back());
+        for (size_t k = 0; k + 1 < t.size(); ++k)
+            QVERIFY2(!neu.intersects(tischFlaeche(t[k])),
+                     qPrintable(QStringLiteral("%1 over %2").arg(t.back().tisch.name, t[k].tisch.name)));
+    }
+    // Stored where they were placed.
+    QCOMPARE(m_db->value(QStringLiteral("select count(distinct x, y) from sp_tisch")),
+             QString::number(vorher.size() + 5));
+}
+
+// The buttons keep their places whatever the change to undo is called, and
+// none falls behind the toolbar's end; the change is in the tooltip.
+void TestPersonFenster::toolbarButtonsStayInPlace()
+{
+    auto *bar = m_f->findChild<QToolBar *>(QStringLiteral("tb_sitzplan"));
+    QVERIFY(bar);
+    const auto lagen = [&] {
+        QList<QRect> r;
+        for (QAction *a : bar->actions())
+            if (QWidget *w = bar->widgetForAction(a))
+                r << (w->isVisible() ? w->geometry() : QRect());
+        return r;
+    };
+    const QList<QRect> vorher = lagen();
+    for (const QRect &r : vorher) {
+        QVERIFY(r.isValid()); // shown, not in the overflow menu
+        QVERIFY(bar->rect().contains(r));
+    }
+    QVERIFY(QTest::qWaitFor([&] { return m_f->isVisible(); }));
+    m_f->tischHinzufuegen(Form::Rund, 4);
+    m_f->setzeGast(m_f->daten().gaeste[1].gastPk, 0, -1);
+    QAction *undo = m_f->findChild<QAction *>(QStringLiteral("act_undo"));
+    QAction *redo = m_f->findChild<QAction *>(QStringLiteral("act_redo"));
+    QCOMPARE(undo->text(), QStringLiteral("Rückgängig"));
+    QCOMPARE(undo->toolTip(), QStringLiteral("Rückgängig: Anna Bärtschi an Tisch 1"));
+    QVERIFY(undo->isEnabled());
+    QVERIFY(!redo->isEnabled());
+    QCOMPARE(lagen(), vorher);
+    undo->trigger();
+    QCOMPARE(sitze(), QString());
+    QCOMPARE(redo->text(), QStringLiteral("Wiederholen"));
+    QCOMPARE(redo->toolTip(), QStringLiteral("Wiederholen: Anna Bärtschi an Tisch 1"));
+    QCOMPARE(undo->toolTip(), QStringLiteral("Rückgängig: Tisch 1 hinzugefügt"));
+    QCOMPARE(lagen(), vorher);
+    redo->trigger();
+    QCOMPARE(sitze(), QStringLiteral("%1@Tisch 1/0").arg(m_anna));
+}
+
+// German order: umlauts beside their vowel, case ignored; typing a part of
+// a name finds the guest, and the wish goes to the guest picked.
+void TestPersonFenster::wishPickerIsSortedByNameAndSearched()
+{
+    const QStringList namen{QStringLiteral("Özdemir"), QStringLiteral("Ober"), QStringLiteral("von Arx"),
+                            QStringLiteral("Ärni"), QStringLiteral("Albrecht"), QStringLiteral("Zürcher")};
+    for (const QString &n : namen) {
+        const int p = insertGuest(*m_db, n, QStringLiteral("Eva"));
+        QVERIFY(execBound(*m_db, QStringLiteral("update person set eingeladen = 1 where person_pk = ?"), {p}));
+        QVERIFY(execBound(*m_db, QStringLiteral("insert into ordnung (person_fk, stimme_fk) values (?, 4)"), {p}));
+        QVERIFY(execBound(*m_db, QStringLiteral("call in_gastlist(?, 'x', 'x', 4)"), {p}));
+    }
+    QVERIFY(m_f->neuLaden());
+    bool gesehen = false;
+    card::setDialogRunner([&](QDialog &d) {
+        auto *dlg = qobject_cast<person::Tdlg_wuensche *>(&d);
+        if (!dlg)
+            return int(QDialog::Rejected);
+        QStringList reihe;
+        for (int k = 0; k < dlg->cmbA->count(); ++k)
+            reihe << dlg->cmbA->itemText(k);
+        [&] {
+            QCOMPARE(reihe, QStringList({QStringLiteral("Albrecht, Eva"), QStringLiteral("Ärni, Eva"),
+                                         QStringLiteral("Bärtschi, Anna"), QStringLiteral("Meier, Zoë"),
+                                         QStringLiteral("Müller, Hans"), QStringLiteral("Ober, Eva"),
+                                         QStringLiteral("Özdemir, Eva"), QStringLiteral("von Arx, Eva"),
+                                         QStringLiteral("Zürcher, Eva")}));
+            QCompleter *c = dlg->cmbB->completer();
+            c->setCompletionPrefix(QStringLiteral("DEM"));
+            QCOMPARE(c->completionCount(), 1);
+            QCOMPARE(c->currentCompletion(), QStringLiteral("Özdemir, Eva"));
+        }();
+        // The soft table wishes are offered beside the others.
+        [&] {
+            QCOMPARE(dlg->cmbArt->count(), 7);
+            QCOMPARE(dlg->cmbArt->itemText(dlg->cmbArt->findData(int(Art::GernGleicherTisch))),
+                     QStringLiteral("gern am selben Tisch"));
+            QCOMPARE(dlg->cmbArt->itemText(dlg->cmbArt->findData(int(Art::LieberNichtGleicherTisch))),
+                     QStringLiteral("lieber nicht am selben Tisch"));
+        }();
+        dlg->cmbA->setEditText(QStringLiteral("Ober, Eva"));
+        dlg->cmbB->setEditText(QStringLiteral("Özdemir, Eva"));
+        dlg->cmbArt->setCurrentIndex(dlg->cmbArt->findData(int(Art::GernGleicherTisch)));
+        dlg->spnGewicht->setValue(8);
+        dlg->findChild<QPushButton *>(QStringLiteral("btn_hinzufuegen"))->click();
+        // A name that is no guest adds nothing.
+        dlg->cmbB->setEditText(QStringLiteral("Niemand"));
+        dlg->findChild<QPushButton *>(QStringLiteral("btn_hinzufuegen"))->click();
+        gesehen = true;
+        return int(QDialog::Accepted);
+    });
+    m_f->wuenscheBearbeiten();
+    QVERIFY(gesehen);
+    QCOMPARE(m_db->value(QStringLiteral("select group_concat(concat(pa.name, '/', pb.name, '/', w.art, '/', w.gewicht)) from sp_wunsch w "
+                                        "join gast a on a.gast_pk = w.gast_a join person pa on pa.person_pk = a.person_fk "
+                                        "join gast b on b.gast_pk = w.gast_b join person pb on pb.person_pk = b.person_fk")),
+             QStringLiteral("Ober/Özdemir/5/8"));
+}
+
+void TestPersonFenster::windowKeepsItsSizeAndPlace()
+{
+    m_f->resize(910, 630);
+    m_f->move(37, 41);
+    QVERIFY(QTest::qWaitFor([&] { return m_f->size() == QSize(910, 630); }));
+    const QPoint ecke = m_f->pos();
+    m_f->close();
+    m_f.reset();
+    person::PersonFenster wieder(m_db->dm().db_connection(), 4, true);
+    QCOMPARE(wieder.size(), QSize(910, 630));
+    QCOMPARE(wieder.pos(), ecke);
+    // A damaged value leaves the first size.
+    {
+        platform::Registry r;
+        r.writeInteger(person::PersonFenster::registryKey, QStringLiteral("width"), 3);
+    }
+    person::PersonFenster erst(m_db->dm().db_connection(), 4, true);
+    QCOMPARE(erst.size(), QSize(1200, 800));
+}
+
+// After the automatic plan: the wishes met and the points' sources in its
+// message, then the proven figure in the status bar once the solver is done.
+void TestPersonFenster::qualityFigureFollowsTheAutomaticPlan()
+{
+    m_f->tischHinzufuegen(Form::Rund, 2);
+    m_f->tischHinzufuegen(Form::Rund, 2);
+    PlanDaten d = m_f->daten();
+    d.wuensche = {{d.gaeste[0].gastPk, d.gaeste[1].gastPk, Art::NichtGleicherTisch, 1},
+                  {d.gaeste[0].gastPk, d.gaeste[1].gastPk, Art::Nebeneinander, 50},
+                  {d.gaeste[1].gastPk, d.gaeste[2].gastPk, Art::GernGleicherTisch, 3}};
+    QVERIFY(m_f->aendern(d, QStringLiteral("Wünsche")));
+    m_f->automatisch(false);
+    QCOMPARE(m_messages->texts().size(), 1);
+    const QString text = m_messages->texts().first();
+    QVERIFY2(text.contains(QStringLiteral("\nHans Müller – Anna Bärtschi: nebeneinander\n")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("\n2 von 3 Wünschen erfüllt. Bewertung: 3 Punkte (3 aus erfüllten Wünschen).")),
+             qPrintable(text));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_f->gueteLaeuft(), 60000);
+    QCOMPARE(m_f->gueteKurz(), QStringLiteral("2 von 3 Wünschen erfüllt · Bestmöglicher Plan"));
+    QVERIFY2(m_f->gueteVoll().contains(QStringLiteral("Bestmöglicher Plan: kein Plan erreicht mehr als 3 Punkte (bewiesen).")),
+             qPrintable(m_f->gueteVoll()));
+    // By hand a worse plan: Zoë back in the list, away from Anna. Asked
+    // for, the figure says how far it is.
+    m_f->setzeGast(m_zoe > 0 ? m_f->daten().gaeste[2].gastPk : 0, -1, -1);
+    m_f->findChild<QAction *>(QStringLiteral("act_guete"))->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_f->gueteLaeuft(), 60000);
+    QCOMPARE(m_f->gueteKurz(), QStringLiteral("1 von 3 Wünschen erfüllt · mindestens 0 % des bestmöglichen Plans"));
+    QVERIFY2(m_f->gueteVoll().contains(QStringLiteral("kein Plan erreicht mehr als 3 Punkte (bewiesen), 3 Punkte mehr als dieser.")),
+             qPrintable(m_f->gueteVoll()));
+    QCOMPARE(m_messages->texts().size(), 1);
+}
+
+// The window is not kept waiting: a change while the solver runs is made
+// at once, and the figure of the plan before is not shown for it.
+void TestPersonFenster::qualityOfAPlanChangedMeanwhileIsNotShown()
+{
+    m_f->tischHinzufuegen(Form::Rund, 4);
+    m_f->setzeGast(m_hans, 0, 0);
+    m_f->gueteBerechnen();
+    QVERIFY(m_f->gueteLaeuft());
+    m_f->setzeGast(m_f->daten().gaeste[1].gastPk, 0, 1);
+    QCOMPARE(sitze().count(QLatin1Char('@')), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_f->gueteLaeuft(), 60000);
+    QCOMPARE(m_f->gueteKurz(), QStringLiteral("Der Plan wurde geändert: Güte neu berechnen"));
+}
+
+void TestPersonFenster::qualityComputationIsStopped()
+{
+    m_f->tischHinzufuegen(Form::Rund, 4);
+    m_f->gueteBerechnen();
+    auto *stopp = m_f->findChild<QToolButton *>(QStringLiteral("btn_guete_abbrechen"));
+    QVERIFY(stopp && stopp->isVisible());
+    QVERIFY(m_f->findChild<QProgressBar *>(QStringLiteral("bar_guete"))->isVisible());
+    stopp->click();
+    QVERIFY(!m_f->gueteLaeuft());
+    QVERIFY(!stopp->isVisible());
+    QCOMPARE(m_f->gueteKurz(), QStringLiteral("Berechnung abgebrochen"));
+    // Nothing comes later from the stopped run.
+    QTest::qWait(0);
+    QCOMPARE(m_f->gueteKurz(), QStringLiteral("Berechnung abgebrochen"));
+}
+
+// Anna declines, Eva comes: Eva takes a seat, Hans and Zoë keep theirs, and
+// the PDF of the changed cards holds Eva's card only.
+void TestPersonFenster::reseatingAfterADeclineAndAnAdditionKeepsTheOthers()
+{
+    m_f->tischHinzufuegen(Form::Rund, 4);
+    m_f->setzeGast(m_hans > 0 ? m_f->daten().gaeste[0].gastPk : 0, 0, 0);
+    m_f->setzeGast(m_f->daten().gaeste[1].gastPk, 0, 1);
+    m_f->setzeGast(m_f->daten().gaeste[2].gastPk, 0, 2);
+    QVERIFY(execBound(*m_db, QStringLiteral("update person set eingeladen = 0 where person_pk = ?"), {m_anna}));
+    const int eva = insertGuest(*m_db, QStringLiteral("Neu"), QStringLiteral("Eva"));
+    QVERIFY(execBound(*m_db, QStringLiteral("update person set eingeladen = 1 where person_pk = ?"), {eva}));
+    QVERIFY(execBound(*m_db, QStringLiteral("insert into ordnung (person_fk, stimme_fk) values (?, 4)"), {eva}));
+    QVERIFY(execBound(*m_db, QStringLiteral("call in_gastlist(?, 'x', 'x', 4)"), {eva}));
+    QVERIFY(m_f->neuLaden());
+    m_f->findChild<QAction *>(QStringLiteral("act_neu_setzen"))->trigger();
+    QCOMPARE(m_messages->texts().size(), 1);
+    // Anna's seat went with the reload already (she may not be seated).
+    QVERIFY2(m_messages->texts().first().startsWith(QStringLiteral(
+                 "0 Gäste umgesetzt, 1 neu gesetzt, 0 ohne Platz. Neu drucken: Tischkarten von Eva Neu. "
+                 "Listen der Tische Tisch 1.")),
+             qPrintable(m_messages->texts().first()));
+    const QString jetzt = sitze();
+    QVERIFY2(jetzt.contains(QStringLiteral("%1@Tisch 1/0").arg(m_hans)), qPrintable(jetzt));
+    QVERIFY2(jetzt.contains(QStringLiteral("%1@Tisch 1/2").arg(m_zoe)), qPrintable(jetzt));
+    QVERIFY2(jetzt.contains(QStringLiteral("%1@Tisch 1/").arg(eva)), qPrintable(jetzt));
+    QVERIFY2(!jetzt.contains(QStringLiteral("%1@").arg(m_anna)), qPrintable(jetzt));
+    QTemporaryDir dir;
+    const QString datei = dir.filePath(QStringLiteral("geaendert.pdf"));
+    QString vorschlag;
+    person::PersonFenster::setDateiWahl([&](QWidget *, const QString &v) {
+        vorschlag = v;
+        return datei;
+    });
+    m_f->findChild<QAction *>(QStringLiteral("act_pdf_geaendert"))->trigger();
+    person::PersonFenster::setDateiWahl({});
+    QCOMPARE(vorschlag, QStringLiteral("Geänderte Tischkarten Hochzeit.pdf"));
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {datei, QStringLiteral("-")});
+    QVERIFY(p.waitForFinished());
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    QCOMPARE(text.count(QStringLiteral("Eva Neu")), 1);
+    QCOMPARE(text.count(QStringLiteral("Müller")), 0);
+    QCOMPARE(text.count(QStringLiteral("Meier")), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_f->gueteLaeuft(), 60000);
+}
+
+void TestPersonFenster::coupleTableIsOfferedWhenNobodyIsOfHonour_data()
+{
+    QTest::addColumn<QString>("fall");
+    QTest::newRow("couple chosen") << QStringLiteral("gewaehlt");
+    QTest::newRow("declined") << QStringLiteral("abgelehnt");
+    QTest::newRow("guest of honour set before") << QStringLiteral("ehrengast");
+}
+
+// A head table and nobody of honour: before the plan the couple's table is
+// offered; who is checked sits there, stored as of honour.
+void TestPersonFenster::coupleTableIsOfferedWhenNobodyIsOfHonour()
+{
+    QFETCH(QString, fall);
+    m_f->tischHinzufuegen(Form::Ehrentafel, 6);
+    m_f->tischHinzufuegen(Form::Rund, 4);
+    if (fall == QLatin1String("ehrengast")) {
+        PlanDaten d = m_f->daten();
+        d.gaeste[1].ehrengast = true; // Anna
+        QVERIFY(m_f->aendern(d, QStringLiteral("Ehrengast")));
+    }
+    int gefragt = 0;
+    QStringList angeboten;
+    card::setDialogRunner([&](QDialog &d) {
+        auto *dlg = qobject_cast<person::Tdlg_brauttisch *>(&d);
+        if (!dlg)
+            return int(QDialog::Rejected);
+        ++gefragt;
+        for (int k = 0; k < dlg->lstGaeste->count(); ++k)
+            angeboten << dlg->lstGaeste->item(k)->text();
+        // The search hides the others.
+        dlg->edtSuche->setText(QStringLiteral("mül"));
+        int sichtbar = 0;
+        for (int k = 0; k < dlg->lstGaeste->count(); ++k)
+            sichtbar += !dlg->lstGaeste->item(k)->isHidden();
+        if (sichtbar != 1)
+            return int(QDialog::Rejected);
+        for (int k = 0; k < dlg->lstGaeste->count(); ++k)
+            if (dlg->lstGaeste->item(k)->text() != QStringLiteral("Bärtschi, Anna"))
+                dlg->lstGaeste->item(k)->setCheckState(Qt::Checked); // Hans and Zoë
+        return int(fall == QLatin1String("gewaehlt") ? QDialog::Accepted : QDialog::Rejected);
+    });
+    m_f->automatisch(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_f->gueteLaeuft(), 60000);
+    QCOMPARE(gefragt, fall == QLatin1String("ehrengast") ? 0 : 1);
+    if (gefragt)
+        QCOMPARE(angeboten, QStringList({QStringLiteral("Bärtschi, Anna"), QStringLiteral("Meier, Zoë"),
+                                         QStringLiteral("Müller, Hans")}));
+    const QString amEhrentisch = m_db->value(QStringLiteral(
+        "select group_concat(g.person_fk order by g.person_fk) from sp_gast s join gast g on g.gast_pk = s.gast_fk "
+        "join sp_tisch t on t.tisch_pk = s.tisch_fk where t.ehrentisch"));
+    const QString ehre = m_db->value(QStringLiteral(
+        "select group_concat(g.person_fk order by g.person_fk) from sp_gast s join gast g on g.gast_pk = s.gast_fk "
+        "where s.ehrengast"));
+    if (fall == QLatin1String("gewaehlt")) {
+        QCOMPARE(ehre, QStringLiteral("%1,%2").arg(std::min(m_hans, m_zoe)).arg(std::max(m_hans, m_zoe)));
+        QCOMPARE(amEhrentisch, QStringLiteral("%1,%2").arg(std::min(m_hans, m_zoe)).arg(std::max(m_hans, m_zoe)));
+        QCOMPARE(ehre, amEhrentisch);
+    } else if (fall == QLatin1String("ehrengast")) {
+        QCOMPARE(amEhrentisch, QString::number(m_anna));
+    } else {
+        QCOMPARE(ehre, QString());
+        QCOMPARE(amEhrentisch, QString());
+    }
 }
 
 QTEST_MAIN(TestPersonFenster)

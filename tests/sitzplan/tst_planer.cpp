@@ -1,7 +1,10 @@
 #include "sitzplan/beispiel.h"
 #include "sitzplan/exakt.h"
+#include "sitzplan/guete.h"
+#include "sitzplan/neusetzen.h"
 #include "sitzplan/planer.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <random>
@@ -27,11 +30,19 @@ private slots:
     void lockedGuestsKeepTheirSeats();
     void greedyLeavesTheRestUnseatedWhenTablesAreFull();
     void searchLeavesGuestsWithoutASeatAlone();
+    void qualityNamesTheWishesMetAndTheScoresSources();
+    void qualitySaysBestWhereTheModelProvesIt_data();
+    void qualitySaysBestWhereTheModelProvesIt();
+    void boundIsNeverBelowALongerRun();
+    void stoppedBoundEndsSoon();
+    void reseatingMovesFewGuests_data();
+    void reseatingMovesFewGuests();
 };
 
 namespace {
 
-Problem zufallsProblem(uint64_t saat, int gaeste, int tische, int plaetze, int wuensche, bool hart)
+Problem zufallsProblem(uint64_t saat, int gaeste, int tische, int plaetze, int wuensche, bool hart,
+                       bool tischWuensche = false)
 {
     std::mt19937_64 rng(saat);
     Problem p;
@@ -50,8 +61,13 @@ Problem zufallsProblem(uint64_t saat, int gaeste, int tische, int plaetze, int w
         do
             w.b = int(rng() % gaeste);
         while (w.b == w.a);
-        const int art = int(rng() % (hart ? 5 : 3));
-        w.art = hart ? Art(art) : std::array{Art::Nebeneinander, Art::InDerNaehe, Art::NichtNebeneinander}[art];
+        const int art = int(rng() % (tischWuensche ? (hart ? 7 : 5) : hart ? 5 : 3));
+        if (tischWuensche)
+            w.art = std::array{Art::GernGleicherTisch, Art::LieberNichtGleicherTisch, Art::Nebeneinander,
+                               Art::NichtNebeneinander, Art::GernGleicherTisch, Art::GleicherTisch,
+                               Art::NichtGleicherTisch}[art];
+        else
+            w.art = hart ? Art(art) : std::array{Art::Nebeneinander, Art::InDerNaehe, Art::NichtNebeneinander}[art];
         w.gewicht = 1 + int(rng() % 9);
         p.wuensche.push_back(w);
     }
@@ -77,6 +93,11 @@ void TestPlaner::scoreCountsEachKindOfWish_data()
     QTest::newRow("not next to, met") << int(Art::NichtNebeneinander) << 0 << 3 << 5 << 0;
     QTest::newRow("same table, hard, met") << int(Art::GleicherTisch) << 0 << 3 << 0 << 0;
     QTest::newRow("not same table, hard, broken") << int(Art::NichtGleicherTisch) << 1 << 3 << 0 << 1;
+    // Only the table counts, not the seats.
+    QTest::newRow("gladly same table, across it") << int(Art::GernGleicherTisch) << 0 << 3 << 5 << 0;
+    QTest::newRow("gladly same table, side by side") << int(Art::GernGleicherTisch) << 0 << 1 << 5 << 0;
+    QTest::newRow("rather not same table, across it") << int(Art::LieberNichtGleicherTisch) << 0 << 3 << 0 << 0;
+    QTest::newRow("rather not same table, two apart") << int(Art::LieberNichtGleicherTisch) << 1 << 2 << 0 << 0;
 }
 
 void TestPlaner::scoreCountsEachKindOfWish()
@@ -111,11 +132,15 @@ void TestPlaner::searchReachesTheProvenOptimum_data()
     QTest::addColumn<quint64>("saat");
     QTest::addColumn<bool>("hart");
     QTest::addColumn<bool>("extras");
-    QTest::newRow("soft wishes 1") << quint64(11) << false << false;
-    QTest::newRow("soft wishes 2") << quint64(12) << false << false;
-    QTest::newRow("hard and soft") << quint64(13) << true << false;
-    QTest::newRow("party: couples, head table, Herr/Frau, ratings, nobody alone") << quint64(14) << true << true;
-    QTest::newRow("party, another") << quint64(15) << true << true;
+    QTest::addColumn<bool>("tischWuensche");
+    QTest::newRow("soft wishes 1") << quint64(11) << false << false << false;
+    QTest::newRow("soft wishes 2") << quint64(12) << false << false << false;
+    QTest::newRow("hard and soft") << quint64(13) << true << false << false;
+    QTest::newRow("party: couples, head table, Herr/Frau, ratings, nobody alone") << quint64(14) << true << true << false;
+    QTest::newRow("party, another") << quint64(15) << true << true << false;
+    QTest::newRow("soft table wishes") << quint64(16) << false << false << true;
+    QTest::newRow("soft table wishes and hard ones") << quint64(19) << true << false << true;
+    QTest::newRow("soft table wishes, nobody alone") << quint64(18) << true << false << true;
 }
 
 void TestPlaner::searchReachesTheProvenOptimum()
@@ -123,11 +148,14 @@ void TestPlaner::searchReachesTheProvenOptimum()
     QFETCH(quint64, saat);
     QFETCH(bool, hart);
     QFETCH(bool, extras);
+    QFETCH(bool, tischWuensche);
     // Nine guests, three tables of four (one a head table): small enough for
     // the solver to prove its plan best, big enough that greedy misses it.
-    Problem p = extras ? beispielFest(9, 3, 4, 12, saat) : zufallsProblem(saat, 9, 3, 4, 12, hart);
+    Problem p = extras ? beispielFest(9, 3, 4, 12, saat) : zufallsProblem(saat, 9, 3, 4, 12, hart, tischWuensche);
     if (extras)
         p.einstellungen = {2, {3, 0, 0, 0, 0, 0}, 4};
+    if (tischWuensche && saat == 18)
+        p.einstellungen.alleinGewicht = 4;
     const ExaktErgebnis ex = loeseExakt(p, {}, 120);
     QVERIFY2(ex.geloest && ex.bewiesen, qPrintable(QStringLiteral("the solver proved no plan best: %1 %2 %3").arg(ex.geloest).arg(ex.bewiesen).arg(ex.plan.size())));
     QCOMPARE(bewerte(p, ex.plan).punkte, ex.punkte);
@@ -148,20 +176,23 @@ void TestPlaner::searchKeepsItsScoreMoveByMove_data()
     QTest::addColumn<int>("plaetze");
     QTest::addColumn<int>("wuensche");
     QTest::addColumn<bool>("fest");
+    QTest::addColumn<bool>("tischWuensche"); // soft wishes for the same table and against it besides
     // Round, rectangular and head tables, couples, Herr/Frau, ratings,
     // nobody alone; a table of two and one of three, where left and right
     // neighbour are one guest or the ring closes on itself.
-    QTest::newRow("wedding") << 60 << 8 << 9 << 100 << false;
-    QTest::newRow("tiny tables, locked guests") << 14 << 6 << 3 << 30 << true;
-    QTest::newRow("tables of two") << 10 << 6 << 2 << 20 << false;
+    QTest::newRow("wedding") << 60 << 8 << 9 << 100 << false << false;
+    QTest::newRow("tiny tables, locked guests") << 14 << 6 << 3 << 30 << true << false;
+    QTest::newRow("tables of two") << 10 << 6 << 2 << 20 << false << false;
     // Couples and families that change tables with one of their size, one
     // of their members locked.
-    QTest::newRow("wedding, locked guests") << 60 << 8 << 9 << 100 << true;
+    QTest::newRow("wedding, locked guests") << 60 << 8 << 9 << 100 << true << false;
     // Large enough for pieces of circles to change tables.
-    QTest::newRow("party, locked guests") << 320 << 32 << 11 << 540 << true;
+    QTest::newRow("party, locked guests") << 320 << 32 << 11 << 540 << true << false;
     // Every seat taken: couples change tables with couples, pieces with rows
     // that hold whole couples.
-    QTest::newRow("party at full tables, locked guests") << 320 << 32 << 10 << 540 << true;
+    QTest::newRow("party at full tables, locked guests") << 320 << 32 << 10 << 540 << true << false;
+    QTest::newRow("wedding, table wishes, locked guests") << 60 << 8 << 9 << 100 << true << true;
+    QTest::newRow("party, table wishes") << 320 << 32 << 10 << 540 << false << true;
 }
 
 void TestPlaner::searchKeepsItsScoreMoveByMove()
@@ -174,7 +205,14 @@ void TestPlaner::searchKeepsItsScoreMoveByMove()
     QFETCH(int, plaetze);
     QFETCH(int, wuensche);
     QFETCH(bool, fest);
+    QFETCH(bool, tischWuensche);
     Problem p = beispielFest(gaeste, tische, plaetze, wuensche, 7);
+    if (tischWuensche) {
+        std::mt19937_64 rng(3);
+        for (int k = 0; k < wuensche / 2; ++k)
+            p.wuensche.push_back({int(rng() % gaeste), int(rng() % gaeste),
+                                  k % 3 ? Art::GernGleicherTisch : Art::LieberNichtGleicherTisch, 1 + int(rng() % 9)});
+    }
     p.einstellungen = {2, {3, 1, 0, 0, 0, 0}, 4};
     p.gaeste[5].geschlecht = 0;
     p.gaeste[6].wert[0] = keinWert;
@@ -316,6 +354,231 @@ void TestPlaner::searchLeavesGuestsWithoutASeatAlone()
         QCOMPARE(bewerte(p, plan).unplatziert, 3);
         QVERIFY(bewerte(p, plan).punkte > bewerte(p, start).punkte); // 0 and 4 side by side
     }
+}
+
+// Six guests at two tables of four, seats fixed by hand: the wishes met
+// are counted against the seats, and the score's parts add up to it.
+void TestPlaner::qualityNamesTheWishesMetAndTheScoresSources()
+{
+    Problem p;
+    for (int i = 0; i < 6; ++i) {
+        Gast g;
+        g.name = QStringLiteral("G%1").arg(i);
+        g.geschlecht = 1 + i % 2;
+        g.wert[1] = i < 3 ? 1 : 2;
+        p.gaeste.push_back(g);
+    }
+    p.tische = {{QStringLiteral("A"), Form::Rund, 4, false}, {QStringLiteral("B"), Form::Rund, 4, false}};
+    // G0 G1 G2 at A on seats 0 1 2, G3 G4 at B on seats 0 2, G5 at A seat 3.
+    const Plan plan{{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 2}, {0, 3}};
+    p.wuensche = {{0, 1, Art::Nebeneinander, 4},            // met
+                  {0, 2, Art::Nebeneinander, 3},            // not: two apart
+                  {3, 4, Art::GernGleicherTisch, 6},        // met
+                  {1, 3, Art::LieberNichtGleicherTisch, 2}, // met
+                  {2, 5, Art::LieberNichtGleicherTisch, 5}, // not: both at A
+                  {0, 3, Art::NichtGleicherTisch, 1}};      // met (hard)
+    p.einstellungen.wechselGewicht = 10;
+    p.einstellungen.wertGewicht[1] = 100;
+    p.einstellungen.alleinGewicht = 1000;
+    const Guete g = guete(p, plan);
+    QCOMPARE(g.wuensche, 6);
+    QCOMPARE(g.erfuellt, 4);
+    QCOMPARE(g.nichtErfuellt, (std::vector<int>{1, 4}));
+    QCOMPARE(g.ausWuenschen, int64_t(4 + 6 + 2));
+    // Herr/Frau side by side: at A the ring G0-G1-G2-G5 is mixed all round
+    // (4 pairs); at B seats 0 and 2 are not side by side.
+    QCOMPARE(g.ausWechsel, int64_t(4 * 10));
+    // Value 1: G0 G1 G2 at A (3 pairs); value 2: G5 alone at A, G3 G4 at B (1 pair).
+    QCOMPARE(g.ausWerten, int64_t(4 * 100));
+    // G5 knows nobody; everyone else has someone they know at their table.
+    QCOMPARE(g.ausAllein, int64_t(0));
+    QCOMPARE(g.punkte, g.ausWuenschen + g.ausWechsel + g.ausWerten + g.ausAllein);
+    QCOMPARE(g.punkte, bewerte(p, plan).punkte);
+    const QStringList text = gueteText(p, g);
+    QCOMPARE(text.value(0), QStringLiteral("4 von 6 Wünschen erfüllt; 2 nicht: G0 – G2: nebeneinander; "
+                                           "G2 – G5: lieber nicht am selben Tisch"));
+    QCOMPARE(text.value(1), QStringLiteral("Bewertung: %1 Punkte (12 aus erfüllten Wünschen, 40 für Herr und Frau "
+                                           "nebeneinander, 400 für gleiche Werte am Tisch, 0 für Gäste allein unter "
+                                           "Fremden).")
+                                .arg(g.punkte));
+    // G4 alone at a third table: G3 and G4, who know only each other, lose.
+    p.tische.push_back({QStringLiteral("C"), Form::Rund, 4, false});
+    Plan allein = plan;
+    allein[4] = {2, 0};
+    const Guete h = guete(p, allein);
+    QCOMPARE(h.ausAllein, int64_t(-2 * 1000));
+    QCOMPARE(h.punkte, h.ausWuenschen + h.ausWechsel + h.ausWerten + h.ausAllein);
+}
+
+void TestPlaner::qualitySaysBestWhereTheModelProvesIt_data()
+{
+    QTest::addColumn<int>("gaeste");
+    QTest::addColumn<int>("tische");
+    QTest::addColumn<int>("plaetze");
+    QTest::addColumn<bool>("nurTische"); // only wishes about tables: the model per table is exact
+    QTest::addColumn<bool>("tischModell");
+    // Small enough for the seat model.
+    QTest::newRow("nine guests, seat wishes") << 9 << 3 << 4 << false << false;
+    // Forty guests: the model per table, exact for wishes about tables.
+    QTest::newRow("forty guests, table wishes") << 40 << 5 << 8 << true << true;
+}
+
+// The automatic plan on problems the model closes: the figure says best,
+// and a worse plan of the same problem is told how far it is.
+void TestPlaner::qualitySaysBestWhereTheModelProvesIt()
+{
+    QFETCH(int, gaeste);
+    QFETCH(int, tische);
+    QFETCH(int, plaetze);
+    QFETCH(bool, nurTische);
+    QFETCH(bool, tischModell);
+    Problem p = zufallsProblem(19, gaeste, tische, plaetze, gaeste * 2, true, true);
+    if (nurTische)
+        for (Wunsch &w : p.wuensche)
+            if (w.art == Art::Nebeneinander || w.art == Art::NichtNebeneinander)
+                w.art = Art::GernGleicherTisch;
+    const Plan plan = automatisch(p, {}, {1.0, 3, -1});
+    QCOMPARE(bewerte(p, plan).harteVerletzt, 0);
+    const Schranke s = schranke(p, plan, 60);
+    QVERIFY(s.bekannt);
+    QCOMPARE(s.tischModell, tischModell);
+    QVERIFY(!s.sitzeGeschaetzt);
+    const Guete g = guete(p, plan);
+    QCOMPARE(g.wert, s.wert);
+    const QStringList text = gueteText(p, g, &s);
+    QVERIFY2(text.last() == QStringLiteral("Bestmöglicher Plan: kein Plan erreicht mehr als %1 Punkte (bewiesen).")
+                                .arg(g.punkte),
+             qPrintable(text.join(QLatin1Char('\n'))));
+    // Two guests exchanged so that the plan holds its hard wishes and falls
+    // short: the figure says by how much.
+    Plan schwach = plan;
+    for (int i = 0; i < gaeste && schwach == plan; ++i)
+        for (int j = i + 1; j < gaeste && schwach == plan; ++j) {
+            Plan v = plan;
+            std::swap(v[i], v[j]);
+            if (v[i].tisch != v[j].tisch && bewerte(p, v).harteVerletzt == 0 && guete(p, v).wert < g.wert)
+                schwach = v;
+        }
+    QVERIFY(schwach != plan);
+    const Guete h = guete(p, schwach);
+    QVERIFY(h.wert < s.wert);
+    const QString zeile = gueteText(p, h, &s).last();
+    QVERIFY2(zeile.contains(QStringLiteral("%1 Punkte mehr als dieser").arg(s.wert - h.wert)), qPrintable(zeile));
+    if (s.wert > 0 && h.wert >= 0)
+        QVERIFY2(zeile.startsWith(QStringLiteral("Mindestens %1 % des bestmöglichen Plans")
+                                      .arg(int(std::floor(100.0 * double(h.wert) / double(s.wert))))),
+                 qPrintable(zeile));
+}
+
+// A wedding with seat wishes, Herr/Frau and ratings, too large to close:
+// the bound per table is a real bound, above every plan a longer search
+// reaches, and the figure says what it counts.
+void TestPlaner::boundIsNeverBelowALongerRun()
+{
+    Problem p = beispielFest(120, 15, 8, 240, 5);
+    p.einstellungen = {2, {3, 0, 0, 0, 0, 0}, 4};
+    const Plan kurz = automatisch(p, {}, {0.5, 1, -1});
+    const Schranke s = schranke(p, kurz, 5);
+    QVERIFY(s.bekannt);
+    QVERIFY(s.tischModell && s.sitzeGeschaetzt);
+    for (uint64_t saat = 1; saat <= 3; ++saat) {
+        const Plan lang = automatisch(p, {}, {3.0, saat, -1});
+        QCOMPARE(bewerte(p, lang).harteVerletzt, 0);
+        QVERIFY2(guete(p, lang).wert <= s.wert,
+                 qPrintable(QStringLiteral("%1 > %2").arg(guete(p, lang).wert).arg(s.wert)));
+    }
+    const QStringList text = gueteText(p, guete(p, kurz), &s);
+    QVERIFY2(text.last().startsWith(QStringLiteral("Die Grenze ist nach Tischen gerechnet")),
+             qPrintable(text.join(QLatin1Char('\n'))));
+}
+
+// Stopped before the solver starts, on a plan it would work on for two
+// minutes: nothing is solved, and the figure says it was stopped.
+void TestPlaner::stoppedBoundEndsSoon()
+{
+    Problem p = beispielFest(200, 20, 10, 400, 9);
+    p.einstellungen = {2, {3, 1, 0, 0, 0, 0}, 4};
+    const Plan plan = automatisch(p, {}, {0.3, 1, -1});
+    std::atomic<bool> abbruch{true};
+    QElapsedTimer uhr;
+    uhr.start();
+    const Schranke s = schranke(p, plan, 120, &abbruch);
+    QVERIFY(s.abgebrochen);
+    QVERIFY(!s.bekannt);
+    QVERIFY2(uhr.elapsed() < 60000, qPrintable(QString::number(uhr.elapsed())));
+    QCOMPARE(gueteText(p, guete(p, plan), &s).last(),
+             QStringLiteral("Die Berechnung des bestmöglichen Plans wurde abgebrochen."));
+}
+
+void TestPlaner::reseatingMovesFewGuests_data()
+{
+    QTest::addColumn<int>("absagen");
+    QTest::addColumn<int>("dazu");
+    QTest::newRow("two decline") << 2 << 0;
+    QTest::newRow("a couple comes, friends of seated guests") << 0 << 2;
+    QTest::newRow("one declines, two come") << 1 << 2;
+}
+
+// A wedding of 60 at 8 tables of 8, planned; then guests decline or come.
+// Mended with few changes, the newcomers get seats, every hard wish holds,
+// and few of the seated move, where a new plan moves most of them.
+void TestPlaner::reseatingMovesFewGuests()
+{
+    QFETCH(int, absagen);
+    QFETCH(int, dazu);
+    const Problem p = beispielFest(60, 8, 8, 100, 4);
+    const Plan vorher = automatisch(p, {}, {1.0, 1, -1});
+    QCOMPARE(bewerte(p, vorher).harteVerletzt, 0);
+    // Who declines goes with their wishes; the others keep their index order.
+    std::vector<int> bleibt;
+    for (int i = 0; i < 60; ++i)
+        if (i < 10 || i >= 10 + absagen) // guests 10, 11 decline
+            bleibt.push_back(i);
+    Problem q;
+    q.tische = p.tische;
+    q.einstellungen = p.einstellungen;
+    std::vector<int> neuerIndex(60, -1);
+    Plan start;
+    for (int i : bleibt) {
+        neuerIndex[i] = int(q.gaeste.size());
+        q.gaeste.push_back(p.gaeste[i]);
+        start.push_back(vorher[i]);
+    }
+    for (const Wunsch &w : p.wuensche)
+        if (neuerIndex[w.a] >= 0 && neuerIndex[w.b] >= 0)
+            q.wuensche.push_back({neuerIndex[w.a], neuerIndex[w.b], w.art, w.gewicht});
+    const int alt = int(q.gaeste.size());
+    for (int k = 0; k < dazu; ++k) {
+        Gast g;
+        g.name = QStringLiteral("Neu%1").arg(k);
+        g.geschlecht = 1 + k % 2;
+        q.gaeste.push_back(g);
+        start.push_back({});
+        q.wuensche.push_back({alt + k, 3 + 7 * k, Art::GernGleicherTisch, 5});
+    }
+    if (dazu == 2)
+        q.wuensche.push_back({alt, alt + 1, Art::GleicherTisch, 1});
+    // A wish among the seated met nowhere yet keeps the search busy.
+    const Plan plan = neuSetzen(q, start, {1.0, 2, -1});
+    const Bewertung b = bewerte(q, plan);
+    QCOMPARE(b.harteVerletzt, 0);
+    QCOMPARE(b.unplatziert, 0);
+    const int bewegt = umgesetzt(start, plan);
+    QVERIFY2(bewegt <= 4, qPrintable(QString::number(bewegt)));
+    // Never more guests not of honour at the head table than before, or
+    // than the other tables' seats make needed.
+    int andere = 0, sitzeAnders = 0;
+    for (const Gast &g : q.gaeste)
+        andere += !g.ehrengast;
+    for (const Tisch &t : q.tische)
+        sitzeAnders += t.ehrentisch ? 0 : t.plaetze;
+    QVERIFY(guete(q, plan).fremdeAmEhrentisch <= std::max(guete(q, start).fremdeAmEhrentisch, andere - sitzeAnders));
+    const Plan neu = automatisch(q, {}, {1.0, 2, -1});
+    QVERIFY2(umgesetzt(start, neu) > 20, qPrintable(QString::number(umgesetzt(start, neu))));
+    // Where moving pays clearly it is done: with no threshold the seated
+    // move to gain, and the plan scores at least as much.
+    const Plan frei = neuSetzen(q, start, {1.0, 2, -1}, 0);
+    QVERIFY(bewerte(q, frei).punkte >= b.punkte);
 }
 
 QTEST_GUILESS_MAIN(TestPlaner)

@@ -3,10 +3,15 @@
 #include "cli/cli_commands.h"
 #include "db/db_ini.h"
 #include "fake_messages.h"
+#include "sitzplan/berichte.h"
+#include "sitzplan/grundriss.h"
+#include "sitzplan/neusetzen.h"
 #include "sitzplan/speicher.h"
+#include "old_layout.h"
 #include "test_env.h"
 
 #include <QRegularExpression>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,6 +33,16 @@ private slots:
     void unknownEventIsAnError();
     void optionsInFrontOfTheCommand_data();
     void optionsInFrontOfTheCommand();
+    void badTimeBudgetIsRefusedAndKeepsThePlan_data();
+    void tableListNeverSplitsATableFromItsHeading();
+    void qualityCommandPrintsWishesScoreBoundAndGap();
+    void changedCardsPdfHoldsExactlyTheChangedOnes();
+    void reseatCommandKeepsTheSeatedAndNamesTheChanges();
+    void kitchenSheetCountsMealsAndNeedsBySeat_data();
+    void kitchenSheetCountsMealsAndNeedsBySeat();
+    void placeCardsHaveAVerticalCutLine();
+    void floorPlanNamesNeverOverprint();
+    void badTimeBudgetIsRefusedAndKeepsThePlan();
     void headTableSeatsTheCoupleAndGuestsOfHonour();
     void renewedOrRestoredDatabaseHoldsNoSeatOfAnotherGuest_data();
     void renewedOrRestoredDatabaseHoldsNoSeatOfAnotherGuest();
@@ -300,6 +315,335 @@ void TestSitzplanCli::unknownEventIsAnError()
     QCOMPARE(cli({QStringLiteral("auto"), QStringLiteral("Taufe")}, &e), 1);
     QVERIFY2(e.contains(QStringLiteral("„Taufe“ gibt es nicht")), qPrintable(e));
     QCOMPARE(wert(QStringLiteral("select count(*) from sp_gast where tisch_fk is not null")), QStringLiteral("0"));
+}
+
+void TestSitzplanCli::badTimeBudgetIsRefusedAndKeepsThePlan_data()
+{
+    QTest::addColumn<QString>("sekunden");
+    QTest::newRow("no number") << QStringLiteral("abc");
+    QTest::newRow("negative") << QStringLiteral("-5");
+    QTest::newRow("zero") << QStringLiteral("0");
+    QTest::newRow("not a number") << QStringLiteral("nan");
+    QTest::newRow("number with rest") << QStringLiteral("2s");
+}
+
+void TestSitzplanCli::badTimeBudgetIsRefusedAndKeepsThePlan()
+{
+    QFETCH(QString, sekunden);
+    QCOMPARE(cli({QStringLiteral("auto"), QStringLiteral("Gartenfest"), QStringLiteral("--sekunden"), QStringLiteral("0.2")}), 0);
+    const QString vorher = sitzordnung();
+    const QString version = wert(QStringLiteral("select version from sp_plan where fest_fk = 4"));
+    QCOMPARE(vorher.count(QLatin1Char('@')), 6);
+    QString e;
+    QCOMPARE(cli({QStringLiteral("auto"), QStringLiteral("Gartenfest"), QStringLiteral("--sekunden"), sekunden}, &e), 2);
+    QVERIFY2(e.contains(QStringLiteral("Ungültige Rechenzeit „%1“").arg(sekunden)), qPrintable(e));
+    QCOMPARE(sitzordnung(), vorher);
+    QCOMPARE(wert(QStringLiteral("select version from sp_plan where fest_fk = 4")), version);
+}
+
+namespace {
+
+// A plan in memory: tables of the given sizes, each seat taken by a guest
+// named after it, the tables placed as the window places new ones.
+PlanDaten vollerPlan(const QList<int> &groessen, const QString &vorname = QStringLiteral("Gast"))
+{
+    PlanDaten d;
+    d.festName = QStringLiteral("Gartenfest");
+    for (int t = 0; t < groessen.size(); ++t) {
+        TischZeile z{{QStringLiteral("Tisch %1").arg(t + 1), Form::Rund, groessen[t], false}, 0, 0, 0, 1};
+        const QPointF lage = freieLage(d.tische, z.tisch);
+        z.x = lage.x();
+        z.y = lage.y();
+        d.tische.push_back(z);
+        for (int p = 0; p < groessen[t]; ++p) {
+            GastZeile g;
+            g.gastPk = int(d.gaeste.size()) + 1;
+            g.vorname = vorname;
+            g.name = QStringLiteral("T%1P%2").arg(t + 1).arg(p + 1);
+            g.tisch = t;
+            g.platz = p;
+            d.gaeste.push_back(g);
+        }
+    }
+    return d;
+}
+
+} // namespace
+
+// Tables of ten do not fit four to a sheet: a table that would run over the
+// sheet's end starts on the next one, heading and all its guests together.
+void TestSitzplanCli::tableListNeverSplitsATableFromItsHeading()
+{
+    const PlanDaten d = vollerPlan({10, 10, 10, 10, 10, 3, 12});
+    const QString datei = m_dir.filePath(QStringLiteral("tische.pdf"));
+    QString fehler;
+    QVERIFY2(schreibePdf(d, Bericht::Tische, datei, &fehler), qPrintable(fehler));
+    const QList<PdfWord> woerter = pdfWords(datei);
+    QVERIFY(!woerter.isEmpty());
+    for (int t = 0; t < int(d.tische.size()); ++t) {
+        const QString nr = QString::number(t + 1);
+        QSet<int> seiten;
+        for (const PdfWord &w : woerter)
+            if (w.text.startsWith(QStringLiteral("T%1P").arg(t + 1)))
+                seiten << w.page;
+        QCOMPARE(seiten.size(), 1);
+        // The heading "Tisch n" on the same sheet, above the guests.
+        bool kopf = false;
+        for (int k = 0; k + 1 < woerter.size(); ++k)
+            kopf = kopf || (woerter[k].text == QLatin1String("Tisch") && woerter[k + 1].text == nr &&
+                            woerter[k].page == *seiten.begin());
+        QVERIFY2(kopf, qPrintable(nr));
+    }
+}
+
+// Ten cards to a sheet, two across: a cut line runs down between the
+// columns the whole height of the cards.
+void TestSitzplanCli::placeCardsHaveAVerticalCutLine()
+{
+    const PlanDaten d = vollerPlan({4});
+    const QString datei = m_dir.filePath(QStringLiteral("karten.pdf"));
+    QString fehler;
+    QVERIFY2(schreibePdf(d, Bericht::Tischkarten, datei, &fehler), qPrintable(fehler));
+    const QString bild = m_dir.filePath(QStringLiteral("karten"));
+    toolOutput(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-gray"),
+                                            QStringLiteral("-singlefile"), datei, bild});
+    QImage seite(bild + QStringLiteral(".pgm"));
+    QVERIFY(!seite.isNull());
+    const double px = 72 / 25.4;
+    // Two rows of cards: 10 to 120 mm from the top, the cut at 105 mm.
+    const auto dunkel = [&](double xMm) {
+        int n = 0, alle = 0;
+        for (int y = int(12 * px); y < int(118 * px); ++y, ++alle) {
+            bool hier = false;
+            for (int x = int(xMm * px) - 1; x <= int(xMm * px) + 1; ++x)
+                hier = hier || qGray(seite.pixel(x, y)) < 128;
+            n += hier;
+        }
+        return double(n) / alle;
+    };
+    QVERIFY2(dunkel(105) > 0.95, qPrintable(QString::number(dunkel(105))));
+    // Beside it, inside a card, the paper is white.
+    QVERIFY2(dunkel(102) < 0.05, qPrintable(QString::number(dunkel(102))));
+}
+
+// Tables placed as the window places new ones, every seat taken by a long
+// name: no two words on the floor plan lie over each other, and each name
+// is there whole.
+void TestSitzplanCli::floorPlanNamesNeverOverprint()
+{
+    PlanDaten d = vollerPlan({8, 12, 10, 18, 6, 8}, QStringLiteral("Maximiliane-Annemarie"));
+    for (GastZeile &g : d.gaeste)
+        g.name += QStringLiteral(" Hofstetter-Zimmermann");
+    const QString datei = m_dir.filePath(QStringLiteral("plan.pdf"));
+    QString fehler;
+    QVERIFY2(schreibePdf(d, Bericht::Plan, datei, &fehler), qPrintable(fehler));
+    const QList<PdfWord> woerter = pdfWords(datei);
+    for (int a = 0; a < woerter.size(); ++a)
+        for (int b = a + 1; b < woerter.size(); ++b) {
+            const QRectF ra(woerter[a].x, woerter[a].y, woerter[a].right - woerter[a].x, woerter[a].bottom - woerter[a].y);
+            const QRectF rb(woerter[b].x, woerter[b].y, woerter[b].right - woerter[b].x, woerter[b].bottom - woerter[b].y);
+            QVERIFY2(!ra.adjusted(0.05, 0.05, -0.05, -0.05).intersects(rb.adjusted(0.05, 0.05, -0.05, -0.05)),
+                     qPrintable(woerter[a].text + QStringLiteral(" / ") + woerter[b].text));
+        }
+    const QString text = toolOutput(QStringLiteral("pdftotext"), {datei, QStringLiteral("-")});
+    for (const GastZeile &g : d.gaeste)
+        QVERIFY2(text.count(QRegularExpression(QStringLiteral("\\b%1\\b").arg(g.name.section(QLatin1Char(' '), 0, 0)))) == 1,
+                 qPrintable(g.name));
+    QCOMPARE(text.count(QStringLiteral("Hofstetter-Zimmermann")), int(d.gaeste.size()));
+    QCOMPARE(text.count(QStringLiteral("Maximiliane-Annemarie")), int(d.gaeste.size()));
+}
+
+// After the automatic plan of the six guests the seat model closes: every
+// wish it can keep met, the bound proven and no gap; by hand a worse plan
+// shows the gap. A bad budget is refused as for auto.
+void TestSitzplanCli::qualityCommandPrintsWishesScoreBoundAndGap()
+{
+    QCOMPARE(cli({QStringLiteral("auto"), QStringLiteral("Gartenfest"), QStringLiteral("--sekunden"), QStringLiteral("0.3")}), 0);
+    const auto guete = [&](QString *ausgabe) {
+        QString o, e;
+        QTextStream out(&o), err(&e);
+        const int rc = runCli({QStringLiteral("gastwerk-cli"), QStringLiteral("sitzplan"), QStringLiteral("guete"),
+                               QStringLiteral("Gartenfest"), QStringLiteral("--sekunden"), QStringLiteral("4")},
+                              out, err);
+        *ausgabe = o;
+        return rc;
+    };
+    QString o;
+    QCOMPARE(guete(&o), 0);
+    // Four wishes; Däster next to Ammann (90) cannot be met: Ammann must
+    // sit apart from Däster.
+    QVERIFY2(o.contains(QStringLiteral("\nWünsche erfüllt: 3 von 4\n")), qPrintable(o));
+    QVERIFY2(o.contains(QStringLiteral("\nPunkte: 0\n")), qPrintable(o));
+    QVERIFY2(o.contains(QStringLiteral("\nBeste bewiesene Grenze: 0\n")), qPrintable(o));
+    QVERIFY2(o.contains(QStringLiteral("\nAbstand: 0\n")), qPrintable(o));
+    QVERIFY2(o.contains(QStringLiteral("Bestmöglicher Plan")), qPrintable(o));
+    // Cavelti leaves Ammann's and Bühler's table: a hard wish broken.
+    Speicher s(m_db->dm().db_connection());
+    QString fehler;
+    PlanDaten d;
+    QVERIFY(s.laden(4, d, &fehler));
+    for (GastZeile &g : d.gaeste)
+        if (g.name == QLatin1String("Cavelti"))
+            g.tisch = g.platz = -1;
+    QCOMPARE(s.speichern(d, &fehler), Speicher::Ergebnis::Gespeichert);
+    QCOMPARE(guete(&o), 0);
+    QVERIFY2(o.contains(QStringLiteral("\nWünsche erfüllt: 2 von 4\n")), qPrintable(o));
+    QVERIFY2(o.contains(QStringLiteral("Bühler – V2 Cavelti: am selben Tisch (muss)")), qPrintable(o));
+    // Such a plan is no plan, and never the best.
+    QVERIFY2(o.contains(QStringLiteral("\nMuss-Wünsche verletzt: 1\n")), qPrintable(o));
+    QVERIFY2(!o.contains(QStringLiteral("Bestmöglicher Plan")), qPrintable(o));
+    QString e;
+    QCOMPARE(cli({QStringLiteral("guete"), QStringLiteral("Gartenfest"), QStringLiteral("--sekunden"), QStringLiteral("-5")}, &e), 2);
+}
+
+// One guest declines, one comes, two change seats at their table and one
+// changes tables: the cards of the newcomer and of the one at another table
+// are printed again, nobody else's; both tables' lists changed.
+void TestSitzplanCli::changedCardsPdfHoldsExactlyTheChangedOnes()
+{
+    PlanDaten vorher = vollerPlan({5, 5});
+    // One seat free at the second table.
+    vorher.gaeste.erase(vorher.gaeste.end() - 1);
+    PlanDaten nachher = vorher;
+    const auto gast = [&](const QString &name) -> GastZeile & {
+        for (GastZeile &g : nachher.gaeste)
+            if (g.name == name)
+                return g;
+        return nachher.gaeste.front();
+    };
+    gast(QStringLiteral("T1P1")).eingeladen = false; // declines, and loses the seat with the plan
+    gast(QStringLiteral("T1P1")).tisch = gast(QStringLiteral("T1P1")).platz = -1;
+    GastZeile neu;
+    neu.gastPk = 99;
+    neu.vorname = QStringLiteral("Gast");
+    neu.name = QStringLiteral("Nachzuegler");
+    neu.tisch = 0;
+    neu.platz = 0;
+    nachher.gaeste.push_back(neu);
+    std::swap(gast(QStringLiteral("T1P2")).platz, gast(QStringLiteral("T1P3")).platz);
+    gast(QStringLiteral("T1P5")).tisch = 1;
+    gast(QStringLiteral("T1P5")).platz = 4;
+    const Aenderungen a = aenderungen(vorher, nachher);
+    QCOMPARE(a.karten, (std::vector<int>{gast(QStringLiteral("T1P5")).gastPk, 99}));
+    QCOMPARE(a.weg, (std::vector<int>{gast(QStringLiteral("T1P1")).gastPk}));
+    QCOMPARE(a.tische, (std::vector<int>{0, 1}));
+    QCOMPARE(a.umgesetzt, 3);
+    QCOMPARE(a.neu, 1);
+    QCOMPARE(aenderungsText(nachher, a),
+             QStringLiteral("3 Gäste umgesetzt, 1 neu gesetzt, 1 ohne Platz. Neu drucken: Tischkarten von Gast T1P5, "
+                            "Gast Nachzuegler. Listen der Tische Tisch 1, Tisch 2."));
+    QVERIFY(aenderungen(nachher, nachher).leer());
+
+    const QString datei = m_dir.filePath(QStringLiteral("geaendert.pdf"));
+    QString fehler;
+    QVERIFY2(schreibePdf(nachher, Bericht::Tischkarten, datei, &fehler, &a.karten), qPrintable(fehler));
+    const QString text = toolOutput(QStringLiteral("pdftotext"), {datei, QStringLiteral("-")});
+    QCOMPARE(text.count(QStringLiteral("Gast ")), 2);
+    QCOMPARE(text.count(QStringLiteral("Gast T1P5")), 1);
+    QCOMPARE(text.count(QStringLiteral("Gast Nachzuegler")), 1);
+}
+
+// Gerber is invited after the plan was made: re-seated with few changes he
+// gets a seat, the six seated keep theirs, and the command names his card.
+void TestSitzplanCli::reseatCommandKeepsTheSeatedAndNamesTheChanges()
+{
+    QCOMPARE(cli({QStringLiteral("auto"), QStringLiteral("Gartenfest"), QStringLiteral("--sekunden"), QStringLiteral("0.3")}), 0);
+    const QString vorher = sitzordnung();
+    QVERIFY(m_db->exec(QStringLiteral("update person set eingeladen = 1 where name = 'Gerber'")));
+    QString o, e;
+    QTextStream out(&o), err(&e);
+    QCOMPARE(runCli({QStringLiteral("gastwerk-cli"), QStringLiteral("sitzplan"), QStringLiteral("neu-setzen"),
+                     QStringLiteral("Gartenfest"), QStringLiteral("--sekunden"), QStringLiteral("0.3")},
+                    out, err),
+             0);
+    QVERIFY2(o.startsWith(QStringLiteral("0 Gäste umgesetzt, 1 neu gesetzt, 0 ohne Platz. Neu drucken: Tischkarten "
+                                         "von V6 Gerber.")),
+             qPrintable(o + e));
+    const QString jetzt = sitzordnung();
+    for (const QString &sitz : vorher.split(QLatin1Char(',')))
+        QVERIFY2(jetzt.contains(sitz), qPrintable(sitz));
+    QCOMPARE(jetzt.count(QLatin1Char('@')), 7);
+}
+
+void TestSitzplanCli::kitchenSheetCountsMealsAndNeedsBySeat_data()
+{
+    QTest::addColumn<bool>("antworten"); // the replies' tables exist
+    QTest::newRow("with replies") << true;
+    QTest::newRow("older layout, no replies") << false;
+}
+
+// Meals chosen in the replies, allergens and dietary needs: counted per
+// table (against the database's own count) and for the whole event, each
+// guest's needs on their seat's line.
+void TestSitzplanCli::kitchenSheetCountsMealsAndNeedsBySeat()
+{
+    QFETCH(bool, antworten);
+    QCOMPARE(cli({QStringLiteral("auto"), QStringLiteral("Gartenfest"), QStringLiteral("--sekunden"), QStringLiteral("0.2")}), 0);
+    if (!antworten)
+        QVERIFY(makePreviousLayout(*m_db));
+    if (antworten) {
+        for (const char *sql : {
+                 "CREATE TABLE IF NOT EXISTS `menue` (`menue_pk` mediumint(9) NOT NULL AUTO_INCREMENT PRIMARY KEY, "
+                 "`fest_fk` mediumint(9) NOT NULL, `name` varchar(30) NOT NULL, UNIQUE KEY (`fest_fk`,`name`), "
+                 "FOREIGN KEY (`fest_fk`) REFERENCES `stimme` (`stimme_pk`) ON DELETE CASCADE) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4",
+                 "CREATE TABLE IF NOT EXISTS `antwort` (`person_fk` mediumint(9) NOT NULL, `fest_fk` mediumint(9) NOT NULL, "
+                 "`eingeladen` tinyint(1) NOT NULL DEFAULT 1, `gesendet` date NULL, `antwort` char(1) NOT NULL DEFAULT 'O', "
+                 "`antwort_am` date NULL, `antwort_wie` varchar(10) NULL, `menue_fk` mediumint(9) NULL, "
+                 "PRIMARY KEY (`person_fk`,`fest_fk`), FOREIGN KEY (`menue_fk`) REFERENCES `menue` (`menue_pk`) "
+                 "ON DELETE SET NULL) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4",
+                 "CREATE TABLE IF NOT EXISTS `person_allergen` (`person_fk` mediumint(9) NOT NULL, `allergen` tinyint NOT NULL, "
+                 "PRIMARY KEY (`person_fk`,`allergen`)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4",
+                 "ALTER TABLE person ADD COLUMN IF NOT EXISTS `ernaehrung` varchar(200) NULL",
+                 "INSERT INTO menue (fest_fk, name) VALUES (4, 'Fisch'), (4, 'Vegi'), (4, 'Fleisch')",
+                 "INSERT INTO antwort (person_fk, fest_fk, antwort, menue_fk) SELECT p.person_pk, 4, 'Z', m.menue_pk "
+                 "FROM person p JOIN menue m ON m.name = CASE p.name WHEN 'Ammann' THEN 'Fisch' WHEN 'Bühler' THEN 'Fisch' "
+                 "WHEN 'Cavelti' THEN 'Vegi' WHEN 'Däster' THEN 'Fleisch' END",
+                 "INSERT INTO antwort (person_fk, fest_fk, antwort) SELECT person_pk, 4, 'Z' FROM person WHERE name = 'Frei'",
+                 "INSERT INTO person_allergen SELECT person_pk, 1 FROM person WHERE name = 'Bühler'",
+                 "INSERT INTO person_allergen SELECT person_pk, 7 FROM person WHERE name = 'Bühler'",
+                 "INSERT INTO person_allergen SELECT person_pk, 5 FROM person WHERE name = 'Egli'",
+                 "UPDATE person SET ernaehrung = 'vegan' WHERE name = 'Cavelti'"})
+            QVERIFY2(m_db->exec(QString::fromUtf8(sql)), sql);
+    }
+    const QString datei = m_dir.filePath(QStringLiteral("kueche.pdf"));
+    QString e;
+    QCOMPARE(cli({QStringLiteral("pdf"), QStringLiteral("kueche"), QStringLiteral("Gartenfest"), QStringLiteral("-o"), datei}, &e), 0);
+    QCOMPARE(e, QString());
+    const QString text = toolOutput(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), datei, QStringLiteral("-")});
+    QVERIFY2(text.contains(QStringLiteral("Küchenblatt – Gartenfest")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("Gerber")), qPrintable(text));
+    const auto zeile = [&](const QString &name) { return text.mid(text.indexOf(name)).section(QLatin1Char('\n'), 0, 0); };
+    if (!antworten) {
+        QVERIFY2(text.contains(QStringLiteral("Ganzes Fest: 6 Gäste")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Allergene: nicht erfasst")), qPrintable(text));
+        return;
+    }
+    QVERIFY2(text.contains(QStringLiteral("Ganzes Fest: 2 × Fisch, 1 × Fleisch, 1 × Vegi, 2 ohne Menü")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Allergene: Gluten 1, Erdnüsse 1, Milch 1")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Besondere Ernährung: 1 Gäste")), qPrintable(text));
+    QVERIFY2(zeile(QStringLiteral("V1 Bühler")).contains(QStringLiteral("Fisch")) &&
+                 zeile(QStringLiteral("V1 Bühler")).contains(QStringLiteral("Gluten, Milch")),
+             qPrintable(zeile(QStringLiteral("V1 Bühler"))));
+    QVERIFY2(zeile(QStringLiteral("V2 Cavelti")).contains(QStringLiteral("vegan")), qPrintable(zeile(QStringLiteral("V2 Cavelti"))));
+    QVERIFY2(zeile(QStringLiteral("V4 Egli")).contains(QStringLiteral("Erdnüsse")), qPrintable(zeile(QStringLiteral("V4 Egli"))));
+    // Each table's count, as the database counts it.
+    QSqlQuery q(QSqlDatabase::database(QStringLiteral("pruefer")));
+    QVERIFY(q.exec(QStringLiteral(
+        "select t.name, group_concat(x.teil order by x.teil separator ', ') from sp_tisch t join ("
+        "select s.tisch_fk, concat(count(*), ' × ', m.name) teil from sp_gast s join gast g on g.gast_pk = s.gast_fk "
+        "join antwort a on a.person_fk = g.person_fk and a.fest_fk = 4 join menue m on m.menue_pk = a.menue_fk "
+        "where s.tisch_fk is not null group by s.tisch_fk, m.name) x on x.tisch_fk = t.tisch_pk group by t.name")));
+    int tische = 0;
+    while (q.next()) {
+        ++tische;
+        const int at = text.indexOf(QRegularExpression(QStringLiteral("^[ \\t]*%1[ \\t]*$").arg(q.value(0).toString()),
+                                                       QRegularExpression::MultilineOption));
+        QVERIFY2(at >= 0, qPrintable(q.value(0).toString()));
+        const QString darunter = text.mid(at).section(QLatin1Char('\n'), 1, 1).trimmed();
+        for (const QString &teil : q.value(1).toString().split(QStringLiteral(", ")))
+            QVERIFY2(darunter.contains(teil), qPrintable(darunter + QStringLiteral(" / ") + q.value(1).toString()));
+    }
+    QVERIFY(tische > 0);
 }
 
 // The bridal pair and a guest of honour at the head table, side by side,

@@ -136,6 +136,8 @@ void TestSitzplanSpeicher::planIsStoredAndReadBack()
     QCOMPARE(d.gaeste[1].anrede, m_db->value(QStringLiteral("select anrede_name from anrede where anrede_pk = 2")));
     QCOMPARE(d.gaeste[1].ort, m_db->value(QStringLiteral("select ortname from ort where ort_pk = 1")));
     fuelle(d);
+    d.wuensche.push_back({d.gaeste[1].gastPk, d.gaeste[2].gastPk, Art::GernGleicherTisch, 7});
+    d.wuensche.push_back({d.gaeste[2].gastPk, d.gaeste[0].gastPk, Art::LieberNichtGleicherTisch, 3});
     QString fehler;
     QCOMPARE(m_speicher->speichern(d, &fehler), Speicher::Ergebnis::Gespeichert);
     QCOMPARE(d.version, qint64(1));
@@ -156,9 +158,14 @@ void TestSitzplanSpeicher::planIsStoredAndReadBack()
     QCOMPARE(e.gaeste[1].wert[2], std::optional<int>(7));
     QCOMPARE(e.gaeste[1].wert[0], std::optional<int>());
     QCOMPARE(e.gaeste[2].initialen, QStringLiteral("ZM!"));
-    QCOMPARE(int(e.wuensche.size()), 2);
+    QCOMPARE(int(e.wuensche.size()), 4);
     QCOMPARE(e.wuensche[1].art, Art::NichtGleicherTisch);
     QCOMPARE(e.wuensche[0].gewicht, 5);
+    // The soft table wishes keep kind and weight.
+    QCOMPARE(e.wuensche[2].art, Art::GernGleicherTisch);
+    QCOMPARE(e.wuensche[2].gewicht, 7);
+    QCOMPARE(e.wuensche[3].art, Art::LieberNichtGleicherTisch);
+    QCOMPARE(e.wuensche[3].gewicht, 3);
     QCOMPARE(e.wertNamen[2], QStringLiteral("Sprache"));
     QCOMPARE(e.einstellungen.wertGewicht[2], 3);
     QCOMPARE(e.einstellungen.wechselGewicht, 2);

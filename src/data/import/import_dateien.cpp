@@ -515,6 +515,13 @@ Tabelle lies_bytes(const QByteArray &bytes, const QString &name, const Kodierung
         t.zeilen = std::move(rows);
         t.zeilennr = std::move(zeilen);
     }
+    // Every cell composed, as typed on a keyboard (also what a vCard encodes
+    // in quoted-printable): "u" with a combining diaeresis, as some phones
+    // and Macs write contacts, would be stored so and then match no search
+    // for "müller" and no guest on file.
+    for (QStringList &r : t.zeilen)
+        for (QString &zelle : r)
+            zelle = zelle.normalized(QString::NormalizationForm_C);
     t.kodierung = k;
     return t;
 }
