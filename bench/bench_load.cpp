@@ -6,6 +6,9 @@
 // refusal (-1) must have shown its box. Prints operations per second and
 // the check's result; exits 1 when the check fails.
 //   bench_load [SECONDS] [PROCESSES]      (server from MYSQL_UNIX_PORT, user root)
+// With GASTWERK_LOAD_SOCKETS="SOCKET1,SOCKET2" the processes take turns on
+// these servers (nodes of one cluster), worker i on socket i modulo their
+// number; the database is made and checked through MYSQL_UNIX_PORT.
 
 #include "data/db_access.h"
 #include "data/db_pipe.h"
@@ -168,8 +171,15 @@ int main(int argc, char *argv[])
     std::vector<std::unique_ptr<QProcess>> workers;
     QElapsedTimer clock;
     clock.start();
+    const QStringList sockets =
+        qEnvironmentVariable("GASTWERK_LOAD_SOCKETS").split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (int i = 0; i < processes; ++i) {
         auto p = std::make_unique<QProcess>();
+        if (!sockets.isEmpty()) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("MYSQL_UNIX_PORT"), sockets.at(i % sockets.size()));
+            p->setProcessEnvironment(env);
+        }
         p->start(QCoreApplication::applicationFilePath(),
                  {QStringLiteral("--worker"), QString::number(i), db, QString::number(seconds)});
         workers.push_back(std::move(p));

@@ -16,6 +16,7 @@
 #include "data/rechte.h"
 #include "db/app_error.h"
 #include "db/db_ini.h"
+#include "db/main_dm.h"
 #include "f_SplashScreen.h"
 #include "gastwerk_app.h"
 #include "hint.h"
@@ -463,6 +464,16 @@ QAction *TMain_Form::action(const QString &name) const
     return findChild<QAction *>(name);
 }
 
+void TMain_Form::showSession()
+{
+    QString text = m_session;
+    if (m_hostList && !m_session.isEmpty()) {
+        if (const QString server = m_pipe->server_name(); !server.isEmpty())
+            text += QStringLiteral(" – Server ") + server;
+    }
+    m_panels[2]->setText(text);
+}
+
 QString TMain_Form::statusPanel(int panel) const
 {
     return panel >= 0 && panel < 3 ? m_panels[panel]->text() : QString();
@@ -722,7 +733,11 @@ void TMain_Form::connectDatabase()
         if (SplashScreen)
             SplashScreen->waitMinimum();
         closeSplash();
-        m_panels[2]->setText(QLatin1Char(' ') + db_user + QLatin1Char(' ') + db_rolle + QLatin1Char(' ') + db_schema);
+        m_session = QLatin1Char(' ') + db_user + QLatin1Char(' ') + db_rolle + QLatin1Char(' ') + db_schema;
+        m_hostList = connected && db_server.contains(QLatin1Char(','));
+        if (m_hostList && dm_main)
+            connect(dm_main, &Tdm_main::connected, this, &TMain_Form::showSession, Qt::UniqueConnection);
+        showSession();
         if (!connected)
             closeLater();
     } catch (const std::exception &e) {

@@ -171,6 +171,9 @@ private:
     void frameTo(QPoint corner, int tries);
     void writeWindowMemory();
     void connectDatabase();
+    // The session line: user, level, database; with several servers in
+    // DB.ini also the one the session is on now.
+    void showSession();
     void closeSplash();
     void closeLater();
     void closeHelpViewer();
@@ -184,6 +187,8 @@ private:
     TGaesteUebersicht *m_uebersicht = nullptr;
     Ribbon *m_ribbon = nullptr;
     QLabel *m_panels[3] = {};
+    QString m_session;     // " user level database"
+    bool m_hostList = false; // DB.ini names several servers
     std::unique_ptr<db_pipe> m_pipe;
     std::unique_ptr<QPrinter> m_printer;
     PrinterSetup m_printerSetup;

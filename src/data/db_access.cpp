@@ -18,8 +18,12 @@ QSqlDatabase connection()
     // failed call are gone, and opened again with the same settings.
     if (dm_main->take_connection_lost())
         db.close();
-    if (!db.isOpen() && !db.open())
-        throw sql_util::dbError(db.lastError());
+    if (!db.isOpen()) {
+        if (!sql_util::oeffnen(db))
+            throw sql_util::dbError(db.lastError());
+        sql_util::sitzungEinrichten(db);
+        emit dm_main->connected();
+    }
     return db;
 }
 
@@ -27,14 +31,14 @@ QSqlQuery prepare(const QString &sql)
 {
     QSqlQuery query(connection());
     if (!query.prepare(sql))
-        throw sql_util::dbError(query.lastError());
+        throw sql_util::dbError(sql_util::imCluster(query.lastError(), dm_main->db_connection()));
     return query;
 }
 
 void exec(QSqlQuery &query)
 {
     if (!query.exec())
-        throw sql_util::dbError(query.lastError());
+        throw sql_util::dbError(sql_util::imCluster(query.lastError(), dm_main ? dm_main->db_connection() : QSqlDatabase()));
 }
 
 QSqlQuery run(const QString &sql)
@@ -90,13 +94,24 @@ namespace {
 // out, and a row read on a new connection shows the state before it. The
 // old connection is closed when the new one opens, which ends the thread
 // after its COMMIT; one that lingers is killed.
-void abwarten(qint64 thread)
+// The server a connection is on and the user it runs as. After a lost
+// answer the new connection may be on another server of a cluster (a host
+// list), where the old thread's id may be another user's session.
+const QString werBinIch = QStringLiteral("select connection_id(), concat_ws(':', @@hostname, @@port, @@socket, "
+                                         "@@server_id, user())");
+
+void abwarten(qint64 thread, const QString &server)
 {
     try {
         QSqlDatabase db = connection();
         QSqlQuery query(db);
-        const QString da =
-            QStringLiteral("select count(*) from information_schema.processlist where id = %1").arg(thread);
+        // Elsewhere the old thread is out of reach: neither waited for nor
+        // killed.
+        if (server.isEmpty() || !query.exec(werBinIch) || !query.next() || query.value(1).toString() != server)
+            return;
+        const QString da = QStringLiteral("select count(*) from information_schema.processlist where id = %1 "
+                                          "and user = substring_index(user(), '@', 1)")
+                               .arg(thread);
         for (int i = 0; i < 250; ++i) {
             if (!query.exec(da) || !query.next() || query.value(0).toInt() == 0)
                 return;
@@ -115,8 +130,10 @@ Transaction::Transaction() : m_db(connection())
     // Asked before the transaction starts: a statement inside it would
     // change the row number the server's messages name.
     QSqlQuery thread(m_db);
-    if (thread.exec(QStringLiteral("select connection_id()")) && thread.next())
+    if (thread.exec(werBinIch) && thread.next()) {
         m_thread = thread.value(0).toLongLong();
+        m_server = thread.value(1).toString();
+    }
     thread.finish();
     if (!m_db.transaction())
         throw sql_util::dbError(m_db.lastError());
@@ -138,7 +155,7 @@ void Transaction::commit()
     if (!m_db.commit()) {
         const DbError error = sql_util::commitError(m_db.lastError());
         if (error.outcomeUnknown() && m_thread > 0)
-            abwarten(m_thread);
+            abwarten(m_thread, m_server);
         throw error;
     }
     m_active = false;

@@ -56,6 +56,7 @@ private:
     QSqlDatabase m_db;
     bool m_active = false;
     qint64 m_thread = 0; // the connection's thread on the server
+    QString m_server;    // which server, and as whom (a thread id means nothing elsewhere)
 };
 
 // Runs body; a database error shows the error box (the error's text

@@ -43,6 +43,10 @@ public:
     // Seven lines "Version: …" to "Schema: …". Raises AppError
     // "… . Systemdaten können nicht ausgelesen werden."
     QStringList get_system();
+    // The server the session is on, for the status line: its host name and
+    // port, on a cluster the node's name first ("node2 (db2:3306)"). Empty
+    // when it cannot be asked; never a box.
+    QString server_name();
     // The version rows; "?.?.?.?" after an error box.
     QString get_prog_ver();
     QString get_db_ver();

@@ -245,7 +245,20 @@ int db_pipe::get_gastlist(const QString &fest, QStringList &person_pk, QStringLi
 void db_pipe::set_gastlist(int person, const QString &name, const QString &vorname, int fest_fk)
 {
     raised(QStringLiteral(". Person kann in die Gastliste nicht eingefügt werden"), [&] {
-        writeAlone(Tdm_main::stp_gast_in,
-                   {{":pers_fk", person}, {":str_name", name}, {":str_vorname", vorname}, {":fest_fk", fest_fk}});
+        for (int versuch = 1;; ++versuch) {
+            try {
+                writeAlone(Tdm_main::stp_gast_in, {{":pers_fk", person},
+                                                   {":str_name", name},
+                                                   {":str_vorname", vorname},
+                                                   {":fest_fk", fest_fk}});
+                return;
+            } catch (const DbError &e) {
+                // On a cluster, the same guest handed over at the same moment
+                // on another server wins and ours is refused as a deadlock;
+                // run again, the hand-over finds him listed and adds nothing.
+                if (e.code() != 1213 || versuch == 3)
+                    throw;
+            }
+        }
     });
 }

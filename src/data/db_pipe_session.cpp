@@ -26,7 +26,7 @@ QString connectNow()
         throw DbError(QStringLiteral("Kein Datenmodul"));
     QSqlDatabase db = dm_main->db_connection();
     db.close();
-    if (!db.open()) {
+    if (!sql_util::oeffnen(db)) {
         const QString server = sharing::serverOf(db.hostName());
         const anmeldefehler::Befund befund = anmeldefehler::einordnen(
             db.lastError(), server, db.databaseName(), !sharing::caFor(server).isEmpty());
@@ -38,6 +38,8 @@ QString connectNow()
         const DbError e = sql_util::dbError(db.lastError());
         throw DbError(e.serverText(), e.code());
     }
+    sql_util::sitzungEinrichten(db);
+    emit dm_main->connected();
     return {};
 }
 
@@ -175,6 +177,24 @@ void db_pipe::create_db(const QString &schema)
             throw;
         }
     });
+}
+
+QString db_pipe::server_name()
+{
+    // Never a box: the status line just goes without the name.
+    try {
+        QSqlQuery query = run(QStringLiteral("select @@hostname, @@port"));
+        if (!query.next())
+            return QString();
+        QString name = query.value(0).toString() + QLatin1Char(':') + query.value(1).toString();
+        QSqlQuery knoten(connection());
+        if (knoten.exec(QStringLiteral("select if(@@wsrep_on, @@wsrep_node_name, '')")) && knoten.next() &&
+            !knoten.value(0).toString().isEmpty())
+            name = knoten.value(0).toString() + QStringLiteral(" (") + name + QLatin1Char(')');
+        return name;
+    } catch (const DbError &) {
+        return QString();
+    }
 }
 
 QStringList db_pipe::get_system()

@@ -111,6 +111,22 @@ const Schritt schritte[] = {
       "constraint fk_antwort_fest foreign key (fest_fk) references stimme (stimme_pk) on delete cascade, "
       "constraint fk_antwort_menue foreign key (menue_fk) references menue (menue_pk) on delete set null) "
       "engine=InnoDB default charset=utf8mb4"}},
+    // A primary key on every table, for clusters that replicate rows by it;
+    // the new columns are invisible, so every statement reads and writes the
+    // tables as before.
+    {"1.3.0.0",
+     "1.3.1.0",
+     {"alter table rolle add column if not exists rolle_pk int(10) unsigned not null auto_increment invisible "
+      "primary key first",
+      "alter table ordnung add column if not exists ordnung_pk int(10) unsigned not null auto_increment invisible "
+      "primary key first",
+      // A guest on an event's list twice (two hand-overs at once) keeps the
+      // first row (lowest key); later copies go, with seats and wishes of the
+      // seating plan made on those copies.
+      "delete g from gast g join gast k on k.fest_fk = g.fest_fk and k.person_fk = g.person_fk "
+      "and k.gast_pk < g.gast_pk",
+      "alter table gast add unique key if not exists gast_fest_person (fest_fk, person_fk)"},
+     {"in_gastlist"}},
 };
 
 // A database reached through an invitation is the owner's: its helpers do

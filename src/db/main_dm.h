@@ -40,6 +40,13 @@ public:
     void set_connection_lost() { m_connectionLost = true; }
     bool take_connection_lost() { return std::exchange(m_connectionLost, false); }
 
+signals:
+    // The connection was opened (again): with a host list in DB.ini it may
+    // now be on another server than before.
+    void connected();
+
+public:
+
     // Schema script and session statements.
     static const QString scr_create_db;
     static const QString scr_new_index;

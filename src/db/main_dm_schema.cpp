@@ -11,6 +11,12 @@
 // moment must each get their own guest back.
 // Foreign-key checks are off while the tables are dropped and created, so
 // that the script also renews a database that already holds its tables.
+// Every table has a primary key (rolle and ordnung an invisible counter that
+// nobody reads): a Galera cluster replicates rows by it, and servers set up
+// for one refuse tables without. The first rows get their keys named: on a
+// cluster each node hands out keys with a step of three from its own offset,
+// and the event, salutation, number kind and place that the lists take when
+// nothing is chosen are key 1 on every node.
 const QString Tdm_main::scr_create_db = QString::fromUtf8(R"SQL(-- Gastwerk database layout 1.1.0.0
 SET FOREIGN_KEY_CHECKS = 0;
 
@@ -93,8 +99,10 @@ CREATE TABLE `nummer` (
 
 DROP TABLE IF EXISTS `ordnung`;
 CREATE TABLE `ordnung` (
+  `ordnung_pk` int(10) unsigned NOT NULL AUTO_INCREMENT INVISIBLE,
   `PERSON_FK` mediumint(9) NOT NULL,
   `STIMME_FK` mediumint(9) NOT NULL,
+  PRIMARY KEY (`ordnung_pk`),
   UNIQUE KEY `ordnung_unique` (`PERSON_FK`,`STIMME_FK`),
   KEY `FK_STIMME` (`STIMME_FK`),
   KEY `FK_PERSON_ordnung` (`PERSON_FK`),
@@ -119,8 +127,10 @@ CREATE TABLE `geschenk` (
 
 DROP TABLE IF EXISTS `rolle`;
 CREATE TABLE `rolle` (
+  `rolle_pk` int(10) unsigned NOT NULL AUTO_INCREMENT INVISIBLE,
   `name` varchar(20) DEFAULT NULL,
-  `recht` varchar(20) DEFAULT NULL
+  `recht` varchar(20) DEFAULT NULL,
+  PRIMARY KEY (`rolle_pk`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 DROP TABLE IF EXISTS `telefon`;
@@ -155,6 +165,7 @@ CREATE TABLE `gast` (
   `punkte` int(12) NOT NULL DEFAULT 0,
   PRIMARY KEY (`gast_pk`),
   UNIQUE KEY `gast_pk_UNIQUE` (`gast_pk`),
+  UNIQUE KEY `gast_fest_person` (`fest_fk`, `person_fk`),
   KEY `fk_fest_idx` (`fest_fk`),
   KEY `fk_person_idx` (`person_fk`),
   CONSTRAINT `fk_fest` FOREIGN KEY (`fest_fk`) REFERENCES `stimme` (`stimme_pk`)
@@ -260,27 +271,17 @@ CREATE PROCEDURE `in_gastlist`(IN pers_fk integer,
                                IN str_vorname varchar(100) CHARACTER SET utf8mb4,
                                IN fest_fk integer)
 BEGIN
-  DECLARE v_gast INT DEFAULT NULL;
+  -- Once per event (a guest invited to two events belongs on both lists):
+  -- the key gast_fest_person keeps a second hand-over of the same guest out,
+  -- also one running at the same moment on another server of a cluster,
+  -- where no lock of this server would reach. The second one changes
+  -- nothing and is no error. The list number only orders the list; two
+  -- hand-overs at once may give the same one.
   DECLARE v_max INT DEFAULT NULL;
-  -- One hand-over of an event at a time, across the statements below:
-  -- two at once would both find the guest missing and both add him.
-  DECLARE v_sperre VARCHAR(64) DEFAULT LEFT(CONCAT('gastwerk_gast_', fest_fk, '_', DATABASE()), 64);
-  DECLARE EXIT HANDLER FOR SQLEXCEPTION
-  BEGIN
-    DO RELEASE_LOCK(v_sperre);
-    RESIGNAL;
-  END;
-  IF IFNULL(GET_LOCK(v_sperre, 30), 0) <> 1 THEN
-    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Die Gästeliste dieses Festes wird gerade übergeben; bitte noch einmal versuchen.';
-  END IF;
-  -- Once per event: a guest invited to two events belongs on both lists.
-  SET v_gast = (SELECT g.gast_pk FROM gast g WHERE g.person_fk = pers_fk AND g.fest_fk = fest_fk LIMIT 1);
   SET v_max = (SELECT max(g.id) FROM gast g WHERE g.fest_fk = fest_fk);
-  IF v_gast IS NULL THEN
-    INSERT INTO gast (fest_fk, id, person_fk, name, vorname)
-    VALUES (fest_fk, IFNULL(v_max + 1, 0), pers_fk, str_name, str_vorname);
-  END IF;
-  DO RELEASE_LOCK(v_sperre);
+  INSERT INTO gast (fest_fk, id, person_fk, name, vorname)
+  VALUES (fest_fk, IFNULL(v_max + 1, 0), pers_fk, str_name, str_vorname)
+  ON DUPLICATE KEY UPDATE gast_pk = gast_pk;
 END ;;
 
 CREATE PROCEDURE `in_person_data`(IN STR varchar(100) CHARACTER SET utf8mb4, IN w_ORT INTEGER,
@@ -307,12 +308,12 @@ BEGIN
 END ;;
 DELIMITER ;
 
-INSERT INTO `rolle` (`name`, `recht`) VALUES ('ver_db', '1.3.0.0');
+INSERT INTO `rolle` (`name`, `recht`) VALUES ('ver_db', '1.3.1.0');
 INSERT INTO `rolle` (`name`, `recht`) VALUES ('ver_prog', '1.1.0.0');
 INSERT INTO `rolle` (`name`, `recht`) VALUES ('root', 'ERWEITERT');
-INSERT INTO `anrede` (`anrede_name`) VALUES ('Herr');
-INSERT INTO `anrede` (`anrede_name`) VALUES ('Frau');
-INSERT INTO `stimme` (`art_stimme`) VALUES ('Hochzeit');
-INSERT INTO `nummer` (`art_nummer`) VALUES ('Tel.');
-INSERT INTO `ort` (`plz`, `ortname`) VALUES ('3000', 'Bern');
+INSERT INTO `anrede` (`anrede_pk`, `anrede_name`) VALUES (1, 'Herr');
+INSERT INTO `anrede` (`anrede_pk`, `anrede_name`) VALUES (2, 'Frau');
+INSERT INTO `stimme` (`stimme_pk`, `art_stimme`) VALUES (1, 'Hochzeit');
+INSERT INTO `nummer` (`nummer_pk`, `art_nummer`) VALUES (1, 'Tel.');
+INSERT INTO `ort` (`ort_pk`, `plz`, `ortname`) VALUES (1, '3000', 'Bern');
 )SQL");

@@ -231,7 +231,9 @@ public:
         db.setUserName(settings.user);
         db.setPassword(settings.pwd);
         m_offen = db.open();
-        if (!m_offen)
+        if (m_offen)
+            sql_util::sitzungEinrichten(db);
+        else
             m_fehler = fehlerVon(db.lastError());
     }
     ~Verbindung()
@@ -252,7 +254,9 @@ public:
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         db.close();
         m_offen = db.open();
-        if (!m_offen)
+        if (m_offen)
+            sql_util::sitzungEinrichten(db);
+        else
             m_fehler = fehlerVon(db.lastError());
         // The locks go with the old connection, once the server has ended
         // it: a killed session may hold them a moment longer, and nobody
@@ -527,9 +531,19 @@ QStringList sortiert(QStringList list)
 // for a table in use) or not have begun, and would move the tables after
 // anyone looked where they lie. That connection, known by its id or by the
 // scratch database its RENAME names, is stopped and awaited.
-bool tauschVorbei(Verbindung &con, const QString &verbindung, const QString &scratch)
+// The server a connection is on and the user it runs as: after a lost
+// answer the new connection may have gone to another server of a cluster
+// (a host list), where the old connection's id names somebody else's.
+const QString werBinIch = QStringLiteral("select concat_ws(':', @@hostname, @@port, @@socket, @@server_id), user()");
+
+bool tauschVorbei(Verbindung &con, const QString &verbindung, const QString &scratch, const QStringList &server)
 {
+    // Elsewhere nothing here tells whether the old connection is done.
+    const auto hier = con.rows(werBinIch);
+    if (!hier || hier->isEmpty() || hier->first() != server)
+        return false;
     const QString offen = QStringLiteral("select id from information_schema.processlist where id <> connection_id() "
+                                         "and user = substring_index(user(), '@', 1) "
                                          "and (id = ? or (info like 'RENAME TABLE %' and locate(?, info) > 0))");
     for (int i = 0; i < 600; ++i) {
         const auto rows = con.rows(offen, {verbindung, q(scratch)});
@@ -548,6 +562,30 @@ bool tauschVorbei(Verbindung &con, const QString &verbindung, const QString &scr
     return false;
 }
 
+// Why the target's tables cannot be swapped now: other sessions hold them
+// (LOCK TABLES, a statement running on them) or wait for one that does.
+// Empty when nobody uses them; the server's error when it cannot be asked.
+QString inGebrauch(Verbindung &con, const QString &schema)
+{
+    const auto offen = con.rows(QStringLiteral("SHOW OPEN TABLES FROM %1 WHERE In_use > 0").arg(q(schema)));
+    const auto wartend = con.rows(
+        QStringLiteral("select count(*) from information_schema.processlist where id <> connection_id() "
+                       "and state like 'Waiting for table%' and (db = ? or locate(?, info) > 0)"),
+        {schema, schema});
+    if (!offen || !wartend)
+        return con.fehler();
+    QStringList tabellen;
+    for (const QStringList &row : *offen)
+        tabellen << row.value(1);
+    const int warten = wartend->isEmpty() ? 0 : wartend->first().value(0).toInt();
+    if (tabellen.isEmpty() && warten == 0)
+        return QString();
+    return QStringLiteral("Die Datenbank %1 wird gerade von einer anderen Sitzung benutzt (%2). Die Tabellen werden "
+                          "nicht ausgetauscht; bitte später noch einmal versuchen.")
+        .arg(schema, tabellen.isEmpty() ? QStringLiteral("eine Sitzung wartet auf ihre Tabellen")
+                                        : QStringLiteral("Tabellen in Gebrauch: ") + sortiert(tabellen).join(QStringLiteral(", ")));
+}
+
 // The RENAME TABLE that swaps the tables failed. When its answer broke off
 // after it reached the server, the server may have swapped them all the
 // same (it moves every table or none): where the backup's tables lie, once
@@ -555,8 +593,8 @@ bool tauschVorbei(Verbindung &con, const QString &verbindung, const QString &scr
 // with *unveraendert still set when they are not, false with an error and
 // *unveraendert cleared when nobody can tell.
 bool getauscht(Verbindung &con, const QString &sqlError, const QString &schema, const QString &alt,
-               const QString &neu, bool neueDa, bool alteDa, const QString &verbindung, QString *error,
-               bool *unveraendert)
+               const QString &neu, bool neueDa, bool alteDa, const QString &verbindung, const QStringList &server,
+               QString *error, bool *unveraendert)
 {
     if (!con.antwortVerloren()) {
         // Never carried out; but the connection may be gone (killed), and
@@ -567,7 +605,7 @@ bool getauscht(Verbindung &con, const QString &sqlError, const QString &schema, 
     // Without tables of its own the backup moved none: the old ones tell.
     const QString zeuge = neueDa ? neu : alt;
     const auto rest =
-        con.sicherOffen() && tauschVorbei(con, verbindung, zeuge) ? tabellen(con, zeuge) : std::nullopt;
+        con.sicherOffen() && tauschVorbei(con, verbindung, zeuge, server) ? tabellen(con, zeuge) : std::nullopt;
     if (!rest) {
         *unveraendert = false;
         *error = QStringLiteral("Die Verbindung zum Server brach beim Austausch der Tabellen ab (%1). Ob die "
@@ -787,6 +825,17 @@ bool wiederherstellenIntern(const DbSettings &settings, const QString &schema, c
         return parts;
     };
     con.run(QStringLiteral("SET SESSION lock_wait_timeout = 30"));
+    // A table of the target that another session has locked or is using
+    // now would hold the swap up: on a cluster without any limit (a schema
+    // change there ignores lock_wait_timeout and cannot be stopped), and
+    // every later change would queue behind it. Refused before it starts.
+    if (const QString belegt = inGebrauch(con, schema); !belegt.isEmpty()) {
+        if (!alteTabellen->isEmpty())
+            con.run(QStringLiteral("DROP DATABASE IF EXISTS ") + q(alt));
+        *error = belegt;
+        return false;
+    }
+    const auto server = con.rows(werBinIch);
     const QStringList hin = tausch(schema, alt, *alteTabellen) + tausch(neu, schema, *neueTabellen);
     const QStringList zurueck = tausch(schema, neu, *neueTabellen) + tausch(alt, schema, *alteTabellen);
     const auto verbindung = con.rows(QStringLiteral("select connection_id()"));
@@ -794,8 +843,8 @@ bool wiederherstellenIntern(const DbSettings &settings, const QString &schema, c
     if (vorTausch)
         vorTausch(con.db());
     if (!hin.isEmpty() && !con.run(QStringLiteral("RENAME TABLE ") + hin.join(QStringLiteral(", ")), &sqlError) &&
-        !getauscht(con, sqlError, schema, alt, neu, !neueTabellen->isEmpty(), !alteTabellen->isEmpty(), id, error,
-                   unveraendert)) {
+        !getauscht(con, sqlError, schema, alt, neu, !neueTabellen->isEmpty(), !alteTabellen->isEmpty(), id,
+                   server && !server->isEmpty() ? server->first() : QStringList(), error, unveraendert)) {
         if (!*unveraendert)
             return false;
         if (!alteTabellen->isEmpty())

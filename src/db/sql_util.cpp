@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 #include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
 #include <QStringList>
 
 namespace sql_util {
@@ -29,6 +31,9 @@ QString deutsch(int code, const QString &serverText)
         return QStringLiteral("Die Verbindung zum Datenbankserver wurde beendet");
     case 1053:
         return QStringLiteral("Der Datenbankserver wird gerade beendet");
+    case ausserhalbDesClusters:
+        return QStringLiteral("Der Datenbankserver ist vom Cluster getrennt und nimmt keine Aufträge an; die "
+                              "Verbindung wird beim nächsten Schritt neu aufgebaut");
     case 2026:
         return QStringLiteral("Die verschlüsselte Verbindung zum Datenbankserver kommt nicht zustande");
     case 1045:
@@ -119,9 +124,11 @@ QString errorText(const QSqlError &error)
 bool connectionLost(const QSqlError &error)
 {
     // 2006 server gone away, 2013 and 2055 lost during a query, 1927 the
-    // connection killed, 1053 the server shutting down under the statement.
+    // connection killed, 1053 the server shutting down under the statement,
+    // 1047 a server of a cluster that has left it (up, but of no use until it
+    // joins again: as good as lost).
     static const QStringList codes{QStringLiteral("2006"), QStringLiteral("2013"), QStringLiteral("2055"),
-                                   QStringLiteral("1927"), QStringLiteral("1053")};
+                                   QStringLiteral("1927"), QStringLiteral("1053"), QStringLiteral("1047")};
     return codes.contains(error.nativeErrorCode());
 }
 
@@ -132,6 +139,74 @@ DbError dbError(const QSqlError &error)
     const int code = error.nativeErrorCode().toInt();
     const QString text = errorText(error);
     return DbError(deutsch(code, text), code, false, text);
+}
+
+namespace {
+
+// Whether the server of the open connection is a node that left its
+// cluster. Asked with SHOW, which does not wait for the cluster as a
+// SELECT would; a single server reports itself not ready as well, so
+// wsrep_on tells it apart.
+bool verlassen(const QSqlDatabase &db)
+{
+    const auto wert = [&db](const QString &sql) {
+        QSqlQuery query(db);
+        return query.exec(sql) && query.next() ? query.value(1).toString() : QString();
+    };
+    return wert(QStringLiteral("show variables like 'wsrep_on'")) == QLatin1String("ON") &&
+           wert(QStringLiteral("show status like 'wsrep_ready'")) == QLatin1String("OFF");
+}
+
+} // namespace
+
+bool oeffnen(QSqlDatabase &db)
+{
+    const QString gegeben = db.hostName();
+    // A server over the network comes as "host=NAMES;options" (the options
+    // keep the password from going out in clear text): each entry keeps them.
+    const bool alsText = gegeben.startsWith(QLatin1String("host="));
+    const QString liste = alsText ? gegeben.mid(5).section(QLatin1Char(';'), 0, 0) : gegeben;
+    const QString optionen = alsText ? gegeben.mid(5 + liste.size()) : QString();
+    if (!liste.contains(QLatin1Char(',')))
+        return db.open();
+    const int port = db.port();
+    static const QRegularExpression mitPort(QStringLiteral("^(.+):(\\d+)$"));
+    bool offen = false;
+    for (const QString &eintrag : liste.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = mitPort.match(eintrag.trimmed());
+        const QString host = m.hasMatch() ? m.captured(1) : eintrag.trimmed();
+        db.setHostName(alsText ? QLatin1String("host=") + host + optionen : host);
+        db.setPort(m.hasMatch() ? m.captured(2).toInt() : port);
+        if (db.open()) {
+            if (!verlassen(db)) {
+                offen = true;
+                break;
+            }
+            db.close();
+        }
+    }
+    // The settings stay as given: the next opening tries the list again.
+    db.setHostName(gegeben);
+    db.setPort(port);
+    return offen || db.open();
+}
+
+QSqlError imCluster(const QSqlError &error, const QSqlDatabase &db)
+{
+    if (error.nativeErrorCode() != QLatin1String("1205") || !db.isOpen())
+        return error;
+    const bool left = verlassen(db);
+    if (left)
+        return QSqlError(error.driverText(), QStringLiteral("WSREP has not yet prepared node for application use"),
+                         error.type(), QString::number(ausserhalbDesClusters));
+    return error;
+}
+
+void sitzungEinrichten(const QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    if (query.exec(QStringLiteral("select @@wsrep_on")) && query.next() && query.value(0).toInt() == 1)
+        query.exec(QStringLiteral("set session wsrep_sync_wait = 1"));
 }
 
 bool outcomeUnknown(const QSqlError &error)

@@ -41,4 +41,29 @@ DbError commitError(const QSqlError &error);
 // transaction and its COMMIT.
 extern std::function<void(const QSqlDatabase &)> beforeCommit;
 
+// Settings of a session just opened. On a server of a Galera cluster
+// (wsrep_on) every read waits until this server has applied what the
+// cluster committed before it started (wsrep_sync_wait): a planner who
+// reads on one server right after a write on another sees that write. A
+// server without these settings is left as it is.
+void sitzungEinrichten(const QSqlDatabase &db);
+
+// Opens db. A host name listing several servers separated by commas (the
+// nodes of a cluster, each "host" or "host:port") is tried server by
+// server: the first that answers and, on a cluster, belongs to it (not
+// left, see ausserhalbDesClusters) takes the session. When none does, the
+// client library's own attempt at the whole list gives the error.
+bool oeffnen(QSqlDatabase &db);
+
+// The server's number for a server that has left its cluster: it is up
+// but takes no statements ("WSREP has not yet prepared node for
+// application use").
+constexpr int ausserhalbDesClusters = 1047;
+
+// A read on a session opened before its server left the cluster waits for
+// the cluster (wsrep_sync_wait) and gives up as a lock wait timeout (1205):
+// where the server reports it is no longer ready, the error is told as the
+// server having left (1047). Any other error comes back as it is.
+QSqlError imCluster(const QSqlError &error, const QSqlDatabase &db);
+
 } // namespace sql_util

@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QSqlIndex>
 #include <QSqlTableModel>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -50,6 +51,16 @@ public:
         abgleich::Plan plan;
     };
     QHash<int, Geplant> plaene;
+
+    void setTable(const QString &tableName) override
+    {
+        QSqlTableModel::setTable(tableName);
+        // A table the editor knows without a key (the rights) may still have
+        // an invisible counter key for the replication of a cluster: its rows
+        // stay named by their values as read, as before that key.
+        if (m_key.isEmpty())
+            setPrimaryKey(QSqlIndex());
+    }
 
     bool select() override
     {

@@ -589,7 +589,8 @@ void Speicher::verbinden()
         return;
     q = QSqlQuery();
     m_db.close();
-    m_db.open();
+    if (m_db.open())
+        sql_util::sitzungEinrichten(m_db);
 }
 
 QString Speicher::konfliktText()

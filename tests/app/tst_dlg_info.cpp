@@ -1,5 +1,6 @@
 #include "../data/guest_fixture.h"
 #include "app/dlg_info.h"
+#include "data/db_upgrade.h"
 #include "fake_messages.h"
 #include "test_env.h"
 
@@ -39,7 +40,7 @@ void TestDlgInfo::versionsOfAFreshDatabase()
     QCOMPARE(dialog.lbl_prog->text(), QStringLiteral("Programm : "));
     activate(dialog);
     QCOMPARE(dialog.lbl_prog->text(), QStringLiteral("Programm : 1.1.0.0"));
-    QCOMPARE(dialog.lbl_db->text(), QStringLiteral("Datenbank : 1.3.0.0"));
+    QCOMPARE(dialog.lbl_db->text(), QStringLiteral("Datenbank : ") + db_upgrade::aktuelle_version());
     QCOMPARE(dialog.lbl_client->text(), QStringLiteral("Client : 2.0.0.13"));
     QVERIFY(!dialog.ProgramIcon->pixmap().isNull());
 
@@ -113,7 +114,7 @@ void TestDlgInfo::boxesThatReactivateDoNotChain()
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
     QCOMPARE(messages.errors().size(), 2);
-    QCOMPARE(dialog.lbl_db->text(), QStringLiteral("Datenbank : 1.3.0.0"));
+    QCOMPARE(dialog.lbl_db->text(), QStringLiteral("Datenbank : ") + db_upgrade::aktuelle_version());
 }
 
 QTEST_MAIN(TestDlgInfo)

@@ -2,6 +2,7 @@
 #include "app/f_SplashScreen.h"
 #include "app/f_main.h"
 #include "data/db_pipe.h"
+#include "data/db_upgrade.h"
 #include "db/db_ini.h"
 #include "db/main_dm.h"
 #include "fake_messages.h"
@@ -338,7 +339,7 @@ void TestStartup::missingDatabaseCreatedOnYes()
     QVERIFY(form->action("act_db")->isEnabled());
     QSqlQuery query(dm_main->db_connection());
     QVERIFY(query.exec("select recht from rolle where name = 'ver_db'") && query.next());
-    QCOMPARE(query.value(0).toString(), "1.3.0.0");
+    QCOMPARE(query.value(0).toString(), db_upgrade::aktuelle_version());
 }
 
 void TestStartup::missingDatabaseNoEndsProgram()
@@ -631,7 +632,7 @@ void TestStartup::olderLayoutAdaptedOnlyAfterYes_data()
     QTest::addColumn<QString>("level");
     QTest::addColumn<int>("answer"); // -1: no question expected
     QTest::addColumn<QString>("version");
-    QTest::newRow("ERWEITERT, yes") << "ERWEITERT" << 1 << "1.3.0.0";
+    QTest::newRow("ERWEITERT, yes") << "ERWEITERT" << 1 << db_upgrade::aktuelle_version();
     QTest::newRow("ERWEITERT, no") << "ERWEITERT" << 0 << "1.1.0.0";
     QTest::newRow("SCHREIBEN is not asked") << "SCHREIBEN" << -1 << "1.1.0.0";
 }
@@ -653,7 +654,7 @@ void TestStartup::olderLayoutAdaptedOnlyAfterYes()
     auto form = start();
     QCOMPARE(form->db_rolle, level);
     QCOMPARE(db.value("select recht from rolle where name = 'ver_db'"), version);
-    QCOMPARE(plzColumnType(db), version == "1.3.0.0" ? "varchar(10)" : "int(11)");
+    QCOMPARE(plzColumnType(db), version == db_upgrade::aktuelle_version() ? "varchar(10)" : "int(11)");
     QCOMPARE(db.value("select plz from ort where ort_pk = 7"), "4109");
     if (answer < 0) {
         QVERIFY(m_messages->boxes().isEmpty());
@@ -662,7 +663,8 @@ void TestStartup::olderLayoutAdaptedOnlyAfterYes()
     QVERIFY(m_messages->texts().value(0).contains("1.1.0.0"));
     QCOMPARE(m_messages->boxes().first().buttons, "Yes|No");
     if (answer == 1)
-        QCOMPARE(m_messages->texts().value(1), "Die Datenbank wurde auf den Aufbau 1.3.0.0 angepasst.");
+        QCOMPARE(m_messages->texts().value(1),
+                 QStringLiteral("Die Datenbank wurde auf den Aufbau ") + db_upgrade::aktuelle_version() + " angepasst.");
     else
         QCOMPARE(m_messages->boxes().size(), 1);
 }

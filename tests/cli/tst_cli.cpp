@@ -2,6 +2,7 @@
 #include "../output/export_fixture.h"
 #include "cli/cli_commands.h"
 #include "data/db_pipe.h"
+#include "data/db_upgrade.h"
 #include "db/db_ini.h"
 #include "db/main_dm.h"
 #include "db/sql_util.h"
@@ -129,7 +130,7 @@ void TestCli::createDbThenCheck()
     QCOMPARE(lines.size(), 10);
     QCOMPARE(lines.at(6), "Schema: " + name);
     QCOMPARE(lines.at(7), "Programmversion: 1.1.0.0");
-    QCOMPARE(lines.at(8), "Datenbankversion: 1.3.0.0");
+    QCOMPARE(lines.at(8), QStringLiteral("Datenbankversion: ") + db_upgrade::aktuelle_version());
     QCOMPARE(lines.at(9), "Rechte: ERWEITERT");
     QVERIFY(TestServer::adminExec("DROP DATABASE " + Tdm_main::quoteIdentifier(name)));
 }
@@ -436,8 +437,9 @@ void TestCli::upgradeRunsOnceAndKeepsValues()
     QString out, err;
     QCOMPARE(run({"upgrade", db.name()}, &out, &err), 0);
     QVERIFY2(err.isEmpty(), qPrintable(err));
-    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " von Aufbau 1.1.0.0 auf 1.3.0.0 angepasst.");
-    QCOMPARE(db.value("select recht from rolle where name = 'ver_db'"), "1.3.0.0");
+    QCOMPARE(out.trimmed(),
+             "Datenbank " + db.name() + " von Aufbau 1.1.0.0 auf " + db_upgrade::aktuelle_version() + " angepasst.");
+    QCOMPARE(db.value("select recht from rolle where name = 'ver_db'"), db_upgrade::aktuelle_version());
     QCOMPARE(db.value("select count(*) from rolle where name = 'ver_db'"), "1");
     QCOMPARE(plzColumnType(db), "varchar(10)");
     QCOMPARE(db.value("select group_concat(plz order by ort_pk) from ort"), "3000,4109");
@@ -450,7 +452,7 @@ void TestCli::upgradeRunsOnceAndKeepsValues()
     QCOMPARE(db.value("select group_concat(fest_fk order by fest_fk) from gast where person_fk = 901"), "1,902");
 
     QCOMPARE(run({"upgrade", db.name()}, &out, &err), 0);
-    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " hat bereits den Aufbau 1.3.0.0.");
+    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " hat bereits den Aufbau " + db_upgrade::aktuelle_version() + ".");
     QVERIFY(db.exec("insert into ort (plz, ortname) values ('04109', 'Leipzig')"));
     QCOMPARE(db.value("select plz from ort where plz like '0%'"), "04109");
 
@@ -474,8 +476,9 @@ void TestCli::upgradeMendsTheHandOverOfAnAdaptedDatabase()
     QVERIFY(db.exec("call in_gastlist(901, 'Alt', 'Anna', 1)"));
     QString out, err;
     QCOMPARE(run({"upgrade", db.name()}, &out, &err), 0);
-    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " von Aufbau 1.2.0.0 auf 1.3.0.0 angepasst.");
-    QCOMPARE(db.value("select recht from rolle where name = 'ver_db'"), "1.3.0.0");
+    QCOMPARE(out.trimmed(),
+             "Datenbank " + db.name() + " von Aufbau 1.2.0.0 auf " + db_upgrade::aktuelle_version() + " angepasst.");
+    QCOMPARE(db.value("select recht from rolle where name = 'ver_db'"), db_upgrade::aktuelle_version());
     QVERIFY(hasCurrentHandOver(db));
     QVERIFY(db.exec("call in_gastlist(901, 'Alt', 'Anna', 902)"));
     QCOMPARE(db.value("select group_concat(fest_fk order by fest_fk) from gast where person_fk = 901"), "1,902");
@@ -507,8 +510,10 @@ void TestCli::upgradeCutShortIsFinishedByTheNextRun()
     QVERIFY(hasCurrentHandOver(db)); // the server committed the procedure on its own
 
     QCOMPARE(run({"upgrade", db.name()}, &out, &err), 0);
-    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " von Aufbau 1.2.0.0 auf 1.3.0.0 angepasst.");
-    QCOMPARE(db.value("select group_concat(recht) from rolle where name = 'ver_db'"), "1.3.0.0");
+    QCOMPARE(out.trimmed(),
+             "Datenbank " + db.name() + " von Aufbau 1.2.0.0 auf " + db_upgrade::aktuelle_version() + " angepasst.");
+    QCOMPARE(db.value("select group_concat(recht) from rolle where name = 'ver_db'"),
+             db_upgrade::aktuelle_version());
     QVERIFY(hasCurrentHandOver(db));
     QCOMPARE(db.value("select group_concat(fest_fk) from gast where person_fk = 901"), "1");
     QCOMPARE(db.value("select plz from ort where ort_pk = 7"), "4109");
@@ -555,8 +560,8 @@ void TestCli::upgradeAddsTheGuestModelAndKeepsGuests()
     QString out, err;
     QCOMPARE(run({"upgrade", db.name()}, &out, &err), 0);
     QVERIFY2(err.isEmpty(), qPrintable(err));
-    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " von Aufbau 1.2.1.0 auf 1.3.0.0 angepasst.");
-    QCOMPARE(db.value("select recht from rolle where name = 'ver_db'"), "1.3.0.0");
+    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " von Aufbau 1.2.1.0 auf " + db_upgrade::aktuelle_version() + " angepasst.");
+    QCOMPARE(db.value("select recht from rolle where name = 'ver_db'"), db_upgrade::aktuelle_version());
     QVERIFY(hasGuestModel(db));
     QCOMPARE(db.value(guests), before);
     QCOMPARE(db.value("select group_concat(stimme_pk, art_stimme order by stimme_pk) from stimme"), events);
@@ -584,7 +589,7 @@ void TestCli::upgradeAddsTheGuestModelAndKeepsGuests()
     QCOMPARE(db.count("antwort"), 0);
 
     QCOMPARE(run({"upgrade", db.name()}, &out, &err), 0);
-    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " hat bereits den Aufbau 1.3.0.0.");
+    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " hat bereits den Aufbau " + db_upgrade::aktuelle_version() + ".");
 }
 
 // The server refuses the layout change (the account may not alter tables):

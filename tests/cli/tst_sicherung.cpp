@@ -459,7 +459,8 @@ void TestSicherung::restoreFailureLeavesTarget_data()
     QTest::newRow("a statement with a long value fails") << "long"
                                                          << "mariadb meldet: ERROR 1406";
     QTest::newRow("procedures allowed in the scratch database only") << "target-rights" << "dürfen keine";
-    QTest::newRow("target table in use, the swap times out") << "locked" << "können nicht ausgetauscht werden";
+    QTest::newRow("target table locked by another session: refused before the swap")
+        << "locked" << "wird gerade von einer anderen Sitzung benutzt (Tabellen in Gebrauch: ";
     QTest::newRow("program stopped half-way (SIGTERM)") << "sigterm" << "";
     QTest::newRow("program killed half-way (SIGKILL)") << "sigkill" << "";
 }
@@ -808,11 +809,14 @@ void TestSicherung::swapWithoutItsAnswer()
 
     bool hooked = false;
     std::unique_ptr<TableLock> lock;
-    if (how == "killwait" || how == "lostwait") {
-        lock = std::make_unique<TableLock>(name, "READ");
-        QVERIFY(lock->locked);
-    }
     sicherung::vorTausch = [&](const QSqlDatabase &db) {
+        // Locked after the restore looked whether anyone uses the target,
+        // just before its swap: the swap then waits for the lock.
+        if (how == "killwait" || how == "lostwait") {
+            lock = std::make_unique<TableLock>(name, "READ");
+            if (!lock->locked)
+                return;
+        }
         QSqlQuery q(db);
         const QString self = q.exec("select connection_id()") && q.next() ? q.value(0).toString() : QString();
         if (how == "kill") {

@@ -1,4 +1,5 @@
 #include "data/db_pipe.h"
+#include "data/db_upgrade.h"
 #include "db/app_error.h"
 #include "db/main_dm.h"
 #include "fake_messages.h"
@@ -203,7 +204,7 @@ void TestSession::statementsConnectAClosedConnection()
     db_pipe pipe;
     QCOMPARE(pipe.close_db(), 0);
     QVERIFY(!db.dm().db_connection().isOpen());
-    QCOMPARE(pipe.get_db_ver(), "1.3.0.0");
+    QCOMPARE(pipe.get_db_ver(), db_upgrade::aktuelle_version());
     QVERIFY(db.dm().db_connection().isOpen());
     QCOMPARE(pipe.open_db(), 0);
     QCOMPARE(pipe.get_prog_ver(), "1.1.0.0");

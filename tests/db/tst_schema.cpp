@@ -3,11 +3,13 @@
 #include "db/main_dm.h"
 #include "db/sql_util.h"
 #include "fake_messages.h"
+#include "old_layout.h"
 #include "test_env.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 #include <QThread>
 
@@ -33,6 +35,8 @@ private slots:
     void procedureParametersAreTheColumns();
     void inPersonDataGivesEachConnectionItsOwnRow();
     void inPersonDataHandsBackItsRowWhileAnotherUserInserts();
+    void everyTableHasAPrimaryKey();
+    void upgradeGivesEveryTableAPrimaryKey();
 
 private:
     int addGuest(const QString &name, const QString &vorname = QStringLiteral("Hans"));
@@ -68,7 +72,7 @@ void TestSchema::firstRows()
     QCOMPARE(m_db->value("select group_concat(concat(nummer_pk, ':', art_nummer)) from nummer"), "1:Tel.");
     QCOMPARE(m_db->value("select group_concat(concat(ort_pk, ':', plz, ' ', ortname)) from ort"), "1:3000 Bern");
     QCOMPARE(m_db->value("select group_concat(concat(name, '=', recht) separator ',') from rolle"),
-             "ver_db=1.3.0.0,ver_prog=1.1.0.0,root=ERWEITERT");
+             "ver_db=" + db_upgrade::aktuelle_version() + ",ver_prog=1.1.0.0,root=ERWEITERT");
     for (const char *table : {"person", "kategorie", "ordnung", "geschenk", "telefon", "gast"})
         QCOMPARE(m_db->count(table), 0);
     QCOMPARE(m_db->value("select count(*) from information_schema.routines where routine_schema = database()"), "3");
@@ -271,7 +275,54 @@ void TestSchema::inPersonDataHandsBackItsRowWhileAnotherUserInserts()
     QCOMPARE(m_db->value("select @nr"), "1");
 }
 
-QTEST_GUILESS_MAIN(TestSchema)
+void TestSchema::everyTableHasAPrimaryKey()
+{
+    QCOMPARE(tablesWithoutPrimaryKey(*m_db), QString());
+    // The added keys are no columns for the program's statements.
+    QSqlQuery query(m_db->dm().db_connection());
+    QVERIFY(query.exec("select * from rolle limit 1"));
+    QCOMPARE(query.record().count(), 2);
+    QVERIFY(query.exec("select * from ordnung limit 1"));
+    QCOMPARE(query.record().count(), 2);
+}
+
+void TestSchema::upgradeGivesEveryTableAPrimaryKey()
+{
+    QVERIFY(makeLayout121(*m_db));
+    QCOMPARE(tablesWithoutPrimaryKey(*m_db), "ordnung,rolle");
+    const int guest = addGuest("Muster");
+    QVERIFY(m_db->exec(QStringLiteral("insert into ordnung values (%1, 1)").arg(guest)));
+    QVERIFY(m_db->exec("insert into rolle values ('ANNA', 'LESEN')"));
+    // Two hand-overs at once listed one guest twice under the older layout.
+    const int other = addGuest("Zweiter");
+    QVERIFY(m_db->exec(QStringLiteral("insert into gast (gast_pk, fest_fk, person_fk, id, name) values "
+                                      "(7, 1, %1, 0, 'Erste'), (8, 1, %1, 1, 'Kopie'), (9, 1, %2, 2, 'Zweiter'), "
+                                      "(10, 1, %1, 3, 'Kopie')")
+                           .arg(guest)
+                           .arg(other)));
+
+    const db_upgrade::Ergebnis e = db_upgrade::ausfuehren();
+    QVERIFY2(e.ok, qPrintable(e.fehler));
+    QCOMPARE(e.von, "1.2.1.0");
+    QCOMPARE(e.nach, db_upgrade::aktuelle_version());
+    QCOMPARE(tablesWithoutPrimaryKey(*m_db), QString());
+    QCOMPARE(m_db->value("select group_concat(concat(name, '=', recht) order by rolle_pk separator ',') from rolle"),
+             "ver_db=" + db_upgrade::aktuelle_version() + ",ver_prog=1.1.0.0,root=ERWEITERT,ANNA=LESEN");
+    QCOMPARE(m_db->value("select concat(person_fk, ':', stimme_fk) from ordnung"), QString::number(guest) + ":1");
+    // Still one event per guest only once.
+    QString error;
+    QVERIFY(!m_db->exec(QStringLiteral("insert into ordnung values (%1, 1)").arg(guest), &error));
+    QVERIFY2(error.contains("ordnung_unique"), qPrintable(error));
+    // The first row of a guest stays, and a hand-over now adds no second one.
+    QCOMPARE(m_db->value("select group_concat(concat(gast_pk, ':', name) order by gast_pk) from gast"),
+             "7:Erste,9:Zweiter");
+    QVERIFY(m_db->exec(QStringLiteral("call in_gastlist(%1, 'Noch einmal', null, 1)").arg(guest)));
+    QCOMPARE(m_db->count("gast"), 2);
+    QVERIFY(!m_db->exec(QStringLiteral("insert into gast (fest_fk, person_fk, name) values (1, %1, 'x')").arg(guest),
+                        &error));
+    QVERIFY2(error.contains("gast_fest_person"), qPrintable(error));
+}
+
 void TestSchema::procedureParametersAreTheColumns_data()
 {
     QTest::addColumn<bool>("upgraded");
@@ -332,4 +383,5 @@ void TestSchema::procedureParametersAreTheColumns()
     QCOMPARE(m_db->value("select char_length(vorname) from person where name = 'Neu'"), "50");
 }
 
+QTEST_GUILESS_MAIN(TestSchema)
 #include "tst_schema.moc"

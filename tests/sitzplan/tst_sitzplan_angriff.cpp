@@ -576,7 +576,6 @@ void TestSitzplanAngriff::handOverOfOneGuestTwiceAtOnceListsHimOnce()
         QSqlDatabase::removeDatabase(name);
         ++fertig;
     };
-    auto wert = [](const QString &sql) { return TestServer::adminValue(sql).toInt(); };
     const QString sperreName = QStringLiteral("sperre");
     {
         QSqlDatabase sperre = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), sperreName);
@@ -590,14 +589,9 @@ void TestSitzplanAngriff::handOverOfOneGuestTwiceAtOnceListsHimOnce()
         std::thread erste(uebergabe, 0);
         const bool ersteWartet = TestServer::waitFor([&] { return TestServer::rowLockWaits(db) == 1; });
         std::thread zweite(uebergabe, 1);
-        // The second waits too: for the first one's hand-over, or (the
-        // fault) in its own insert.
-        const QString benutzerSperre =
-            QStringLiteral("select count(*) from information_schema.processlist where state = 'User lock' "
-                           "and db = '%1'")
-                .arg(db);
-        const bool zweiteWartet = TestServer::waitFor(
-            [&] { return TestServer::rowLockWaits(db) >= 2 || wert(benutzerSperre) >= 1; });
+        // The second waits too, in its own insert, having found Emil missing
+        // as the first did: only the table's key can keep him off twice.
+        const bool zweiteWartet = TestServer::waitFor([&] { return TestServer::rowLockWaits(db) >= 2; });
         q.exec(QStringLiteral("rollback"));
         erste.join();
         zweite.join();

@@ -8,11 +8,21 @@
 
 #include <QString>
 
+// The tables of layouts before 1.3.1.0: rolle without any key, ordnung with
+// only its unique key, gast without the key of a guest on an event's list.
+inline bool dropAddedKeys(TestDatabase &db)
+{
+    return db.exec(QStringLiteral("alter table rolle drop column rolle_pk")) &&
+           db.exec(QStringLiteral("alter table ordnung drop column ordnung_pk")) &&
+           db.exec(QStringLiteral("alter table gast drop index gast_fest_person"));
+}
+
 // The layout before households, replies and meals (1.2.1.0): its tables
-// and person's columns taken away again.
+// and person's columns taken away again, the tables without the later keys.
 inline bool makePreviousLayout(TestDatabase &db)
 {
-    return db.exec(QStringLiteral("drop table antwort")) && db.exec(QStringLiteral("drop table menue")) &&
+    return dropAddedKeys(db) && db.exec(QStringLiteral("drop table antwort")) &&
+           db.exec(QStringLiteral("drop table menue")) &&
            db.exec(QStringLiteral("drop table person_allergen")) &&
            db.exec(QStringLiteral("alter table person drop foreign key fk_person_haushalt, "
                                   "drop foreign key fk_person_begleitung")) &&
@@ -47,6 +57,22 @@ inline bool makeAdaptedLayout(TestDatabase &db)
            db.exec(QStringLiteral("update rolle set recht = '1.2.0.0' where name = 'ver_db'"));
 }
 
+// A database of layout 1.2.1.0: the current hand-over, tables without keys.
+inline bool makeLayout121(TestDatabase &db)
+{
+    return makePreviousLayout(db);
+}
+
+// The base tables of the database without a primary key, comma-separated.
+inline QString tablesWithoutPrimaryKey(TestDatabase &db)
+{
+    return db.value(QStringLiteral(
+        "select ifnull(group_concat(t.table_name order by t.table_name), '') from information_schema.tables t "
+        "where t.table_schema = database() and t.table_type = 'BASE TABLE' and not exists (select 1 from "
+        "information_schema.table_constraints c where c.table_schema = t.table_schema and c.table_name = "
+        "t.table_name and c.constraint_type = 'PRIMARY KEY')"));
+}
+
 // Whether the tables and columns of households and replies are all there.
 inline bool hasGuestModel(TestDatabase &db)
 {
@@ -58,13 +84,13 @@ inline bool hasGuestModel(TestDatabase &db)
                                    "'altersgruppe', 'ernaehrung')")) == QLatin1String("4");
 }
 
-// Whether in_gastlist is the procedure a new database gets (it takes the
-// event's lock), not the first layout's.
+// Whether in_gastlist is the procedure a new database gets (a second
+// hand-over of a guest changes nothing), not the first layout's.
 inline bool hasCurrentHandOver(TestDatabase &db)
 {
     return db.value(QStringLiteral("select count(*) from information_schema.routines where routine_schema = "
                                    "database() and routine_name = 'in_gastlist' and routine_definition like "
-                                   "'%GET_LOCK%'")) == QLatin1String("1");
+                                   "'%ON DUPLICATE KEY%'")) == QLatin1String("1");
 }
 
 inline QString plzColumnType(TestDatabase &db)

@@ -61,15 +61,51 @@ QString TestServer::uniqueName(const QString &prefix)
 
 namespace {
 
+// Read once, at the first test database or admin connection, as the
+// client library reads MYSQL_UNIX_PORT at its first connection: a test may
+// later point the variable at another server (the user's private one) while
+// the admin connections stay on the test server.
+const QString &ersterSocket()
+{
+    static const QString socket = qEnvironmentVariable("MYSQL_UNIX_PORT");
+    return socket;
+}
+QString gewaehlterSocket;
+
+// The socket is named on every connection: the client library reads
+// MYSQL_UNIX_PORT only once per process, and a test may move to another
+// server (a node of a cluster) later.
+void toTestServer(QSqlDatabase &db)
+{
+    db.setHostName(TestServer::host());
+    db.setUserName(TestServer::user());
+    db.setPassword(TestServer::password());
+    const QString socket = TestServer::socket();
+    if (!socket.isEmpty())
+        db.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + socket);
+}
+
+} // namespace
+
+QString TestServer::socket()
+{
+    return gewaehlterSocket.isEmpty() ? ersterSocket() : gewaehlterSocket;
+}
+
+void TestServer::setSocket(const QString &socket)
+{
+    gewaehlterSocket = socket;
+}
+
+namespace {
+
 bool adminQuery(const QString &sql, QString *error, QString *value, int column = 0)
 {
     const QString connectionName = QStringLiteral("test_admin_") + QUuid::createUuid().toString(QUuid::Id128);
     bool ok = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), connectionName);
-        db.setHostName(TestServer::host());
-        db.setUserName(TestServer::user());
-        db.setPassword(TestServer::password());
+        toTestServer(db);
         if (db.open()) {
             QSqlQuery query(db);
             ok = query.exec(sql);
@@ -195,9 +231,7 @@ QString TestServer::whileAnotherUserWaits(const QString &dbName, const QString &
         const QString connectionName = QStringLiteral("other_user_") + QUuid::createUuid().toString(QUuid::Id128);
         {
             QSqlDatabase con = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), connectionName);
-            con.setHostName(host());
-            con.setUserName(user());
-            con.setPassword(password());
+            toTestServer(con);
             con.setDatabaseName(dbName);
             QSqlQuery q(con);
             bool ok = con.open() && q.exec(QStringLiteral("start transaction")) && q.exec(lockStatement);
@@ -235,6 +269,7 @@ QString TestServer::whileAnotherUserWaits(const QString &dbName, const QString &
 TestDatabase::TestDatabase(const QString &precreatedCharset)
     : m_dm(std::make_unique<Tdm_main>()), m_name(TestServer::uniqueName())
 {
+    TestServer::socket(); // the program's connection below fixes the client library's
     if (!precreatedCharset.isEmpty() &&
         !TestServer::adminExec(QStringLiteral("CREATE DATABASE ") + Tdm_main::quoteIdentifier(m_name) +
                                    QStringLiteral(" CHARACTER SET ") + precreatedCharset,

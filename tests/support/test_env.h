@@ -31,6 +31,12 @@ struct TestServer
     static QString user() { return QStringLiteral("root"); }
     static QString password() { return QString(); }
     static QString host() { return QStringLiteral("localhost"); }
+    // The socket of the admin and other-user connections: the one in
+    // MYSQL_UNIX_PORT at the first test database or admin connection, as the
+    // client library reads it once; a test that moves to another server (a
+    // node of a cluster) names that server's here, an empty text goes back.
+    static QString socket();
+    static void setSocket(const QString &socket);
     // A server name no machine resolves (the .invalid domain is reserved for
     // that), so no server listening on this machine can answer for it.
     static QString unreachableHost() { return QStringLiteral("gastwerk-test.invalid"); }
