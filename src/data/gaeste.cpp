@@ -3,6 +3,7 @@
 #include "db/app_error.h"
 #include "db_access.h"
 #include "db_rows.h"
+#include "output/adress_format.h"
 #include "output/export_dateien.h"
 #include "platform/messages.h"
 
@@ -1026,9 +1027,11 @@ QByteArray export_datei(int fest, bool utf8)
 {
     QByteArray out;
     const auto zeile = [&](QStringList felder) {
-        // A tab or line break inside a value would start a new column or row.
+        // The same cells as the address export: a tab or line break would start
+        // a new column or row, a mark turning the text around would hide what a
+        // name says, and a spreadsheet would run "=…" or "+…" as a formula.
         for (QString &f : felder)
-            f.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            f = adress_format::zelle(f);
         const QString text = felder.join(QLatin1Char('\t'));
         out += utf8 ? text.toUtf8() : export_dateien::cp1252(text);
         out += "\r\n";
