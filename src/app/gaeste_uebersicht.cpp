@@ -232,7 +232,7 @@ void TGaesteUebersicht::antwortSetzen(int antwort)
     if (fest <= 0)
         return;
     bearbeiten(QStringLiteral(" Die Antworten können nicht gesetzt werden."), [&](const QList<int> &p) {
-        gaeste::setze_antworten(fest, p, gaeste::Antwort(antwort), std::nullopt);
+        gaeste::setze_antworten(fest, p, gaeste::Antwort(antwort), std::nullopt, m_modell->antwortenGelesen(p, fest));
     });
 }
 

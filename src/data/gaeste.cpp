@@ -835,7 +835,49 @@ Ergebnis speichere_antwort(const AntwortStand &gelesen_in, const AntwortStand &n
     }
 }
 
-void setze_antworten(int fest, const QList<int> &eingabe, Antwort antwort, const std::optional<QString> &menue)
+namespace {
+
+// Refuses (AppError) when a guest of gelesen holds another reply than the
+// list showed and than the one being set. The rows are locked until the
+// transaction ends, so no planner changes them between this look and the write.
+void wie_gelesen(int fest, const Gelesen &gelesen, Antwort antwort)
+{
+    if (gelesen.isEmpty())
+        return;
+    QSqlQuery q = prepare(QStringLiteral("select o.PERSON_FK, if(a.person_fk is null, 'O', if(a.eingeladen = 0, 'N', "
+                                         "a.antwort)), concat_ws(' ', p.vorname, p.name) from ordnung o join person p "
+                                         "on p.person_pk = o.PERSON_FK left join antwort a on a.person_fk = o.PERSON_FK "
+                                         "and a.fest_fk = o.STIMME_FK where o.STIMME_FK = :f and o.PERSON_FK in (%1) "
+                                         "order by p.name, p.vorname, o.PERSON_FK for update")
+                              .arg(liste(gelesen.keys())));
+    q.bindValue(QStringLiteral(":f"), fest);
+    exec(q);
+    const char ziel = char(code(antwort).unicode());
+    QStringList anders;
+    QSet<int> da;
+    while (q.next()) {
+        const int person = q.value(0).toInt();
+        da.insert(person);
+        const QString c = q.value(1).toString();
+        char jetzt = c == QLatin1String("N") ? 'N' : char(code(aus_code(c)).unicode());
+        if (jetzt != gelesen.value(person) && jetzt != ziel)
+            anders << QStringLiteral("%1 (jetzt %2)")
+                          .arg(q.value(2).toString(), jetzt == 'N' ? QStringLiteral("nicht eingeladen")
+                                                                   : text(aus_code(QString(QLatin1Char(jetzt)))));
+    }
+    for (auto i = gelesen.cbegin(); i != gelesen.cend(); ++i)
+        if (i.value() != 0 && !da.contains(i.key()))
+            anders << QStringLiteral("%1 (nicht mehr auf der Liste)").arg(gastName(i.key()));
+    if (!anders.isEmpty())
+        throw AppError(QStringLiteral("Inzwischen an anderer Stelle geändert: %1; nichts geändert. Die Liste zeigt "
+                                      "jetzt den neuen Stand.")
+                           .arg(anders.join(QStringLiteral(", "))));
+}
+
+} // namespace
+
+void setze_antworten(int fest, const QList<int> &eingabe, Antwort antwort, const std::optional<QString> &menue,
+                     const Gelesen &gelesen)
 {
     const QList<int> personen = eindeutig(eingabe);
     Transaction t;
@@ -862,6 +904,7 @@ void setze_antworten(int fest, const QList<int> &eingabe, Antwort antwort, const
             throw AppError(QStringLiteral("Das Fest „%1“ hat kein Menü „%2“; nichts geändert.").arg(festName(fest), *menue));
         menuePk = m.value(0).toInt();
     }
+    wie_gelesen(fest, gelesen, antwort);
     const QString wer = QStringLiteral("(o.PERSON_FK in (%1) or exists (select 1 from person b where b.person_pk = "
                                        "o.PERSON_FK and b.begleitung_von in (%1)))")
                             .arg(liste(personen));

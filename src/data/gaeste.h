@@ -10,6 +10,7 @@
 // say otherwise.
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -168,7 +169,15 @@ Ergebnis speichere_antwort(const AntwortStand &gelesen, const AntwortStand &neu)
 // the meal are written. Companions of the guests follow unless listed
 // themselves. Guests not on the event are refused before anything is
 // written (AppError), as is a meal the event does not have.
-void setze_antworten(int fest, const QList<int> &personen, Antwort antwort, const std::optional<QString> &menue);
+//
+// gelesen is what a list showed of the replies to the event (guest -> 'O',
+// 'Z', 'A', or 'N' for not invited). Where a guest in it now holds another
+// reply than was shown, and not the one being set, another planner changed
+// it meanwhile: then nothing is written (AppError naming them), so that his
+// answer is not overwritten unseen. Empty: no such check (the command line).
+using Gelesen = QHash<int, char>;
+void setze_antworten(int fest, const QList<int> &personen, Antwort antwort, const std::optional<QString> &menue,
+                     const Gelesen &gelesen = {});
 
 // ---- Bulk edits of the overview --------------------------------------------
 
