@@ -36,6 +36,8 @@ private slots:
     void bulkRepliesOfTwentyGuests();
     void bulkRepliesRefused_data();
     void bulkRepliesRefused();
+    void bulkRepliesAsRead_data();
+    void bulkRepliesAsRead();
     void mealsAreUniquePerEvent();
     void allergensRefusedOutOfRange();
     void secondPlannerMeanwhile_data();
@@ -330,6 +332,55 @@ void TestGaeste::bulkRepliesRefused()
         QVERIFY2(e.message().contains(message), qPrintable(e.message()));
     }
     QCOMPARE(m_db->count("antwort"), 0);
+}
+
+void TestGaeste::bulkRepliesAsRead_data()
+{
+    // What a second planner does to the host's companion after the list was
+    // read (companion open), and whether the hosts' acceptance is written.
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("nothing") << "" << "";
+    QTest::newRow("companion declined")
+        << "insert into antwort (person_fk, fest_fk, antwort) values (%1, 1, 'A') on duplicate key update antwort = 'A'"
+        << "Begleitung von Max Müller (jetzt abgesagt)";
+    QTest::newRow("companion accepted too")
+        << "insert into antwort (person_fk, fest_fk, antwort) values (%1, 1, 'Z') on duplicate key update antwort = 'Z'"
+        << "";
+    QTest::newRow("companion no longer invited")
+        << "insert into antwort (person_fk, fest_fk, eingeladen) values (%1, 1, 0) on duplicate key update "
+           "eingeladen = 0"
+        << "Begleitung von Max Müller (jetzt nicht eingeladen)";
+    QTest::newRow("companion off the list") << "delete from ordnung where person_fk = %1"
+                                            << "Begleitung von Max Müller (nicht mehr auf der Liste)";
+}
+
+void TestGaeste::bulkRepliesAsRead()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, message);
+    const int max = guest("Herr|Max|Müller"), anna = guest("Frau|Anna|Schmidt");
+    QVERIFY(m_db->exec(QString("insert into ordnung values (%1, 1), (%2, 1)").arg(max).arg(anna)));
+    const int companion = gaeste::begleitung_anlegen(max);
+    const gaeste::Gelesen gelesen{{max, 'O'}, {anna, 'O'}, {companion, 'O'}};
+    if (!meanwhile.isEmpty())
+        QVERIFY(m_db->exec(meanwhile.arg(companion)));
+    const QString before = m_db->value("select group_concat(concat(person_fk, antwort, eingeladen) order by person_fk) "
+                                       "from antwort");
+    try {
+        gaeste::setze_antworten(1, {max, anna}, gaeste::Antwort::zugesagt, std::nullopt, gelesen);
+        QVERIFY2(message.isEmpty(), "not refused");
+        QCOMPARE(m_db->value(QString("select group_concat(person_fk order by person_fk) from antwort where antwort = "
+                                     "'Z' and person_fk in (%1, %2)")
+                                 .arg(max)
+                                 .arg(anna)),
+                 QString("%1,%2").arg(max).arg(anna));
+    } catch (const AppError &e) {
+        QVERIFY2(!message.isEmpty() && e.message().contains(message), qPrintable(e.message()));
+        QCOMPARE(m_db->value("select group_concat(concat(person_fk, antwort, eingeladen) order by person_fk) from "
+                             "antwort"),
+                 before);
+    }
 }
 
 void TestGaeste::mealsAreUniquePerEvent()
