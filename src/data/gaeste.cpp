@@ -1122,10 +1122,10 @@ int zu_fest(const QList<int> &eingabe, int fest)
     Transaction t;
     alle_da(personen);
     // The assignment's key says who is on the list already, also when a
-    // second planner adds the same guest at this moment.
+    // second planner adds the same guest at this moment. Companions come along.
     QSqlQuery q = prepare(QStringLiteral("insert into ordnung (PERSON_FK, STIMME_FK) select p.person_pk, s.stimme_pk "
                                          "from person p join stimme s on s.stimme_pk = :f where p.person_pk in (%1) "
-                                         "on duplicate key update PERSON_FK = PERSON_FK")
+                                         "or p.begleitung_von in (%1) on duplicate key update PERSON_FK = PERSON_FK")
                               .arg(liste(personen)));
     q.bindValue(QStringLiteral(":f"), fest);
     exec(q);
@@ -1141,10 +1141,14 @@ int aus_fest(const QList<int> &eingabe, int fest)
     const QList<int> personen = eindeutig(eingabe);
     Transaction t;
     alle_da(personen);
-    QSqlQuery a = prepare(QStringLiteral("delete from antwort where fest_fk = :f and person_fk in (%1)").arg(liste(personen)));
+    // A companion comes with its guest: it does not stay on the list alone.
+    const QString wer = QStringLiteral("(%2 in (%1) or %2 in (select b.person_pk from person b where b.begleitung_von in "
+                                       "(%1)))")
+                            .arg(liste(personen));
+    QSqlQuery a = prepare(QStringLiteral("delete from antwort where fest_fk = :f and ") + wer.arg(QStringLiteral("person_fk")));
     a.bindValue(QStringLiteral(":f"), fest);
     exec(a);
-    QSqlQuery q = prepare(QStringLiteral("delete from ordnung where STIMME_FK = :f and PERSON_FK in (%1)").arg(liste(personen)));
+    QSqlQuery q = prepare(QStringLiteral("delete from ordnung where STIMME_FK = :f and ") + wer.arg(QStringLiteral("PERSON_FK")));
     q.bindValue(QStringLiteral(":f"), fest);
     exec(q);
     const int n = q.numRowsAffected();

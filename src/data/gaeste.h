@@ -187,7 +187,8 @@ QString merkmal_text(Merkmal m); // the card's caption
 // Sets one flag of many guests in one statement; only that column is written.
 void setze_merkmal(const QList<int> &personen, Merkmal m, bool an);
 // Puts the guests on the event's list (those already on it stay as they are)
-// or takes them off it (with their replies to it). Returns how many changed.
+// or takes them off it (with their replies to it); their companions go with
+// them. Returns how many changed.
 int zu_fest(const QList<int> &personen, int fest);
 int aus_fest(const QList<int> &personen, int fest);
 // The meal of guests on the event (0: none); their reply stays.

@@ -30,6 +30,7 @@ private slots:
     void householdsMoveAndEmptyOnesGo();
     void unknownGuestChangesNoHousehold();
     void companionNeedsNoAddress();
+    void companionFollowsItsGuestOnAndOffAnEvent();
     void ageGroup_data();
     void ageGroup();
     void headCountsOfAWedding();
@@ -199,6 +200,33 @@ void TestGaeste::companionNeedsNoAddress()
     QVERIFY(m_db->exec(QString("delete from person where person_pk = %1").arg(max)));
     QCOMPARE(m_db->count("person"), 0);
     QCOMPARE(m_db->count("antwort"), 0);
+}
+
+void TestGaeste::companionFollowsItsGuestOnAndOffAnEvent()
+{
+    const int max = guest("Herr|Max|Müller"), anna = guest("Frau|Anna|Schmidt");
+    QVERIFY(m_db->exec(QString("insert into ordnung values (%1, 1), (%2, 1)").arg(max).arg(anna)));
+    const int companion = gaeste::begleitung_anlegen(max);
+    gaeste::setze_antworten(1, {max, anna}, gaeste::Antwort::zugesagt, std::nullopt);
+    const auto lists = [&] {
+        return m_db->value(QString("select group_concat(person_fk, ':', stimme_fk order by person_fk, stimme_fk) from "
+                                   "ordnung where person_fk in (%1, %2)")
+                               .arg(max)
+                               .arg(companion));
+    };
+    // Max comes to the eve too: his companion with him.
+    QCOMPARE(gaeste::zu_fest({max}, 2), 2);
+    QCOMPARE(lists(), QString("%1:1,%1:2,%2:1,%2:2").arg(max).arg(companion));
+    QCOMPARE(gaeste::zahlen(2).eingeladen, 2);
+    // Max is taken off the wedding's list: his companion does not stay on it alone.
+    QCOMPARE(gaeste::aus_fest({max}, 1), 2);
+    QCOMPARE(lists(), QString("%1:2,%2:2").arg(max).arg(companion));
+    QCOMPARE(m_db->value("select group_concat(person_fk) from antwort where fest_fk = 1"), QString::number(anna));
+    QCOMPARE(gaeste::zahlen(1).eingeladen, 1);
+    QCOMPARE(gaeste::zahlen(1).zugesagt, 1);
+    // The companion alone may leave an event; the guest stays on it.
+    QCOMPARE(gaeste::aus_fest({companion}, 2), 1);
+    QCOMPARE(lists(), QString("%1:2").arg(max));
 }
 
 void TestGaeste::ageGroup_data()
