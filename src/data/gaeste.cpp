@@ -1156,7 +1156,7 @@ int aus_fest(const QList<int> &eingabe, int fest)
     return n;
 }
 
-void setze_menue(int fest, const QList<int> &eingabe, int menue)
+void setze_menue(int fest, const QList<int> &eingabe, int menue, const QHash<int, int> &gelesen)
 {
     const QList<int> personen = eindeutig(eingabe);
     Transaction t;
@@ -1168,6 +1168,27 @@ void setze_menue(int fest, const QList<int> &eingabe, int menue)
         exec(m);
         if (!m.next() || m.value(0).toInt() != 1)
             throw AppError(QStringLiteral("Das Fest „%1“ hat dieses Menü nicht; nichts geändert.").arg(festName(fest)));
+    }
+    if (!gelesen.isEmpty()) {
+        // Locked until the end, so no planner changes them between this look and the write.
+        QSqlQuery g = prepare(QStringLiteral("select o.PERSON_FK, ifnull(a.menue_fk, 0), concat_ws(' ', p.vorname, "
+                                             "p.name) from ordnung o join person p on p.person_pk = o.PERSON_FK left "
+                                             "join antwort a on a.person_fk = o.PERSON_FK and a.fest_fk = o.STIMME_FK "
+                                             "where o.STIMME_FK = :f and o.PERSON_FK in (%1) order by p.name, "
+                                             "p.vorname, o.PERSON_FK for update")
+                                  .arg(liste(gelesen.keys())));
+        g.bindValue(QStringLiteral(":f"), fest);
+        exec(g);
+        QStringList anders;
+        while (g.next()) {
+            const int jetzt = g.value(1).toInt();
+            if (jetzt != gelesen.value(g.value(0).toInt()) && jetzt != menue)
+                anders << QStringLiteral("%1 (jetzt %2)").arg(g.value(2).toString(), menueName(jetzt));
+        }
+        if (!anders.isEmpty())
+            throw AppError(QStringLiteral("Inzwischen an anderer Stelle geändert: %1; nichts geändert. Die Liste zeigt "
+                                          "jetzt den neuen Stand.")
+                               .arg(anders.join(QStringLiteral(", "))));
     }
     QSqlQuery q = prepare(QStringLiteral("insert into antwort (person_fk, fest_fk, menue_fk) select o.PERSON_FK, "
                                          "o.STIMME_FK, :m from ordnung o where o.STIMME_FK = :f and o.PERSON_FK in (%1) "

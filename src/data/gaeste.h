@@ -191,8 +191,11 @@ void setze_merkmal(const QList<int> &personen, Merkmal m, bool an);
 // them. Returns how many changed.
 int zu_fest(const QList<int> &personen, int fest);
 int aus_fest(const QList<int> &personen, int fest);
-// The meal of guests on the event (0: none); their reply stays.
-void setze_menue(int fest, const QList<int> &personen, int menue);
+// The meal of guests on the event (0: none); their reply stays. gelesen is
+// the meal a list showed (guest -> meal key, 0 none); as with the replies,
+// nothing is written where one of them now holds another meal than shown
+// and than the one being set.
+void setze_menue(int fest, const QList<int> &personen, int menue, const QHash<int, int> &gelesen = {});
 
 // ---- Head counts -----------------------------------------------------------
 

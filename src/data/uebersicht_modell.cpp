@@ -563,6 +563,22 @@ QHash<int, char> GaesteModell::antwortenGelesen(const QList<int> &personen, int 
     return result;
 }
 
+QHash<int, int> GaesteModell::menuesGelesen(const QList<int> &personen, int festPk) const
+{
+    QHash<int, int> result;
+    int e = -1;
+    for (int i = 0; i < m_feste.size(); ++i)
+        if (m_feste.at(i).pk == festPk)
+            e = i;
+    if (e < 0)
+        return result;
+    const QSet<int> gewaehlt(personen.cbegin(), personen.cend());
+    for (size_t g = 0; g < m_gaeste.size(); ++g)
+        if (gewaehlt.contains(m_gaeste[g].pk) && code(int(g), e) != 0)
+            result.insert(m_gaeste[g].pk, menue(int(g), e));
+    return result;
+}
+
 int GaesteModell::person(int zeile) const
 {
     const QList<int> p = personen({zeile});

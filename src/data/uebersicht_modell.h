@@ -66,6 +66,8 @@ public:
     // companions' ('O', 'Z', 'A', 'N' not invited, 0 not on its list): what a
     // bulk edit expects to find still stored.
     QHash<int, char> antwortenGelesen(const QList<int> &personen, int festPk) const;
+    // The meals the rows show of these guests for the event (0: none), for the same purpose.
+    QHash<int, int> menuesGelesen(const QList<int> &personen, int festPk) const;
     // The guest a row opens: the guest, or a household's first member.
     int person(int zeile) const;
     // The row text of a guest for the card's caption ("Müller Anna").

@@ -38,6 +38,7 @@ private slots:
     void fillsTheCardAreaBehindTheCards();
     void bulkEditOfTwentyGuests();
     void bulkEditKeepsASecondPlannersReply();
+    void bulkMealKeepsASecondPlannersMeal();
     void bulkEditOfFlagsEventsAndHouseholds();
     void doubleClickOpensTheCard();
     void countsFollowACardsSave();
@@ -159,6 +160,27 @@ void TestGaesteUebersicht::bulkEditKeepsASecondPlannersReply()
     view()->antwortSetzen(int(gaeste::Antwort::zugesagt));
     QCOMPARE(m_messages->errors().size(), 1);
     QCOMPARE(m_db->value("select count(*) from antwort where antwort = 'Z'"), "20");
+}
+
+void TestGaesteUebersicht::bulkMealKeepsASecondPlannersMeal()
+{
+    selectRows(0, 9);
+    view()->antwortSetzen(int(gaeste::Antwort::zugesagt));
+    // A second planner notes Gast03's wish for fish; Gast04 chose meat, as this edit does.
+    QVERIFY(m_db->exec("update antwort set menue_fk = 1 where person_fk = 3"));
+    QVERIFY(m_db->exec("update antwort set menue_fk = 2 where person_fk = 4"));
+    selectRows(0, 9);
+    view()->menueSetzen(2);
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY2(m_messages->errors().first().contains("V3 Gast03 (jetzt Fisch)"), qPrintable(m_messages->errors().first()));
+    QVERIFY2(!m_messages->errors().first().contains("Gast04"), qPrintable(m_messages->errors().first()));
+    QCOMPARE(m_db->value("select group_concat(person_fk, ':', menue_fk order by person_fk) from antwort where menue_fk "
+                         "is not null"),
+             "3:1,4:2");
+    selectRows(0, 9);
+    view()->menueSetzen(2);
+    QCOMPARE(m_messages->errors().size(), 1);
+    QCOMPARE(m_db->value("select count(*) from antwort where menue_fk = 2"), "10");
 }
 
 void TestGaesteUebersicht::bulkEditOfFlagsEventsAndHouseholds()
