@@ -663,10 +663,62 @@ Bedarf bedarf_von(int person)
 
 void setze_bedarf(int person, const Bedarf &gelesen, const Bedarf &neu)
 {
-    if (gelesen.altersgruppe != neu.altersgruppe)
-        setze_altersgruppe({person}, neu.altersgruppe.isEmpty() ? QChar() : neu.altersgruppe.at(0));
-    if (gelesen.allergene != neu.allergene || gelesen.ernaehrung != neu.ernaehrung)
-        setze_allergene(person, neu.allergene, neu.ernaehrung);
+    if (!neu.altersgruppe.isEmpty() && neu.altersgruppe != QLatin1String("E") && neu.altersgruppe != QLatin1String("K"))
+        throw AppError(QStringLiteral("Die Altersgruppe ist E (erwachsen) oder K (Kind)."));
+    for (int a : neu.allergene)
+        if (a < 1 || a > 14)
+            throw AppError(QStringLiteral("Allergen %1 gibt es nicht (1 bis 14).").arg(a));
+    if (neu.ernaehrung.trimmed().size() > 200)
+        throw AppError(QStringLiteral("Die Ernährung ist länger als 200 Zeichen."));
+    Transaction t;
+    alle_da({person});
+    // Only what this save changes, and only where it still holds what was
+    // read: a second planner's allergen or text stays where this save left
+    // it alone, and one he changed that this save changes too is not
+    // overwritten unseen.
+    QStringList anders;
+    const auto feld = [&](const char *spalte, const QString &titel, const QString &alt, const QString &wert) {
+        if (alt == wert)
+            return;
+        QSqlQuery q = prepare(QStringLiteral("update person set %1 = :neu where person_pk = :p and ifnull(%1, '') = :alt")
+                                  .arg(QLatin1String(spalte)));
+        q.bindValue(QStringLiteral(":neu"), nullbar(wert));
+        q.bindValue(QStringLiteral(":p"), person);
+        // Empty, not null: a null string would be bound as NULL and match nothing.
+        q.bindValue(QStringLiteral(":alt"), alt.isEmpty() ? QStringLiteral("") : alt);
+        exec(q);
+        if (q.numRowsAffected() > 0)
+            return;
+        QSqlQuery jetzt = prepare(QStringLiteral("select ifnull(%1, '') from person where person_pk = :p")
+                                      .arg(QLatin1String(spalte)));
+        jetzt.bindValue(QStringLiteral(":p"), person);
+        exec(jetzt);
+        const QString dort = jetzt.next() ? jetzt.value(0).toString() : QString();
+        if (dort != wert)
+            anders << QStringLiteral("%1: dort „%2“").arg(titel, dort);
+    };
+    feld("altersgruppe", QStringLiteral("Altersgruppe"), gelesen.altersgruppe, neu.altersgruppe);
+    feld("ernaehrung", QStringLiteral("Sonst"), gelesen.ernaehrung, neu.ernaehrung.trimmed());
+    if (!anders.isEmpty())
+        throw AppError(QStringLiteral("Inzwischen an anderer Stelle geändert (%1); Essen und Allergien nicht "
+                                      "gespeichert.")
+                           .arg(anders.join(QStringLiteral("; "))));
+    for (int a : gelesen.allergene)
+        if (!neu.allergene.contains(a)) {
+            QSqlQuery q = prepare(QStringLiteral("delete from person_allergen where person_fk = :p and allergen = :a"));
+            q.bindValue(QStringLiteral(":p"), person);
+            q.bindValue(QStringLiteral(":a"), a);
+            exec(q);
+        }
+    for (int a : neu.allergene)
+        if (!gelesen.allergene.contains(a)) {
+            // The key says whether a second planner noted it too.
+            QSqlQuery q = prepare(QStringLiteral("insert ignore into person_allergen (person_fk, allergen) values (:p, :a)"));
+            q.bindValue(QStringLiteral(":p"), person);
+            q.bindValue(QStringLiteral(":a"), a);
+            exec(q);
+        }
+    t.commit();
 }
 
 QList<QPair<QString, AntwortStand>> antworten_von(int person)

@@ -129,7 +129,10 @@ struct Bedarf
     bool operator==(const Bedarf &) const = default;
 };
 Bedarf bedarf_von(int person);
-// Writes the age group, allergens and free text where they differ from gelesen.
+// Writes the age group, allergens and free text where they differ from
+// gelesen: each allergen added or taken away on its own, so that a second
+// planner's other allergens stay; an age group or text he changed meanwhile
+// that this save changes too refuses the save (AppError, nothing written).
 void setze_bedarf(int person, const Bedarf &gelesen, const Bedarf &neu);
 
 // ---- Replies ----------------------------------------------------------------

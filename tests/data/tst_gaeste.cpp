@@ -41,6 +41,8 @@ private slots:
     void bulkRepliesAsRead();
     void mealsAreUniquePerEvent();
     void allergensRefusedOutOfRange();
+    void needsOfASecondPlannerStay_data();
+    void needsOfASecondPlannerStay();
     void secondPlannerMeanwhile_data();
     void secondPlannerMeanwhile();
     void secondPlannerAtTheSameMoment();
@@ -466,6 +468,71 @@ private:
 };
 
 } // namespace
+
+void TestGaeste::needsOfASecondPlannerStay_data()
+{
+    // Read: allergens 3 (Eier), 7 (Milch), text "vegan", group from the birth date.
+    // Then a second planner's statement, then this save; the rows afterwards.
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QList<int>>("allergens");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("stored"); // "allergens|text|group"
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("he adds Gluten, we change the text")
+        << "insert into person_allergen values (%1, 1)" << QList<int>{3, 7} << "vegan, kein Alkohol" << ""
+        << "1,3,7|vegan, kein Alkohol|-" << false;
+    QTest::newRow("he adds Gluten, we set the child group")
+        << "insert into person_allergen values (%1, 1)" << QList<int>{3, 7} << "vegan" << "K" << "1,3,7|vegan|K"
+        << false;
+    QTest::newRow("he adds Gluten, we take Eier away")
+        << "insert into person_allergen values (%1, 1)" << QList<int>{7} << "vegan" << "" << "1,7|vegan|-" << false;
+    QTest::newRow("he takes Milch away, we add Senf")
+        << "delete from person_allergen where person_fk = %1 and allergen = 7" << QList<int>{3, 7, 10} << "vegan"
+        << "" << "3,10|vegan|-" << false;
+    QTest::newRow("both add Senf") << "insert into person_allergen values (%1, 10)" << QList<int>{3, 7, 10} << "vegan"
+                                   << "" << "3,7,10|vegan|-" << false;
+    QTest::newRow("he sets the child group, we change the text")
+        << "update person set altersgruppe = 'K' where person_pk = %1" << QList<int>{3, 7} << "vegetarisch" << ""
+        << "3,7|vegetarisch|K" << false;
+    QTest::newRow("both change the text")
+        << "update person set ernaehrung = 'pescetarisch' where person_pk = %1" << QList<int>{3, 7, 1}
+        << "vegetarisch" << "" << "3,7|pescetarisch|-" << true;
+    QTest::newRow("both set the group")
+        << "update person set altersgruppe = 'K' where person_pk = %1" << QList<int>{3, 7} << "vegan" << "E"
+        << "3,7|vegan|K" << true;
+}
+
+void TestGaeste::needsOfASecondPlannerStay()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(QList<int>, allergens);
+    QFETCH(QString, text);
+    QFETCH(QString, group);
+    QFETCH(QString, stored);
+    QFETCH(bool, refused);
+    const int anna = guest("Frau|Anna|Müller");
+    gaeste::setze_allergene(anna, {3, 7}, "vegan");
+    const gaeste::Bedarf gelesen = gaeste::bedarf_von(anna);
+    QCOMPARE(gelesen.allergene, (QList<int>{3, 7}));
+    QVERIFY(m_db->exec(meanwhile.arg(anna)));
+    gaeste::Bedarf neu = gelesen;
+    neu.allergene = allergens;
+    neu.ernaehrung = text;
+    neu.altersgruppe = group;
+    try {
+        gaeste::setze_bedarf(anna, gelesen, neu);
+        QVERIFY2(!refused, "not refused");
+    } catch (const AppError &e) {
+        QVERIFY2(refused, qPrintable(e.message()));
+        QVERIFY2(e.message().contains("Inzwischen an anderer Stelle geändert"), qPrintable(e.message()));
+    }
+    QCOMPARE(m_db->value(QString("select concat_ws('|', (select group_concat(allergen order by allergen) from "
+                                 "person_allergen where person_fk = %1), ernaehrung, ifnull(altersgruppe, '-')) from "
+                                 "person where person_pk = %1")
+                             .arg(anna)),
+             stored);
+}
 
 void TestGaeste::secondPlannerMeanwhile_data()
 {
