@@ -5,6 +5,7 @@
 #include "fake_messages.h"
 #include "sitzplan/berichte.h"
 #include "sitzplan/grundriss.h"
+#include "sitzplan/kueche.h"
 #include "sitzplan/neusetzen.h"
 #include "sitzplan/speicher.h"
 #include "old_layout.h"
@@ -40,6 +41,8 @@ private slots:
     void reseatCommandKeepsTheSeatedAndNamesTheChanges();
     void kitchenSheetCountsMealsAndNeedsBySeat_data();
     void kitchenSheetCountsMealsAndNeedsBySeat();
+    void kitchenSheetCountsTheGuestsWithoutASeat();
+    void kitchenSheetShowsEveryAllergenAndNeedWhole();
     void placeCardsHaveAVerticalCutLine();
     void floorPlanNamesNeverOverprint();
     void badTimeBudgetIsRefusedAndKeepsThePlan();
@@ -765,6 +768,88 @@ void TestSitzplanCli::renewedOrRestoredDatabaseHoldsNoSeatOfAnotherGuest()
     QCOMPARE(verwaist(), QStringLiteral("0"));
     QCOMPARE(wert(QStringLiteral("select count(*) from sp_wunsch w join gast g on g.gast_pk = w.gast_a")),
              QStringLiteral("0"));
+}
+
+// Two guests who come have no seat yet: the kitchen cooks for them too,
+// so the whole event's count holds them and the sheet lists them.
+void TestSitzplanCli::kitchenSheetCountsTheGuestsWithoutASeat()
+{
+    PlanDaten d = vollerPlan({3});
+    Kueche k;
+    k.menues = k.allergene = k.ernaehrung = true;
+    for (const char *name : {"Spaet", "Zuletzt"}) {
+        GastZeile g;
+        g.gastPk = g.personPk = int(d.gaeste.size()) + 1;
+        g.vorname = QStringLiteral("Gast");
+        g.name = QString::fromUtf8(name);
+        d.gaeste.push_back(g);
+    }
+    for (GastZeile &g : d.gaeste)
+        g.personPk = g.gastPk;
+    k.proPerson[1].menue = QStringLiteral("Fisch");
+    k.proPerson[4].menue = QStringLiteral("Fisch");
+    k.proPerson[5].allergene = QStringList{QStringLiteral("Sesam")};
+    const QString datei = m_dir.filePath(QStringLiteral("kueche.pdf"));
+    QString fehler;
+    QVERIFY2(schreibeKuechenblatt(d, k, datei, &fehler), qPrintable(fehler));
+    const QString text = toolOutput(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), datei, QStringLiteral("-")});
+    QVERIFY2(text.contains(QStringLiteral("Ganzes Fest: 2 × Fisch, 3 ohne Menü")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Allergene: Sesam 1")), qPrintable(text));
+    const auto zeile = [&](const QString &name) { return text.mid(text.indexOf(name)).section(QLatin1Char('\n'), 0, 0); };
+    QVERIFY2(zeile(QStringLiteral("Gast Spaet")).contains(QStringLiteral("Fisch")), qPrintable(text));
+    QVERIFY2(zeile(QStringLiteral("Gast Zuletzt")).contains(QStringLiteral("Sesam")), qPrintable(text));
+    // Under a heading of their own, after the tables.
+    const int ohne = text.indexOf(QStringLiteral("Noch ohne Platz"));
+    QVERIFY2(ohne > text.indexOf(QStringLiteral("Gast T1P3")) && ohne < text.indexOf(QStringLiteral("Gast Spaet")),
+             qPrintable(text));
+    // Nobody without a seat: no such heading.
+    d.gaeste.resize(3);
+    QVERIFY2(schreibeKuechenblatt(d, k, datei, &fehler), qPrintable(fehler));
+    QVERIFY(!toolOutput(QStringLiteral("pdftotext"), {datei, QStringLiteral("-")}).contains(QStringLiteral("ohne Platz")));
+}
+
+// A guest with many allergens and long dietary needs: the kitchen reads
+// every one of them, none cut off at the column's edge, none over the
+// next guest's line.
+void TestSitzplanCli::kitchenSheetShowsEveryAllergenAndNeedWhole()
+{
+    PlanDaten d = vollerPlan({4, 3});
+    for (GastZeile &g : d.gaeste)
+        g.personPk = g.gastPk;
+    Kueche k;
+    k.menues = k.allergene = k.ernaehrung = true;
+    for (int a = 1; a <= 14; ++a)
+        k.proPerson[2].allergene << allergenName(a);
+    k.proPerson[2].ernaehrung = QStringLiteral("laktosefrei, kein Alkohol, keine Innereien, halal geschlachtet");
+    k.proPerson[3].allergene = QStringList{allergenName(1), allergenName(8), allergenName(9), allergenName(10)};
+    k.proPerson[3].menue = QStringLiteral("Vegetarisch");
+    const QString datei = m_dir.filePath(QStringLiteral("kueche.pdf"));
+    QString fehler;
+    QVERIFY2(schreibeKuechenblatt(d, k, datei, &fehler), qPrintable(fehler));
+    const QList<PdfWord> woerter = pdfWords(datei);
+    QStringList alle;
+    for (const PdfWord &w : woerter)
+        alle << w.text;
+    const QString text = alle.join(QLatin1Char(' '));
+    for (int a = 1; a <= 14; ++a)
+        QVERIFY2(text.count(allergenName(a)) >= 1 + (a == 1 || (a >= 8 && a <= 10)), qPrintable(allergenName(a) + text));
+    for (const char *wort : {"laktosefrei", "Alkohol", "Innereien", "geschlachtet"})
+        QVERIFY2(text.contains(QString::fromUtf8(wort)), wort);
+    for (int i = 0; i < woerter.size(); ++i)
+        for (int j = i + 1; j < woerter.size(); ++j) {
+            const PdfWord &a = woerter[i], &b = woerter[j];
+            const bool ueber = a.page == b.page && a.x < b.right - 0.2 && b.x < a.right - 0.2 &&
+                               a.y < b.bottom - 0.2 && b.y < a.bottom - 0.2;
+            QVERIFY2(!ueber, qPrintable(a.text + QStringLiteral(" / ") + b.text));
+        }
+    // The guest after the long lines stays on a line of their own.
+    const auto zeileVon = [&](const QString &name) {
+        for (const PdfWord &w : woerter)
+            if (w.text == name)
+                return w.y;
+        return -1.0;
+    };
+    QVERIFY(zeileVon(QStringLiteral("T1P3")) > 0);
 }
 
 QTEST_MAIN(TestSitzplanCli)
