@@ -4,8 +4,6 @@
 #include "output/report_ausgabe.h"
 
 #include <QCollator>
-#include <QImage>
-#include <QTextLayout>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -158,34 +156,11 @@ QString woertlich(QString s)
     return s.replace(QLatin1Char('['), QLatin1Char('(')).replace(QLatin1Char(']'), QLatin1Char(')'));
 }
 
-// The lines of t as they fit a column breiteMm wide in font f, broken
-// between words. A field of the sheet shows one line only and cuts what
-// does not fit: an allergen cut off there is one the kitchen never reads.
-// Measured at a fine resolution, with a margin for the printer's own.
+// A field of the sheet shows one line only: an allergen cut off there is
+// one the kitchen never reads.
 QStringList zeilen(const QString &t, double breiteMm, const Font &f)
 {
-    if (t.isEmpty())
-        return {QString()};
-    QImage flaeche(1, 1, QImage::Format_RGB32);
-    const int dpi = 1200;
-    flaeche.setDotsPerMeterX(qRound(dpi / 0.0254));
-    flaeche.setDotsPerMeterY(qRound(dpi / 0.0254));
-    QFont font(resolvedFamily(f.family));
-    font.setPointSizeF(f.pointSize);
-    font.setBold(f.bold);
-    font.setKerning(false);
-    QTextLayout layout(t, font, &flaeche);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QStringList ergebnis;
-    for (QTextLine zeile = layout.createLine(); zeile.isValid(); zeile = layout.createLine()) {
-        zeile.setLineWidth(breiteMm * 0.9 * dpi / 25.4);
-        ergebnis << t.mid(zeile.textStart(), zeile.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return ergebnis.isEmpty() ? QStringList{QString()} : ergebnis;
+    return textZeilen(t, breiteMm, f);
 }
 
 } // namespace

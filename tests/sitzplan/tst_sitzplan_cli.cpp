@@ -44,6 +44,8 @@ private slots:
     void kitchenSheetCountsTheGuestsWithoutASeat();
     void kitchenSheetShowsEveryAllergenAndNeedWhole();
     void placeCardsHaveAVerticalCutLine();
+    void placeCardsShowTheWholeName_data();
+    void placeCardsShowTheWholeName();
     void floorPlanNamesNeverOverprint();
     void badTimeBudgetIsRefusedAndKeepsThePlan();
     void headTableSeatsTheCoupleAndGuestsOfHonour();
@@ -850,6 +852,54 @@ void TestSitzplanCli::kitchenSheetShowsEveryAllergenAndNeedWhole()
         return -1.0;
     };
     QVERIFY(zeileVon(QStringLiteral("T1P3")) > 0);
+}
+
+void TestSitzplanCli::placeCardsShowTheWholeName_data()
+{
+    QTest::addColumn<int>("art");
+    QTest::addColumn<QString>("vorname");
+    QTest::addColumn<QString>("name");
+    const QList<std::pair<QString, QString>> namen{
+        {QStringLiteral("Anna-Katharina"), QStringLiteral("Müller-Lüdenscheid")},
+        {QStringLiteral("Maximiliane Wilhelmine"), QStringLiteral("von Hohenzollern-Sigmaringen-Wittelsbach")},
+        {QString::fromUtf8("Zoë \xF0\x9F\x8C\xBB"), QString::fromUtf8("Bärtschi-\xE2\x80\xAEOberholzer von Arx-Schönenberger")},
+    };
+    for (const auto &[vorname, name] : namen) {
+        QTest::addRow("10 per A4, %s", qPrintable(name)) << int(Bericht::Tischkarten) << vorname << name;
+        QTest::addRow("A6, %s", qPrintable(name)) << int(Bericht::TischkartenA6) << vorname << name;
+    }
+}
+
+// A long name on a place card: every word of it on the card, inside the
+// card, nothing over the table's line below it.
+void TestSitzplanCli::placeCardsShowTheWholeName()
+{
+    QFETCH(int, art);
+    QFETCH(QString, vorname);
+    QFETCH(QString, name);
+    PlanDaten d = vollerPlan({2});
+    d.gaeste[0].vorname = vorname;
+    d.gaeste[0].name = name;
+    const QString datei = m_dir.filePath(QStringLiteral("karten.pdf"));
+    QString fehler;
+    QVERIFY2(schreibePdf(d, Bericht(art), datei, &fehler), qPrintable(fehler));
+    const QList<PdfWord> woerter = pdfWords(datei);
+    QStringList gelesen;
+    for (const PdfWord &w : woerter)
+        gelesen << w.text;
+    // Read without the breaks between lines: a name may be broken at a
+    // hyphen. Emoji and the mark that turns text around are not checked.
+    const QRegularExpression emoji(QStringLiteral("[\\x{1F000}-\\x{1FFFF}]"));
+    const QString text = gelesen.join(QString()).remove(emoji);
+    const QString erwartet = QString(vorname + name).remove(QChar(0x202E)).remove(QLatin1Char(' ')).remove(emoji);
+    QVERIFY2(text.count(erwartet) == (art == int(Bericht::TischkartenA6) ? 2 : 1), qPrintable(erwartet + QStringLiteral(" / ") + text));
+    for (int i = 0; i < woerter.size(); ++i)
+        for (int j = i + 1; j < woerter.size(); ++j) {
+            const PdfWord &a = woerter[i], &b = woerter[j];
+            const bool ueber = a.page == b.page && a.x < b.right - 0.2 && b.x < a.right - 0.2 &&
+                               a.y < b.bottom - 0.2 && b.y < a.bottom - 0.2;
+            QVERIFY2(!ueber, qPrintable(a.text + QStringLiteral(" / ") + b.text));
+        }
 }
 
 QTEST_MAIN(TestSitzplanCli)
