@@ -147,10 +147,21 @@ SitzplanBericht erstelleBericht(const PlanDaten &d, Bericht art, const std::vect
         if (!karten || !nurKarten || std::find(nurKarten->begin(), nurKarten->end(), g->gastPk) != nurKarten->end()) {
             const KartenName k = karten ? kartenName(g->anzeigename(), a6 ? 128 : 85, kartenSchrift, kleineSchrift)
                                         : KartenName{g->anzeigename(), {}, {}};
-            gastZeilen.append(QVariantList{
-                QString(g->vorname.isEmpty() ? g->name : g->name + QStringLiteral(", ") + g->vorname),
-                d.tische[g->tisch].tisch.name, g->platz + 1, k.eineZeile, k.gross.value(0), k.gross.value(1),
-                k.klein.value(0), k.klein.value(1), k.klein.value(2)});
+            const QString name = g->vorname.isEmpty() ? g->name : g->name + QStringLiteral(", ") + g->vorname;
+            const QString tisch = d.tische[g->tisch].tisch.name;
+            // The list at the entrance: a name that does not fit goes on
+            // to the next line, so that two of one family with a long name
+            // each find their own table.
+            const QStringList namen = art == Bericht::WerSitztWo ? textZeilen(name, 110, arial(11)) : QStringList{name};
+            const QStringList tischNamen =
+                art == Bericht::WerSitztWo ? textZeilen(tisch, 55, arial(11, true)) : QStringList{tisch};
+            for (int z = 0; z < std::max(namen.size(), tischNamen.size()); ++z)
+                gastZeilen.append(QVariantList{
+                    namen.value(z), tischNamen.value(z), z ? QVariant(QString()) : QVariant(g->platz + 1),
+                    z ? QString() : k.eineZeile, z ? QString() : k.gross.value(0), z ? QString() : k.gross.value(1),
+                    z ? QString() : k.klein.value(0), z ? QString() : k.klein.value(1),
+                    z ? QString() : k.klein.value(2),
+                    z ? QString() : QStringLiteral("Pl. %1").arg(g->platz + 1)});
         }
     b.tische->setRows({QStringLiteral("nr"), QStringLiteral("name")}, tischZeilen);
     b.plaetze->setRows({QStringLiteral("nr"), QStringLiteral("platz"), QStringLiteral("gast"), QStringLiteral("anrede")},
@@ -158,7 +169,8 @@ SitzplanBericht erstelleBericht(const PlanDaten &d, Bericht art, const std::vect
     b.plaetze->setMaster(QStringLiteral("frxDBDatasetTisch"), QStringLiteral("nr"));
     b.gaeste->setRows({QStringLiteral("name"), QStringLiteral("tisch"), QStringLiteral("platz"),
                        QStringLiteral("karte"), QStringLiteral("gross1"), QStringLiteral("gross2"),
-                       QStringLiteral("klein1"), QStringLiteral("klein2"), QStringLiteral("klein3")},
+                       QStringLiteral("klein1"), QStringLiteral("klein2"), QStringLiteral("klein3"),
+                       QStringLiteral("pl")},
                       gastZeilen);
 
     const QString fest = woertlich(d.festName);
@@ -190,7 +202,7 @@ SitzplanBericht erstelleBericht(const PlanDaten &d, Bericht art, const std::vect
             Band{BandKind::MasterData, 7, QStringLiteral("frxDBDatasetGast"),
                  {text(0, 1, 110, 6, QStringLiteral("[Gast.name]"), arial(11)),
                   text(115, 1, 55, 6, QStringLiteral("[Gast.tisch]"), arial(11, true)),
-                  text(170, 1, 20, 6, QStringLiteral("Pl. [Gast.platz]"), arial(11))}},
+                  text(170, 1, 20, 6, QStringLiteral("[Gast.pl]"), arial(11))}},
         };
         layout.name = QStringLiteral("sitzplan_wer_sitzt_wo");
         break;

@@ -46,6 +46,8 @@ private slots:
     void placeCardsHaveAVerticalCutLine();
     void placeCardsShowTheWholeName_data();
     void placeCardsShowTheWholeName();
+    void listsShowTheWholeName_data();
+    void listsShowTheWholeName();
     void floorPlanNamesNeverOverprint();
     void badTimeBudgetIsRefusedAndKeepsThePlan();
     void headTableSeatsTheCoupleAndGuestsOfHonour();
@@ -893,6 +895,53 @@ void TestSitzplanCli::placeCardsShowTheWholeName()
     const QString text = gelesen.join(QString()).remove(emoji);
     const QString erwartet = QString(vorname + name).remove(QChar(0x202E)).remove(QLatin1Char(' ')).remove(emoji);
     QVERIFY2(text.count(erwartet) == (art == int(Bericht::TischkartenA6) ? 2 : 1), qPrintable(erwartet + QStringLiteral(" / ") + text));
+    for (int i = 0; i < woerter.size(); ++i)
+        for (int j = i + 1; j < woerter.size(); ++j) {
+            const PdfWord &a = woerter[i], &b = woerter[j];
+            const bool ueber = a.page == b.page && a.x < b.right - 0.2 && b.x < a.right - 0.2 &&
+                               a.y < b.bottom - 0.2 && b.y < a.bottom - 0.2;
+            QVERIFY2(!ueber, qPrintable(a.text + QStringLiteral(" / ") + b.text));
+        }
+}
+
+void TestSitzplanCli::listsShowTheWholeName_data()
+{
+    QTest::addColumn<int>("art");
+    QTest::newRow("Wer sitzt wo?") << int(Bericht::WerSitztWo);
+    QTest::newRow("Tische") << int(Bericht::Tische);
+}
+
+// Two of a family with a long name at different tables: the lists name
+// each whole, so that each finds their own table, and nothing overprints.
+void TestSitzplanCli::listsShowTheWholeName()
+{
+    QFETCH(int, art);
+    PlanDaten d = vollerPlan({3, 3});
+    d.gaeste[0].vorname = QStringLiteral("Maximiliane Wilhelmine");
+    d.gaeste[3].vorname = QStringLiteral("Friedrich Wilhelm Ludwig");
+    for (int i : {0, 3})
+        d.gaeste[i].name = QStringLiteral("von Hohenzollern-Sigmaringen-Wittelsbach");
+    const QString datei = m_dir.filePath(QStringLiteral("liste.pdf"));
+    QString fehler;
+    QVERIFY2(schreibePdf(d, Bericht(art), datei, &fehler), qPrintable(fehler));
+    const QList<PdfWord> woerter = pdfWords(datei);
+    // The name column in reading order: line by line, each from the left.
+    QList<PdfWord> gelesen;
+    for (const PdfWord &w : woerter)
+        if (w.x < (art == int(Bericht::WerSitztWo) ? 118 : 138))
+            gelesen << w;
+    std::sort(gelesen.begin(), gelesen.end(), [](const PdfWord &a, const PdfWord &b) {
+        return a.page != b.page ? a.page < b.page : std::abs(a.y - b.y) > 1 ? a.y < b.y : a.x < b.x;
+    });
+    QString text;
+    for (const PdfWord &w : gelesen)
+        text += w.text;
+    for (int i : {0, 3}) {
+        const QString vorname = QString(d.gaeste[i].vorname).remove(QLatin1Char(' '));
+        const QString name = QString(d.gaeste[i].name).remove(QLatin1Char(' '));
+        QVERIFY2(text.contains(art == int(Bericht::WerSitztWo) ? QString(name + QLatin1Char(',') + vorname) : QString(vorname + name)),
+                 qPrintable(text));
+    }
     for (int i = 0; i < woerter.size(); ++i)
         for (int j = i + 1; j < woerter.size(); ++j) {
             const PdfWord &a = woerter[i], &b = woerter[j];
