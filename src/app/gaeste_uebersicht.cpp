@@ -232,7 +232,7 @@ void TGaesteUebersicht::antwortSetzen(int antwort)
     if (fest <= 0)
         return;
     bearbeiten(QStringLiteral(" Die Antworten können nicht gesetzt werden."), [&](const QList<int> &p) {
-        gaeste::setze_antworten(fest, p, gaeste::Antwort(antwort), std::nullopt);
+        gaeste::setze_antworten(fest, p, gaeste::Antwort(antwort), std::nullopt, m_modell->antwortenGelesen(p, fest));
     });
 }
 
@@ -242,7 +242,7 @@ void TGaesteUebersicht::menueSetzen(int menue)
     if (fest <= 0)
         return;
     bearbeiten(QStringLiteral(" Das Menü kann nicht gesetzt werden."),
-               [&](const QList<int> &p) { gaeste::setze_menue(fest, p, menue); });
+               [&](const QList<int> &p) { gaeste::setze_menue(fest, p, menue, m_modell->menuesGelesen(p, fest)); });
 }
 
 void TGaesteUebersicht::merkmalSetzen(int merkmal, bool an)

@@ -287,7 +287,14 @@ bool AntwortSeite::speichern()
     const gaeste::Bedarf b = bedarf();
     if (!(b == m_bedarfGelesen))
         alle = db_access::reported(QStringLiteral(" Essen und Allergien können nicht gespeichert werden."), false, [&] {
-                   gaeste::setze_bedarf(m_person, m_bedarfGelesen, b);
+                   try {
+                       gaeste::setze_bedarf(m_person, m_bedarfGelesen, b);
+                   } catch (const DbError &) {
+                       throw;
+                   } catch (const AppError &e) {
+                       msg::error(e.message());
+                       return false;
+                   }
                    return true;
                }) && alle;
     if (alle)

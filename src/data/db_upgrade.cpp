@@ -30,6 +30,8 @@ struct Schritt
     std::initializer_list<const char *> prozeduren = {};
     // Work beyond statements, run as the step's last part; throws DbError.
     void (*danach)() = nullptr;
+    // A check before the step changes anything; throws DbError.
+    void (*davor)() = nullptr;
 };
 
 // A procedure's text as the layout script creates it, without the script's
@@ -61,6 +63,60 @@ void helferAbsichern()
     QString fehler;
     if (!helfer::absichern(connection(), &fehler))
         throw DbError(fehler);
+}
+
+// "create table if not exists" leaves a table someone made before under the
+// same name. Where it lacks a column or key the program relies on (writes
+// of replies count on the key (person, event) to find the row they change),
+// the step stops before it changes anything, rather than end at the new
+// version with writes that fail or rows found twice.
+void gastmodellPruefen()
+{
+    struct Tabelle
+    {
+        const char *name;
+        QStringList spalten;
+        QString schluessel; // a unique key over these columns, in this order
+    };
+    const Tabelle tabellen[] = {
+        {"haushalt", {"haushalt_pk", "name", "anschrift", "briefanrede"}, "haushalt_pk"},
+        {"person_allergen", {"person_fk", "allergen"}, "person_fk,allergen"},
+        {"menue", {"menue_pk", "fest_fk", "name"}, "fest_fk,name"},
+        {"antwort",
+         {"person_fk", "fest_fk", "eingeladen", "gesendet", "antwort", "antwort_am", "antwort_wie", "menue_fk"},
+         "person_fk,fest_fk"},
+    };
+    for (const Tabelle &t : tabellen) {
+        QSqlQuery c = prepare(QStringLiteral("select lower(column_name) from information_schema.columns where "
+                                             "table_schema = database() and table_name = :t"));
+        c.bindValue(QStringLiteral(":t"), QLatin1String(t.name));
+        exec(c);
+        QStringList da;
+        while (c.next())
+            da << c.value(0).toString();
+        if (da.isEmpty())
+            continue;
+        QStringList fehlt;
+        for (const QString &s : t.spalten)
+            if (!da.contains(s))
+                fehlt << s;
+        QSqlQuery k = prepare(QStringLiteral("select lower(group_concat(column_name order by seq_in_index)) from "
+                                             "information_schema.statistics where table_schema = database() and "
+                                             "table_name = :t and non_unique = 0 group by index_name"));
+        k.bindValue(QStringLiteral(":t"), QLatin1String(t.name));
+        exec(k);
+        bool schluessel = false;
+        while (k.next())
+            schluessel = schluessel || k.value(0).toString() == t.schluessel;
+        if (!schluessel)
+            fehlt << QStringLiteral("eindeutiger Schlüssel (%1)").arg(QString(t.schluessel).replace(QLatin1Char(','),
+                                                                                                  QStringLiteral(", ")));
+        if (!fehlt.isEmpty())
+            throw DbError(QStringLiteral("Die Tabelle „%1“ gibt es in der Datenbank schon, aber nicht so, wie das "
+                                         "Programm sie braucht (es fehlt: %2). Bitte sie umbenennen oder entfernen, "
+                                         "dann noch einmal anpassen.")
+                              .arg(QLatin1String(t.name), fehlt.join(QStringLiteral(", "))));
+    }
 }
 
 // Postal codes are text: "04109" keeps its zero. Stored numbers become their
@@ -110,7 +166,10 @@ const Schritt schritte[] = {
       "constraint fk_antwort_person foreign key (person_fk) references person (person_pk) on delete cascade, "
       "constraint fk_antwort_fest foreign key (fest_fk) references stimme (stimme_pk) on delete cascade, "
       "constraint fk_antwort_menue foreign key (menue_fk) references menue (menue_pk) on delete set null) "
-      "engine=InnoDB default charset=utf8mb4"}},
+      "engine=InnoDB default charset=utf8mb4"},
+     {},
+     nullptr,
+     gastmodellPruefen},
     // A primary key on every table, for clusters that replicate rows by it;
     // the new columns are invisible, so every statement reads and writes the
     // tables as before.
@@ -178,6 +237,8 @@ Ergebnis ausfuehren()
         for (const Schritt &s : schritte) {
             if (e.nach != QLatin1String(s.von))
                 continue;
+            if (s.davor)
+                s.davor();
             for (const char *statement : s.statements)
                 run(QString::fromUtf8(statement));
             for (const char *name : s.prozeduren) {

@@ -4,6 +4,7 @@
 #include "db_access.h"
 #include "db_rows.h"
 #include "feldregeln.h"
+#include "output/adress_format.h"
 #include "output/export_dateien.h"
 #include "platform/messages.h"
 
@@ -663,10 +664,62 @@ Bedarf bedarf_von(int person)
 
 void setze_bedarf(int person, const Bedarf &gelesen, const Bedarf &neu)
 {
-    if (gelesen.altersgruppe != neu.altersgruppe)
-        setze_altersgruppe({person}, neu.altersgruppe.isEmpty() ? QChar() : neu.altersgruppe.at(0));
-    if (gelesen.allergene != neu.allergene || gelesen.ernaehrung != neu.ernaehrung)
-        setze_allergene(person, neu.allergene, neu.ernaehrung);
+    if (!neu.altersgruppe.isEmpty() && neu.altersgruppe != QLatin1String("E") && neu.altersgruppe != QLatin1String("K"))
+        throw AppError(QStringLiteral("Die Altersgruppe ist E (erwachsen) oder K (Kind)."));
+    for (int a : neu.allergene)
+        if (a < 1 || a > 14)
+            throw AppError(QStringLiteral("Allergen %1 gibt es nicht (1 bis 14).").arg(a));
+    if (neu.ernaehrung.trimmed().size() > 200)
+        throw AppError(QStringLiteral("Die Ernährung ist länger als 200 Zeichen."));
+    Transaction t;
+    alle_da({person});
+    // Only what this save changes, and only where it still holds what was
+    // read: a second planner's allergen or text stays where this save left
+    // it alone, and one he changed that this save changes too is not
+    // overwritten unseen.
+    QStringList anders;
+    const auto feld = [&](const char *spalte, const QString &titel, const QString &alt, const QString &wert) {
+        if (alt == wert)
+            return;
+        QSqlQuery q = prepare(QStringLiteral("update person set %1 = :neu where person_pk = :p and ifnull(%1, '') = :alt")
+                                  .arg(QLatin1String(spalte)));
+        q.bindValue(QStringLiteral(":neu"), nullbar(wert));
+        q.bindValue(QStringLiteral(":p"), person);
+        // Empty, not null: a null string would be bound as NULL and match nothing.
+        q.bindValue(QStringLiteral(":alt"), alt.isEmpty() ? QStringLiteral("") : alt);
+        exec(q);
+        if (q.numRowsAffected() > 0)
+            return;
+        QSqlQuery jetzt = prepare(QStringLiteral("select ifnull(%1, '') from person where person_pk = :p")
+                                      .arg(QLatin1String(spalte)));
+        jetzt.bindValue(QStringLiteral(":p"), person);
+        exec(jetzt);
+        const QString dort = jetzt.next() ? jetzt.value(0).toString() : QString();
+        if (dort != wert)
+            anders << QStringLiteral("%1: dort „%2“").arg(titel, dort);
+    };
+    feld("altersgruppe", QStringLiteral("Altersgruppe"), gelesen.altersgruppe, neu.altersgruppe);
+    feld("ernaehrung", QStringLiteral("Sonst"), gelesen.ernaehrung, neu.ernaehrung.trimmed());
+    if (!anders.isEmpty())
+        throw AppError(QStringLiteral("Inzwischen an anderer Stelle geändert (%1); Essen und Allergien nicht "
+                                      "gespeichert.")
+                           .arg(anders.join(QStringLiteral("; "))));
+    for (int a : gelesen.allergene)
+        if (!neu.allergene.contains(a)) {
+            QSqlQuery q = prepare(QStringLiteral("delete from person_allergen where person_fk = :p and allergen = :a"));
+            q.bindValue(QStringLiteral(":p"), person);
+            q.bindValue(QStringLiteral(":a"), a);
+            exec(q);
+        }
+    for (int a : neu.allergene)
+        if (!gelesen.allergene.contains(a)) {
+            // The key says whether a second planner noted it too.
+            QSqlQuery q = prepare(QStringLiteral("insert ignore into person_allergen (person_fk, allergen) values (:p, :a)"));
+            q.bindValue(QStringLiteral(":p"), person);
+            q.bindValue(QStringLiteral(":a"), a);
+            exec(q);
+        }
+    t.commit();
 }
 
 QList<QPair<QString, AntwortStand>> antworten_von(int person)
@@ -835,7 +888,49 @@ Ergebnis speichere_antwort(const AntwortStand &gelesen_in, const AntwortStand &n
     }
 }
 
-void setze_antworten(int fest, const QList<int> &eingabe, Antwort antwort, const std::optional<QString> &menue)
+namespace {
+
+// Refuses (AppError) when a guest of gelesen holds another reply than the
+// list showed and than the one being set. The rows are locked until the
+// transaction ends, so no planner changes them between this look and the write.
+void wie_gelesen(int fest, const Gelesen &gelesen, Antwort antwort)
+{
+    if (gelesen.isEmpty())
+        return;
+    QSqlQuery q = prepare(QStringLiteral("select o.PERSON_FK, if(a.person_fk is null, 'O', if(a.eingeladen = 0, 'N', "
+                                         "a.antwort)), concat_ws(' ', p.vorname, p.name) from ordnung o join person p "
+                                         "on p.person_pk = o.PERSON_FK left join antwort a on a.person_fk = o.PERSON_FK "
+                                         "and a.fest_fk = o.STIMME_FK where o.STIMME_FK = :f and o.PERSON_FK in (%1) "
+                                         "order by p.name, p.vorname, o.PERSON_FK for update")
+                              .arg(liste(gelesen.keys())));
+    q.bindValue(QStringLiteral(":f"), fest);
+    exec(q);
+    const char ziel = char(code(antwort).unicode());
+    QStringList anders;
+    QSet<int> da;
+    while (q.next()) {
+        const int person = q.value(0).toInt();
+        da.insert(person);
+        const QString c = q.value(1).toString();
+        char jetzt = c == QLatin1String("N") ? 'N' : char(code(aus_code(c)).unicode());
+        if (jetzt != gelesen.value(person) && jetzt != ziel)
+            anders << QStringLiteral("%1 (jetzt %2)")
+                          .arg(q.value(2).toString(), jetzt == 'N' ? QStringLiteral("nicht eingeladen")
+                                                                   : text(aus_code(QString(QLatin1Char(jetzt)))));
+    }
+    for (auto i = gelesen.cbegin(); i != gelesen.cend(); ++i)
+        if (i.value() != 0 && !da.contains(i.key()))
+            anders << QStringLiteral("%1 (nicht mehr auf der Liste)").arg(gastName(i.key()));
+    if (!anders.isEmpty())
+        throw AppError(QStringLiteral("Inzwischen an anderer Stelle geändert: %1; nichts geändert. Die Liste zeigt "
+                                      "jetzt den neuen Stand.")
+                           .arg(anders.join(QStringLiteral(", "))));
+}
+
+} // namespace
+
+void setze_antworten(int fest, const QList<int> &eingabe, Antwort antwort, const std::optional<QString> &menue,
+                     const Gelesen &gelesen)
 {
     const QList<int> personen = eindeutig(eingabe);
     Transaction t;
@@ -862,6 +957,7 @@ void setze_antworten(int fest, const QList<int> &eingabe, Antwort antwort, const
             throw AppError(QStringLiteral("Das Fest „%1“ hat kein Menü „%2“; nichts geändert.").arg(festName(fest), *menue));
         menuePk = m.value(0).toInt();
     }
+    wie_gelesen(fest, gelesen, antwort);
     const QString wer = QStringLiteral("(o.PERSON_FK in (%1) or exists (select 1 from person b where b.person_pk = "
                                        "o.PERSON_FK and b.begleitung_von in (%1)))")
                             .arg(liste(personen));
@@ -1027,9 +1123,11 @@ QByteArray export_datei(int fest, bool utf8)
 {
     QByteArray out;
     const auto zeile = [&](QStringList felder) {
-        // A tab or line break inside a value would start a new column or row.
+        // The same cells as the address export: a tab or line break would start
+        // a new column or row, a mark turning the text around would hide what a
+        // name says, and a spreadsheet would run "=…" or "+…" as a formula.
         for (QString &f : felder)
-            f.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            f = adress_format::zelle(f);
         const QString text = felder.join(QLatin1Char('\t'));
         out += utf8 ? text.toUtf8() : export_dateien::cp1252(text);
         out += "\r\n";
@@ -1077,10 +1175,10 @@ int zu_fest(const QList<int> &eingabe, int fest)
     Transaction t;
     alle_da(personen);
     // The assignment's key says who is on the list already, also when a
-    // second planner adds the same guest at this moment.
+    // second planner adds the same guest at this moment. Companions come along.
     QSqlQuery q = prepare(QStringLiteral("insert into ordnung (PERSON_FK, STIMME_FK) select p.person_pk, s.stimme_pk "
                                          "from person p join stimme s on s.stimme_pk = :f where p.person_pk in (%1) "
-                                         "on duplicate key update PERSON_FK = PERSON_FK")
+                                         "or p.begleitung_von in (%1) on duplicate key update PERSON_FK = PERSON_FK")
                               .arg(liste(personen)));
     q.bindValue(QStringLiteral(":f"), fest);
     exec(q);
@@ -1096,10 +1194,14 @@ int aus_fest(const QList<int> &eingabe, int fest)
     const QList<int> personen = eindeutig(eingabe);
     Transaction t;
     alle_da(personen);
-    QSqlQuery a = prepare(QStringLiteral("delete from antwort where fest_fk = :f and person_fk in (%1)").arg(liste(personen)));
+    // A companion comes with its guest: it does not stay on the list alone.
+    const QString wer = QStringLiteral("(%2 in (%1) or %2 in (select b.person_pk from person b where b.begleitung_von in "
+                                       "(%1)))")
+                            .arg(liste(personen));
+    QSqlQuery a = prepare(QStringLiteral("delete from antwort where fest_fk = :f and ") + wer.arg(QStringLiteral("person_fk")));
     a.bindValue(QStringLiteral(":f"), fest);
     exec(a);
-    QSqlQuery q = prepare(QStringLiteral("delete from ordnung where STIMME_FK = :f and PERSON_FK in (%1)").arg(liste(personen)));
+    QSqlQuery q = prepare(QStringLiteral("delete from ordnung where STIMME_FK = :f and ") + wer.arg(QStringLiteral("PERSON_FK")));
     q.bindValue(QStringLiteral(":f"), fest);
     exec(q);
     const int n = q.numRowsAffected();
@@ -1107,7 +1209,7 @@ int aus_fest(const QList<int> &eingabe, int fest)
     return n;
 }
 
-void setze_menue(int fest, const QList<int> &eingabe, int menue)
+void setze_menue(int fest, const QList<int> &eingabe, int menue, const QHash<int, int> &gelesen)
 {
     const QList<int> personen = eindeutig(eingabe);
     Transaction t;
@@ -1119,6 +1221,27 @@ void setze_menue(int fest, const QList<int> &eingabe, int menue)
         exec(m);
         if (!m.next() || m.value(0).toInt() != 1)
             throw AppError(QStringLiteral("Das Fest „%1“ hat dieses Menü nicht; nichts geändert.").arg(festName(fest)));
+    }
+    if (!gelesen.isEmpty()) {
+        // Locked until the end, so no planner changes them between this look and the write.
+        QSqlQuery g = prepare(QStringLiteral("select o.PERSON_FK, ifnull(a.menue_fk, 0), concat_ws(' ', p.vorname, "
+                                             "p.name) from ordnung o join person p on p.person_pk = o.PERSON_FK left "
+                                             "join antwort a on a.person_fk = o.PERSON_FK and a.fest_fk = o.STIMME_FK "
+                                             "where o.STIMME_FK = :f and o.PERSON_FK in (%1) order by p.name, "
+                                             "p.vorname, o.PERSON_FK for update")
+                                  .arg(liste(gelesen.keys())));
+        g.bindValue(QStringLiteral(":f"), fest);
+        exec(g);
+        QStringList anders;
+        while (g.next()) {
+            const int jetzt = g.value(1).toInt();
+            if (jetzt != gelesen.value(g.value(0).toInt()) && jetzt != menue)
+                anders << QStringLiteral("%1 (jetzt %2)").arg(g.value(2).toString(), menueName(jetzt));
+        }
+        if (!anders.isEmpty())
+            throw AppError(QStringLiteral("Inzwischen an anderer Stelle geändert: %1; nichts geändert. Die Liste zeigt "
+                                          "jetzt den neuen Stand.")
+                               .arg(anders.join(QStringLiteral(", "))));
     }
     QSqlQuery q = prepare(QStringLiteral("insert into antwort (person_fk, fest_fk, menue_fk) select o.PERSON_FK, "
                                          "o.STIMME_FK, :m from ordnung o where o.STIMME_FK = :f and o.PERSON_FK in (%1) "

@@ -10,6 +10,7 @@
 // say otherwise.
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -128,7 +129,10 @@ struct Bedarf
     bool operator==(const Bedarf &) const = default;
 };
 Bedarf bedarf_von(int person);
-// Writes the age group, allergens and free text where they differ from gelesen.
+// Writes the age group, allergens and free text where they differ from
+// gelesen: each allergen added or taken away on its own, so that a second
+// planner's other allergens stay; an age group or text he changed meanwhile
+// that this save changes too refuses the save (AppError, nothing written).
 void setze_bedarf(int person, const Bedarf &gelesen, const Bedarf &neu);
 
 // ---- Replies ----------------------------------------------------------------
@@ -168,7 +172,15 @@ Ergebnis speichere_antwort(const AntwortStand &gelesen, const AntwortStand &neu)
 // the meal are written. Companions of the guests follow unless listed
 // themselves. Guests not on the event are refused before anything is
 // written (AppError), as is a meal the event does not have.
-void setze_antworten(int fest, const QList<int> &personen, Antwort antwort, const std::optional<QString> &menue);
+//
+// gelesen is what a list showed of the replies to the event (guest -> 'O',
+// 'Z', 'A', or 'N' for not invited). Where a guest in it now holds another
+// reply than was shown, and not the one being set, another planner changed
+// it meanwhile: then nothing is written (AppError naming them), so that his
+// answer is not overwritten unseen. Empty: no such check (the command line).
+using Gelesen = QHash<int, char>;
+void setze_antworten(int fest, const QList<int> &personen, Antwort antwort, const std::optional<QString> &menue,
+                     const Gelesen &gelesen = {});
 
 // ---- Bulk edits of the overview --------------------------------------------
 
@@ -178,11 +190,15 @@ QString merkmal_text(Merkmal m); // the card's caption
 // Sets one flag of many guests in one statement; only that column is written.
 void setze_merkmal(const QList<int> &personen, Merkmal m, bool an);
 // Puts the guests on the event's list (those already on it stay as they are)
-// or takes them off it (with their replies to it). Returns how many changed.
+// or takes them off it (with their replies to it); their companions go with
+// them. Returns how many changed.
 int zu_fest(const QList<int> &personen, int fest);
 int aus_fest(const QList<int> &personen, int fest);
-// The meal of guests on the event (0: none); their reply stays.
-void setze_menue(int fest, const QList<int> &personen, int menue);
+// The meal of guests on the event (0: none); their reply stays. gelesen is
+// the meal a list showed (guest -> meal key, 0 none); as with the replies,
+// nothing is written where one of them now holds another meal than shown
+// and than the one being set.
+void setze_menue(int fest, const QList<int> &personen, int menue, const QHash<int, int> &gelesen = {});
 
 // ---- Head counts -----------------------------------------------------------
 

@@ -5,6 +5,7 @@
 
 #include <QCollator>
 #include <QLocale>
+#include <QSet>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -541,6 +542,40 @@ QList<int> GaesteModell::personen(const QList<int> &zeilen) const
             for (int g : m_zeilen[size_t(r)])
                 result << m_gaeste[size_t(g)].pk;
     }
+    return result;
+}
+
+QHash<int, char> GaesteModell::antwortenGelesen(const QList<int> &personen, int festPk) const
+{
+    QHash<int, char> result;
+    int e = -1;
+    for (int i = 0; i < m_feste.size(); ++i)
+        if (m_feste.at(i).pk == festPk)
+            e = i;
+    if (e < 0)
+        return result;
+    const QSet<int> gewaehlt(personen.cbegin(), personen.cend());
+    for (size_t g = 0; g < m_gaeste.size(); ++g) {
+        const Gast &x = m_gaeste[g];
+        if (gewaehlt.contains(x.pk) || (x.begleitung && gewaehlt.contains(x.wirt)))
+            result.insert(x.pk, code(int(g), e));
+    }
+    return result;
+}
+
+QHash<int, int> GaesteModell::menuesGelesen(const QList<int> &personen, int festPk) const
+{
+    QHash<int, int> result;
+    int e = -1;
+    for (int i = 0; i < m_feste.size(); ++i)
+        if (m_feste.at(i).pk == festPk)
+            e = i;
+    if (e < 0)
+        return result;
+    const QSet<int> gewaehlt(personen.cbegin(), personen.cend());
+    for (size_t g = 0; g < m_gaeste.size(); ++g)
+        if (gewaehlt.contains(m_gaeste[g].pk) && code(int(g), e) != 0)
+            result.insert(m_gaeste[g].pk, menue(int(g), e));
     return result;
 }
 

@@ -62,6 +62,12 @@ public:
 
     // The guests of the rows (a household's row stands for all its members).
     QList<int> personen(const QList<int> &zeilen) const;
+    // What the rows show of these guests' replies to the event, and of their
+    // companions' ('O', 'Z', 'A', 'N' not invited, 0 not on its list): what a
+    // bulk edit expects to find still stored.
+    QHash<int, char> antwortenGelesen(const QList<int> &personen, int festPk) const;
+    // The meals the rows show of these guests for the event (0: none), for the same purpose.
+    QHash<int, int> menuesGelesen(const QList<int> &personen, int festPk) const;
     // The guest a row opens: the guest, or a household's first member.
     int person(int zeile) const;
     // The row text of a guest for the card's caption ("Müller Anna").

@@ -1,11 +1,14 @@
 #include "sitzplan/berichte.h"
 
+#include "data/feldregeln.h"
 #include "db/app_error.h"
 #include "output/report_ausgabe.h"
 #include "output/report_bausteine.h"
 #include "sitzplan/grundriss.h"
 
 #include <QCollator>
+#include <QImage>
+#include <QTextLayout>
 #include <QPainter>
 
 #include <algorithm>
@@ -24,6 +27,65 @@ bool alphabetischVor(const GastZeile &a, const GastZeile &b)
 }
 
 using namespace bericht;
+
+QStringList textZeilen(const QString &text, double breiteMm, const Font &f)
+{
+    const QString t = feldregeln::sichtbar(text);
+    if (t.isEmpty())
+        return {QString()};
+    // Measured at a fine resolution, with a margin for the printer's own.
+    QImage flaeche(1, 1, QImage::Format_RGB32);
+    const int dpi = 1200;
+    flaeche.setDotsPerMeterX(qRound(dpi / 0.0254));
+    flaeche.setDotsPerMeterY(qRound(dpi / 0.0254));
+    QFont font(resolvedFamily(f.family));
+    font.setPointSizeF(f.pointSize);
+    font.setBold(f.bold);
+    font.setKerning(false);
+    QTextLayout layout(t, font, &flaeche);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList ergebnis;
+    for (QTextLine zeile = layout.createLine(); zeile.isValid(); zeile = layout.createLine()) {
+        zeile.setLineWidth(breiteMm * 0.9 * dpi / 25.4);
+        ergebnis << t.mid(zeile.textStart(), zeile.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return ergebnis.isEmpty() ? QStringList{QString()} : ergebnis;
+}
+
+namespace {
+
+// The name on a place card: on one line in the card's font where it fits,
+// else on two lines in it, else smaller on up to three; never cut off
+// unseen (a card with half a name goes back to the printer).
+struct KartenName
+{
+    QString eineZeile;
+    QStringList gross, klein; // two lines at the card's font, three smaller
+};
+
+KartenName kartenName(const QString &name, double breite, const Font &gross, const Font &klein)
+{
+    KartenName k;
+    const QStringList g = textZeilen(name, breite, gross);
+    if (g.size() <= 1) {
+        k.eineZeile = name;
+        return k;
+    }
+    if (g.size() == 2) {
+        k.gross = g;
+        return k;
+    }
+    k.klein = textZeilen(name, breite, klein);
+    while (k.klein.size() > 3) // the renderer keeps what fits of the last
+        k.klein[2] += QLatin1Char(' ') + k.klein.takeAt(3);
+    return k;
+}
+
+} // namespace
 
 SitzplanBericht erstelleBericht(const PlanDaten &d, Bericht art, const std::vector<int> *nurKarten)
 {
@@ -47,17 +109,36 @@ SitzplanBericht erstelleBericht(const PlanDaten &d, Bericht art, const std::vect
     std::sort(sitzen.begin(), sitzen.end(),
               [](const GastZeile *a, const GastZeile *b) { return alphabetischVor(*a, *b); });
     const bool karten = art == Bericht::Tischkarten || art == Bericht::TischkartenA6;
+    const bool a6 = art == Bericht::TischkartenA6;
+    const Font kartenSchrift = arial(a6 ? 22 : 20, true), kleineSchrift = arial(a6 ? 15 : 14, true);
     for (const GastZeile *g : sitzen)
-        if (!karten || !nurKarten || std::find(nurKarten->begin(), nurKarten->end(), g->gastPk) != nurKarten->end())
-            gastZeilen.append(QVariantList{
-            QString(g->vorname.isEmpty() ? g->name : g->name + QStringLiteral(", ") + g->vorname),
-            d.tische[g->tisch].tisch.name, g->platz + 1, g->anzeigename()});
+        if (!karten || !nurKarten || std::find(nurKarten->begin(), nurKarten->end(), g->gastPk) != nurKarten->end()) {
+            const KartenName k = karten ? kartenName(g->anzeigename(), a6 ? 128 : 85, kartenSchrift, kleineSchrift)
+                                        : KartenName{g->anzeigename(), {}, {}};
+            const QString name = g->vorname.isEmpty() ? g->name : g->name + QStringLiteral(", ") + g->vorname;
+            const QString tisch = d.tische[g->tisch].tisch.name;
+            // The list at the entrance: a name that does not fit goes on
+            // to the next line, so that two of one family with a long name
+            // each find their own table.
+            const QStringList namen = art == Bericht::WerSitztWo ? textZeilen(name, 110, arial(11)) : QStringList{name};
+            const QStringList tischNamen =
+                art == Bericht::WerSitztWo ? textZeilen(tisch, 55, arial(11, true)) : QStringList{tisch};
+            for (int z = 0; z < std::max(namen.size(), tischNamen.size()); ++z)
+                gastZeilen.append(QVariantList{
+                    namen.value(z), tischNamen.value(z), z ? QVariant(QString()) : QVariant(g->platz + 1),
+                    z ? QString() : k.eineZeile, z ? QString() : k.gross.value(0), z ? QString() : k.gross.value(1),
+                    z ? QString() : k.klein.value(0), z ? QString() : k.klein.value(1),
+                    z ? QString() : k.klein.value(2),
+                    z ? QString() : QStringLiteral("Pl. %1").arg(g->platz + 1)});
+        }
     b.tische->setRows({QStringLiteral("nr"), QStringLiteral("name")}, tischZeilen);
     b.plaetze->setRows({QStringLiteral("nr"), QStringLiteral("platz"), QStringLiteral("gast"), QStringLiteral("anrede")},
                        platzZeilen);
     b.plaetze->setMaster(QStringLiteral("frxDBDatasetTisch"), QStringLiteral("nr"));
     b.gaeste->setRows({QStringLiteral("name"), QStringLiteral("tisch"), QStringLiteral("platz"),
-                       QStringLiteral("karte")},
+                       QStringLiteral("karte"), QStringLiteral("gross1"), QStringLiteral("gross2"),
+                       QStringLiteral("klein1"), QStringLiteral("klein2"), QStringLiteral("klein3"),
+                       QStringLiteral("pl")},
                       gastZeilen);
 
     const QString fest = woertlich(d.festName);
@@ -89,7 +170,7 @@ SitzplanBericht erstelleBericht(const PlanDaten &d, Bericht art, const std::vect
             Band{BandKind::MasterData, 7, QStringLiteral("frxDBDatasetGast"),
                  {text(0, 1, 110, 6, QStringLiteral("[Gast.name]"), arial(11)),
                   text(115, 1, 55, 6, QStringLiteral("[Gast.tisch]"), arial(11, true)),
-                  text(170, 1, 20, 6, QStringLiteral("Pl. [Gast.platz]"), arial(11))}},
+                  text(170, 1, 20, 6, QStringLiteral("[Gast.pl]"), arial(11))}},
         };
         layout.name = QStringLiteral("sitzplan_wer_sitzt_wo");
         break;
@@ -111,7 +192,12 @@ SitzplanBericht erstelleBericht(const PlanDaten &d, Bericht art, const std::vect
         Object links = schnitt;
         links.mm.moveLeft(0);
         page.bands = {Band{BandKind::MasterData, 55, QStringLiteral("frxDBDatasetGast"),
-                           {rule(0, 0, 95), text(5, 18, 85, 12, QStringLiteral("[Gast.karte]"), arial(20, true)),
+                           {rule(0, 0, 95), text(5, 18, 85, 12, QStringLiteral("[Gast.karte]"), kartenSchrift),
+                            text(5, 13, 85, 9.5, QStringLiteral("[Gast.gross1]"), kartenSchrift),
+                            text(5, 22.5, 85, 9.5, QStringLiteral("[Gast.gross2]"), kartenSchrift),
+                            text(5, 14, 85, 6.5, QStringLiteral("[Gast.klein1]"), kleineSchrift),
+                            text(5, 20.5, 85, 6.5, QStringLiteral("[Gast.klein2]"), kleineSchrift),
+                            text(5, 27, 85, 6.5, QStringLiteral("[Gast.klein3]"), kleineSchrift),
                             text(5, 40, 85, 6, QStringLiteral("[Gast.tisch]"), arial(10)), rule(0, 55, 95), links,
                             schnitt}}};
         layout.name = QStringLiteral("sitzplan_tischkarten");
@@ -123,16 +209,29 @@ SitzplanBericht erstelleBericht(const PlanDaten &d, Bericht art, const std::vect
         // the other half for the table's far side.
         page.margins = QMarginsF(0, 0, 0, 0);
         Object falz = rule(8, 52.5, 132);
-        Object gedreht = text(10, 14, 128, 14, QStringLiteral("[Gast.karte]"), arial(22, true));
-        gedreht.drehung = 180;
-        gedreht.zentriert = true;
-        Object name = text(10, 67, 128, 14, QStringLiteral("[Gast.karte]"), arial(22, true));
-        name.zentriert = true;
         Object tisch = text(10, 86, 128, 6, QStringLiteral("[Gast.tisch]"), arial(10));
         tisch.zentriert = true;
         Object hinweis = text(112, 48.5, 34, 4, QStringLiteral("falzen"), arial(6));
-        page.bands = {Band{BandKind::MasterData, 105, QStringLiteral("frxDBDatasetGast"),
-                           {falz, gedreht, name, tisch, hinweis}}};
+        QList<Object> objekte{falz, tisch, hinweis};
+        // Each line of the name on the half facing the guest, and the same
+        // turned about the fold on the other half.
+        const struct
+        {
+            double y, h;
+            const char *feld;
+            bool gross;
+        } zeilen[] = {{67, 14, "karte", true},  {63, 10, "gross1", true}, {73, 10, "gross2", true},
+                      {64, 7, "klein1", false}, {71, 7, "klein2", false}, {78, 7, "klein3", false}};
+        for (const auto &z : zeilen) {
+            Object name = text(10, z.y, 128, z.h, QStringLiteral("[Gast.%1]").arg(QLatin1String(z.feld)),
+                               z.gross ? kartenSchrift : kleineSchrift);
+            name.zentriert = true;
+            Object gedreht = name;
+            gedreht.mm.moveTop(95 - z.y - z.h);
+            gedreht.drehung = 180;
+            objekte << gedreht << name;
+        }
+        page.bands = {Band{BandKind::MasterData, 105, QStringLiteral("frxDBDatasetGast"), objekte}};
         layout.blattMm = QSizeF(148, 105);
         layout.name = QStringLiteral("sitzplan_tischkarten_a6");
         break;

@@ -21,6 +21,12 @@ struct SitzplanBericht
     std::unique_ptr<bericht::Report> report;
 };
 
+// The lines of text as they fit a box breiteMm wide in font, broken between
+// words (a word wider than the box anywhere), marks that turn the text
+// around left out as the renderer leaves them out. A one-line field cuts
+// what does not fit: what must be read whole is split with this first.
+QStringList textZeilen(const QString &text, double breiteMm, const bericht::Font &font);
+
 // The file name a dialog suggests, e.g. "Tischkarten Hochzeit.pdf".
 QString dateiVorschlag(const PlanDaten &daten, Bericht art);
 

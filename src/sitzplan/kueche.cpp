@@ -100,7 +100,9 @@ QString menueZahlen(const PlanDaten &d, const Kueche &k, int tisch)
     std::map<QString, int> zahl;
     int ohne = 0;
     for (const GastZeile &g : d.gaeste) {
-        if (!g.platzierbar() || g.tisch < 0 || (tisch >= 0 && g.tisch != tisch))
+        // The whole event: everyone who comes, seated or not yet; the kitchen
+        // cooks for them all.
+        if (!g.platzierbar() || (tisch >= 0 && g.tisch != tisch) || (tisch == ohnePlatz && g.tisch >= 0 && g.tisch < int(d.tische.size())))
             continue;
         const auto it = k.proPerson.find(g.personPk);
         const QString menue = it != k.proPerson.end() ? it->second.menue : QString();
@@ -122,6 +124,20 @@ QString menueZahlen(const PlanDaten &d, const Kueche &k, int tisch)
 
 using namespace bericht;
 
+namespace {
+
+// The columns of a seat's line (mm).
+constexpr double spalteGast = 58, spalteMenue = 32, spalteAllergene = 55, spalteErnaehrung = 33;
+
+// A field of the sheet shows one line only: an allergen cut off there is
+// one the kitchen never reads.
+QStringList zeilen(const QString &t, double breiteMm, const Font &f)
+{
+    return textZeilen(t, breiteMm, f);
+}
+
+} // namespace
+
 SitzplanBericht erstelleKuechenblatt(const PlanDaten &d, const Kueche &k)
 {
     SitzplanBericht b;
@@ -131,13 +147,25 @@ SitzplanBericht erstelleKuechenblatt(const PlanDaten &d, const Kueche &k)
     QList<QVariantList> tischZeilen, platzZeilen;
     for (int t = 0; t < int(d.tische.size()); ++t)
         tischZeilen.append(QVariantList{t, woertlich(d.tische[t].tisch.name), woertlich(menueZahlen(d, k, t))});
+    // Guests who come without a seat yet, after the tables.
+    const int ohne = int(d.tische.size());
+    auto tischVon = [&](const GastZeile *g) { return g->tisch >= 0 && g->tisch < ohne ? g->tisch : ohne; };
     std::vector<const GastZeile *> sitzen;
     for (const GastZeile &g : d.gaeste)
-        if (g.tisch >= 0 && g.platzierbar())
+        if (g.platzierbar())
             sitzen.push_back(&g);
-    std::sort(sitzen.begin(), sitzen.end(), [](const GastZeile *a, const GastZeile *c) {
-        return a->tisch != c->tisch ? a->tisch < c->tisch : a->platz < c->platz;
+    QCollator deutsch(QLocale(QLocale::German, QLocale::Germany));
+    deutsch.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(sitzen.begin(), sitzen.end(), [&](const GastZeile *a, const GastZeile *c) {
+        if (tischVon(a) != tischVon(c))
+            return tischVon(a) < tischVon(c);
+        if (tischVon(a) < ohne)
+            return a->platz < c->platz;
+        return deutsch.compare(a->anzeigename(), c->anzeigename()) < 0;
     });
+    if (!sitzen.empty() && tischVon(sitzen.back()) == ohne)
+        tischZeilen.append(QVariantList{ohne, QStringLiteral("Noch ohne Platz"),
+                                        woertlich(menueZahlen(d, k, ohnePlatz))});
     std::map<QString, int> allergene;
     int besondere = 0;
     for (const GastZeile *g : sitzen) {
@@ -147,9 +175,16 @@ SitzplanBericht erstelleKuechenblatt(const PlanDaten &d, const Kueche &k)
         for (const QString &al : a.allergene)
             ++allergene[al];
         besondere += !a.ernaehrung.isEmpty();
-        platzZeilen.append(QVariantList{g->tisch, g->platz + 1, woertlich(g->anzeigename()),
-                                        woertlich(a.menue.isEmpty() ? QStringLiteral("–") : a.menue),
-                                        woertlich(a.allergene.join(QStringLiteral(", "))), woertlich(a.ernaehrung)});
+        // Whatever does not fit its column goes on to the lines below.
+        const QStringList name = zeilen(woertlich(g->anzeigename()), spalteGast, Font{});
+        const QStringList menue = zeilen(woertlich(a.menue.isEmpty() ? QStringLiteral("–") : a.menue), spalteMenue, Font{});
+        const QStringList al = zeilen(woertlich(a.allergene.join(QStringLiteral(", "))), spalteAllergene, arial(9));
+        const QStringList er = zeilen(woertlich(a.ernaehrung), spalteErnaehrung, arial(9));
+        const int n = int(std::max({name.size(), menue.size(), al.size(), er.size()}));
+        for (int z = 0; z < n; ++z)
+            platzZeilen.append(QVariantList{tischVon(g),
+                                            z > 0 || tischVon(g) == ohne ? QVariant(QString()) : QVariant(g->platz + 1),
+                                            name.value(z), menue.value(z), al.value(z), er.value(z)});
     }
     b.tische->setRows({QStringLiteral("nr"), QStringLiteral("name"), QStringLiteral("menues")}, tischZeilen);
     b.plaetze->setRows({QStringLiteral("nr"), QStringLiteral("platz"), QStringLiteral("gast"), QStringLiteral("menue"),
@@ -169,13 +204,21 @@ SitzplanBericht erstelleKuechenblatt(const PlanDaten &d, const Kueche &k)
                     : QStringLiteral("Allergene: nicht erfasst");
     const QString ernaehrungZeile = k.ernaehrung ? QStringLiteral("Besondere Ernährung: %1 Gäste").arg(besondere)
                                                  : QStringLiteral("Besondere Ernährung: nicht erfasst");
+    // The event's lines grow downwards as far as their text needs.
+    const QStringList ganzZeilen = zeilen(ganz, 190, arial(10, true));
+    const QStringList allergenZeilen = zeilen(allergenZeile, 190, arial(10));
+    const double zeile = 4.6;
+    const double yAllergene = 12 + ganzZeilen.size() * zeile + 1.4;
+    const double yErnaehrung = yAllergene + allergenZeilen.size() * zeile + 1.4;
     Page page;
     page.name = QStringLiteral("Page1");
     page.bands = {
-        Band{BandKind::ReportTitle, 30, {},
+        Band{BandKind::ReportTitle, yErnaehrung + 6, {},
              {text(0, 1, 150, 9, QStringLiteral("Küchenblatt – %1").arg(woertlich(d.festName)), arial(16, true)),
-              text(150, 2, 40, 5, QStringLiteral("[Date]")), text(0, 12, 190, 5, ganz, arial(10, true)),
-              text(0, 18, 190, 5, allergenZeile, arial(10)), text(0, 24, 190, 5, ernaehrungZeile, arial(10))}},
+              text(150, 2, 40, 5, QStringLiteral("[Date]")),
+              text(0, 12, 190, ganzZeilen.size() * zeile, ganzZeilen.join(QLatin1Char('\n')), arial(10, true)),
+              text(0, yAllergene, 190, allergenZeilen.size() * zeile, allergenZeilen.join(QLatin1Char('\n')), arial(10)),
+              text(0, yErnaehrung, 190, 5, ernaehrungZeile, arial(10))}},
         Band{BandKind::MasterData, 21, QStringLiteral("frxDBDatasetTisch"),
              {text(0, 3, 190, 6, QStringLiteral("[Tisch.name]"), arial(12, true)),
               text(0, 9, 190, 5, QStringLiteral("[Tisch.menues]"), arial(10)),

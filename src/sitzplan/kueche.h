@@ -36,7 +36,9 @@ QString allergenName(int allergen);
 bool kuecheLaden(QSqlDatabase db, int festPk, Kueche &kueche, QString *fehler);
 
 // "3 × Fisch, 2 × Vegetarisch, 1 ohne Menü" for these guests (gast rows).
-QString menueZahlen(const PlanDaten &d, const Kueche &k, int tisch); // tisch -1: the whole event
+// tisch -1: the whole event, seated or not; ohnePlatz: those without a seat.
+inline constexpr int ohnePlatz = -2;
+QString menueZahlen(const PlanDaten &d, const Kueche &k, int tisch);
 
 SitzplanBericht erstelleKuechenblatt(const PlanDaten &d, const Kueche &k);
 bool schreibeKuechenblatt(const PlanDaten &d, const Kueche &k, const QString &datei, QString *fehler);

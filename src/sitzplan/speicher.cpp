@@ -73,6 +73,7 @@ const char *const tabellen[] = {
   `gast_b` mediumint(10) unsigned NOT NULL,
   `art` tinyint NOT NULL,
   `gewicht` int NOT NULL DEFAULT 1,
+  `tischweit` tinyint(1) DEFAULT NULL,
   PRIMARY KEY (`wunsch_pk`),
   CONSTRAINT `fk_sp_wunsch_fest` FOREIGN KEY (`fest_fk`) REFERENCES `stimme` (`stimme_pk`)
     ON DELETE CASCADE ON UPDATE CASCADE,
@@ -82,6 +83,34 @@ const char *const tabellen[] = {
     ON DELETE CASCADE ON UPDATE CASCADE
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4)",
 };
+
+} // namespace
+
+// An older program knows the kinds up to "nicht am selben Tisch" and reads
+// any kind above as that one, a hard wish: "gern am selben Tisch" would
+// keep the two apart, and its next save would store it so. The wishes about
+// the table are stored as the seat wish of the same sense, soft like them
+// ("in der Nähe", "nicht nebeneinander"), which an older program keeps
+// and follows, with the mark that they mean the whole table.
+GespeicherterWunsch gespeicherterWunsch(Art art, bool tischweit)
+{
+    if (tischweit && art == Art::GernGleicherTisch)
+        return {int(Art::InDerNaehe), true};
+    if (tischweit && art == Art::LieberNichtGleicherTisch)
+        return {int(Art::NichtNebeneinander), true};
+    return {int(art), false};
+}
+
+Art gelesenerWunsch(int art, bool tischweit)
+{
+    if (tischweit && art == int(Art::InDerNaehe))
+        return Art::GernGleicherTisch;
+    if (tischweit && art == int(Art::NichtNebeneinander))
+        return Art::LieberNichtGleicherTisch;
+    return Art(std::clamp(art, 0, letzteArt));
+}
+
+namespace {
 
 // One statement with positional values; the server's text on failure.
 bool ausfuehren(QSqlQuery &q, const QString &sql, const QVariantList &werte, QString *fehler)
@@ -321,6 +350,14 @@ bool Speicher::tabellenAnlegen(QString *fehler)
                           .arg(q.lastError().text());
         return false;
     }
+    // Wishes about the table only are stored for older programs as the seat
+    // wish of the same sense, marked here; a helper who may not add the
+    // mark keeps working and stores them as before.
+    m_tischweit = 0;
+    if (!tischweitDa(q) &&
+        q.exec(QStringLiteral("ALTER TABLE `sp_wunsch` ADD COLUMN IF NOT EXISTS `tischweit` tinyint(1) "
+                              "DEFAULT NULL AFTER `gewicht`")))
+        m_tischweit = 1;
     // Helpers with SCHREIBEN change the plan too; those invited before these
     // tables existed got no grant on them. Only the administrator may grant:
     // for anyone else this finds nobody or is refused, and changes nothing.
@@ -480,13 +517,14 @@ bool Speicher::laden(int festPk, PlanDaten &ziel, QString *fehler)
             g.platz = -1;
         }
 
-    if (!ausfuehren(q, QStringLiteral("SELECT gast_a, gast_b, art, gewicht FROM sp_wunsch WHERE fest_fk = ? "
-                                      "ORDER BY wunsch_pk"),
+    if (!ausfuehren(q, QStringLiteral("SELECT gast_a, gast_b, art, gewicht, %1 FROM sp_wunsch WHERE fest_fk = ? "
+                                      "ORDER BY wunsch_pk")
+                           .arg(tischweitDa(q) ? QStringLiteral("tischweit") : QStringLiteral("NULL")),
                     {festPk}, &text))
         return scheitern(QStringLiteral("Wünsche"));
     while (q.next())
-        d.wuensche.push_back({q.value(0).toInt(), q.value(1).toInt(), Art(std::clamp(q.value(2).toInt(), 0, letzteArt)),
-                              q.value(3).toInt()});
+        d.wuensche.push_back({q.value(0).toInt(), q.value(1).toInt(),
+                              gelesenerWunsch(q.value(2).toInt(), q.value(4).toInt() == 1), q.value(3).toInt()});
     m_db.commit();
     ziel = std::move(d);
     return true;
@@ -535,6 +573,16 @@ int Speicher::zusagenUebernehmen(int festPk, bool auchOffene, QString *fehler)
         ++n;
     }
     return n;
+}
+
+bool Speicher::tischweitDa(QSqlQuery &q)
+{
+    if (m_tischweit == 0 &&
+        q.exec(QStringLiteral("SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = DATABASE() "
+                              "AND table_name = 'sp_wunsch' AND column_name = 'tischweit'")) &&
+        q.next())
+        m_tischweit = q.value(0).toInt() > 0 ? 1 : -1;
+    return m_tischweit > 0;
 }
 
 bool Speicher::antwortenDa(QSqlQuery &q)
@@ -740,15 +788,19 @@ Speicher::Ergebnis Speicher::speichern(PlanDaten &d, QString *fehler)
                         &text))
             return scheitern(QStringLiteral("Gast %1").arg(g.anzeigename()));
     }
+    const bool tischweit = tischweitDa(q);
     for (const WunschZeile &w : d.wuensche) {
         const int a = d.gastIndex(w.gastA), b = d.gastIndex(w.gastB);
         if (a < 0 || b < 0)
             continue;
-        if (!ausfuehren(q, QStringLiteral("INSERT INTO sp_wunsch (fest_fk, gast_a, gast_b, art, gewicht) "
-                                          "SELECT ?, a.gast_pk, b.gast_pk, ?, ? FROM gast a JOIN gast b "
+        const GespeicherterWunsch z = gespeicherterWunsch(w.art, tischweit);
+        if (!ausfuehren(q, QStringLiteral("INSERT INTO sp_wunsch (fest_fk, gast_a, gast_b, art, gewicht%1) "
+                                          "SELECT ?, a.gast_pk, b.gast_pk, ?, ?%2 FROM gast a JOIN gast b "
                                           "ON b.gast_pk = ? AND b.fest_fk = ? AND b.person_fk = ? "
-                                          "WHERE a.gast_pk = ? AND a.fest_fk = ? AND a.person_fk = ?"),
-                        {d.festPk, int(w.art), w.gewicht, w.gastB, d.festPk, d.gaeste[b].personPk, w.gastA, d.festPk,
+                                          "WHERE a.gast_pk = ? AND a.fest_fk = ? AND a.person_fk = ?")
+                               .arg(z.tischweit ? QStringLiteral(", tischweit") : QString(),
+                                    z.tischweit ? QStringLiteral(", 1") : QString()),
+                        {d.festPk, z.art, w.gewicht, w.gastB, d.festPk, d.gaeste[b].personPk, w.gastA, d.festPk,
                          d.gaeste[a].personPk},
                         &text))
             return scheitern(QStringLiteral("Wunsch"));

@@ -102,6 +102,19 @@ struct PlanDaten
 
 QString initialenAus(const QString &vorname, const QString &name);
 
+// A wish's kind as sp_wunsch stores it, and back: the wishes about the table
+// go in as the seat wish of the same sense with the mark tischweit, so that
+// an older program, which knows no kind above "nicht am selben Tisch", reads
+// them as soft wishes of the same sense. Without the column (tischweit
+// false) the kind goes in as it is.
+struct GespeicherterWunsch
+{
+    int art = 0;
+    bool tischweit = false;
+};
+GespeicherterWunsch gespeicherterWunsch(Art art, bool tischweit = true);
+Art gelesenerWunsch(int art, bool tischweit);
+
 class Speicher
 {
 public:
@@ -146,6 +159,11 @@ private:
     QSqlDatabase m_db;
     // The plan and version whose last save ended with its COMMIT answer lost:
     // a conflict on it next may be that very save.
+    // Whether sp_wunsch holds the mark of wishes about the table (see
+    // gespeicherterWunsch), looked up once; a helper who may not add it
+    // stores them as before. 0 not known yet, 1 yes, -1 no.
+    bool tischweitDa(QSqlQuery &q);
+    int m_tischweit = 0;
     int m_unbekanntFest = 0;
     qint64 m_unbekanntVersion = -1;
 };

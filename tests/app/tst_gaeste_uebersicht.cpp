@@ -37,6 +37,8 @@ private slots:
 
     void fillsTheCardAreaBehindTheCards();
     void bulkEditOfTwentyGuests();
+    void bulkEditKeepsASecondPlannersReply();
+    void bulkMealKeepsASecondPlannersMeal();
     void bulkEditOfFlagsEventsAndHouseholds();
     void doubleClickOpensTheCard();
     void countsFollowACardsSave();
@@ -133,6 +135,52 @@ void TestGaesteUebersicht::bulkEditOfTwentyGuests()
     // The filter shows who has not answered yet.
     view()->cob_antwort->setCurrentIndex(1);
     QCOMPARE(view()->tbl_gaeste->model()->rowCount(), 5);
+}
+
+void TestGaesteUebersicht::bulkEditKeepsASecondPlannersReply()
+{
+    // Shown as open here; a second planner takes Gast05's refusal on the
+    // phone, and Gast06's acceptance, while this list stays as it was read.
+    QVERIFY(m_db->exec("insert into antwort (person_fk, fest_fk, antwort, antwort_am, antwort_wie) values (5, 1, 'A', "
+                       "'2030-06-01', 'Telefon'), (6, 1, 'Z', '2030-06-01', 'Mail')"));
+    selectRows(0, 19);
+    view()->antwortSetzen(int(gaeste::Antwort::zugesagt));
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY2(m_messages->errors().first().contains("V5 Gast05 (jetzt abgesagt)"), qPrintable(m_messages->errors().first()));
+    QVERIFY2(!m_messages->errors().first().contains("Gast06"), qPrintable(m_messages->errors().first()));
+    // Nothing written: not even the others of the twenty.
+    QCOMPARE(m_db->value("select group_concat(concat(person_fk, antwort, ifnull(antwort_wie, '-')) order by person_fk) "
+                         "from antwort"),
+             "5ATelefon,6ZMail");
+    // The list now shows his refusal; setting it again overrides it knowingly.
+    const QModelIndex five = view()->tbl_gaeste->model()->index(4, GaesteModell::sp_antworten);
+    QCOMPARE(view()->tbl_gaeste->model()->index(4, GaesteModell::sp_name).data().toString(), "Gast05");
+    QCOMPARE(five.data().toString(), "abgesagt");
+    selectRows(0, 19);
+    view()->antwortSetzen(int(gaeste::Antwort::zugesagt));
+    QCOMPARE(m_messages->errors().size(), 1);
+    QCOMPARE(m_db->value("select count(*) from antwort where antwort = 'Z'"), "20");
+}
+
+void TestGaesteUebersicht::bulkMealKeepsASecondPlannersMeal()
+{
+    selectRows(0, 9);
+    view()->antwortSetzen(int(gaeste::Antwort::zugesagt));
+    // A second planner notes Gast03's wish for fish; Gast04 chose meat, as this edit does.
+    QVERIFY(m_db->exec("update antwort set menue_fk = 1 where person_fk = 3"));
+    QVERIFY(m_db->exec("update antwort set menue_fk = 2 where person_fk = 4"));
+    selectRows(0, 9);
+    view()->menueSetzen(2);
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY2(m_messages->errors().first().contains("V3 Gast03 (jetzt Fisch)"), qPrintable(m_messages->errors().first()));
+    QVERIFY2(!m_messages->errors().first().contains("Gast04"), qPrintable(m_messages->errors().first()));
+    QCOMPARE(m_db->value("select group_concat(person_fk, ':', menue_fk order by person_fk) from antwort where menue_fk "
+                         "is not null"),
+             "3:1,4:2");
+    selectRows(0, 9);
+    view()->menueSetzen(2);
+    QCOMPARE(m_messages->errors().size(), 1);
+    QCOMPARE(m_db->value("select count(*) from antwort where menue_fk = 2"), "10");
 }
 
 void TestGaesteUebersicht::bulkEditOfFlagsEventsAndHouseholds()

@@ -64,6 +64,8 @@ private slots:
     void upgradeCutShortIsFinishedByTheNextRun();
     void upgradeAddsTheGuestModelAndKeepsGuests_data();
     void upgradeAddsTheGuestModelAndKeepsGuests();
+    void upgradeStopsAtTablesMadeOtherwise_data();
+    void upgradeStopsAtTablesMadeOtherwise();
     void upgradeRefusedLeavesVersion_data();
     void upgradeRefusedLeavesVersion();
     void pdfWritesTheProgramsDocument_data();
@@ -590,6 +592,48 @@ void TestCli::upgradeAddsTheGuestModelAndKeepsGuests()
 
     QCOMPARE(run({"upgrade", db.name()}, &out, &err), 0);
     QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " hat bereits den Aufbau " + db_upgrade::aktuelle_version() + ".");
+}
+
+// Someone made a table of the same name before (a helper's own list of
+// replies): the step stops before it changes anything and names it.
+void TestCli::upgradeStopsAtTablesMadeOtherwise_data()
+{
+    QTest::addColumn<QString>("made");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("replies with other columns")
+        << "create table antwort (id int auto_increment primary key, person_fk int, text varchar(50))"
+        << "Die Tabelle „antwort“ gibt es in der Datenbank schon, aber nicht so, wie das Programm sie braucht (es "
+           "fehlt: fest_fk, eingeladen, gesendet, antwort, antwort_am, antwort_wie, menue_fk, eindeutiger Schlüssel "
+           "(person_fk, fest_fk))";
+    QTest::newRow("replies without their key")
+        << "create table antwort (person_fk mediumint(9) not null, fest_fk mediumint(9) not null, eingeladen "
+           "tinyint(1) not null default 1, gesendet date, antwort char(1) not null default 'O', antwort_am date, "
+           "antwort_wie varchar(10), menue_fk mediumint(9))"
+        << "(es fehlt: eindeutiger Schlüssel (person_fk, fest_fk))";
+    QTest::newRow("meals not unique per event")
+        << "create table menue (menue_pk mediumint(9) not null auto_increment primary key, fest_fk mediumint(9) not "
+           "null, name varchar(30) not null)"
+        << "Die Tabelle „menue“ gibt es in der Datenbank schon";
+}
+
+void TestCli::upgradeStopsAtTablesMadeOtherwise()
+{
+    QFETCH(QString, made);
+    QFETCH(QString, message);
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(makePreviousLayout(db));
+    QVERIFY(db.exec(made));
+    QString out, err;
+    QCOMPARE(run({"upgrade", db.name()}, &out, &err), 1);
+    QVERIFY2(err.contains(message), qPrintable(err));
+    QVERIFY(db.value("select recht from rolle where name = 'ver_db'") != "1.3.0.0");
+    QCOMPARE(db.value("select count(*) from information_schema.tables where table_schema = database() and table_name "
+                      "= 'haushalt'"),
+             "0");
+    QCOMPARE(db.value("select count(*) from information_schema.columns where table_schema = database() and "
+                      "table_name = 'person' and column_name = 'haushalt_fk'"),
+             "0");
 }
 
 // The server refuses the layout change (the account may not alter tables):

@@ -23,6 +23,8 @@ private slots:
     void householdPrintsItsAddressLines();
     void exportWritesOneRowPerGuest_data();
     void exportWritesOneRowPerGuest();
+    void exportKeepsHostileCellsText_data();
+    void exportKeepsHostileCellsText();
     void refusedChangesNothing_data();
     void refusedChangesNothing();
     void readOnlyLevelSeesButDoesNotChange();
@@ -261,6 +263,46 @@ void TestGaesteCli::exportWritesOneRowPerGuest()
              QList<QByteArray>({options.isEmpty() ? "\xd6zt\xfcrk" : "Öztürk", "Lea", "offen", "", "", "Kind", "\r"}));
     QCOMPARE(lines.at(2) + '\n', annaRow);
     QCOMPARE(lines.at(3).split('\t').mid(2, 2), QList<QByteArray>({"Max", "offen"}));
+}
+
+void TestGaesteCli::exportKeepsHostileCellsText_data()
+{
+    // The name and the free text as SQL expressions, and their cells in the file.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("ernaehrung");
+    QTest::addColumn<QByteArray>("nameCell");
+    QTest::addColumn<QByteArray>("bedarfCell");
+    QTest::newRow("formula") << "'=HYPERLINK(\"http://x\";\"a\")'" << "'vegan'"
+                             << QByteArray("'=HYPERLINK(\"http://x\";\"a\")") << QByteArray("vegan");
+    QTest::newRow("blanks before a formula") << "'  @SUM(A1)'" << "'-2+3'" << QByteArray("'  @SUM(A1)")
+                                             << QByteArray("'-2+3");
+    QTest::newRow("plus sum") << "'+1+1'" << "'+cmd|'' /C calc''!A0'" << QByteArray("'+1+1")
+                              << QByteArray("'+cmd|' /C calc'!A0");
+    // A mark that turns the text around would show the name as something else.
+    QTest::newRow("direction mark") << "concat('M', _utf8mb4 x'E280AE', 'reh', _utf8mb4 x'E280AC', 'ller')"
+                                    << "'vegan'" << QByteArray("Mrehller") << QByteArray("vegan");
+}
+
+void TestGaesteCli::exportKeepsHostileCellsText()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, ernaehrung);
+    QFETCH(QByteArray, nameCell);
+    QFETCH(QByteArray, bedarfCell);
+    QVERIFY(m_db->exec("insert into person (person_pk, ort_fk, anrede_fk, name, vorname, ernaehrung) values (1, 1, 2, " +
+                       name + ", 'Anna', " + ernaehrung + ")"));
+    QVERIFY(m_db->exec("insert into ordnung values (1, 1)"));
+    QTemporaryDir dir;
+    const QString file = dir.filePath("antworten.txt");
+    QCOMPARE(run({"export", "antworten", "Hochzeit", "--kodierung", "utf-8", "-o", file}), 0);
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    QCOMPARE(lines.size(), 3);
+    const QList<QByteArray> cells = lines.at(1).split('\t');
+    QCOMPARE(cells.size(), 8);
+    QCOMPARE(cells.at(1), nameCell);
+    QCOMPARE(cells.at(5), bedarfCell);
 }
 
 void TestGaesteCli::refusedChangesNothing_data()

@@ -30,14 +30,19 @@ private slots:
     void householdsMoveAndEmptyOnesGo();
     void unknownGuestChangesNoHousehold();
     void companionNeedsNoAddress();
+    void companionFollowsItsGuestOnAndOffAnEvent();
     void ageGroup_data();
     void ageGroup();
     void headCountsOfAWedding();
     void bulkRepliesOfTwentyGuests();
     void bulkRepliesRefused_data();
     void bulkRepliesRefused();
+    void bulkRepliesAsRead_data();
+    void bulkRepliesAsRead();
     void mealsAreUniquePerEvent();
     void allergensRefusedOutOfRange();
+    void needsOfASecondPlannerStay_data();
+    void needsOfASecondPlannerStay();
     void secondPlannerMeanwhile_data();
     void secondPlannerMeanwhile();
     void secondPlannerAtTheSameMoment();
@@ -199,6 +204,33 @@ void TestGaeste::companionNeedsNoAddress()
     QCOMPARE(m_db->count("antwort"), 0);
 }
 
+void TestGaeste::companionFollowsItsGuestOnAndOffAnEvent()
+{
+    const int max = guest("Herr|Max|Müller"), anna = guest("Frau|Anna|Schmidt");
+    QVERIFY(m_db->exec(QString("insert into ordnung values (%1, 1), (%2, 1)").arg(max).arg(anna)));
+    const int companion = gaeste::begleitung_anlegen(max);
+    gaeste::setze_antworten(1, {max, anna}, gaeste::Antwort::zugesagt, std::nullopt);
+    const auto lists = [&] {
+        return m_db->value(QString("select group_concat(person_fk, ':', stimme_fk order by person_fk, stimme_fk) from "
+                                   "ordnung where person_fk in (%1, %2)")
+                               .arg(max)
+                               .arg(companion));
+    };
+    // Max comes to the eve too: his companion with him.
+    QCOMPARE(gaeste::zu_fest({max}, 2), 2);
+    QCOMPARE(lists(), QString("%1:1,%1:2,%2:1,%2:2").arg(max).arg(companion));
+    QCOMPARE(gaeste::zahlen(2).eingeladen, 2);
+    // Max is taken off the wedding's list: his companion does not stay on it alone.
+    QCOMPARE(gaeste::aus_fest({max}, 1), 2);
+    QCOMPARE(lists(), QString("%1:2,%2:2").arg(max).arg(companion));
+    QCOMPARE(m_db->value("select group_concat(person_fk) from antwort where fest_fk = 1"), QString::number(anna));
+    QCOMPARE(gaeste::zahlen(1).eingeladen, 1);
+    QCOMPARE(gaeste::zahlen(1).zugesagt, 1);
+    // The companion alone may leave an event; the guest stays on it.
+    QCOMPARE(gaeste::aus_fest({companion}, 2), 1);
+    QCOMPARE(lists(), QString("%1:2").arg(max));
+}
+
 void TestGaeste::ageGroup_data()
 {
     QTest::addColumn<QString>("stored");
@@ -332,6 +364,55 @@ void TestGaeste::bulkRepliesRefused()
     QCOMPARE(m_db->count("antwort"), 0);
 }
 
+void TestGaeste::bulkRepliesAsRead_data()
+{
+    // What a second planner does to the host's companion after the list was
+    // read (companion open), and whether the hosts' acceptance is written.
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("nothing") << "" << "";
+    QTest::newRow("companion declined")
+        << "insert into antwort (person_fk, fest_fk, antwort) values (%1, 1, 'A') on duplicate key update antwort = 'A'"
+        << "Begleitung von Max Müller (jetzt abgesagt)";
+    QTest::newRow("companion accepted too")
+        << "insert into antwort (person_fk, fest_fk, antwort) values (%1, 1, 'Z') on duplicate key update antwort = 'Z'"
+        << "";
+    QTest::newRow("companion no longer invited")
+        << "insert into antwort (person_fk, fest_fk, eingeladen) values (%1, 1, 0) on duplicate key update "
+           "eingeladen = 0"
+        << "Begleitung von Max Müller (jetzt nicht eingeladen)";
+    QTest::newRow("companion off the list") << "delete from ordnung where person_fk = %1"
+                                            << "Begleitung von Max Müller (nicht mehr auf der Liste)";
+}
+
+void TestGaeste::bulkRepliesAsRead()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, message);
+    const int max = guest("Herr|Max|Müller"), anna = guest("Frau|Anna|Schmidt");
+    QVERIFY(m_db->exec(QString("insert into ordnung values (%1, 1), (%2, 1)").arg(max).arg(anna)));
+    const int companion = gaeste::begleitung_anlegen(max);
+    const gaeste::Gelesen gelesen{{max, 'O'}, {anna, 'O'}, {companion, 'O'}};
+    if (!meanwhile.isEmpty())
+        QVERIFY(m_db->exec(meanwhile.arg(companion)));
+    const QString before = m_db->value("select group_concat(concat(person_fk, antwort, eingeladen) order by person_fk) "
+                                       "from antwort");
+    try {
+        gaeste::setze_antworten(1, {max, anna}, gaeste::Antwort::zugesagt, std::nullopt, gelesen);
+        QVERIFY2(message.isEmpty(), "not refused");
+        QCOMPARE(m_db->value(QString("select group_concat(person_fk order by person_fk) from antwort where antwort = "
+                                     "'Z' and person_fk in (%1, %2)")
+                                 .arg(max)
+                                 .arg(anna)),
+                 QString("%1,%2").arg(max).arg(anna));
+    } catch (const AppError &e) {
+        QVERIFY2(!message.isEmpty() && e.message().contains(message), qPrintable(e.message()));
+        QCOMPARE(m_db->value("select group_concat(concat(person_fk, antwort, eingeladen) order by person_fk) from "
+                             "antwort"),
+                 before);
+    }
+}
+
 void TestGaeste::mealsAreUniquePerEvent()
 {
     QCOMPARE(gaeste::menues_anlegen(1, {"Fisch", " Fleisch ", "Fisch"}), 2);
@@ -387,6 +468,71 @@ private:
 };
 
 } // namespace
+
+void TestGaeste::needsOfASecondPlannerStay_data()
+{
+    // Read: allergens 3 (Eier), 7 (Milch), text "vegan", group from the birth date.
+    // Then a second planner's statement, then this save; the rows afterwards.
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QList<int>>("allergens");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("stored"); // "allergens|text|group"
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("he adds Gluten, we change the text")
+        << "insert into person_allergen values (%1, 1)" << QList<int>{3, 7} << "vegan, kein Alkohol" << ""
+        << "1,3,7|vegan, kein Alkohol|-" << false;
+    QTest::newRow("he adds Gluten, we set the child group")
+        << "insert into person_allergen values (%1, 1)" << QList<int>{3, 7} << "vegan" << "K" << "1,3,7|vegan|K"
+        << false;
+    QTest::newRow("he adds Gluten, we take Eier away")
+        << "insert into person_allergen values (%1, 1)" << QList<int>{7} << "vegan" << "" << "1,7|vegan|-" << false;
+    QTest::newRow("he takes Milch away, we add Senf")
+        << "delete from person_allergen where person_fk = %1 and allergen = 7" << QList<int>{3, 7, 10} << "vegan"
+        << "" << "3,10|vegan|-" << false;
+    QTest::newRow("both add Senf") << "insert into person_allergen values (%1, 10)" << QList<int>{3, 7, 10} << "vegan"
+                                   << "" << "3,7,10|vegan|-" << false;
+    QTest::newRow("he sets the child group, we change the text")
+        << "update person set altersgruppe = 'K' where person_pk = %1" << QList<int>{3, 7} << "vegetarisch" << ""
+        << "3,7|vegetarisch|K" << false;
+    QTest::newRow("both change the text")
+        << "update person set ernaehrung = 'pescetarisch' where person_pk = %1" << QList<int>{3, 7, 1}
+        << "vegetarisch" << "" << "3,7|pescetarisch|-" << true;
+    QTest::newRow("both set the group")
+        << "update person set altersgruppe = 'K' where person_pk = %1" << QList<int>{3, 7} << "vegan" << "E"
+        << "3,7|vegan|K" << true;
+}
+
+void TestGaeste::needsOfASecondPlannerStay()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(QList<int>, allergens);
+    QFETCH(QString, text);
+    QFETCH(QString, group);
+    QFETCH(QString, stored);
+    QFETCH(bool, refused);
+    const int anna = guest("Frau|Anna|Müller");
+    gaeste::setze_allergene(anna, {3, 7}, "vegan");
+    const gaeste::Bedarf gelesen = gaeste::bedarf_von(anna);
+    QCOMPARE(gelesen.allergene, (QList<int>{3, 7}));
+    QVERIFY(m_db->exec(meanwhile.arg(anna)));
+    gaeste::Bedarf neu = gelesen;
+    neu.allergene = allergens;
+    neu.ernaehrung = text;
+    neu.altersgruppe = group;
+    try {
+        gaeste::setze_bedarf(anna, gelesen, neu);
+        QVERIFY2(!refused, "not refused");
+    } catch (const AppError &e) {
+        QVERIFY2(refused, qPrintable(e.message()));
+        QVERIFY2(e.message().contains("Inzwischen an anderer Stelle geändert"), qPrintable(e.message()));
+    }
+    QCOMPARE(m_db->value(QString("select concat_ws('|', (select group_concat(allergen order by allergen) from "
+                                 "person_allergen where person_fk = %1), ernaehrung, ifnull(altersgruppe, '-')) from "
+                                 "person where person_pk = %1")
+                             .arg(anna)),
+             stored);
+}
 
 void TestGaeste::secondPlannerMeanwhile_data()
 {

@@ -744,7 +744,10 @@ void TestHelfer::helperCannotTakeAllConnections()
     QVERIFY2(refused.startsWith("1040"), qPrintable(refused));
     QVERIFY(!ownerOpensTwo());
     QString error;
-    QVERIFY2(helfer::absichernIn(folder(), &error), qPrintable(error));
+    // The owner's one connection beyond the limit is free again once the
+    // server has ended the sessions ownerOpensTwo closed, which a loaded
+    // machine may take a moment for.
+    QVERIFY2(TestServer::waitFor([&] { return helfer::absichernIn(folder(), &error); }), qPrintable(error));
     // Its sessions are ended, the limit holds for the next ones.
     {
         QSqlQuery query(QSqlDatabase::database(held.first(), false));

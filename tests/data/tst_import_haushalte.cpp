@@ -99,6 +99,12 @@ void TestImportHaushalte::householdsFromTheFile_data()
     QTest::newRow("same address") << kopf + "Frau;Müller;Anna;Ringweg 5;3000;Bern\nHerr;Müller;Max;ringweg 5;3000;"
                                             "Bern\nFrau;Weber;Eva;Ringweg 7;3000;Bern\n"
                                   << true << "Familie Müller: Frau Anna und Herrn Max Müller";
+    // One house, two flats: the address supplement tells the neighbours apart.
+    QTest::newRow("same house, other flats")
+        << QByteArray("Anrede;Name;Vorname;Strasse;Adresszusatz;PLZ;Ort\nFrau;Müller;Anna;Ringweg 5;Wohnung 3;3000;"
+                      "Bern\nHerr;Müller;Max;Ringweg 5;wohnung 3;3000;Bern\nFrau;Weber;Eva;Ringweg 5;Wohnung 7;3000;"
+                      "Bern\nHerr;Weber;Tim;Ringweg 5;Wohnung 8;3000;Bern\n")
+        << true << "Familie Müller: Frau Anna und Herrn Max Müller";
     QTest::newRow("same address, not wanted")
         << kopf + "Frau;Müller;Anna;Ringweg 5;3000;Bern\nHerr;Müller;Max;Ringweg 5;3000;Bern\n" << false << "";
     QTest::newRow("household column")

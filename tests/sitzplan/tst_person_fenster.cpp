@@ -1028,10 +1028,10 @@ void TestPersonFenster::wishPickerIsSortedByNameAndSearched()
     });
     m_f->wuenscheBearbeiten();
     QVERIFY(gesehen);
-    QCOMPARE(m_db->value(QStringLiteral("select group_concat(concat(pa.name, '/', pb.name, '/', w.art, '/', w.gewicht)) from sp_wunsch w "
+    QCOMPARE(m_db->value(QStringLiteral("select group_concat(concat(pa.name, '/', pb.name, '/', w.art, '/', w.tischweit, '/', w.gewicht)) from sp_wunsch w "
                                         "join gast a on a.gast_pk = w.gast_a join person pa on pa.person_pk = a.person_fk "
                                         "join gast b on b.gast_pk = w.gast_b join person pb on pb.person_pk = b.person_fk")),
-             QStringLiteral("Ober/Özdemir/5/8"));
+             QStringLiteral("Ober/Özdemir/2/1/8")); // "gern am selben Tisch", as older programs read it: "in der Nähe"
 }
 
 void TestPersonFenster::windowKeepsItsSizeAndPlace()

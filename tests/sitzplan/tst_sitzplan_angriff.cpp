@@ -48,6 +48,7 @@ private slots:
     void valuesTheColumnsCannotHoldAreRefusedInGerman();
     void eventDeletedWhileThePlanIsOpen();
     void guestsChangedWhileThePlanIsOpenAreReadWithIt();
+    void cliKilledWhileItSavesLeavesThePlan_data();
     void cliKilledWhileItSavesLeavesThePlan();
     void cliPdfOnAFullDiskKeepsTheEarlierFile_data();
     void cliPdfOnAFullDiskKeepsTheEarlierFile();
@@ -381,8 +382,16 @@ void TestSitzplanAngriff::guestsChangedWhileThePlanIsOpenAreReadWithIt()
     QCOMPARE(d.gaeste[2].tisch, -1);
 }
 
+void TestSitzplanAngriff::cliKilledWhileItSavesLeavesThePlan_data()
+{
+    QTest::addColumn<QString>("befehl");
+    QTest::newRow("automatic plan") << QStringLiteral("auto");
+    QTest::newRow("re-seating with few moves") << QStringLiteral("neu-setzen");
+}
+
 void TestSitzplanAngriff::cliKilledWhileItSavesLeavesThePlan()
 {
+    QFETCH(QString, befehl);
     QString fehler;
     const QString vorher = stand();
     // Another user holds the wishes: the command line's save waits there,
@@ -402,7 +411,7 @@ void TestSitzplanAngriff::cliKilledWhileItSavesLeavesThePlan()
         QVERIFY(q.exec(QStringLiteral("start transaction")));
         QVERIFY(q.exec(QStringLiteral("select * from sp_wunsch for update")));
         QProcess p;
-        p.start(QStringLiteral(GASTWERK_CLI), {QStringLiteral("sitzplan"), QStringLiteral("auto"),
+        p.start(QStringLiteral(GASTWERK_CLI), {QStringLiteral("sitzplan"), befehl,
                                                QStringLiteral("Hochzeit Müller"), QStringLiteral("--sekunden"),
                                                QStringLiteral("0.1")});
         QVERIFY(p.waitForStarted());

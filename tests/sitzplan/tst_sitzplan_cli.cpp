@@ -5,6 +5,7 @@
 #include "fake_messages.h"
 #include "sitzplan/berichte.h"
 #include "sitzplan/grundriss.h"
+#include "sitzplan/kueche.h"
 #include "sitzplan/neusetzen.h"
 #include "sitzplan/speicher.h"
 #include "old_layout.h"
@@ -40,7 +41,13 @@ private slots:
     void reseatCommandKeepsTheSeatedAndNamesTheChanges();
     void kitchenSheetCountsMealsAndNeedsBySeat_data();
     void kitchenSheetCountsMealsAndNeedsBySeat();
+    void kitchenSheetCountsTheGuestsWithoutASeat();
+    void kitchenSheetShowsEveryAllergenAndNeedWhole();
     void placeCardsHaveAVerticalCutLine();
+    void placeCardsShowTheWholeName_data();
+    void placeCardsShowTheWholeName();
+    void listsShowTheWholeName_data();
+    void listsShowTheWholeName();
     void floorPlanNamesNeverOverprint();
     void badTimeBudgetIsRefusedAndKeepsThePlan();
     void headTableSeatsTheCoupleAndGuestsOfHonour();
@@ -765,6 +772,183 @@ void TestSitzplanCli::renewedOrRestoredDatabaseHoldsNoSeatOfAnotherGuest()
     QCOMPARE(verwaist(), QStringLiteral("0"));
     QCOMPARE(wert(QStringLiteral("select count(*) from sp_wunsch w join gast g on g.gast_pk = w.gast_a")),
              QStringLiteral("0"));
+}
+
+// Two guests who come have no seat yet: the kitchen cooks for them too,
+// so the whole event's count holds them and the sheet lists them.
+void TestSitzplanCli::kitchenSheetCountsTheGuestsWithoutASeat()
+{
+    PlanDaten d = vollerPlan({3});
+    Kueche k;
+    k.menues = k.allergene = k.ernaehrung = true;
+    for (const char *name : {"Spaet", "Zuletzt"}) {
+        GastZeile g;
+        g.gastPk = g.personPk = int(d.gaeste.size()) + 1;
+        g.vorname = QStringLiteral("Gast");
+        g.name = QString::fromUtf8(name);
+        d.gaeste.push_back(g);
+    }
+    for (GastZeile &g : d.gaeste)
+        g.personPk = g.gastPk;
+    k.proPerson[1].menue = QStringLiteral("Fisch");
+    k.proPerson[4].menue = QStringLiteral("Fisch");
+    k.proPerson[5].allergene = QStringList{QStringLiteral("Sesam")};
+    const QString datei = m_dir.filePath(QStringLiteral("kueche.pdf"));
+    QString fehler;
+    QVERIFY2(schreibeKuechenblatt(d, k, datei, &fehler), qPrintable(fehler));
+    const QString text = toolOutput(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), datei, QStringLiteral("-")});
+    QVERIFY2(text.contains(QStringLiteral("Ganzes Fest: 2 × Fisch, 3 ohne Menü")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Allergene: Sesam 1")), qPrintable(text));
+    const auto zeile = [&](const QString &name) { return text.mid(text.indexOf(name)).section(QLatin1Char('\n'), 0, 0); };
+    QVERIFY2(zeile(QStringLiteral("Gast Spaet")).contains(QStringLiteral("Fisch")), qPrintable(text));
+    QVERIFY2(zeile(QStringLiteral("Gast Zuletzt")).contains(QStringLiteral("Sesam")), qPrintable(text));
+    // Under a heading of their own, after the tables.
+    const int ohne = text.indexOf(QStringLiteral("Noch ohne Platz"));
+    QVERIFY2(ohne > text.indexOf(QStringLiteral("Gast T1P3")) && ohne < text.indexOf(QStringLiteral("Gast Spaet")),
+             qPrintable(text));
+    // Nobody without a seat: no such heading.
+    d.gaeste.resize(3);
+    QVERIFY2(schreibeKuechenblatt(d, k, datei, &fehler), qPrintable(fehler));
+    QVERIFY(!toolOutput(QStringLiteral("pdftotext"), {datei, QStringLiteral("-")}).contains(QStringLiteral("ohne Platz")));
+}
+
+// A guest with many allergens and long dietary needs: the kitchen reads
+// every one of them, none cut off at the column's edge, none over the
+// next guest's line.
+void TestSitzplanCli::kitchenSheetShowsEveryAllergenAndNeedWhole()
+{
+    PlanDaten d = vollerPlan({4, 3});
+    for (GastZeile &g : d.gaeste)
+        g.personPk = g.gastPk;
+    Kueche k;
+    k.menues = k.allergene = k.ernaehrung = true;
+    for (int a = 1; a <= 14; ++a)
+        k.proPerson[2].allergene << allergenName(a);
+    k.proPerson[2].ernaehrung = QStringLiteral("laktosefrei, kein Alkohol, keine Innereien, halal geschlachtet");
+    k.proPerson[3].allergene = QStringList{allergenName(1), allergenName(8), allergenName(9), allergenName(10)};
+    k.proPerson[3].menue = QStringLiteral("Vegetarisch");
+    const QString datei = m_dir.filePath(QStringLiteral("kueche.pdf"));
+    QString fehler;
+    QVERIFY2(schreibeKuechenblatt(d, k, datei, &fehler), qPrintable(fehler));
+    const QList<PdfWord> woerter = pdfWords(datei);
+    QStringList alle;
+    for (const PdfWord &w : woerter)
+        alle << w.text;
+    const QString text = alle.join(QLatin1Char(' '));
+    for (int a = 1; a <= 14; ++a)
+        QVERIFY2(text.count(allergenName(a)) >= 1 + (a == 1 || (a >= 8 && a <= 10)), qPrintable(allergenName(a) + text));
+    for (const char *wort : {"laktosefrei", "Alkohol", "Innereien", "geschlachtet"})
+        QVERIFY2(text.contains(QString::fromUtf8(wort)), wort);
+    for (int i = 0; i < woerter.size(); ++i)
+        for (int j = i + 1; j < woerter.size(); ++j) {
+            const PdfWord &a = woerter[i], &b = woerter[j];
+            const bool ueber = a.page == b.page && a.x < b.right - 0.2 && b.x < a.right - 0.2 &&
+                               a.y < b.bottom - 0.2 && b.y < a.bottom - 0.2;
+            QVERIFY2(!ueber, qPrintable(a.text + QStringLiteral(" / ") + b.text));
+        }
+    // The guest after the long lines stays on a line of their own.
+    const auto zeileVon = [&](const QString &name) {
+        for (const PdfWord &w : woerter)
+            if (w.text == name)
+                return w.y;
+        return -1.0;
+    };
+    QVERIFY(zeileVon(QStringLiteral("T1P3")) > 0);
+}
+
+void TestSitzplanCli::placeCardsShowTheWholeName_data()
+{
+    QTest::addColumn<int>("art");
+    QTest::addColumn<QString>("vorname");
+    QTest::addColumn<QString>("name");
+    const QList<std::pair<QString, QString>> namen{
+        {QStringLiteral("Anna-Katharina"), QStringLiteral("Müller-Lüdenscheid")},
+        {QStringLiteral("Maximiliane Wilhelmine"), QStringLiteral("von Hohenzollern-Sigmaringen-Wittelsbach")},
+        {QString::fromUtf8("Zoë \xF0\x9F\x8C\xBB"), QString::fromUtf8("Bärtschi-\xE2\x80\xAEOberholzer von Arx-Schönenberger")},
+    };
+    for (const auto &[vorname, name] : namen) {
+        QTest::addRow("10 per A4, %s", qPrintable(name)) << int(Bericht::Tischkarten) << vorname << name;
+        QTest::addRow("A6, %s", qPrintable(name)) << int(Bericht::TischkartenA6) << vorname << name;
+    }
+}
+
+// A long name on a place card: every word of it on the card, inside the
+// card, nothing over the table's line below it.
+void TestSitzplanCli::placeCardsShowTheWholeName()
+{
+    QFETCH(int, art);
+    QFETCH(QString, vorname);
+    QFETCH(QString, name);
+    PlanDaten d = vollerPlan({2});
+    d.gaeste[0].vorname = vorname;
+    d.gaeste[0].name = name;
+    const QString datei = m_dir.filePath(QStringLiteral("karten.pdf"));
+    QString fehler;
+    QVERIFY2(schreibePdf(d, Bericht(art), datei, &fehler), qPrintable(fehler));
+    const QList<PdfWord> woerter = pdfWords(datei);
+    QStringList gelesen;
+    for (const PdfWord &w : woerter)
+        gelesen << w.text;
+    // Read without the breaks between lines: a name may be broken at a
+    // hyphen. Emoji and the mark that turns text around are not checked.
+    const QRegularExpression emoji(QStringLiteral("[\\x{1F000}-\\x{1FFFF}]"));
+    const QString text = gelesen.join(QString()).remove(emoji);
+    const QString erwartet = QString(vorname + name).remove(QChar(0x202E)).remove(QLatin1Char(' ')).remove(emoji);
+    QVERIFY2(text.count(erwartet) == (art == int(Bericht::TischkartenA6) ? 2 : 1), qPrintable(erwartet + QStringLiteral(" / ") + text));
+    for (int i = 0; i < woerter.size(); ++i)
+        for (int j = i + 1; j < woerter.size(); ++j) {
+            const PdfWord &a = woerter[i], &b = woerter[j];
+            const bool ueber = a.page == b.page && a.x < b.right - 0.2 && b.x < a.right - 0.2 &&
+                               a.y < b.bottom - 0.2 && b.y < a.bottom - 0.2;
+            QVERIFY2(!ueber, qPrintable(a.text + QStringLiteral(" / ") + b.text));
+        }
+}
+
+void TestSitzplanCli::listsShowTheWholeName_data()
+{
+    QTest::addColumn<int>("art");
+    QTest::newRow("Wer sitzt wo?") << int(Bericht::WerSitztWo);
+    QTest::newRow("Tische") << int(Bericht::Tische);
+}
+
+// Two of a family with a long name at different tables: the lists name
+// each whole, so that each finds their own table, and nothing overprints.
+void TestSitzplanCli::listsShowTheWholeName()
+{
+    QFETCH(int, art);
+    PlanDaten d = vollerPlan({3, 3});
+    d.gaeste[0].vorname = QStringLiteral("Maximiliane Wilhelmine");
+    d.gaeste[3].vorname = QStringLiteral("Friedrich Wilhelm Ludwig");
+    for (int i : {0, 3})
+        d.gaeste[i].name = QStringLiteral("von Hohenzollern-Sigmaringen-Wittelsbach");
+    const QString datei = m_dir.filePath(QStringLiteral("liste.pdf"));
+    QString fehler;
+    QVERIFY2(schreibePdf(d, Bericht(art), datei, &fehler), qPrintable(fehler));
+    const QList<PdfWord> woerter = pdfWords(datei);
+    // The name column in reading order: line by line, each from the left.
+    QList<PdfWord> gelesen;
+    for (const PdfWord &w : woerter)
+        if (w.x < (art == int(Bericht::WerSitztWo) ? 118 : 138))
+            gelesen << w;
+    std::sort(gelesen.begin(), gelesen.end(), [](const PdfWord &a, const PdfWord &b) {
+        return a.page != b.page ? a.page < b.page : std::abs(a.y - b.y) > 1 ? a.y < b.y : a.x < b.x;
+    });
+    QString text;
+    for (const PdfWord &w : gelesen)
+        text += w.text;
+    for (int i : {0, 3}) {
+        const QString vorname = QString(d.gaeste[i].vorname).remove(QLatin1Char(' '));
+        const QString name = QString(d.gaeste[i].name).remove(QLatin1Char(' '));
+        QVERIFY2(text.contains(art == int(Bericht::WerSitztWo) ? QString(name + QLatin1Char(',') + vorname) : QString(vorname + name)),
+                 qPrintable(text));
+    }
+    for (int i = 0; i < woerter.size(); ++i)
+        for (int j = i + 1; j < woerter.size(); ++j) {
+            const PdfWord &a = woerter[i], &b = woerter[j];
+            const bool ueber = a.page == b.page && a.x < b.right - 0.2 && b.x < a.right - 0.2 &&
+                               a.y < b.bottom - 0.2 && b.y < a.bottom - 0.2;
+            QVERIFY2(!ueber, qPrintable(a.text + QStringLiteral(" / ") + b.text));
+        }
 }
 
 QTEST_MAIN(TestSitzplanCli)

@@ -23,6 +23,7 @@ private slots:
 
     void fieldRulesAreTheColumns();
     void planIsStoredAndReadBack();
+    void tableWishesStaySoftAndOfTheirSenseForAnOlderProgram();
     void secondPlannerIsRefusedAndNothingOverwritten();
     void deletionInTheMainProgramTakesSeatsAndWishes_data();
     void deletionInTheMainProgramTakesSeatsAndWishes();
@@ -348,6 +349,62 @@ void TestSitzplanSpeicher::automaticPlanHoldsHardWishesAfterTheRoundTrip()
         summe += g.punkte;
     QVERIFY(summe > 0);
     QCOMPARE(m_db->value(QStringLiteral("select sum(punkte) from gast where fest_fk = 4")).toInt(), summe);
+}
+
+// A helper still on an older program shares the database: it knows the
+// kinds up to "nicht am selben Tisch" and takes any kind above as that hard
+// one, and its save writes back what it read. "Gern am selben Tisch" must
+// never come out as "must sit apart", neither read nor after its save.
+void TestSitzplanSpeicher::tableWishesStaySoftAndOfTheirSenseForAnOlderProgram()
+{
+    PlanDaten d = lade(*m_speicher);
+    fuelle(d);
+    const int hans = d.gaeste[0].gastPk, anna = d.gaeste[1].gastPk, zoe = d.gaeste[2].gastPk;
+    d.wuensche.push_back({anna, zoe, Art::GernGleicherTisch, 7});
+    d.wuensche.push_back({zoe, hans, Art::LieberNichtGleicherTisch, 3});
+    QString fehler;
+    QCOMPARE(m_speicher->speichern(d, &fehler), Speicher::Ergebnis::Gespeichert);
+    const auto arten = [](const PlanDaten &p) {
+        QStringList a;
+        for (const WunschZeile &w : p.wuensche)
+            a << QStringLiteral("%1:%2").arg(int(w.art)).arg(w.gewicht);
+        return a.join(QLatin1Char(','));
+    };
+    QCOMPARE(arten(lade(*m_speicher)), QStringLiteral("1:5,4:1,5:7,6:3"));
+    // As the older program reads the rows: only the one hard wish there was.
+    const QString alt = QStringLiteral("select group_concat(least(greatest(art, 0), 4), ':', gewicht order by "
+                                       "wunsch_pk) from sp_wunsch where fest_fk = 4");
+    QCOMPARE(m_db->value(alt), QStringLiteral("1:5,4:1,2:7,3:3"));
+    // Its save: every wish deleted and written again as it read it.
+    for (const char *sql : {"create temporary table alt_wunsch as select fest_fk, gast_a, gast_b, "
+                            "least(greatest(art, 0), 4) art, gewicht, wunsch_pk from sp_wunsch",
+                            "delete from sp_wunsch where fest_fk = 4",
+                            "insert into sp_wunsch (fest_fk, gast_a, gast_b, art, gewicht) select fest_fk, gast_a, "
+                            "gast_b, art, gewicht from alt_wunsch order by wunsch_pk"})
+        QVERIFY2(m_db->exec(QString::fromUtf8(sql)), sql);
+    // Then they are the seat wishes of the same sense, soft, weights kept.
+    QCOMPARE(arten(lade(*m_speicher)), QStringLiteral("1:5,4:1,2:7,3:3"));
+    // A kind stored as it is, as programs of the first soft table wishes
+    // did, still reads as that kind.
+    QVERIFY(execBound(*m_db, QStringLiteral("insert into sp_wunsch (fest_fk, gast_a, gast_b, art, gewicht) values "
+                                            "(4, ?, ?, 5, 2)"),
+                      {hans, anna}));
+    QVERIFY(lade(*m_speicher).wuensche.back().art == Art::GernGleicherTisch);
+    // Without the mark (a helper who may not add it) the plan still reads
+    // and saves, the kind as it is.
+    QVERIFY(m_db->exec(QStringLiteral("alter table sp_wunsch drop column tischweit")));
+    Speicher ohneMarke(m_db->dm().db_connection());
+    PlanDaten ohne;
+    QVERIFY2(ohneMarke.laden(m_fest, ohne, &fehler), qPrintable(fehler));
+    QCOMPARE(arten(ohne), QStringLiteral("1:5,4:1,2:7,3:3,5:2"));
+    QCOMPARE(ohneMarke.speichern(ohne, &fehler), Speicher::Ergebnis::Gespeichert);
+    QCOMPARE(m_db->value(alt), QStringLiteral("1:5,4:1,2:7,3:3,4:2"));
+    // Tables made before the mark get it when the plan is opened.
+    Speicher zweiter(m_db->dm().db_connection());
+    QVERIFY2(zweiter.tabellenAnlegen(&fehler), qPrintable(fehler));
+    QCOMPARE(m_db->value(QStringLiteral("select count(*) from information_schema.columns where table_schema = "
+                                        "database() and table_name = 'sp_wunsch' and column_name = 'tischweit'")),
+             QStringLiteral("1"));
 }
 
 QTEST_MAIN(TestSitzplanSpeicher)

@@ -600,14 +600,16 @@ QList<HaushaltVorschlag> haushalte_vorschlagen(const QList<Eintrag> &eintraege)
         }
         if (g.strasse.isEmpty())
             continue;
-        const QString key = falte(g.strasse) + QChar(0x1F) + falte(g.haus_nr) + QChar(0x1F) + falte(g.plz) +
-                            QChar(0x1F) + falte(g.ort);
+        // The supplement ("Wohnung 3", "c/o") tells neighbours in one house apart.
+        const QString key = falte(g.strasse) + QChar(0x1F) + falte(g.haus_nr) + QChar(0x1F) + falte(g.adr_zusatz) +
+                            QChar(0x1F) + falte(g.plz) + QChar(0x1F) + falte(g.ort);
         if (!nachAnschrift.contains(key)) {
             nachAnschrift.insert(key, anschriften.size());
+            const QString zusatz = g.adr_zusatz.trimmed().isEmpty() ? QString() : QStringLiteral(", ") + g.adr_zusatz;
             anschriften.append({QString(), {},
-                                QStringLiteral("gleiche Anschrift %1 %2, %3 %4")
-                                    .arg(g.strasse, g.haus_nr, g.plz, g.ort)
-                                    .simplified()});
+                                QStringLiteral("gleiche Anschrift %1%2, %3")
+                                    .arg(QString(g.strasse + QLatin1Char(' ') + g.haus_nr).simplified(), zusatz,
+                                         QString(g.plz + QLatin1Char(' ') + g.ort).simplified())});
         }
         anschriften[nachAnschrift.value(key)].eintraege.append(i);
     }
