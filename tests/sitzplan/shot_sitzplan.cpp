@@ -118,12 +118,13 @@ int main(int argc, char *argv[])
             ->fitInView(f.szene()->itemsBoundingRect().adjusted(-20, -20, 20, 20), Qt::KeepAspectRatio);
         QTimer::singleShot(300, [&] {
             f.grab().save(out + QStringLiteral("/sitzplan.png"));
-            // The automatic plan's message as the couple sees it, with the
-            // figure the solver proved (the status bar's tooltip).
+            // The automatic plan's message as the couple sees it, and under
+            // it the figure the solver proved, as the status bar then shows
+            // it (its tooltip says what the bound counts).
             guete = std::make_unique<QMessageBox>(QMessageBox::Information, person::PersonFenster::titel,
-                                                  messages.texts().value(0) + QStringLiteral("\n\n") + f.gueteKurz() +
-                                                      QStringLiteral("\n") +
-                                                      f.gueteVoll().section(QLatin1Char('\n'), 2),
+                                                  messages.texts().value(0) +
+                                                      QStringLiteral("\n\nUnten rechts, sobald berechnet: ") +
+                                                      f.gueteKurz(),
                                                   QMessageBox::Ok, &f);
             guete->show();
             QTest::qWaitForWindowExposed(guete.get());
