@@ -717,6 +717,13 @@ void TestHelfer::helperCannotTakeAllConnections()
         }
         held.clear();
     };
+    // Closed or killed sessions count against the limits until the server
+    // has ended them, which a loaded machine may take a moment for.
+    auto allEnded = [&] {
+        return TestServer::waitFor([&] {
+            return adminValue("SELECT count(*) FROM information_schema.processlist WHERE user = 'viele'") == "0";
+        });
+    };
     auto ownerOpensTwo = [&] {
         helfer::Verwalter program(folder()), seating(folder());
         return program.ok() && seating.ok();
@@ -737,6 +744,7 @@ void TestHelfer::helperCannotTakeAllConnections()
         sharing::forgetServers();
     }
     release();
+    QVERIFY(allEnded());
 
     // As invited by an earlier version: no limit. It takes all there are.
     QVERIFY(adminExec("ALTER USER 'viele'@'%' WITH MAX_USER_CONNECTIONS 0"));
@@ -754,12 +762,14 @@ void TestHelfer::helperCannotTakeAllConnections()
         QVERIFY(!query.exec("SELECT 1"));
     }
     release();
+    QVERIFY(allEnded());
     refused = takeAll();
     QVERIFY2(refused.startsWith("1226"), qPrintable(refused));
     QCOMPARE(held.size(), 21);
     QVERIFY(ownerOpensTwo());
     release();
     QCOMPARE(cli({"helfer", "entfernen", "viele", "--ordner", folder(), "--db", schema}), 0);
+    QVERIFY(allEnded());
 }
 
 void TestHelfer::invitationOpensOnlyItsDatabase_data()
