@@ -717,12 +717,19 @@ void TestSicherung::connectionKilledAfterSwapPutsTargetBack()
     }));
     QProcess cli;
     startCli(cli, {"wiederherstellen", file, "--db", target.name(), "--force"});
-    QVERIFY2(waitForState(target.name(), "Waiting for table metadata lock"),
+    // The restore's own statement on the view waits; other statements of
+    // the restore may wait a moment too (the scratch databases are made
+    // meanwhile), so the one to end is found by what it does.
+    QString waiting;
+    QVERIFY2(TestServer::waitFor([&] {
+                 waiting = TestServer::adminValue(
+                     QStringLiteral("select id from information_schema.processlist where state = 'Waiting for table "
+                                    "metadata lock' and info like '%%VIEW%%' and (db like '%1%' or info like '%%%1%%') "
+                                    "limit 1")
+                         .arg(target.name()));
+                 return !waiting.isEmpty();
+             }),
              "the restore never waited for the view in use");
-    const QString waiting = TestServer::adminValue(
-        QStringLiteral("select id from information_schema.processlist where state = 'Waiting for table metadata lock'"
-                       " and (db like '%1%' or info like '%%%1%%') limit 1")
-            .arg(target.name()));
     QVERIFY(TestServer::adminExec("KILL CONNECTION " + waiting));
     reader.write("COMMIT;\n");
     reader.closeWriteChannel();
