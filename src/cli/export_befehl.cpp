@@ -1,4 +1,5 @@
 #include "export_befehl.h"
+#include "platform/clock.h"
 
 #include "cli/cli_commands.h"
 #include "data/db_pipe.h"
@@ -91,7 +92,7 @@ bool writeNewPdf(const ExportChoice &choice, QTextStream &err, CliInput &in, boo
             return druck_auftraege::ausgeben(druck_auftraege::umschlaege(auswahl, u, e), true);
         }
         if (choice.kind == QLatin1String("gaesteliste"))
-            return druck_auftraege::ausgeben(druck_auftraege::gaesteliste(auswahl, choice.nummer, QDate::currentDate()),
+            return druck_auftraege::ausgeben(druck_auftraege::gaesteliste(auswahl, choice.nummer, gw_clock::today()),
                                              true);
         // dankbriefe
         QString vorlage = druck_auftraege::standardVorlage();
@@ -110,7 +111,7 @@ bool writeNewPdf(const ExportChoice &choice, QTextStream &err, CliInput &in, boo
                 return false;
             }
         }
-        const druck_auftraege::Briefe briefe = druck_auftraege::dankbriefe(auswahl, vorlage, e, QDate::currentDate());
+        const druck_auftraege::Briefe briefe = druck_auftraege::dankbriefe(auswahl, vorlage, e, gw_clock::today());
         if (briefe.anzahl == 0) {
             err << QStringLiteral("Kein Geschenk ist offen: kein Dankbrief zu schreiben.") << Qt::endl;
             return false;

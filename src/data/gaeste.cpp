@@ -1,4 +1,5 @@
 #include "gaeste.h"
+#include "platform/clock.h"
 
 #include "db/app_error.h"
 #include "db_access.h"
@@ -21,7 +22,7 @@ using namespace db_access;
 
 namespace gaeste {
 
-std::function<QDate()> heute = [] { return QDate::currentDate(); };
+std::function<QDate()> heute = [] { return gw_clock::today(); };
 
 namespace {
 

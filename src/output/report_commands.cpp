@@ -1,4 +1,5 @@
 #include "report_commands.h"
+#include "platform/clock.h"
 
 #include "app/command_host.h"
 #include "app/wait_cursor.h"
@@ -428,7 +429,7 @@ void acm_gaesteliste_neuExecute(CommandHost &form)
         const PdfVorschlag name(QStringLiteral("Gästeliste ") + d.dateiVorschlag(QStringLiteral("Alle")));
         const bericht::Template t =
             db_access::raised(QStringLiteral(" Die Gästeliste kann nicht erstellt werden"), [&] {
-                return druck_auftraege::gaesteliste(auswahlVon(d), d.nummer_ids, QDate::currentDate());
+                return druck_auftraege::gaesteliste(auswahlVon(d), d.nummer_ids, gw_clock::today());
             });
         druck_auftraege::ausgeben(t, true);
     });
@@ -477,7 +478,7 @@ void acm_dank_offenExecute(CommandHost &form)
                 const druck_auftraege::Briefe briefe =
                     db_access::raised(QStringLiteral(" Die Dankbriefe können nicht erstellt werden."), [&] {
                         return druck_auftraege::dankbriefe(auswahl, dialog.vorlage(), druck_einstellungen::laden(),
-                                                           QDate::currentDate());
+                                                           gw_clock::today());
                     });
                 const int vorher = ausgaben();
                 const PdfVorschlag name(QStringLiteral("Dankbriefe ") + d.dateiVorschlag(QStringLiteral("Alle")));
