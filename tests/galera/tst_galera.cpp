@@ -94,7 +94,16 @@ void TestGalera::nodesStepTheirKeys()
 void TestGalera::createDbOnNode2()
 {
     FakeMessages messages;
-    OnSocket node(m_cluster.socket(2));
+    // The cluster gives the offsets by its members' order, not by their
+    // start: the node whose keys run 2, 5, 8 is looked up.
+    int zweiter = 0;
+    for (int n = 1; n <= 3 && !zweiter; ++n) {
+        OnSocket probe(m_cluster.socket(n));
+        if (TestServer::adminValue(QStringLiteral("select @@auto_increment_offset")).toInt() == 2)
+            zweiter = n;
+    }
+    QVERIFY(zweiter > 0);
+    OnSocket node(m_cluster.socket(zweiter));
     TestDatabase db;
     REQUIRE_DB(db);
     QCOMPARE(tablesWithoutPrimaryKey(db), QString());
@@ -113,7 +122,7 @@ void TestGalera::createDbOnNode2()
     }
 
     db_pipe pipe;
-    QVERIFY2(pipe.server_name().startsWith(QStringLiteral("node2 (")), qPrintable(pipe.server_name()));
+    QVERIFY2(pipe.server_name().startsWith(QStringLiteral("node%1 (").arg(zweiter)), qPrintable(pipe.server_name()));
     ExportListen rows;
     QCOMPARE(pipe.export_person(IdListe(), IdListe(), rows), 0);
     QCOMPARE(rows.name, (QStringList{"Meier", "Müller"}));
