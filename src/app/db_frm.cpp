@@ -24,6 +24,15 @@ namespace {
 
 const QString create_question = QStringLiteral("Datanbank existiert nicht, soll sie angelegt werden?");
 
+} // namespace
+
+const QString Tfrm_db::server_hint =
+    QStringLiteral("Mehrere Server (etwa die eines Clusters) mit Komma trennen, einen Port mit Doppelpunkt: "
+                   "db1.example.org, db2.example.org:3307. Verbunden wird mit dem ersten, der antwortet; fällt "
+                   "er aus, mit dem nächsten.");
+
+namespace {
+
 QLineEdit *addEdit(QGridLayout *grid, const QString &name, const QString &label)
 {
     auto *edit = new QLineEdit;
@@ -60,6 +69,9 @@ Tfrm_db::Tfrm_db(QWidget *parent) : QDialog(parent)
     edt_pwd->setEchoMode(QLineEdit::Password);
     edt_schema = addEdit(grid, QStringLiteral("edt_schema"), QStringLiteral("Schema    "));
     edt_server = addEdit(grid, QStringLiteral("edt_server"), QStringLiteral("Server     "));
+    edt_server->setPlaceholderText(QStringLiteral("localhost oder db1, db2:3307"));
+    edt_server->setToolTip(QStringLiteral("Ein Server, oder die Server eines Clusters mit Komma getrennt. Die "
+                                          "Verbindung geht zum ersten, der antwortet; fällt er aus, zum nächsten."));
 
     btn_test = makeButton(QStringLiteral("btn_test"), QStringLiteral("Testen"));
     btn_einladung = makeButton(QStringLiteral("btn_einladung"), QStringLiteral("Einladung öffnen…"));
@@ -74,6 +86,8 @@ Tfrm_db::Tfrm_db(QWidget *parent) : QDialog(parent)
     mem_db->setFixedSize(281, 121);
     // The server's texts are long single lines: wrapped, they are read without scrolling.
     mem_db->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Until the first test the report is empty: room for how to name several servers.
+    mem_db->setPlaceholderText(server_hint);
 
     btn_ok = makeButton(QStringLiteral("btn_ok"), QStringLiteral("OK"));
     btn_ok->setEnabled(false);
@@ -99,29 +113,51 @@ Tfrm_db::Tfrm_db(QWidget *parent) : QDialog(parent)
 
     connect(btn_test, &QPushButton::clicked, this, &Tfrm_db::btn_testClick);
     connect(btn_einladung, &QPushButton::clicked, this, &Tfrm_db::btn_einladungClick);
-    connect(btn_ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btn_ok, &QPushButton::clicked, this, [this] {
+        if (serverList())
+            accept();
+    });
     connect(btn_abbrechen, &QPushButton::clicked, this, &QDialog::reject);
     connect(btn_hilfe, &QPushButton::clicked, this, [this] { emit helpRequested(help_context); });
     auto *f1 = new QShortcut(QKeySequence::HelpContents, this);
     connect(f1, &QShortcut::activated, btn_hilfe, &QPushButton::click);
 }
 
+std::optional<QString> Tfrm_db::serverList()
+{
+    QString error;
+    const std::optional<QString> servers = db_ini::serverListe(edt_server->text(), &error);
+    if (!servers) {
+        msg::error(error);
+        edt_server->setFocus();
+    }
+    return servers;
+}
+
 void Tfrm_db::btn_testClick()
 {
+    const std::optional<QString> list = serverList();
+    if (!list) {
+        mem_db->setPlainText(QStringLiteral("Die Angabe der Server stimmt nicht."));
+        btn_ok->setEnabled(false);
+        return;
+    }
+    // As DB.ini will hold it: the servers of an invitation are known by that text.
+    const QString server = *list;
     db_pipe pipe;
     try {
         // Log in to the server alone first: the database may not exist yet.
         // A failed login has shown its own box; the next step then fails too.
         // Server "localhost" is the user's private server: started if need be.
-        private_server::prepareConnection(edt_server->text());
+        private_server::prepareConnection(server);
         pipe.close_db();
-        pipe.open_plus(edt_user->text(), edt_pwd->text(), QString(), edt_server->text());
+        pipe.open_plus(edt_user->text(), edt_pwd->text(), QString(), server);
         const QString database = edt_schema->text();
         mem_db->clear();
         if (!pipe.exist_schema(database) && msg::confirmYes(create_question)) {
             pipe.create_db(database);
             pipe.close_db();
-            pipe.open_plus(edt_user->text(), edt_pwd->text(), database, edt_server->text());
+            pipe.open_plus(edt_user->text(), edt_pwd->text(), database, server);
         }
         const QStringList report = pipe.get_system();
         if (report.size() < 2) {
@@ -131,7 +167,7 @@ void Tfrm_db::btn_testClick()
             btn_ok->setEnabled(false);
         } else {
             // First, where it is seen without scrolling.
-            const bool checked = !sharing::caFor(edt_server->text()).isEmpty();
+            const bool checked = !sharing::caFor(server).isEmpty();
             mem_db->setPlainText((checked ? QStringLiteral("Verschlüsselt, Zertifikat geprüft\n") : QString()) +
                                  report.join(QLatin1Char('\n')));
             btn_ok->setEnabled(true);
@@ -208,12 +244,22 @@ bool runDialog(QWidget *parent, const std::function<void(int)> &show_help, bool 
         entered.user = dialog.edt_user->text();
         entered.pwd = dialog.edt_pwd->text();
         entered.name = dialog.edt_schema->text();
-        entered.server = dialog.edt_server->text();
-        if (entered.server.trimmed().compare(dialog.tls_server.trimmed(), Qt::CaseInsensitive) == 0) {
+        // OK closes only with a list that passes (checked there).
+        entered.server = db_ini::serverListe(dialog.edt_server->text(), nullptr).value_or(dialog.edt_server->text());
+        if (entered.server.compare(db_ini::serverEintraege(dialog.tls_server).join(QLatin1Char(',')),
+                                   Qt::CaseInsensitive) == 0) {
             entered.port = dialog.tls_port;
             entered.ca = dialog.tls_ca;
         }
-        db_ini::write(file, entered);
+        // Nothing changed: the file stays as it is, byte for byte (the
+        // password would be sealed anew).
+        DbSettings now;
+        QString ignored;
+        const bool same = db_ini::read(file, now, &ignored) == db_ini::Lesen::Gelesen && now.user == entered.user &&
+                          now.pwd == entered.pwd && now.name == entered.name && now.server == entered.server &&
+                          now.port == entered.port && now.ca == entered.ca;
+        if (!same)
+            db_ini::write(file, entered);
         // The test has left the connection logged in to the chosen server.
         if (!pipe.exist_schema(entered.name)) {
             // No: there is no database to log in to, so no login is tried.

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <optional>
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -18,12 +19,16 @@ class Tfrm_db : public QDialog
 
 public:
     static constexpr int help_context = 107;
+    // Shown in the empty report: how several servers are entered.
+    static const QString server_hint;
 
     explicit Tfrm_db(QWidget *parent = nullptr);
 
     QLineEdit *edt_user;
     QLineEdit *edt_pwd;
     QLineEdit *edt_schema;
+    // One server, or several of a cluster separated by commas, each with
+    // ":port" where it is not the usual one.
     QLineEdit *edt_server;
     QPushButton *btn_test;
     QPlainTextEdit *mem_db;
@@ -48,6 +53,9 @@ public:
     // Reads an invitation chosen by the user, stores it in DB.ini (with the
     // authority beside it), fills in the fields and tests the connection.
     void btn_einladungClick();
+    // The servers entered, as DB.ini keeps them; a list that does not pass
+    // shows its German reason and gives nothing.
+    std::optional<QString> serverList();
 
 signals:
     // "Hilfe" or F1: the help topic of this dialog.

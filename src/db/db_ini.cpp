@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringList>
 
@@ -182,6 +183,58 @@ void write(const QString &file, const DbSettings &settings)
     f.write((out.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
     if (!f.commit())
         throw AppError(f.errorString());
+}
+
+std::optional<QString> serverListe(const QString &typed, QString *error)
+{
+    const auto refuse = [error](const QString &why) -> std::optional<QString> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    if (typed.trimmed().isEmpty())
+        return refuse(QStringLiteral("Bitte einen Server angeben (etwa localhost für den eigenen Computer)."));
+    // A name or IPv4 address with an optional port, or an IPv6 address
+    // (its colons leave no room for a port).
+    static const QRegularExpression named(QStringLiteral("^([A-Za-z0-9._-]+)(?::([^:]*))?$"));
+    static const QRegularExpression ipv6(QStringLiteral("^[0-9A-Fa-f:.]*:[0-9A-Fa-f:.]*:[0-9A-Fa-f:.]*(%[A-Za-z0-9_.-]+)?$"));
+    QStringList entries;
+    QStringList seen;
+    for (const QString &raw : typed.split(QLatin1Char(','))) {
+        const QString entry = raw.trimmed();
+        if (entry.isEmpty())
+            return refuse(QStringLiteral("In der Liste der Server ist ein Eintrag leer. Mehrere Server werden mit "
+                                         "je einem Komma getrennt, etwa: db1.example.org, db2.example.org:3307"));
+        const QRegularExpressionMatch m = named.match(entry);
+        if (!m.hasMatch() && !ipv6.match(entry).hasMatch())
+            return refuse(QStringLiteral("„%1“ ist kein Server. Ein Server ist ein Name oder eine Adresse "
+                                         "(etwa db1.example.org oder 192.168.1.20), mit „:Port“ dahinter, "
+                                         "wenn er nicht den üblichen Port 3306 hat.")
+                              .arg(entry));
+        if (m.hasMatch() && m.capturedStart(2) >= 0) {
+            bool number = false;
+            const int port = m.captured(2).toInt(&number);
+            if (!number || port < 1 || port > 65535 || m.captured(2).contains(QLatin1Char('+')))
+                return refuse(QStringLiteral("Der Port in „%1“ muss eine Zahl von 1 bis 65535 sein.")
+                                  .arg(entry));
+        }
+        if (seen.contains(entry.toLower()))
+            return refuse(QStringLiteral("„%1“ steht zweimal in der Liste der Server.").arg(entry));
+        seen << entry.toLower();
+        entries << entry;
+    }
+    return entries.join(QLatin1Char(','));
+}
+
+QStringList serverEintraege(const QString &server)
+{
+    QStringList entries;
+    for (const QString &raw : server.split(QLatin1Char(','))) {
+        const QString entry = raw.trimmed();
+        if (!entry.isEmpty())
+            entries << entry;
+    }
+    return entries;
 }
 
 } // namespace db_ini

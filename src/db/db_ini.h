@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 // The connection settings as kept in DB.ini, section DB.
 struct DbSettings
@@ -8,6 +11,9 @@ struct DbSettings
     QString user = QStringLiteral("root");
     QString pwd;
     QString name = QStringLiteral("feierbuch");
+    // One server, or the servers of a cluster separated by commas (each a
+    // name or address, with ":port" where it is not the usual one): the
+    // session opens on the first that answers.
     QString server = QStringLiteral("localhost");
     // Only for a server reached through an invitation: its port (0: the
     // default) and the file of the authority its certificate must come from;
@@ -42,5 +48,13 @@ DbSettings readOrDefaults(const QString &file);
 // the password in protected form; other sections and keys stay. Creates the
 // file when missing. Throws AppError when it cannot be written.
 void write(const QString &file, const DbSettings &settings);
+
+// The servers as typed for `server`: returns them as DB.ini keeps them
+// (each entry trimmed, joined by commas without blanks), or nothing with the
+// German reason in *error: no server at all, an empty entry, a sign no
+// server name has, a port that is not 1 to 65535, a server named twice.
+std::optional<QString> serverListe(const QString &typed, QString *error);
+// The entries of a `server` value, trimmed, empty ones left out.
+QStringList serverEintraege(const QString &server);
 
 } // namespace db_ini

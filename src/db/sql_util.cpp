@@ -167,10 +167,12 @@ bool oeffnen(QSqlDatabase &db)
     const bool alsText = gegeben.startsWith(QLatin1String("host="));
     const QString liste = alsText ? gegeben.mid(5).section(QLatin1Char(';'), 0, 0) : gegeben;
     const QString optionen = alsText ? gegeben.mid(5 + liste.size()) : QString();
-    if (!liste.contains(QLatin1Char(',')))
+    // An entry's own port follows its name; an IPv6 address has colons of
+    // its own and takes the connection's port.
+    static const QRegularExpression mitPort(QStringLiteral("^([^:]+):(\\d+)$"));
+    if (!liste.contains(QLatin1Char(',')) && !mitPort.match(liste.trimmed()).hasMatch())
         return db.open();
     const int port = db.port();
-    static const QRegularExpression mitPort(QStringLiteral("^(.+):(\\d+)$"));
     bool offen = false;
     for (const QString &eintrag : liste.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QRegularExpressionMatch m = mitPort.match(eintrag.trimmed());

@@ -52,7 +52,8 @@ void sitzungEinrichten(const QSqlDatabase &db);
 // nodes of a cluster, each "host" or "host:port") is tried server by
 // server: the first that answers and, on a cluster, belongs to it (not
 // left, see ausserhalbDesClusters) takes the session. When none does, the
-// client library's own attempt at the whole list gives the error.
+// client library's own attempt at the whole list gives the error. A single
+// "host:port" is reached on that port the same way.
 bool oeffnen(QSqlDatabase &db);
 
 // The server's number for a server that has left its cluster: it is up

@@ -42,6 +42,11 @@ private slots:
     void okSavesProtectedSettingsAndReconnects();
     void cancelReconnectsWithSavedSettings();
     void unwritableDbIniEscapesAfterOk();
+    void serverListIsSavedAndReadBack_data();
+    void serverListIsSavedAndReadBack();
+    void badServerListIsRefused_data();
+    void badServerListIsRefused();
+    void unchangedDbIniStaysByteForByte();
 
 private:
     // Runs the command; once its dialog is up, body gets it. A dialog the
@@ -457,6 +462,133 @@ void TestDbFrm::unwritableDbIniEscapesAfterOk()
     QCOMPARE(QApplication::topLevelWidgets().size(), 0);
     QCOMPARE(m_messages->errors().size(), 1);
     QVERIFY(m_messages->errors().first().endsWith(". Datenbankeinstieg kann nicht ermittelt werden."));
+}
+
+void TestDbFrm::serverListIsSavedAndReadBack_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    // Nothing listens on port 1: the session goes on to the next server.
+    QTest::newRow("first answers") << " localhost , 127.0.0.1:1 " << "localhost,127.0.0.1:1";
+    QTest::newRow("first does not answer") << "127.0.0.1:1,  localhost" << "127.0.0.1:1,localhost";
+}
+
+void TestDbFrm::serverListIsSavedAndReadBack()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    TestDatabase db;
+    REQUIRE_DB(db);
+    saveSettings(TestServer::user(), TestServer::password(), db.name());
+    runDialog(0, [&](Tfrm_db &dlg) {
+        QCOMPARE(dlg.mem_db->placeholderText(), Tfrm_db::server_hint);
+        fill(dlg, m_user, m_pwd, db.name(), QString());
+        type(dlg.edt_server, typed);
+        dlg.btn_test->click();
+        QVERIFY2(dlg.btn_ok->isEnabled(), qPrintable(dlg.mem_db->toPlainText()));
+        dlg.btn_ok->click();
+    });
+    QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+    QFile file(db_ini::fileName());
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromUtf8(file.readAll()).trimmed().split(QLatin1Char('\n'));
+    QCOMPARE(lines.value(4), "server=" + stored);
+    QCOMPARE(session(), QStringList({m_user + "@localhost", db.name()}));
+
+    // Read back, the dialog shows the list, and a test with it connects again.
+    runDialog(0, [&](Tfrm_db &dlg) {
+        QCOMPARE(dlg.edt_server->text(), stored);
+        dlg.btn_test->click();
+        QVERIFY(dlg.btn_ok->isEnabled());
+    });
+    QCOMPARE(session(), QStringList({m_user + "@localhost", db.name()}));
+}
+
+void TestDbFrm::badServerListIsRefused_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("empty entry") << "localhost,,127.0.0.1"
+                                 << "In der Liste der Server ist ein Eintrag leer. Mehrere Server werden mit je einem "
+                                    "Komma getrennt, etwa: db1.example.org, db2.example.org:3307";
+    QTest::newRow("port out of range") << "localhost, 127.0.0.1:99999"
+                                       << "Der Port in \u201e127.0.0.1:99999\u201c muss eine Zahl von 1 bis 65535 sein.";
+    QTest::newRow("blank in a name") << "local host" << "\u201elocal host\u201c ist kein Server.";
+    QTest::newRow("nothing") << "" << "Bitte einen Server angeben (etwa localhost für den eigenen Computer).";
+}
+
+void TestDbFrm::badServerListIsRefused()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, reason);
+    TestDatabase db;
+    REQUIRE_DB(db);
+    saveSettings(TestServer::user(), TestServer::password(), db.name());
+    QFile file(db_ini::fileName());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    runDialog(0, [&](Tfrm_db &dlg) {
+        dlg.btn_test->click();
+        QVERIFY(dlg.btn_ok->isEnabled());
+        dlg.edt_server->clear();
+        type(dlg.edt_server, typed);
+        // OK with the list changed after the test: refused, the dialog stays.
+        dlg.btn_ok->click();
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(m_messages->errors().size(), 1);
+        QVERIFY2(m_messages->errors().first().startsWith(reason), qPrintable(m_messages->errors().first()));
+        // The test tries no server with it.
+        dlg.btn_test->click();
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(m_messages->errors().size(), 2);
+        QCOMPARE(m_messages->errors().last(), m_messages->errors().first());
+        QCOMPARE(dlg.mem_db->toPlainText(), "Die Angabe der Server stimmt nicht.");
+        QVERIFY(!dlg.btn_ok->isEnabled());
+    });
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QCOMPARE(session(), QStringList({"root@localhost", db.name()}));
+}
+
+void TestDbFrm::unchangedDbIniStaysByteForByte()
+{
+    TestDatabase db;
+    REQUIRE_DB(db);
+    saveSettings(TestServer::user(), TestServer::password(), db.name());
+    // Written by hand around what the program wrote: a comment, another section.
+    QFile file(db_ini::fileName());
+    QVERIFY(file.open(QIODevice::Append));
+    file.write("; von Hand\n\n[Fenster]\nbreite=800\n");
+    file.close();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    runDialog(0, [&](Tfrm_db &dlg) {
+        // Retyped the same: still nothing changed.
+        dlg.edt_server->clear();
+        type(dlg.edt_server, "  " + TestServer::host() + " ");
+        dlg.btn_test->click();
+        QVERIFY(dlg.btn_ok->isEnabled());
+        dlg.btn_ok->click();
+    });
+    QVERIFY(m_messages->boxes().isEmpty());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    file.close();
+    QCOMPARE(session(), QStringList({"root@localhost", db.name()}));
+
+    // A changed server is written (the check above can fail).
+    runDialog(0, [&](Tfrm_db &dlg) {
+        dlg.edt_server->setText(TestServer::host() + ",127.0.0.1:1");
+        dlg.btn_test->click();
+        dlg.btn_ok->click();
+    });
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray after = file.readAll();
+    QVERIFY(after != before);
+    QVERIFY(after.contains(QByteArray(QByteArray("\nserver=") + TestServer::host().toUtf8() + ",127.0.0.1:1\n")));
+    QVERIFY(after.contains("[Fenster]\nbreite=800\n"));
 }
 
 QTEST_MAIN(TestDbFrm)

@@ -35,6 +35,8 @@ private slots:
     void damagedKeyFileIsNeverReplaced_data();
     void damagedKeyFileIsNeverReplaced();
     void concurrentFirstUseSharesOneKey();
+    void serverListe_data();
+    void serverListe();
 
 private:
     void writeFile(const QByteArray &content);
@@ -245,6 +247,55 @@ void TestDbIni::concurrentFirstUseSharesOneKey()
         for (int i = 0; i < writers; ++i)
             QCOMPARE(platform::unprotectSecret(sealed[size_t(i)]),
                      std::optional<QString>(QStringLiteral("geheim %1").arg(i)));
+    }
+}
+
+void TestDbIni::serverListe_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored"); // empty: refused
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("one server") << "localhost" << "localhost" << "";
+    QTest::newRow("blanks around") << "  db1.example.org  " << "db1.example.org" << "";
+    QTest::newRow("cluster with ports") << " db1 , db2:3307,192.168.1.20:3306 " << "db1,db2:3307,192.168.1.20:3306"
+                                        << "";
+    QTest::newRow("IPv6 without port") << "fe80::1%eth0, ::1" << "fe80::1%eth0,::1" << "";
+    QTest::newRow("nothing") << "   " << "" << "Bitte einen Server angeben";
+    QTest::newRow("empty entry") << "db1,,db2" << "" << "ein Eintrag leer";
+    QTest::newRow("comma at the end") << "db1, " << "" << "ein Eintrag leer";
+    QTest::newRow("comma first") << ",db1" << "" << "ein Eintrag leer";
+    QTest::newRow("blank inside") << "db 1" << "" << "\u201edb 1\u201c ist kein Server";
+    QTest::newRow("option sign") << "db1;ssl-enforce=0" << "" << "ist kein Server";
+    QTest::newRow("port zero") << "db1:0" << "" << "Der Port in \u201edb1:0\u201c muss eine Zahl von 1 bis 65535";
+    QTest::newRow("port too big") << "db1:65536" << "" << "von 1 bis 65535";
+    QTest::newRow("port missing") << "db1:" << "" << "von 1 bis 65535";
+    QTest::newRow("port with sign") << "db1:+33" << "" << "von 1 bis 65535";
+    QTest::newRow("port not a number") << "db1:abc" << "" << "von 1 bis 65535";
+    QTest::newRow("named twice") << "db1,DB1" << "" << "steht zweimal";
+}
+
+void TestDbIni::serverListe()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    QFETCH(QString, reason);
+    QString error = QStringLiteral("unberührt");
+    const std::optional<QString> list = db_ini::serverListe(typed, &error);
+    QCOMPARE(list.value_or(QString()), stored);
+    if (stored.isEmpty())
+        QVERIFY2(error.contains(reason), qPrintable(error));
+    else
+        QCOMPARE(error, QStringLiteral("unberührt"));
+
+    // What is stored is read back as it was written.
+    if (!stored.isEmpty()) {
+        DbSettings settings;
+        settings.server = *list;
+        db_ini::write(db_ini::fileName(), settings);
+        DbSettings read;
+        QCOMPARE(db_ini::read(db_ini::fileName(), read, nullptr), db_ini::Lesen::Gelesen);
+        QCOMPARE(read.server, stored);
+        QCOMPARE(db_ini::serverEintraege(read.server), stored.split(','));
     }
 }
 
