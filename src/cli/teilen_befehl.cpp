@@ -138,7 +138,12 @@ int einladenBefehl(const QStringList &arguments, QTextStream &out, QTextStream &
                                          QStringLiteral("recht"));
     const QCommandLineOption outputOption(QStringList{QStringLiteral("o"), QStringLiteral("output")},
                                           QStringLiteral("die Einladungsdatei"), QStringLiteral("datei"));
-    parser.addOptions({levelOption, outputOption, dbOption});
+    const QCommandLineOption othersOption(
+        QStringLiteral("weitere-server"),
+        QStringLiteral("die anderen Server des Clusters, mit Komma getrennt (etwa db2,db3:3307); die Einladung nennt "
+                       "sie nach der geteilten Adresse"),
+        QStringLiteral("liste"));
+    parser.addOptions({levelOption, outputOption, dbOption, othersOption});
     parser.addPositionalArgument(QStringLiteral("name"), QStringLiteral("Name des Helfers"));
     if (const int status = parse(parser, QStringLiteral("einladen"), arguments, out, err))
         return status < 0 ? 0 : status;
@@ -151,7 +156,8 @@ int einladenBefehl(const QStringList &arguments, QTextStream &out, QTextStream &
     helfer::Invitation invitation;
     QString error;
     if (!helfer::einladenInDatei(folderOf(parser), schemaOf(parser), parser.positionalArguments().constFirst(),
-                                 parser.value(levelOption), parser.value(outputOption), &invitation, &error)) {
+                                 parser.value(levelOption), parser.value(outputOption), &invitation, &error,
+                                 parser.value(othersOption))) {
         err << error << Qt::endl;
         return 1;
     }

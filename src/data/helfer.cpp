@@ -1,6 +1,7 @@
 #include "helfer.h"
 
 #include "admin/user_sql.h"
+#include "db/anmeldefehler.h"
 #include "db/app_error.h"
 #include "db/db_ini.h"
 #include "db/main_dm.h"
@@ -16,6 +17,7 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryFile>
 
 #include <algorithm>
 
@@ -622,8 +624,14 @@ bool absichernIn(const QString &folder, QString *error)
 }
 
 bool einladenInDatei(const QString &folder, const QString &schema, const QString &user, const QString &level,
-                     const QString &file, Invitation *out, QString *error)
+                     const QString &file, Invitation *out, QString *error, const QString &weitere)
 {
+    std::optional<QString> others;
+    if (!weitere.trimmed().isEmpty()) {
+        others = db_ini::serverListe(weitere, error);
+        if (!others)
+            return false;
+    }
     const std::optional<sharing::Address> shared = sharing::current(folder);
     // Shared but stopped (after a reboot): started as the program would.
     if (shared && !private_server::isRunning(folder)) {
@@ -659,6 +667,8 @@ bool einladenInDatei(const QString &folder, const QString &schema, const QString
     if (!einladen(verwalter.db(), schema, user, level, &invitation, error))
         return false;
     invitation.server = shared->address;
+    if (others)
+        invitation.server += QLatin1Char(',') + *others;
     invitation.port = shared->port;
     invitation.ca = ca;
     if (!schreiben(file, invitation, error)) {
@@ -734,21 +744,71 @@ bool lesen(const QString &file, Invitation *invitation, QString *error)
         else if (key == QLatin1String("recht"))
             read.recht = value;
     }
-    // A server is a name or an address; other signs would be read by the
-    // client library as options of the connection.
+    // A server is a name or an address, or a cluster's servers separated by
+    // commas; other signs would be read by the client library as options of
+    // the connection.
     static const QRegularExpression serverName(QStringLiteral("^[A-Za-z0-9.:_%-]+$"));
-    if (!serverName.match(read.server).hasMatch() || read.port <= 0 || read.port > 65535 || read.name.isEmpty() ||
+    const QStringList servers = read.server.split(QLatin1Char(','));
+    const bool named = std::all_of(servers.begin(), servers.end(),
+                                   [](const QString &s) { return serverName.match(s.trimmed()).hasMatch(); });
+    if (!named || read.port <= 0 || read.port > 65535 || read.name.isEmpty() ||
         read.user.isEmpty() ||
         !read.ca.contains("BEGIN CERTIFICATE")) {
         *error = QStringLiteral("%1 ist keine vollständige Gastwerk-Einladung. Bitten Sie um eine neue.").arg(file);
         return false;
     }
+    read.server = db_ini::serverEintraege(read.server).join(QLatin1Char(','));
     *invitation = read;
+    return true;
+}
+
+bool serverPruefen(const Invitation &invitation, QString *error)
+{
+    const QStringList servers = db_ini::serverEintraege(invitation.server);
+    if (servers.size() < 2)
+        return true;
+    QTemporaryFile ca;
+    if (!ca.open() || ca.write(invitation.ca) != invitation.ca.size() || !ca.flush()) {
+        *error = QStringLiteral("Das Zertifikat der Einladung kann nicht geprüft werden: %1").arg(ca.errorString());
+        return false;
+    }
+    static const QRegularExpression withPort(QStringLiteral("^([^:]+):(\\d+)$"));
+    for (const QString &server : servers) {
+        const QRegularExpressionMatch m = withPort.match(server);
+        const QString host = m.hasMatch() ? m.captured(1) : server;
+        const int port = m.hasMatch() ? m.captured(2).toInt() : invitation.port;
+        const QString connection = QStringLiteral("gastwerk-einladung-pruefen");
+        anmeldefehler::Befund befund;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), connection);
+            const sharing::Target to = sharing::target(host, port, ca.fileName());
+            db.setHostName(to.hostName);
+            db.setPort(to.port);
+            db.setConnectOptions(to.options + QStringLiteral(";MYSQL_OPT_CONNECT_TIMEOUT=10"));
+            // A name of no account and no password: nothing of the
+            // invitation reaches a server before each has shown who it is.
+            db.setUserName(QStringLiteral("gastwerk_pruefung"));
+            if (db.open())
+                db.close();
+            else
+                befund = anmeldefehler::einordnen(db.lastError(), server, QString(), true);
+        }
+        QSqlDatabase::removeDatabase(connection);
+        // A server that does not answer now is checked at each connection,
+        // as every server is; one that answers must prove its name.
+        if (befund.art == anmeldefehler::Art::KeineVerschluesselung ||
+            befund.art == anmeldefehler::Art::FremdesZertifikat || befund.art == anmeldefehler::Art::Klartext) {
+            *error = befund.text + QStringLiteral(" Die Einladung wurde nicht angenommen, es wurde nichts gespeichert.");
+            return false;
+        }
+    }
     return true;
 }
 
 bool annehmen(const Invitation &invitation, const QString &dbIniFile, DbSettings *settings, QString *error)
 {
+    if (!serverPruefen(invitation, error))
+        return false;
     const QString folder = QFileInfo(dbIniFile).absolutePath();
     const QString caFile = folder + QStringLiteral("/DB-ca.pem");
     QDir().mkpath(folder);

@@ -15,8 +15,8 @@ namespace helfer {
 // What a helper needs to connect; written to and read from an invitation
 // file, an INI text:
 //   [Einladung]
-//   server=192.168.1.20
-//   port=3306
+//   server=192.168.1.20          (or a cluster's: db1,db2:3307, commas between)
+//   port=3306                    (for every server without its own)
 //   name=feierbuch
 //   user=TRAUZEUGE
 //   pwd=...
@@ -112,15 +112,28 @@ private:
 
 // The whole invitation as the command and the dialog make it: the server of
 // folder must be shared; the account is made, the file written; when the file
-// cannot be written the account goes again.
+// cannot be written the account goes again. weitere: the other servers of
+// a cluster the shared server belongs to (as typed for DB.ini, see
+// db_ini::serverListe), named in the invitation after the shared address;
+// a list that is refused leaves no account.
 bool einladenInDatei(const QString &folder, const QString &schema, const QString &user, const QString &level,
-                     const QString &file, Invitation *out, QString *error);
+                     const QString &file, Invitation *out, QString *error, const QString &weitere = {});
 
 // The invitation file, readable by its owner only.
 bool schreiben(const QString &file, const Invitation &invitation, QString *error);
 bool lesen(const QString &file, Invitation *invitation, QString *error);
 
-// Accepting: keeps the authority's certificate beside DB.ini, writes the
+// An invitation naming several servers (a cluster): each that answers must
+// show, over TLS, a certificate from the invitation's authority for its own
+// name or address, checked with a login of no account and no password, so
+// that nothing of the invitation goes out before. A server that does not
+// answer now is let pass: each connection checks it as well. False with the
+// German reason when one fails. One server is checked by the first
+// connection, as always.
+bool serverPruefen(const Invitation &invitation, QString *error);
+
+// Accepting: checks the servers (serverPruefen; nothing is written when one
+// fails), keeps the authority's certificate beside DB.ini, writes the
 // connection to DB.ini (password protected as always) and makes this
 // process's connections to that server use TLS checked against it.
 bool annehmen(const Invitation &invitation, const QString &dbIniFile, DbSettings *settings, QString *error);

@@ -470,11 +470,21 @@ Target target(const QString &server, int port, const QString &caFile)
     // Read by the client library inside the connect call. Only the signs of
     // names and addresses pass into it: a server named with ';', '=' or
     // braces could add options of its own (another module folder, no TLS).
+    // Servers of a cluster come as a list: each entry is checked on its
+    // own, and each connection to one of them gets these options, so every
+    // server must show a certificate for its own name before the login.
     static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9.:_%-]+$"));
-    const QString host = server.trimmed();
+    // One entry that is no name makes the whole list a name no machine has.
+    QStringList hosts;
+    bool named = true;
+    for (const QString &entry : server.split(QLatin1Char(','))) {
+        const QString host = entry.trimmed();
+        named = named && name.match(host).hasMatch();
+        hosts << host;
+    }
     to.hostName = QStringLiteral("host=%1;ssl-enforce=1;ssl-verify-server-cert=1;"
                                  "restricted-auth=mysql_native_password,client_ed25519")
-                      .arg(name.match(host).hasMatch() ? host : QStringLiteral("ungueltiger-name.invalid"));
+                      .arg(named ? hosts.join(QLatin1Char(',')) : QStringLiteral("ungueltiger-name.invalid"));
     return to;
 }
 

@@ -79,6 +79,10 @@ void TestHelferNamen::serverThatWouldBendTheConnection_data()
     QTest::newRow("TLS switched off") << "192.168.1.20;ssl-enforce=0" << false;
     QTest::newRow("braces") << "{192.168.1.20}" << false;
     QTest::newRow("blank") << "192.168.1.20 x" << false;
+    QTest::newRow("cluster") << "192.168.1.20,db2.fritz.box:3307,fe80::1" << true;
+    QTest::newRow("cluster, one entry with an option") << "192.168.1.20,db2;ssl-enforce=0" << false;
+    QTest::newRow("cluster, empty entry") << "192.168.1.20,,db2" << false;
+    QTest::newRow("cluster, blank in an entry") << "192.168.1.20,db 2" << false;
 }
 
 void TestHelferNamen::serverThatWouldBendTheConnection()

@@ -117,6 +117,34 @@ QByteArray strangersCertificate(const QString &folder, const QString &address)
     return ca.open(QIODevice::ReadOnly) ? ca.readAll() : QByteArray();
 }
 
+// A certificate and key for name, signed by the authority of folder
+// authority (another name than the server's own: a stranger who got hold of
+// a certificate of the same authority).
+bool certificateOf(const QString &authority, const QString &folder, const QString &name)
+{
+    const sharing::Certificates ca{authority};
+    auto openssl = [&](const QStringList &arguments) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.setWorkingDirectory(folder);
+        process.start("openssl", arguments);
+        const bool ok = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
+                        process.exitCode() == 0;
+        if (!ok)
+            qWarning() << "openssl" << arguments << process.readAll();
+        return ok;
+    };
+    QFile ext(folder + "/ext.cnf");
+    if (!QDir().mkpath(folder) || !ext.open(QIODevice::WriteOnly) ||
+        ext.write(QString("subjectAltName=IP:%1\nbasicConstraints=CA:FALSE\n").arg(name).toUtf8()) < 0)
+        return false;
+    ext.close();
+    return openssl({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+                    "server.key", "-out", "server.csr", "-subj", "/CN=" + name}) &&
+           openssl({"x509", "-req", "-in", "server.csr", "-CA", ca.ca(), "-CAkey", ca.caKey(), "-set_serial", "7",
+                    "-days", "30", "-extfile", "ext.cnf", "-out", "server.pem"});
+}
+
 } // namespace
 
 class TestTeilen : public QObject
@@ -144,8 +172,16 @@ private slots:
     void serverNameAddsNoOption();
     void strangerInPlaceOfAPlainServer_data();
     void strangerInPlaceOfAPlainServer();
+    void clusterInvitationNamesEveryServer();
+    void clusterServerThatIsNotTheInvited_data();
+    void clusterServerThatIsNotTheInvited();
 
 private:
+    // Another loopback address beside ours (step 1 is taken by a test above).
+    QString besideUs(int step) const
+    {
+        return m_address.section('.', 0, 2) + '.' + QString::number((m_address.section('.', 3).toInt() + step) % 250 + 1);
+    }
     QString folder(const QString &name) const { return m_base->path() + '/' + name; }
     QStringList shareArgs(const QString &name) const
     {
@@ -221,6 +257,7 @@ void TestTeilen::cleanupTestCase()
         private_server::stop(folder("a"));
         private_server::stop(folder("b"));
         private_server::stop(folder("c"));
+        private_server::stop(folder("d"));
     }
     if (m_savedSocket.isNull())
         qunsetenv("MYSQL_UNIX_PORT");
@@ -946,6 +983,182 @@ void TestTeilen::strangerInPlaceOfAPlainServer()
     sharing::forgetServers();
     QVERIFY2(fake.connections() >= 3, qPrintable(QString::number(fake.connections())));
     QVERIFY2(!fake.received().contains(password.toUtf8()), "the stranger has the password");
+}
+
+void TestTeilen::clusterInvitationNamesEveryServer()
+{
+    QCOMPARE(cli(shareArgs("a")), 0);
+    // A second server of the same authority on an address of its own, as the
+    // nodes of a cluster are set up.
+    const QString place = folder("d");
+    const sharing::Certificates mine{folder("a")}, second{place};
+    QVERIFY(QDir().mkpath(place + "/tls"));
+    QVERIFY(QFile::copy(mine.ca(), second.ca()));
+    QVERIFY(QFile::copy(mine.caKey(), second.caKey()));
+    const QString other = besideUs(2);
+    const int otherPort = sharing::freePort(other, 3306);
+    QVERIFY(otherPort > 0);
+    QCOMPARE(cli({"teilen", "ein", "--ordner", place, "--schnell", "--adresse", other, "--port",
+                  QString::number(otherPort)}),
+             0);
+    auto stopSecond = qScopeGuard([&] { private_server::stop(place); });
+
+    // A list that does not pass makes no account.
+    const QString file = m_base->filePath("cluster.gastwerk");
+    QString out, err;
+    QCOMPARE(cli({"einladen", "Cluster Eins", "--recht", "LESEN", "-o", file, "--ordner", folder("a"), "--db", schema,
+                  "--weitere-server", other + ":0"},
+                 &out, &err),
+             1);
+    QVERIFY2(err.contains("muss eine Zahl von 1 bis 65535 sein"), qPrintable(err));
+    QVERIFY(!QFile::exists(file));
+    QCOMPARE(adminValue("SELECT count(*) FROM mysql.user WHERE User = 'Cluster_Eins'"), "0");
+
+    const QString list = QStringLiteral("%1,%2:%3").arg(m_address, other).arg(otherPort);
+    QCOMPARE(cli({"einladen", "Cluster Eins", "--recht", "LESEN", "-o", file, "--ordner", folder("a"), "--db", schema,
+                  "--weitere-server", " " + other + ":" + QString::number(otherPort) + " "}),
+             0);
+    QFile text(file);
+    QVERIFY(text.open(QIODevice::ReadOnly));
+    QVERIFY(text.readAll().contains(("\nserver=" + list + "\nport=" + QString::number(m_port) + "\n").toUtf8()));
+    helfer::Invitation invitation;
+    QString error;
+    QVERIFY2(helfer::lesen(file, &invitation, &error), qPrintable(error));
+    QCOMPARE(invitation.server, list);
+    // The cluster has the helper's account on every server.
+    {
+        helfer::Verwalter node(place);
+        QSqlQuery account(node.db());
+        QVERIFY2(account.exec(QString("CREATE USER 'Cluster_Eins'@'%' IDENTIFIED BY '%1' REQUIRE SSL").arg(invitation.pwd)),
+                 qPrintable(account.lastError().text()));
+    }
+
+    {
+        // Both servers show a certificate for their own address: accepted,
+        // DB.ini names both, the session is on the first.
+        TempHome helperHome;
+        QDir().mkpath(QFileInfo(helperHome.dbIniFile()).absolutePath());
+        sharing::forgetServers();
+        QCOMPARE(cli({"--einladung", file}, &out, &err), 0);
+        QVERIFY2(out.contains("Rechte: LESEN"), qPrintable(out));
+        DbSettings settings;
+        QCOMPARE(db_ini::get_db(helperHome.dbIniFile(), settings), 0);
+        QCOMPARE(settings.server, list);
+        QCOMPARE(settings.port, m_port);
+        QVERIFY(QFile::exists(settings.ca));
+    }
+    {
+        // The first server does not answer: the session goes to the next.
+        helfer::Invitation firstGone = invitation;
+        const int nobody = sharing::freePort(m_address, m_port + 1);
+        QVERIFY(nobody > 0);
+        firstGone.server = QStringLiteral("%1:%2,%3").arg(m_address).arg(nobody).arg(m_address);
+        const QString gone = m_base->filePath("cluster-erster-weg.gastwerk");
+        QVERIFY2(helfer::schreiben(gone, firstGone, &error), qPrintable(error));
+        TempHome helperHome;
+        QDir().mkpath(QFileInfo(helperHome.dbIniFile()).absolutePath());
+        sharing::forgetServers();
+        QCOMPARE(cli({"--einladung", gone}, &out, &err), 0);
+        QVERIFY2(out.contains("Rechte: LESEN"), qPrintable(out));
+        DbSettings settings;
+        QCOMPARE(db_ini::get_db(helperHome.dbIniFile(), settings), 0);
+        QCOMPARE(settings.server, firstGone.server);
+        Tdm_main dm;
+        db_pipe pipe;
+        m_messages->clear();
+        QCOMPARE(pipe.open_plus(settings.user, settings.pwd, settings.name, settings.server), 0);
+        QSqlQuery where(dm.db_connection());
+        QVERIFY(where.exec("SELECT @@port, current_user()") && where.next());
+        QCOMPARE(where.value(0).toInt(), m_port);
+        QCOMPARE(where.value(1).toString(), "Cluster_Eins@%");
+    }
+    sharing::forgetServers();
+    QCOMPARE(cli({"helfer", "entfernen", "Cluster_Eins", "--ordner", folder("a"), "--db", schema}), 0);
+}
+
+void TestTeilen::clusterServerThatIsNotTheInvited_data()
+{
+    QTest::addColumn<QString>("stranger");
+    QTest::addColumn<QString>("message");
+    const QString notOurs = "weist sich nicht mit dem Zertifikat aus Ihrer Einladung aus";
+    // A certificate of the invitation's authority, made for another address.
+    QTest::newRow("certificate for another name") << "anderer-name" << notOurs;
+    // The right address, an authority of its own.
+    QTest::newRow("another authority") << "fremde-stelle" << notOurs;
+    QTest::newRow("no encryption") << "ohne-tls" << "bietet keine Verschlüsselung an";
+}
+
+void TestTeilen::clusterServerThatIsNotTheInvited()
+{
+    QFETCH(QString, stranger);
+    QFETCH(QString, message);
+    QCOMPARE(cli(shareArgs("a")), 0);
+    const QString name = "cl_" + QString(stranger).remove('-');
+    helfer::Invitation invitation;
+    DbSettings accepted;
+    QVERIFY(inviteAndAccept(name, "SCHREIBEN", &invitation, &accepted));
+
+    const QString address = besideUs(3);
+    const int port = sharing::freePort(address, 3306);
+    QVERIFY(port > 0);
+    const QString tls = m_base->filePath("cluster-" + stranger);
+    if (stranger == "anderer-name")
+        QVERIFY(certificateOf(folder("a"), tls, besideUs(4)));
+    else if (stranger == "fremde-stelle")
+        QVERIFY(strangersCertificate(tls, address).contains("BEGIN CERTIFICATE"));
+    std::unique_ptr<FakeMysqlServer> fake =
+        stranger == "ohne-tls" ? std::make_unique<FakeMysqlServer>(address, port, false, false)
+                               : std::make_unique<FakeMysqlServer>(address, port, tls + "/server.pem",
+                                                                   tls + "/server.key", QByteArray("/etc/hostname"));
+    QVERIFY2(fake->listening(), qPrintable(fake->error()));
+    const QString strangerEntry = QStringLiteral("%1:%2").arg(address).arg(port);
+
+    // An invitation that names it after the invited server: refused, nothing written.
+    helfer::Invitation withStranger = invitation;
+    withStranger.server = m_address + "," + strangerEntry;
+    const QString file = m_base->filePath("cluster-fremd.gastwerk");
+    QString error;
+    QVERIFY2(helfer::schreiben(file, withStranger, &error), qPrintable(error));
+    {
+        TempHome helperHome;
+        QDir().mkpath(QFileInfo(helperHome.dbIniFile()).absolutePath());
+        sharing::forgetServers();
+        QString out, err;
+        QCOMPARE(cli({"--einladung", file}, &out, &err), 1);
+        QVERIFY2(err.contains(message) && err.contains("unter " + address), qPrintable(err));
+        QVERIFY2(err.contains("Die Einladung wurde nicht angenommen, es wurde nichts gespeichert."), qPrintable(err));
+        QVERIFY(!QFile::exists(helperHome.dbIniFile()));
+        QVERIFY(!QFile::exists(QFileInfo(helperHome.dbIniFile()).absolutePath() + "/DB-ca.pem"));
+        // The connection dialog's way in refuses it the same.
+        DbSettings settings;
+        QVERIFY(!helfer::annehmen(withStranger, helperHome.dbIniFile(), &settings, &error));
+        QVERIFY2(error.contains(message), qPrintable(error));
+        QVERIFY(!QFile::exists(helperHome.dbIniFile()));
+    }
+    QVERIFY2(fake->connections() >= 2, qPrintable(QString::number(fake->connections())));
+
+    // A DB.ini that names it first: each connection passes it by, before any
+    // login, and the session is on the invited server.
+    {
+        TempHome helperHome;
+        QDir().mkpath(QFileInfo(helperHome.dbIniFile()).absolutePath());
+        DbSettings settings = accepted;
+        settings.server = strangerEntry + "," + m_address;
+        db_ini::write(helperHome.dbIniFile(), settings);
+        sharing::forgetServers();
+        const int before = fake->connections();
+        QString out, err;
+        QCOMPARE(cli({"check"}, &out, &err), 0);
+        QVERIFY2(out.contains("Rechte: SCHREIBEN"), qPrintable(out + err));
+        QVERIFY(fake->connections() > before);
+    }
+    const QByteArray received = fake->received();
+    QVERIFY2(!received.contains(invitation.pwd.toUtf8()), "the stranger has the password");
+    QVERIFY2(!received.contains(invitation.user.toUtf8()), "the stranger has the user name");
+    QVERIFY2(!received.contains("gastwerk_pruefung"), "the stranger has the check's login");
+    fake.reset();
+    sharing::forgetServers();
+    QCOMPARE(cli({"helfer", "entfernen", name, "--ordner", folder("a"), "--db", schema}), 0);
 }
 
 QTEST_MAIN(TestTeilen)
