@@ -1,5 +1,7 @@
 #include "dlg_teilen.h"
 
+#include "db/db_ini.h"
+
 #include "data/helfer.h"
 #include "db/main_dm.h"
 #include "platform/messages.h"
@@ -101,6 +103,12 @@ Tdlg_teilen::Tdlg_teilen(const QString &folder, const QString &schema, QWidget *
     cmb_recht->addItem(QStringLiteral("SCHREIBEN – auch Gäste anlegen, ändern, löschen"), QStringLiteral("SCHREIBEN"));
     cmb_recht->addItem(QStringLiteral("ERWEITERT – alles, auch Feste und Rechte"), QStringLiteral("ERWEITERT"));
     cmb_recht->setCurrentIndex(1);
+    edt_weitere = new QLineEdit;
+    edt_weitere->setObjectName(QStringLiteral("edt_weitere"));
+    edt_weitere->setPlaceholderText(QStringLiteral("nur bei einem Cluster, etwa db2, db3:3307"));
+    edt_weitere->setToolTip(QStringLiteral("Die anderen Server des Clusters, mit Komma getrennt. Die Einladung nennt "
+                                           "sie nach dieser Adresse; der Helfer wird mit dem ersten verbunden, der "
+                                           "antwortet."));
     btn_einladen = button(QStringLiteral("btn_einladen"), QStringLiteral("Einladung speichern…"));
     mem_anleitung = new QPlainTextEdit;
     mem_anleitung->setObjectName(QStringLiteral("mem_anleitung"));
@@ -112,6 +120,7 @@ Tdlg_teilen::Tdlg_teilen(const QString &folder, const QString &schema, QWidget *
     inviteForm->addRow(QStringLiteral("Name des Helfers"), edt_name);
     inviteForm->addRow(QString(), lbl_konto);
     inviteForm->addRow(QStringLiteral("Recht"), cmb_recht);
+    inviteForm->addRow(QStringLiteral("Weitere Server"), edt_weitere);
     auto *inviteButtons = new QHBoxLayout;
     inviteButtons->addStretch();
     inviteButtons->addWidget(btn_einladen);
@@ -245,9 +254,14 @@ void Tdlg_teilen::einladen()
         msg::information(QStringLiteral("Geben Sie zuerst den Namen des Helfers ein."));
         return;
     }
-    // The name is checked before a file is chosen: a refusal afterwards
-    // would have the user choose it again.
+    // The name and the servers are checked before a file is chosen: a
+    // refusal afterwards would have the user choose it again.
     QString error;
+    if (!edt_weitere->text().trimmed().isEmpty() && !db_ini::serverListe(edt_weitere->text(), &error)) {
+        msg::error(error);
+        edt_weitere->setFocus();
+        return;
+    }
     QString konto;
     {
         helfer::Verwalter verwalter(m_folder);
@@ -270,7 +284,7 @@ void Tdlg_teilen::einladen()
         return;
     helfer::Invitation invitation;
     if (!helfer::einladenInDatei(m_folder, m_schema, name, cmb_recht->currentData().toString(), file, &invitation,
-                                 &error)) {
+                                 &error, edt_weitere->text())) {
         msg::error(error);
         return;
     }

@@ -43,6 +43,9 @@ public:
     // The account the name gives ("Konto: Trauzeugin_Lena").
     QLabel *lbl_konto;
     QComboBox *cmb_recht;
+    // The other servers of a cluster, named in the invitation after the
+    // shared address; empty for the one server of this computer.
+    QLineEdit *edt_weitere;
     QPushButton *btn_einladen;
     QPlainTextEdit *mem_anleitung;
     QTreeWidget *lst_helfer;

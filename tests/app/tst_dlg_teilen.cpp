@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,6 +46,7 @@ private slots:
     void namesAndFileEnding_data();
     void namesAndFileEnding();
     void shareInviteAcceptRemove();
+    void clusterServersInTheInvitation();
 
 private:
     QString folder() const { return m_base->path() + "/srv"; }
@@ -311,6 +313,81 @@ void TestDlgTeilen::shareInviteAcceptRemove()
     dialog.btn_aus->click();
     QVERIFY(dialog.lbl_status->text().contains("Nicht geteilt"));
     QVERIFY(!sharing::listens(address, port));
+}
+
+void TestDlgTeilen::clusterServersInTheInvitation()
+{
+    const QString address = QStringLiteral("127.0.%1.%2")
+                                .arg(QRandomGenerator::global()->bounded(1, 250))
+                                .arg(QRandomGenerator::global()->bounded(2, 250));
+    private_server::Options options;
+    options.folder = folder();
+    options.fast = true;
+    options.userManager = false;
+    const int port = sharing::freePort(address, 3306);
+    const sharing::Outcome shared = sharing::enable(options, address, port);
+    QVERIFY2(shared.ok, qPrintable(shared.message));
+    struct Unshare
+    {
+        private_server::Options options;
+        ~Unshare() { sharing::disable(options); }
+    } unshare{options};
+    m_messages->clear();
+    Tdlg_teilen dialog(folder(), "fest", nullptr, true);
+    const QString file = m_base->filePath("cluster.gastwerk");
+    int asked = 0;
+    datei_frage::setRunner([&](QWidget *, const QString &, const QString &, bool) {
+        ++asked;
+        return file;
+    });
+    auto noRunner = qScopeGuard([] { datei_frage::setRunner({}); });
+    dialog.edt_name->setText("Tante Erna");
+
+    // A list that does not pass: the German reason, no file asked for, no account.
+    dialog.edt_weitere->setText("db2,,db3");
+    dialog.btn_einladen->click();
+    QCOMPARE(asked, 0);
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY2(m_messages->errors().first().startsWith("In der Liste der Server ist ein Eintrag leer."),
+             qPrintable(m_messages->errors().first()));
+    QVERIFY(!QFile::exists(file));
+    QCOMPARE(dialog.lst_helfer->topLevelItemCount(), 0);
+
+    // A second server that does not answer now: named, and let pass.
+    m_messages->clear();
+    const int nobody = sharing::freePort(address, port + 1);
+    const QString other = QStringLiteral("%1:%2").arg(address).arg(nobody);
+    dialog.edt_weitere->setText(" " + other + " ");
+    dialog.btn_einladen->click();
+    QCOMPARE(asked, 1);
+    QVERIFY2(m_messages->errors().isEmpty(), qPrintable(m_messages->errors().join('\n')));
+    helfer::Invitation invitation;
+    QString error;
+    QVERIFY2(helfer::lesen(file, &invitation, &error), qPrintable(error));
+    const QString list = address + "," + other;
+    QCOMPARE(invitation.server, list);
+    QCOMPARE(invitation.port, port);
+
+    {
+        // The helper's connection dialog takes it and writes the list.
+        TempHome helperHome;
+        Tdm_main dm;
+        Tfrm_db frm;
+        frm.btn_einladung->click();
+        QVERIFY2(m_messages->errors().isEmpty(), qPrintable(m_messages->errors().join('\n')));
+        QCOMPARE(frm.edt_server->text(), list);
+        QVERIFY2(frm.btn_ok->isEnabled(), qPrintable(frm.mem_db->toPlainText()));
+        QVERIFY(frm.mem_db->toPlainText().startsWith("Verschlüsselt, Zertifikat geprüft\n"));
+        DbSettings saved;
+        QCOMPARE(db_ini::get_db(helperHome.dbIniFile(), saved), 0);
+        QCOMPARE(saved.server, list);
+        QCOMPARE(saved.port, port);
+        QVERIFY(QFile::exists(saved.ca));
+        dm.db_connection().close();
+    }
+    sharing::forgetServers();
+    helfer::Verwalter verwalter(folder());
+    QVERIFY(helfer::entfernen(verwalter.db(), "fest", invitation.user, &error));
 }
 
 QTEST_MAIN(TestDlgTeilen)
