@@ -10,6 +10,11 @@
 // refused the password of DB.ini (a wrong one is tried for real first).
 //
 //   gastwerk-shots-dbfrm --abgelehnt <out.png>
+//
+// With --liste, the dialog before any test with the servers typed into its
+// Server field: the empty report says how several servers are entered.
+//
+//   gastwerk-shots-dbfrm --liste <out.png> <servers>
 
 #include "app/db_frm.h"
 #include "data/db_pipe.h"
@@ -60,6 +65,26 @@ int main(int argc, char *argv[])
             dialog->reject();
         });
         ask_login_again(nullptr, reason);
+        return result;
+    }
+    if (args.at(1) == QLatin1String("--liste") && args.size() == 4) {
+        QTimer::singleShot(0, &app, [&] {
+            auto *dialog = qobject_cast<Tfrm_db *>(QApplication::activeModalWidget());
+            if (!dialog) {
+                err << "the dialog did not open\n";
+                return;
+            }
+            dialog->edt_server->setText(args.at(3));
+            dialog->edt_server->setFocus();
+            dialog->edt_server->setCursorPosition(args.at(3).size());
+            QApplication::processEvents();
+            if (!dialog->grab().save(args.at(2)))
+                err << "cannot write " << args.at(2) << '\n';
+            else
+                result = 0;
+            dialog->reject();
+        });
+        run_db_dialog(nullptr, 0);
         return result;
     }
     QTimer::singleShot(0, &app, [&] {
