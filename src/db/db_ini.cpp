@@ -192,8 +192,9 @@ std::optional<QString> serverListe(const QString &typed, QString *error)
             *error = why;
         return std::nullopt;
     };
+    // Nothing, as ever, is this computer's own server.
     if (typed.trimmed().isEmpty())
-        return refuse(QStringLiteral("Bitte einen Server angeben (etwa localhost für den eigenen Computer)."));
+        return QString();
     // A name or IPv4 address with an optional port, or an IPv6 address
     // (its colons leave no room for a port).
     static const QRegularExpression named(QStringLiteral("^([A-Za-z0-9._-]+)(?::([^:]*))?$"));

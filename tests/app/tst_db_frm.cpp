@@ -514,7 +514,7 @@ void TestDbFrm::badServerListIsRefused_data()
     QTest::newRow("port out of range") << "localhost, 127.0.0.1:99999"
                                        << "Der Port in \u201e127.0.0.1:99999\u201c muss eine Zahl von 1 bis 65535 sein.";
     QTest::newRow("blank in a name") << "local host" << "\u201elocal host\u201c ist kein Server.";
-    QTest::newRow("nothing") << "" << "Bitte einen Server angeben (etwa localhost für den eigenen Computer).";
+    QTest::newRow("named twice") << "localhost,LOCALHOST" << "\u201eLOCALHOST\u201c steht zweimal in der Liste der Server.";
 }
 
 void TestDbFrm::badServerListIsRefused()

@@ -260,7 +260,8 @@ void TestDbIni::serverListe_data()
     QTest::newRow("cluster with ports") << " db1 , db2:3307,192.168.1.20:3306 " << "db1,db2:3307,192.168.1.20:3306"
                                         << "";
     QTest::newRow("IPv6 without port") << "fe80::1%eth0, ::1" << "fe80::1%eth0,::1" << "";
-    QTest::newRow("nothing") << "   " << "" << "Bitte einen Server angeben";
+    // Nothing is this computer's own server, as it always was.
+    QTest::newRow("nothing") << "   " << "" << "";
     QTest::newRow("empty entry") << "db1,,db2" << "" << "ein Eintrag leer";
     QTest::newRow("comma at the end") << "db1, " << "" << "ein Eintrag leer";
     QTest::newRow("comma first") << ",db1" << "" << "ein Eintrag leer";
@@ -281,21 +282,22 @@ void TestDbIni::serverListe()
     QFETCH(QString, reason);
     QString error = QStringLiteral("unberührt");
     const std::optional<QString> list = db_ini::serverListe(typed, &error);
+    QCOMPARE(list.has_value(), reason.isEmpty());
     QCOMPARE(list.value_or(QString()), stored);
-    if (stored.isEmpty())
+    if (!reason.isEmpty())
         QVERIFY2(error.contains(reason), qPrintable(error));
     else
         QCOMPARE(error, QStringLiteral("unberührt"));
 
     // What is stored is read back as it was written.
-    if (!stored.isEmpty()) {
+    if (list) {
         DbSettings settings;
         settings.server = *list;
         db_ini::write(db_ini::fileName(), settings);
         DbSettings read;
         QCOMPARE(db_ini::read(db_ini::fileName(), read, nullptr), db_ini::Lesen::Gelesen);
         QCOMPARE(read.server, stored);
-        QCOMPARE(db_ini::serverEintraege(read.server), stored.split(','));
+        QCOMPARE(db_ini::serverEintraege(read.server), stored.split(',', Qt::SkipEmptyParts));
     }
 }
 
