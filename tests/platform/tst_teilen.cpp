@@ -1071,6 +1071,13 @@ void TestTeilen::clusterInvitationNamesEveryServer()
         QVERIFY(where.exec("SELECT @@port, current_user()") && where.next());
         QCOMPARE(where.value(0).toInt(), m_port);
         QCOMPARE(where.value(1).toString(), "Cluster_Eins@%");
+        // The backup's tools get the same list and reach the same server.
+        QVERIFY(adminExec("GRANT SELECT ON mysql.proc TO 'Cluster_Eins'@'%'"));
+        const QString backup = m_base->filePath("cluster.sql");
+        QCOMPARE(cli({"sichern", backup}, &out, &err), 0);
+        QFile dump(backup);
+        QVERIFY(dump.open(QIODevice::ReadOnly));
+        QVERIFY(dump.readAll().contains("CREATE TABLE `person`"));
     }
     sharing::forgetServers();
     QCOMPARE(cli({"helfer", "entfernen", "Cluster_Eins", "--ordner", folder("a"), "--db", schema}), 0);
@@ -1151,6 +1158,14 @@ void TestTeilen::clusterServerThatIsNotTheInvited()
         QCOMPARE(cli({"check"}, &out, &err), 0);
         QVERIFY2(out.contains("Rechte: SCHREIBEN"), qPrintable(out + err));
         QVERIFY(fake->connections() > before);
+        // The backup's tools get the list from the client library, which
+        // goes on only past a server that does not answer: this one ends the
+        // backup, before any login, and no file is written.
+        QVERIFY(adminExec(QString("GRANT SELECT ON mysql.proc TO '%1'@'%'").arg(invitation.user)));
+        const QString backup = m_base->filePath("cluster-fremd.sql");
+        QCOMPARE(cli({"sichern", backup}, &out, &err), 1);
+        QVERIFY2(err.contains("Sicherung nicht geschrieben") && err.contains("TLS/SSL"), qPrintable(err));
+        QVERIFY(!QFile::exists(backup));
     }
     const QByteArray received = fake->received();
     QVERIFY2(!received.contains(invitation.pwd.toUtf8()), "the stranger has the password");
