@@ -106,8 +106,17 @@ int anwenden(const QCommandLineParser &parser, DbSettings &settings, CliInput &i
             err << "Passwort: " << Qt::flush;
         settings.pwd = in.readLine(false);
     }
-    if (parser.isSet(QStringLiteral("server")))
-        settings.server = parser.value(QStringLiteral("server"));
+    if (parser.isSet(QStringLiteral("server"))) {
+        // Checked as the connection dialog checks it: one server or a
+        // cluster's list, entries trimmed.
+        QString error;
+        const std::optional<QString> servers = db_ini::serverListe(parser.value(QStringLiteral("server")), &error);
+        if (!servers) {
+            err << QStringLiteral("--server: ") << error << Qt::endl;
+            return 2;
+        }
+        settings.server = *servers;
+    }
     if (parser.isSet(QStringLiteral("db")))
         settings.name = parser.value(QStringLiteral("db"));
     return 0;

@@ -153,6 +153,14 @@ void TestCli::errorsGoToStderr_data()
     QTest::newRow("password as a value") << QStringList{"check", "--password", "Geheim123"}
                                          << "liest es ohne Echo vom Terminal oder aus der Standardeingabe.\n" << 2;
     QTest::newRow("unknown command") << QStringList{"drop"} << "" << 2;
+    QTest::newRow("server list with an empty entry")
+        << QStringList{"check", "--server", "localhost,,db2"}
+        << "--server: In der Liste der Server ist ein Eintrag leer. Mehrere Server werden mit je einem Komma "
+           "getrennt, etwa: db1.example.org, db2.example.org:3307\n"
+        << 2;
+    QTest::newRow("server port out of range in front")
+        << QStringList{"--server", "localhost, db2:99999", "check"}
+        << "--server: Der Port in \u201edb2:99999\u201c muss eine Zahl von 1 bis 65535 sein.\n" << 2;
 }
 
 void TestCli::errorsGoToStderr()
