@@ -3,6 +3,7 @@
 #include "data/helfer.h"
 #include "platform/sharing.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,6 +18,8 @@ private slots:
     void einladungsdatei();
     void serverThatWouldBendTheConnection_data();
     void serverThatWouldBendTheConnection();
+    void invitationFilesOnDisk_data();
+    void invitationFilesOnDisk();
 };
 
 void TestHelferNamen::kontoname_data()
@@ -110,6 +113,43 @@ void TestHelferNamen::serverThatWouldBendTheConnection()
     QVERIFY(to.hostName.contains(";ssl-enforce=1;ssl-verify-server-cert=1;"));
     QCOMPARE(to.hostName.contains(server), accepted);
     QCOMPARE(sharing::serverOf(to.hostName), accepted ? server : QString("ungueltiger-name.invalid"));
+}
+
+void TestHelferNamen::invitationFilesOnDisk_data()
+{
+    QTest::addColumn<QByteArray>("server"); // the line's value
+    QTest::addColumn<QString>("read");
+    // As earlier versions wrote it, byte for byte: still read the same.
+    QTest::newRow("one server") << QByteArray("192.168.1.20") << "192.168.1.20";
+    QTest::newRow("cluster") << QByteArray("192.168.1.20,db2.fritz.box:3307") << "192.168.1.20,db2.fritz.box:3307";
+    QTest::newRow("cluster typed with blanks") << QByteArray("192.168.1.20 , db2") << "192.168.1.20,db2";
+}
+
+void TestHelferNamen::invitationFilesOnDisk()
+{
+    QFETCH(QByteArray, server);
+    QFETCH(QString, read);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("alt.gastwerk");
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(QStringLiteral("; Gastwerk-Einladung: mit \"Einladung öffnen…\" im Verbindungsdialog öffnen.\n"
+                             "; Enthält ein Passwort: nur der eingeladenen Person geben.\n")
+                  .toUtf8() +
+              "[Einladung]\nserver=" + server + "\nport=3306\nname=feierbuch\nuser=Trauzeugin_Lena\n"
+              "pwd=Xy7-geheim\nrecht=SCHREIBEN\n[Zertifikat]\n"
+              "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n");
+    out.close();
+    helfer::Invitation invitation;
+    QString error;
+    QVERIFY2(helfer::lesen(file, &invitation, &error), qPrintable(error));
+    QCOMPARE(invitation.server, read);
+    QCOMPARE(invitation.port, 3306);
+    QCOMPARE(invitation.name, "feierbuch");
+    QCOMPARE(invitation.user, "Trauzeugin_Lena");
+    QCOMPARE(invitation.pwd, "Xy7-geheim");
+    QCOMPARE(invitation.recht, "SCHREIBEN");
+    QCOMPARE(invitation.ca, QByteArray("-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n"));
 }
 
 QTEST_GUILESS_MAIN(TestHelferNamen)
