@@ -5,6 +5,7 @@
 #include "db_access.h"
 #include "db_rows.h"
 #include "feldregeln.h"
+#include "gast_zeile.h"
 #include "output/adress_format.h"
 #include "output/export_dateien.h"
 #include "platform/messages.h"
@@ -530,19 +531,10 @@ int begleitung_anlegen(int gast)
         rein.bindValue(QStringLiteral(":p"), gast);
         exec(rein);
     }
-    const QString name =
-        QString(QStringLiteral("Begleitung von ") + verbunden({host.value(2).toString(), host.value(3).toString()}))
-            .left(feldregeln::laenge("person", "name"));
-    QSqlQuery ein = prepare(QStringLiteral("insert into person (ort_fk, anrede_fk, name, haushalt_fk, begleitung_von, "
-                                           "eingeladen) values (:ort, :anrede, :name, :h, :von, :ein)"));
-    ein.bindValue(QStringLiteral(":ort"), host.value(0));
-    ein.bindValue(QStringLiteral(":anrede"), host.value(1));
-    ein.bindValue(QStringLiteral(":name"), name);
-    ein.bindValue(QStringLiteral(":h"), haushalt);
-    ein.bindValue(QStringLiteral(":von"), gast);
-    ein.bindValue(QStringLiteral(":ein"), host.value(6));
-    exec(ein);
-    const int pk = ein.lastInsertId().toInt();
+    const int pk = gast_zeile::begleitung_einfuegen(
+        {host.value(0), host.value(1),
+         QStringLiteral("Begleitung von ") + verbunden({host.value(2).toString(), host.value(3).toString()}), haushalt,
+         gast, host.value(6)});
     QSqlQuery feste = prepare(QStringLiteral("insert into ordnung (PERSON_FK, STIMME_FK) select :neu, STIMME_FK from "
                                              "ordnung where PERSON_FK = :von"));
     feste.bindValue(QStringLiteral(":neu"), pk);
