@@ -3,6 +3,7 @@
 #include "card/card_dialogs.h"
 #include "card/f_karteikarte.h"
 #include "data/db_access.h"
+#include "data/feldregeln.h"
 #include "platform/messages.h"
 
 #include <QCheckBox>
@@ -76,7 +77,7 @@ AntwortSeite::AntwortSeite(QWidget *parent) : QWidget(parent)
     grid->addWidget(new QLabel(QStringLiteral("Sonst:"), bedarf), 5, 0);
     edt_ernaehrung = new QLineEdit(bedarf);
     edt_ernaehrung->setObjectName(QStringLiteral("edt_ernaehrung"));
-    edt_ernaehrung->setMaxLength(200);
+    edt_ernaehrung->setMaxLength(feldregeln::laenge("person", "ernaehrung"));
     edt_ernaehrung->setPlaceholderText(QStringLiteral("etwa vegan, kein Alkohol"));
     grid->addWidget(edt_ernaehrung, 5, 1, 1, 3);
     unten->addWidget(bedarf, 3);
@@ -340,7 +341,7 @@ void AntwortSeite::anschriftBearbeiten()
     layout->addWidget(new QLabel(QStringLiteral("Briefanrede (leer: aus den Vornamen):"), &dialog));
     auto *anrede = new QLineEdit(&dialog);
     anrede->setObjectName(QStringLiteral("edt_briefanrede"));
-    anrede->setMaxLength(200);
+    anrede->setMaxLength(feldregeln::laenge("haushalt", "briefanrede"));
     anrede->setPlaceholderText(h.briefanrede);
     if (h.anrede_von_hand)
         anrede->setText(h.briefanrede);
@@ -352,8 +353,8 @@ void AntwortSeite::anschriftBearbeiten()
     if (card::runDialog(dialog) != QDialog::Accepted)
         return;
     const QString text = zeilen->toPlainText().trimmed();
-    if (text.size() > 300) {
-        msg::error(QStringLiteral("Die Anschrift ist länger als 300 Zeichen."));
+    if (const int laenge = feldregeln::laenge("haushalt", "anschrift"); feldregeln::zeichen(text) > laenge) {
+        msg::error(QStringLiteral("Die Anschrift ist länger als %1 Zeichen.").arg(laenge));
         return;
     }
     try {

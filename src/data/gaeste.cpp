@@ -36,6 +36,13 @@ QDate kindGrenze()
 // The age group of p as SQL ('E' or 'K'); binds :grenze.
 const QString gruppeSql = QStringLiteral("coalesce(p.altersgruppe, if(p.geburtsdatum > :grenze, 'K', 'E'))");
 
+// The free text of a guest's needs fits its column, counted as the server counts.
+void ernaehrung_pruefen(const QString &text)
+{
+    if (const int laenge = feldregeln::laenge("person", "ernaehrung"); feldregeln::zeichen(text) > laenge)
+        throw AppError(QStringLiteral("Die Ernährung ist länger als %1 Zeichen.").arg(laenge));
+}
+
 QString liste(const QList<int> &keys)
 {
     QStringList parts;
@@ -589,8 +596,9 @@ int menues_anlegen(int fest, const QStringList &namen)
         const QString name = roh.trimmed();
         if (name.isEmpty())
             continue;
-        if (name.size() > 30)
-            throw AppError(QStringLiteral("Der Name des Menüs \"%1\" ist länger als 30 Zeichen.").arg(name));
+        if (const int laenge = feldregeln::laenge("menue", "name"); feldregeln::zeichen(name) > laenge)
+            throw AppError(
+                QStringLiteral("Der Name des Menüs \"%1\" ist länger als %2 Zeichen.").arg(name).arg(laenge));
         // The key says whether the event has it already, also when a second
         // planner adds the same meal at this moment.
         QSqlQuery q = prepare(QStringLiteral("insert into menue (fest_fk, name) values (:f, :n) "
@@ -620,8 +628,7 @@ void setze_allergene(int person, const QList<int> &liste_neu, const QString &ern
     for (int a : liste_neu)
         if (a < 1 || a > 14)
             throw AppError(QStringLiteral("Allergen %1 gibt es nicht (1 bis 14).").arg(a));
-    if (ernaehrung.size() > 200)
-        throw AppError(QStringLiteral("Die Ernährung ist länger als 200 Zeichen."));
+    ernaehrung_pruefen(ernaehrung);
     Transaction t;
     alle_da({person});
     QSqlQuery weg = prepare(QStringLiteral("delete from person_allergen where person_fk = :p"));
@@ -662,8 +669,7 @@ void setze_bedarf(int person, const Bedarf &gelesen, const Bedarf &neu)
     for (int a : neu.allergene)
         if (a < 1 || a > 14)
             throw AppError(QStringLiteral("Allergen %1 gibt es nicht (1 bis 14).").arg(a));
-    if (neu.ernaehrung.trimmed().size() > 200)
-        throw AppError(QStringLiteral("Die Ernährung ist länger als 200 Zeichen."));
+    ernaehrung_pruefen(neu.ernaehrung.trimmed());
     Transaction t;
     alle_da({person});
     // Only what this save changes, and only where it still holds what was

@@ -139,10 +139,10 @@ QString gespeichert_als(const QString &bemerkung)
     return QString(bemerkung).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
 }
 
-// A text column holds 65535 bytes of the stored form, the added CRs included.
+// A text column holds its bytes of the stored form, the added CRs included.
 bool zu_lang(const QString &bemerkung)
 {
-    return gespeichert_als(bemerkung).toUtf8().size() > 65535;
+    return gespeichert_als(bemerkung).toUtf8().size() > feldregeln::text_bytes;
 }
 
 std::optional<Abweisung> pruefe_person(const Person &p, bool mit_nummern)
