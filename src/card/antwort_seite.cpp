@@ -28,6 +28,20 @@ enum Spalte { sp_fest, sp_eingeladen, sp_gesendet, sp_antwort, sp_am, sp_wie, sp
 
 const QStringList wege{QString(), QStringLiteral("Brief"), QStringLiteral("Telefon"), QStringLiteral("Mail")};
 
+// A date cell: the stored day ticked, or else today unticked, ready to be ticked.
+DatumMitHaken *datumZelle(QTableWidget *tabelle, const QDate &tag)
+{
+    auto *zelle = new DatumMitHaken(tabelle);
+    zelle->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    if (tag.isValid())
+        zelle->setDate(tag);
+    else {
+        zelle->setDate(gaeste::heute());
+        zelle->setChecked(false);
+    }
+    return zelle;
+}
+
 } // namespace
 
 AntwortSeite::AntwortSeite(QWidget *parent) : QWidget(parent)
@@ -178,27 +192,13 @@ bool AntwortSeite::lesen()
         auto *eingeladen = new QCheckBox(sgr_antworten);
         eingeladen->setChecked(s.eingeladen);
         sgr_antworten->setCellWidget(r, sp_eingeladen, eingeladen);
-        auto *gesendet = new DatumMitHaken(sgr_antworten);
-        gesendet->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        if (s.gesendet.isValid())
-            gesendet->setDate(s.gesendet);
-        else {
-            gesendet->setDate(gaeste::heute());
-            gesendet->setChecked(false);
-        }
+        auto *gesendet = datumZelle(sgr_antworten, s.gesendet);
         sgr_antworten->setCellWidget(r, sp_gesendet, gesendet);
         auto *antwort = new QComboBox(sgr_antworten);
         antwort->addItems({QStringLiteral("offen"), QStringLiteral("zugesagt"), QStringLiteral("abgesagt")});
         antwort->setCurrentIndex(int(s.antwort));
         sgr_antworten->setCellWidget(r, sp_antwort, antwort);
-        auto *am = new DatumMitHaken(sgr_antworten);
-        am->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        if (s.antwort_am.isValid())
-            am->setDate(s.antwort_am);
-        else {
-            am->setDate(gaeste::heute());
-            am->setChecked(false);
-        }
+        auto *am = datumZelle(sgr_antworten, s.antwort_am);
         sgr_antworten->setCellWidget(r, sp_am, am);
         auto *wie = new QComboBox(sgr_antworten);
         wie->addItems(wege);

@@ -9,7 +9,6 @@
 #include "db/main_dm.h"
 #include "output/export_dateien.h"
 #include "platform/messages.h"
-#include "platform/private_server.h"
 
 #include <QCommandLineParser>
 
@@ -114,18 +113,11 @@ int gaesteBefehl(const QStringList &arguments, QTextStream &out, QTextStream &er
         return 2;
     }
 
-    cli_optionen::Fehlerausgabe boxes(err);
-    const msg::ServiceScope inKraft(boxes);
-
-    DbSettings login = db_ini::readOrDefaults(db_ini::fileName());
-    if (const int status = cli_optionen::anwenden(parser, login, in, err))
+    cli_optionen::Sitzung sitzung(err);
+    if (const int status = sitzung.oeffnen(parser, in, err))
         return status;
-    if (!private_server::prepareConnection(login.server))
-        return 1;
-    Tdm_main dm;
-    db_pipe pipe;
-    if (pipe.open_plus(login.user, login.pwd, login.name, login.server) != 0)
-        return 1;
+    const DbSettings &login = sitzung.login;
+    db_pipe &pipe = sitzung.pipe;
     const bool schreibt = befehl != QLatin1String("zahlen") && !istExport;
     if (schreibt && !rechte::canWrite(pipe.get_rollename(login.user))) {
         err << QStringLiteral("Mit dem Recht LESEN kann nichts geändert werden.") << Qt::endl;

@@ -308,17 +308,31 @@ bool sitzplanDa()
 
 } // namespace
 
+namespace {
+
+// A reply's stored code and its word.
+struct AntwortName
+{
+    Antwort antwort;
+    char code;
+    const char *wort;
+};
+constexpr AntwortName antwortNamen[] = {
+    {Antwort::offen, 'O', "offen"}, {Antwort::zugesagt, 'Z', "zugesagt"}, {Antwort::abgesagt, 'A', "abgesagt"}};
+
+const AntwortName &name_von(Antwort a)
+{
+    for (const AntwortName &n : antwortNamen)
+        if (n.antwort == a)
+            return n;
+    return antwortNamen[0];
+}
+
+} // namespace
+
 QChar code(Antwort a)
 {
-    switch (a) {
-    case Antwort::zugesagt:
-        return QLatin1Char('Z');
-    case Antwort::abgesagt:
-        return QLatin1Char('A');
-    case Antwort::offen:
-        break;
-    }
-    return QLatin1Char('O');
+    return QLatin1Char(name_von(a).code);
 }
 
 Antwort aus_code(const QString &s)
@@ -329,15 +343,7 @@ Antwort aus_code(const QString &s)
 
 QString text(Antwort a)
 {
-    switch (a) {
-    case Antwort::zugesagt:
-        return QStringLiteral("zugesagt");
-    case Antwort::abgesagt:
-        return QStringLiteral("abgesagt");
-    case Antwort::offen:
-        break;
-    }
-    return QStringLiteral("offen");
+    return QString::fromLatin1(name_von(a).wort);
 }
 
 bool aus_text(const QString &wort, Antwort *a)
@@ -773,17 +779,6 @@ void uebernimm(AntwortStand &ziel, const AntwortStand &von, int i)
     }
 }
 
-AntwortStand lies_stand(int person, int fest)
-{
-    QSqlQuery q = prepare(QStringLiteral("select ") + antwortSpalten +
-                          QStringLiteral(" from (select 1) x left join antwort a on a.person_fk = :p and a.fest_fk = :f"));
-    q.bindValue(QStringLiteral(":p"), person);
-    q.bindValue(QStringLiteral(":f"), fest);
-    exec(q);
-    q.next();
-    return stand_aus(q, person, fest);
-}
-
 } // namespace
 
 Ergebnis speichere_antwort(const AntwortStand &gelesen_in, const AntwortStand &neu_in)
@@ -849,7 +844,7 @@ Ergebnis speichere_antwort(const AntwortStand &gelesen_in, const AntwortStand &n
                 return e;
             }
             // Someone else was first: what he changed that this save changes too.
-            const AntwortStand aktuell = lies_stand(neu.person, neu.fest);
+            const AntwortStand aktuell = lies_antwort(neu.person, neu.fest);
             t.commit();
             QStringList kollisionen;
             for (int i : offen)
@@ -889,6 +884,16 @@ Ergebnis speichere_antwort(const AntwortStand &gelesen_in, const AntwortStand &n
 
 namespace {
 
+// Refuses a bulk change (AppError) when anders names guests another planner
+// changed since the list was read.
+void nicht_wie_gelesen(const QStringList &anders)
+{
+    if (!anders.isEmpty())
+        throw AppError(QStringLiteral("Inzwischen an anderer Stelle geändert: %1; nichts geändert. Die Liste zeigt "
+                                      "jetzt den neuen Stand.")
+                           .arg(anders.join(QStringLiteral(", "))));
+}
+
 // Refuses (AppError) when a guest of gelesen holds another reply than the
 // list showed and than the one being set. The rows are locked until the
 // transaction ends, so no planner changes them between this look and the write.
@@ -920,10 +925,7 @@ void wie_gelesen(int fest, const Gelesen &gelesen, Antwort antwort)
     for (auto i = gelesen.cbegin(); i != gelesen.cend(); ++i)
         if (i.value() != 0 && !da.contains(i.key()))
             anders << QStringLiteral("%1 (nicht mehr auf der Liste)").arg(gastName(i.key()));
-    if (!anders.isEmpty())
-        throw AppError(QStringLiteral("Inzwischen an anderer Stelle geändert: %1; nichts geändert. Die Liste zeigt "
-                                      "jetzt den neuen Stand.")
-                           .arg(anders.join(QStringLiteral(", "))));
+    nicht_wie_gelesen(anders);
 }
 
 } // namespace
@@ -1237,10 +1239,7 @@ void setze_menue(int fest, const QList<int> &eingabe, int menue, const QHash<int
             if (jetzt != gelesen.value(g.value(0).toInt()) && jetzt != menue)
                 anders << QStringLiteral("%1 (jetzt %2)").arg(g.value(2).toString(), menueName(jetzt));
         }
-        if (!anders.isEmpty())
-            throw AppError(QStringLiteral("Inzwischen an anderer Stelle geändert: %1; nichts geändert. Die Liste zeigt "
-                                          "jetzt den neuen Stand.")
-                               .arg(anders.join(QStringLiteral(", "))));
+        nicht_wie_gelesen(anders);
     }
     QSqlQuery q = prepare(QStringLiteral("insert into antwort (person_fk, fest_fk, menue_fk) select o.PERSON_FK, "
                                          "o.STIMME_FK, :m from ordnung o where o.STIMME_FK = :f and o.PERSON_FK in (%1) "
