@@ -51,30 +51,6 @@ namespace {
 const QString schema = QStringLiteral("gwbench_suche");
 const int places = 1500;
 
-// Wall time of a process with its standard output thrown away.
-double runProcess(const std::vector<std::string> &argv)
-{
-    std::vector<char *> args;
-    for (const std::string &a : argv)
-        args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
-    QElapsedTimer timer;
-    timer.start();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int fd = open("/dev/null", O_WRONLY);
-        dup2(fd, STDOUT_FILENO);
-        close(fd);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        std::fprintf(stderr, "%s failed\n", args[0]);
-    return timer.nsecsElapsed() / 1e6;
-}
-
 std::vector<std::string> client(const QString &statement)
 {
     return {"mariadb",
@@ -161,14 +137,14 @@ int main(int argc, char *argv[])
         int hits[2] = {};
         for (int i = 0; i < 2; ++i) {
             hits[i] = search(texts[i]);
-            runProcess(client(literal(texts[i]))); // warm the caches
+            bench::runProcess(client(literal(texts[i]))); // warm the caches
         }
         for (int round = 0; round < rounds; ++round) {
             // Turns in a rotating order, so that none always profits from the one before.
             for (int turn = 0; turn < 5; ++turn) {
                 const int what = (turn + round) % 5;
                 if (what == 4) {
-                    startup.push_back(runProcess(client(QStringLiteral("select 1"))));
+                    startup.push_back(bench::runProcess(client(QStringLiteral("select 1"))));
                 } else if (what % 2 == 0) {
                     QElapsedTimer s;
                     s.start();
@@ -176,7 +152,7 @@ int main(int argc, char *argv[])
                         ok = false;
                     ours[what / 2].push_back(s.nsecsElapsed() / 1e6);
                 } else {
-                    theirs[what / 2].push_back(runProcess(client(literal(texts[what / 2]))));
+                    theirs[what / 2].push_back(bench::runProcess(client(literal(texts[what / 2]))));
                 }
             }
         }

@@ -47,29 +47,6 @@ namespace {
 const QString schema = QStringLiteral("gwbench_uebersicht");
 const int places = 1500;
 
-double runProcess(const std::vector<std::string> &argv)
-{
-    std::vector<char *> args;
-    for (const std::string &a : argv)
-        args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
-    QElapsedTimer timer;
-    timer.start();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int fd = open("/dev/null", O_WRONLY);
-        dup2(fd, STDOUT_FILENO);
-        close(fd);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        std::fprintf(stderr, "%s failed\n", args[0]);
-    return timer.nsecsElapsed() / 1e6;
-}
-
 std::vector<std::string> client(const QString &statement)
 {
     return {"mariadb", "--batch", "--socket=" + qEnvironmentVariable("MYSQL_UNIX_PORT").toStdString(), "-u", "root",
@@ -195,7 +172,7 @@ int main(int argc, char *argv[])
 
         // 3. Head counts against the client's group by.
         const gaeste::Zahlen z = gaeste::zahlen(1);
-        runProcess(client(groupBy));
+        bench::runProcess(client(groupBy));
         std::vector<double> ours, theirs, startup;
         for (int r = 0; r < rounds; ++r) {
             for (int turn = 0; turn < 3; ++turn) {
@@ -207,9 +184,9 @@ int main(int argc, char *argv[])
                         ok = false;
                     ours.push_back(s.nsecsElapsed() / 1e6);
                 } else if (what == 1) {
-                    theirs.push_back(runProcess(client(groupBy)));
+                    theirs.push_back(bench::runProcess(client(groupBy)));
                 } else {
-                    startup.push_back(runProcess(client(QStringLiteral("select 1"))));
+                    startup.push_back(bench::runProcess(client(QStringLiteral("select 1"))));
                 }
             }
         }

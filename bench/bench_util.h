@@ -1,13 +1,15 @@
 #pragma once
 
 // What the database benchmarks share: a message service that prints every
-// box, statements past the code under test, the median, and a fresh database.
+// box, statements past the code under test, the median, a fresh database and
+// the wall time of a plain client.
 
 #include "data/db_pipe.h"
 #include "db/app_error.h"
 #include "db/main_dm.h"
 #include "platform/messages.h"
 
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -15,6 +17,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace bench {
@@ -58,6 +64,31 @@ inline bool freshDatabase(db_pipe &pipe, const QString &schema)
     pipe.create_db(schema);
     pipe.close_db();
     return pipe.open_plus(QStringLiteral("root"), QString(), schema, QStringLiteral("localhost")) == 0;
+}
+
+// Wall time in ms of a process (argv, looked up in PATH) with its standard
+// output thrown away: the plain client a benchmark holds the program against.
+inline double runProcess(const std::vector<std::string> &argv)
+{
+    std::vector<char *> args;
+    for (const std::string &a : argv)
+        args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = open("/dev/null", O_WRONLY);
+        dup2(fd, STDOUT_FILENO);
+        close(fd);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::fprintf(stderr, "%s failed\n", args[0]);
+    return timer.nsecsElapsed() / 1e6;
 }
 
 } // namespace bench

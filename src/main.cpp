@@ -109,7 +109,7 @@ int main(int argc, char *argv[])
         TMain_Form main_form;
         mark("window");
         if (benchmark)
-            QObject::connect(&main_form, &TMain_Form::startupFinished, &main_form, [&main_form] {
+            beiStartEnde(main_form, [&main_form] {
                 mark("login");
                 QTimer::singleShot(0, &main_form, [&main_form] { exitWhenExposed(&main_form); });
             });

@@ -891,3 +891,8 @@ void TMain_Form::closeActiveCard()
     if (QMdiSubWindow *w = m_mdi->currentSubWindow())
         w->close();
 }
+
+void beiStartEnde(TMain_Form &form, std::function<void()> done)
+{
+    QObject::connect(&form, &TMain_Form::startupFinished, &form, std::move(done));
+}

@@ -200,3 +200,8 @@ private:
 
 // The main window of the running program (null when none exists).
 extern TMain_Form *Main_Form;
+
+// Calls done when the window's first showing has finished or stopped (its
+// signal startupFinished), for those outside the window such as the
+// start-up's timing marks; not after the window is gone.
+void beiStartEnde(TMain_Form &form, std::function<void()> done);

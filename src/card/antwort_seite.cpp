@@ -3,6 +3,7 @@
 #include "card/card_dialogs.h"
 #include "card/f_karteikarte.h"
 #include "data/db_access.h"
+#include "data/feldregeln.h"
 #include "platform/messages.h"
 
 #include <QCheckBox>
@@ -26,6 +27,20 @@ namespace {
 enum Spalte { sp_fest, sp_eingeladen, sp_gesendet, sp_antwort, sp_am, sp_wie, sp_menue, sp_anzahl };
 
 const QStringList wege{QString(), QStringLiteral("Brief"), QStringLiteral("Telefon"), QStringLiteral("Mail")};
+
+// A date cell: the stored day ticked, or else today unticked, ready to be ticked.
+DatumMitHaken *datumZelle(QTableWidget *tabelle, const QDate &tag)
+{
+    auto *zelle = new DatumMitHaken(tabelle);
+    zelle->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    if (tag.isValid())
+        zelle->setDate(tag);
+    else {
+        zelle->setDate(gaeste::heute());
+        zelle->setChecked(false);
+    }
+    return zelle;
+}
 
 } // namespace
 
@@ -76,7 +91,7 @@ AntwortSeite::AntwortSeite(QWidget *parent) : QWidget(parent)
     grid->addWidget(new QLabel(QStringLiteral("Sonst:"), bedarf), 5, 0);
     edt_ernaehrung = new QLineEdit(bedarf);
     edt_ernaehrung->setObjectName(QStringLiteral("edt_ernaehrung"));
-    edt_ernaehrung->setMaxLength(200);
+    edt_ernaehrung->setMaxLength(feldregeln::laenge("person", "ernaehrung"));
     edt_ernaehrung->setPlaceholderText(QStringLiteral("etwa vegan, kein Alkohol"));
     grid->addWidget(edt_ernaehrung, 5, 1, 1, 3);
     unten->addWidget(bedarf, 3);
@@ -177,27 +192,13 @@ bool AntwortSeite::lesen()
         auto *eingeladen = new QCheckBox(sgr_antworten);
         eingeladen->setChecked(s.eingeladen);
         sgr_antworten->setCellWidget(r, sp_eingeladen, eingeladen);
-        auto *gesendet = new DatumMitHaken(sgr_antworten);
-        gesendet->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        if (s.gesendet.isValid())
-            gesendet->setDate(s.gesendet);
-        else {
-            gesendet->setDate(gaeste::heute());
-            gesendet->setChecked(false);
-        }
+        auto *gesendet = datumZelle(sgr_antworten, s.gesendet);
         sgr_antworten->setCellWidget(r, sp_gesendet, gesendet);
         auto *antwort = new QComboBox(sgr_antworten);
         antwort->addItems({QStringLiteral("offen"), QStringLiteral("zugesagt"), QStringLiteral("abgesagt")});
         antwort->setCurrentIndex(int(s.antwort));
         sgr_antworten->setCellWidget(r, sp_antwort, antwort);
-        auto *am = new DatumMitHaken(sgr_antworten);
-        am->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        if (s.antwort_am.isValid())
-            am->setDate(s.antwort_am);
-        else {
-            am->setDate(gaeste::heute());
-            am->setChecked(false);
-        }
+        auto *am = datumZelle(sgr_antworten, s.antwort_am);
         sgr_antworten->setCellWidget(r, sp_am, am);
         auto *wie = new QComboBox(sgr_antworten);
         wie->addItems(wege);
@@ -340,7 +341,7 @@ void AntwortSeite::anschriftBearbeiten()
     layout->addWidget(new QLabel(QStringLiteral("Briefanrede (leer: aus den Vornamen):"), &dialog));
     auto *anrede = new QLineEdit(&dialog);
     anrede->setObjectName(QStringLiteral("edt_briefanrede"));
-    anrede->setMaxLength(200);
+    anrede->setMaxLength(feldregeln::laenge("haushalt", "briefanrede"));
     anrede->setPlaceholderText(h.briefanrede);
     if (h.anrede_von_hand)
         anrede->setText(h.briefanrede);
@@ -352,8 +353,8 @@ void AntwortSeite::anschriftBearbeiten()
     if (card::runDialog(dialog) != QDialog::Accepted)
         return;
     const QString text = zeilen->toPlainText().trimmed();
-    if (text.size() > 300) {
-        msg::error(QStringLiteral("Die Anschrift ist länger als 300 Zeichen."));
+    if (const int laenge = feldregeln::laenge("haushalt", "anschrift"); feldregeln::zeichen(text) > laenge) {
+        msg::error(QStringLiteral("Die Anschrift ist länger als %1 Zeichen.").arg(laenge));
         return;
     }
     try {

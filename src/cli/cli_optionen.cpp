@@ -2,6 +2,7 @@
 
 #include "cli/cli_commands.h"
 #include "db/db_ini.h"
+#include "platform/private_server.h"
 
 #include <QCommandLineParser>
 
@@ -120,6 +121,21 @@ int anwenden(const QCommandLineParser &parser, DbSettings &settings, CliInput &i
     if (parser.isSet(QStringLiteral("db")))
         settings.name = parser.value(QStringLiteral("db"));
     return 0;
+}
+
+int anmeldung(const QCommandLineParser &parser, DbSettings &login, CliInput &in, QTextStream &err)
+{
+    login = db_ini::readOrDefaults(db_ini::fileName());
+    if (const int status = anwenden(parser, login, in, err))
+        return status;
+    return private_server::prepareConnection(login.server) ? 0 : 1;
+}
+
+int Sitzung::oeffnen(const QCommandLineParser &parser, CliInput &in, QTextStream &err)
+{
+    if (const int status = anmeldung(parser, login, in, err))
+        return status;
+    return pipe.open_plus(login.user, login.pwd, login.name, login.server) != 0 ? 1 : 0;
 }
 
 } // namespace cli_optionen

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "data/db_pipe.h"
+#include "db/db_ini.h"
+#include "db/main_dm.h"
 #include "platform/messages.h"
 
 #include <QCommandLineOption>
@@ -9,7 +12,6 @@
 
 class CliInput;
 class QCommandLineParser;
-struct DbSettings;
 
 // The options every command that logs in takes (--einladung, --db, --user,
 // --password -, --server) may stand in front of the command word, as in
@@ -60,5 +62,28 @@ QList<QCommandLineOption> anmeldeoptionen();
 // from in (without echo at a terminal). Returns 0, or the exit status 2 for
 // a password written on the command line.
 int anwenden(const QCommandLineParser &parser, DbSettings &settings, CliInput &in, QTextStream &err);
+
+// The login of a command with a parser of its own: DB.ini (or its defaults)
+// with the options of parser put in, and the user's private server started
+// where the server is "localhost". Returns 0, or the exit status (that of
+// anwenden, 1 when the private server cannot be had).
+int anmeldung(const QCommandLineParser &parser, DbSettings &login, CliInput &in, QTextStream &err);
+
+// The session of such a command: its boxes as lines on err from the start,
+// the login, the data module and the data access, given up in that order's
+// reverse.
+struct Sitzung
+{
+    explicit Sitzung(QTextStream &err) : boxes(err), inKraft(boxes) {}
+    // anmeldung, then the connection: 0, or the exit status (1 when the
+    // login failed; its box said why).
+    int oeffnen(const QCommandLineParser &parser, CliInput &in, QTextStream &err);
+
+    Fehlerausgabe boxes;
+    const msg::ServiceScope inKraft;
+    DbSettings login;
+    Tdm_main dm;
+    db_pipe pipe;
+};
 
 } // namespace cli_optionen

@@ -9,7 +9,6 @@
 #include "db/main_dm.h"
 #include "output/export_dateien.h"
 #include "platform/messages.h"
-#include "platform/private_server.h"
 
 #include <QCommandLineParser>
 
@@ -49,9 +48,28 @@ bool istGaesteBefehl(const QStringList &a)
            b == QLatin1String("haushalt") || (b == QLatin1String("export") && a.value(1) == QLatin1String("antworten"));
 }
 
-int gaesteBefehl(const QStringList &arguments, QTextStream &out, QTextStream &err, CliInput &in)
+namespace {
+
+// What a command line asks of the guest commands, read and checked.
+struct Auftrag
 {
-    QCommandLineParser parser;
+    QStringList pos;
+    QString befehl;
+    bool istExport = false;
+    gaeste::Antwort antwort = gaeste::Antwort::offen;
+    QList<int> personen;
+    std::optional<QString> menue;
+    QString name;
+    bool utf8 = false;
+    QString ziel;
+};
+
+// What a step returns when the command goes on; else it is the exit status.
+constexpr int weiter = -1;
+
+// The words into parser, the help or a refusal of the parser's own.
+int lesen(const QStringList &arguments, QCommandLineParser &parser, QTextStream &out, QTextStream &err)
+{
     parser.setApplicationDescription(hilfe);
     parser.addHelpOption();
     const QCommandLineOption menueOption(QStringLiteral("menue"), QStringLiteral("antwort: das gewählte Menü"),
@@ -74,13 +92,25 @@ int gaesteBefehl(const QStringList &arguments, QTextStream &out, QTextStream &er
         out << parser.helpText();
         return 0;
     }
-    const QStringList pos = parser.positionalArguments();
-    const QString befehl = pos.value(0);
-    const bool istExport = befehl == QLatin1String("export");
+    return weiter;
+}
+
+// The words and options of the command, each where it belongs: into a; the
+// help or the reason on err when they do not fit.
+int pruefen(const QCommandLineParser &parser, Auftrag &a, QTextStream &err)
+{
+    a.pos = parser.positionalArguments();
+    a.befehl = a.pos.value(0);
+    a.istExport = a.befehl == QLatin1String("export");
+    const QStringList &pos = a.pos;
+    const QString &befehl = a.befehl;
+    const bool istExport = a.istExport;
     const int erwartet = befehl == QLatin1String("antwort") ? 4
                          : befehl == QLatin1String("menue") ? 3
                          : befehl == QLatin1String("zahlen") || befehl == QLatin1String("haushalt") ? 2
                                                                                                      : 3;
+    const QString menueOption = QStringLiteral("menue"), nameOption = QStringLiteral("name"),
+                  kodierungOption = QStringLiteral("kodierung"), outputOption = QStringLiteral("output");
     const bool optionenPassen =
         (!parser.isSet(menueOption) || befehl == QLatin1String("antwort")) &&
         (!parser.isSet(nameOption) || befehl == QLatin1String("haushalt")) &&
@@ -90,90 +120,109 @@ int gaesteBefehl(const QStringList &arguments, QTextStream &out, QTextStream &er
         err << parser.helpText();
         return 2;
     }
-    gaeste::Antwort antwort = gaeste::Antwort::offen;
-    QList<int> personen;
     if (befehl == QLatin1String("antwort") &&
-        (!QStringList{QStringLiteral("zugesagt"), QStringLiteral("abgesagt"), QStringLiteral("offen")}.contains(pos.at(3)) ||
-         !gaeste::aus_text(pos.at(3), &antwort))) {
+        (!QStringList{QStringLiteral("zugesagt"), QStringLiteral("abgesagt"), QStringLiteral("offen")}.contains(
+             pos.at(3)) ||
+         !gaeste::aus_text(pos.at(3), &a.antwort))) {
         err << QStringLiteral("Die Antwort ist zugesagt, abgesagt oder offen, nicht \"%1\".").arg(pos.at(3)) << Qt::endl;
         return 2;
     }
     const QString nummernText = befehl == QLatin1String("antwort") ? pos.at(2)
                                 : befehl == QLatin1String("haushalt") ? pos.at(1)
                                                                       : QString();
-    if (!nummernText.isNull() && !nummern(nummernText, &personen)) {
+    if (!nummernText.isNull() && !nummern(nummernText, &a.personen)) {
         err << QStringLiteral("Die Gäste werden mit ihren Nummern angegeben, durch Kommas getrennt (etwa 3,7), nicht "
                               "\"%1\".")
                    .arg(nummernText)
             << Qt::endl;
         return 2;
     }
-    const bool utf8 = parser.value(kodierungOption).compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0;
-    if (parser.isSet(kodierungOption) && !utf8) {
+    a.utf8 = parser.value(kodierungOption).compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0;
+    if (parser.isSet(kodierungOption) && !a.utf8) {
         err << QStringLiteral("--kodierung kennt nur utf-8 (ohne die Angabe: Windows-1252).") << Qt::endl;
         return 2;
     }
+    if (parser.isSet(menueOption))
+        a.menue = parser.value(menueOption);
+    a.name = parser.value(nameOption);
+    a.ziel = parser.value(outputOption);
+    return weiter;
+}
 
-    cli_optionen::Fehlerausgabe boxes(err);
-    const msg::ServiceScope inKraft(boxes);
+// The replies export of the event into a.ziel ("-": standard output).
+void antwortenSchreiben(int fest, const Auftrag &a, QTextStream &out)
+{
+    const QByteArray bytes = gaeste::export_datei(fest, a.utf8);
+    if (a.ziel == QLatin1String("-")) {
+        out.flush();
+        QIODevice *device = out.device();
+        if (device)
+            device->write(bytes);
+        else
+            out << QString::fromUtf8(bytes);
+        return;
+    }
+    QString fehler;
+    if (!export_dateien::speichern(a.ziel, bytes, &fehler))
+        throw AppError(fehler + QStringLiteral(" Die Antworten können nicht exportiert werden."));
+}
 
-    DbSettings login = db_ini::readOrDefaults(db_ini::fileName());
-    if (const int status = cli_optionen::anwenden(parser, login, in, err))
+// Runs the command on the open session. Throws AppError.
+void ausfuehren(const Auftrag &a, QTextStream &out)
+{
+    const QStringList &pos = a.pos;
+    const QString &befehl = a.befehl;
+    int fest = 0;
+    if (befehl != QLatin1String("haushalt")) {
+        const QString festText = pos.at(a.istExport ? 2 : 1);
+        fest = gaeste::fest_suchen(festText);
+        if (fest <= 0)
+            throw AppError(QStringLiteral("Das Fest „%1“ gibt es nicht.").arg(festText));
+    }
+    if (befehl == QLatin1String("menue")) {
+        gaeste::menues_anlegen(fest, pos.at(2).split(QLatin1Char(',')));
+        QStringList namen;
+        for (const gaeste::Menue &m : gaeste::menues(fest))
+            namen << m.name;
+        out << QStringLiteral("Menüs: ") << namen.join(QStringLiteral(", ")) << Qt::endl;
+    } else if (befehl == QLatin1String("antwort")) {
+        gaeste::setze_antworten(fest, a.personen, a.antwort, a.menue);
+        out << QStringLiteral("%1 Gäste: %2").arg(a.personen.size()).arg(gaeste::text(a.antwort)) << Qt::endl;
+    } else if (befehl == QLatin1String("zahlen")) {
+        for (const QString &zeile : gaeste::zahlen_zeilen(gaeste::zahlen(fest)))
+            out << zeile << Qt::endl;
+    } else if (befehl == QLatin1String("haushalt")) {
+        const int pk = gaeste::haushalt_bilden(a.personen, a.name);
+        for (const QString &zeile : gaeste::haushalt(pk).zeilen)
+            out << zeile << Qt::endl;
+    } else {
+        antwortenSchreiben(fest, a, out);
+    }
+}
+
+} // namespace
+
+int gaesteBefehl(const QStringList &arguments, QTextStream &out, QTextStream &err, CliInput &in)
+{
+    QCommandLineParser parser;
+    if (const int status = lesen(arguments, parser, out, err); status != weiter)
         return status;
-    if (!private_server::prepareConnection(login.server))
-        return 1;
-    Tdm_main dm;
-    db_pipe pipe;
-    if (pipe.open_plus(login.user, login.pwd, login.name, login.server) != 0)
-        return 1;
-    const bool schreibt = befehl != QLatin1String("zahlen") && !istExport;
-    if (schreibt && !rechte::canWrite(pipe.get_rollename(login.user))) {
+    Auftrag auftrag;
+    if (const int status = pruefen(parser, auftrag, err); status != weiter)
+        return status;
+
+    cli_optionen::Sitzung sitzung(err);
+    if (const int status = sitzung.oeffnen(parser, in, err))
+        return status;
+    db_pipe &pipe = sitzung.pipe;
+    const bool schreibt = auftrag.befehl != QLatin1String("zahlen") && !auftrag.istExport;
+    if (schreibt && !rechte::canWrite(pipe.get_rollename(sitzung.login.user))) {
         err << QStringLiteral("Mit dem Recht LESEN kann nichts geändert werden.") << Qt::endl;
         pipe.close_db();
         return 1;
     }
     try {
-        int fest = 0;
-        if (befehl != QLatin1String("haushalt")) {
-            const QString festText = pos.at(istExport ? 2 : 1);
-            fest = gaeste::fest_suchen(festText);
-            if (fest <= 0)
-                throw AppError(QStringLiteral("Das Fest „%1“ gibt es nicht.").arg(festText));
-        }
-        if (befehl == QLatin1String("menue")) {
-            gaeste::menues_anlegen(fest, pos.at(2).split(QLatin1Char(',')));
-            QStringList namen;
-            for (const gaeste::Menue &m : gaeste::menues(fest))
-                namen << m.name;
-            out << QStringLiteral("Menüs: ") << namen.join(QStringLiteral(", ")) << Qt::endl;
-        } else if (befehl == QLatin1String("antwort")) {
-            gaeste::setze_antworten(fest, personen, antwort,
-                                    parser.isSet(menueOption) ? std::optional<QString>(parser.value(menueOption))
-                                                              : std::nullopt);
-            out << QStringLiteral("%1 Gäste: %2").arg(personen.size()).arg(gaeste::text(antwort)) << Qt::endl;
-        } else if (befehl == QLatin1String("zahlen")) {
-            for (const QString &zeile : gaeste::zahlen_zeilen(gaeste::zahlen(fest)))
-                out << zeile << Qt::endl;
-        } else if (befehl == QLatin1String("haushalt")) {
-            const int pk = gaeste::haushalt_bilden(personen, parser.value(nameOption));
-            for (const QString &zeile : gaeste::haushalt(pk).zeilen)
-                out << zeile << Qt::endl;
-        } else {
-            const QByteArray bytes = gaeste::export_datei(fest, utf8);
-            const QString ziel = parser.value(outputOption);
-            if (ziel == QLatin1String("-")) {
-                out.flush();
-                QIODevice *device = out.device();
-                if (device)
-                    device->write(bytes);
-                else
-                    out << QString::fromUtf8(bytes);
-            } else {
-                QString fehler;
-                if (!export_dateien::speichern(ziel, bytes, &fehler))
-                    throw AppError(fehler + QStringLiteral(" Die Antworten können nicht exportiert werden."));
-            }
-        }
+        ausfuehren(auftrag, out);
     } catch (const AppError &e) {
         err << e.message() << Qt::endl;
         pipe.close_db();

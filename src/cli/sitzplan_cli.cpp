@@ -7,7 +7,6 @@
 #include "db/db_ini.h"
 #include "db/main_dm.h"
 #include "platform/messages.h"
-#include "platform/private_server.h"
 #include "sitzplan/berichte.h"
 #include "sitzplan/guete.h"
 #include "sitzplan/kueche.h"
@@ -80,19 +79,12 @@ int runSitzplanCli(const QStringList &arguments, QTextStream &out, QTextStream &
         err << QStringLiteral("pdf braucht eine QGuiApplication.") << Qt::endl;
         return 1;
     }
-    cli_optionen::Fehlerausgabe boxes(err);
-    const msg::ServiceScope inKraft(boxes);
-
-    DbSettings login = db_ini::readOrDefaults(db_ini::fileName());
-    if (const int status = cli_optionen::anwenden(parser, login, in, err))
+    cli_optionen::Sitzung sitzung(err);
+    if (const int status = sitzung.oeffnen(parser, in, err))
         return status;
-    // Server "localhost" is the user's private server, started here if need be.
-    if (!private_server::prepareConnection(login.server))
-        return 1;
-    Tdm_main dm;
-    db_pipe pipe;
-    if (pipe.open_plus(login.user, login.pwd, login.name, login.server) != 0)
-        return 1;
+    const DbSettings &login = sitzung.login;
+    db_pipe &pipe = sitzung.pipe;
+    Tdm_main &dm = sitzung.dm;
     sitzplan::Speicher speicher(dm.db_connection());
     QString fehler;
     if (!speicher.tabellenAnlegen(&fehler)) {

@@ -11,16 +11,6 @@
 
 using namespace db_access;
 
-namespace {
-
-// A guest without a date of birth is written with the date value 0.
-QDate birthDate(bool hasDate, const QDate &date)
-{
-    return hasDate ? date : nullDate();
-}
-
-} // namespace
-
 int db_pipe::get_person(int nummer, int &ort_fk, QString &name, QString &vorname, QString &str_name, QString &plz,
                         QString &ortname, QDate &geburtsdatum, int &eintritsjahr, bool &eingeladen, QString &haus_nr,
                         int &anrede_fk, QString &geworben, QString &adr_zusatz, QString &anrede_name, bool &geschenk,
@@ -94,24 +84,9 @@ int db_pipe::up_person(int nummer, const QString &name, const QString &vorname, 
                        int anrede_fk, bool geschenk, bool danke, bool antwort)
 {
     return reported(QStringLiteral(". Personendaten können nicht korrigiert werden."), -1, [&] {
-        QSqlQuery query = prepare(Tdm_main::qry_person_ubdate);
-        query.bindValue(QStringLiteral(":name"), db_rows::textParam(name));
-        query.bindValue(QStringLiteral(":vname"), db_rows::textParam(vorname));
-        query.bindValue(QStringLiteral(":str"), db_rows::textParam(strasse));
-        query.bindValue(QStringLiteral(":ort"), ort_fk);
-        query.bindValue(QStringLiteral(":adrz"), db_rows::textParam(adr_zusatz));
-        query.bindValue(QStringLiteral(":hnr"), db_rows::textParam(haus_nr));
-        query.bindValue(QStringLiteral(":geb_dat"), birthDate(hat_geburtsdatum, geburtsdatum));
-        query.bindValue(QStringLiteral(":ehren"), eingeladen ? 1 : 0);
-        query.bindValue(QStringLiteral(":in_jahr"), eintritsjahr);
-        query.bindValue(QStringLiteral(":werbung"), db_rows::textParam(geworben));
-        query.bindValue(QStringLiteral(":anrede"), anrede_fk);
-        query.bindValue(QStringLiteral(":prn"), nummer);
-        query.bindValue(QStringLiteral(":geschenk"), geschenk ? 1 : 0);
-        query.bindValue(QStringLiteral(":danke"), danke ? 1 : 0);
-        query.bindValue(QStringLiteral(":antwort"), antwort ? 1 : 0);
         Transaction transaction;
-        exec(query);
+        gast_zeile::aendern(nummer, {strasse, ort_fk, name, vorname, hat_geburtsdatum, geburtsdatum, eintritsjahr,
+                                     eingeladen, anrede_fk, haus_nr, geworben, adr_zusatz, geschenk, danke, antwort});
         transaction.commit();
         return nummer;
     });

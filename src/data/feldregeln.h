@@ -18,6 +18,10 @@ struct Regel
     int laenge;       // characters the column holds
 };
 
+// Bytes of UTF-8 a text column (the guest's remark) holds: the server
+// counts its length in bytes, not characters.
+inline constexpr int text_bytes = 65535;
+
 // Characters as the server counts them in a utf8mb4 column: an emoji is one,
 // not two UTF-16 units.
 qsizetype zeichen(QStringView text);

@@ -5,6 +5,7 @@
 #include "db_access.h"
 #include "db_rows.h"
 #include "feldregeln.h"
+#include "gast_zeile.h"
 #include "output/adress_format.h"
 #include "output/export_dateien.h"
 #include "platform/messages.h"
@@ -34,6 +35,13 @@ QDate kindGrenze()
 
 // The age group of p as SQL ('E' or 'K'); binds :grenze.
 const QString gruppeSql = QStringLiteral("coalesce(p.altersgruppe, if(p.geburtsdatum > :grenze, 'K', 'E'))");
+
+// The free text of a guest's needs fits its column, counted as the server counts.
+void ernaehrung_pruefen(const QString &text)
+{
+    if (const int laenge = feldregeln::laenge("person", "ernaehrung"); feldregeln::zeichen(text) > laenge)
+        throw AppError(QStringLiteral("Die Ernährung ist länger als %1 Zeichen.").arg(laenge));
+}
 
 QString liste(const QList<int> &keys)
 {
@@ -300,17 +308,31 @@ bool sitzplanDa()
 
 } // namespace
 
+namespace {
+
+// A reply's stored code and its word.
+struct AntwortName
+{
+    Antwort antwort;
+    char code;
+    const char *wort;
+};
+constexpr AntwortName antwortNamen[] = {
+    {Antwort::offen, 'O', "offen"}, {Antwort::zugesagt, 'Z', "zugesagt"}, {Antwort::abgesagt, 'A', "abgesagt"}};
+
+const AntwortName &name_von(Antwort a)
+{
+    for (const AntwortName &n : antwortNamen)
+        if (n.antwort == a)
+            return n;
+    return antwortNamen[0];
+}
+
+} // namespace
+
 QChar code(Antwort a)
 {
-    switch (a) {
-    case Antwort::zugesagt:
-        return QLatin1Char('Z');
-    case Antwort::abgesagt:
-        return QLatin1Char('A');
-    case Antwort::offen:
-        break;
-    }
-    return QLatin1Char('O');
+    return QLatin1Char(name_von(a).code);
 }
 
 Antwort aus_code(const QString &s)
@@ -321,15 +343,7 @@ Antwort aus_code(const QString &s)
 
 QString text(Antwort a)
 {
-    switch (a) {
-    case Antwort::zugesagt:
-        return QStringLiteral("zugesagt");
-    case Antwort::abgesagt:
-        return QStringLiteral("abgesagt");
-    case Antwort::offen:
-        break;
-    }
-    return QStringLiteral("offen");
+    return QString::fromLatin1(name_von(a).wort);
 }
 
 bool aus_text(const QString &wort, Antwort *a)
@@ -530,19 +544,10 @@ int begleitung_anlegen(int gast)
         rein.bindValue(QStringLiteral(":p"), gast);
         exec(rein);
     }
-    const QString name =
-        QString(QStringLiteral("Begleitung von ") + verbunden({host.value(2).toString(), host.value(3).toString()}))
-            .left(feldregeln::laenge("person", "name"));
-    QSqlQuery ein = prepare(QStringLiteral("insert into person (ort_fk, anrede_fk, name, haushalt_fk, begleitung_von, "
-                                           "eingeladen) values (:ort, :anrede, :name, :h, :von, :ein)"));
-    ein.bindValue(QStringLiteral(":ort"), host.value(0));
-    ein.bindValue(QStringLiteral(":anrede"), host.value(1));
-    ein.bindValue(QStringLiteral(":name"), name);
-    ein.bindValue(QStringLiteral(":h"), haushalt);
-    ein.bindValue(QStringLiteral(":von"), gast);
-    ein.bindValue(QStringLiteral(":ein"), host.value(6));
-    exec(ein);
-    const int pk = ein.lastInsertId().toInt();
+    const int pk = gast_zeile::begleitung_einfuegen(
+        {host.value(0), host.value(1),
+         QStringLiteral("Begleitung von ") + verbunden({host.value(2).toString(), host.value(3).toString()}), haushalt,
+         gast, host.value(6)});
     QSqlQuery feste = prepare(QStringLiteral("insert into ordnung (PERSON_FK, STIMME_FK) select :neu, STIMME_FK from "
                                              "ordnung where PERSON_FK = :von"));
     feste.bindValue(QStringLiteral(":neu"), pk);
@@ -597,8 +602,9 @@ int menues_anlegen(int fest, const QStringList &namen)
         const QString name = roh.trimmed();
         if (name.isEmpty())
             continue;
-        if (name.size() > 30)
-            throw AppError(QStringLiteral("Der Name des Menüs \"%1\" ist länger als 30 Zeichen.").arg(name));
+        if (const int laenge = feldregeln::laenge("menue", "name"); feldregeln::zeichen(name) > laenge)
+            throw AppError(
+                QStringLiteral("Der Name des Menüs \"%1\" ist länger als %2 Zeichen.").arg(name).arg(laenge));
         // The key says whether the event has it already, also when a second
         // planner adds the same meal at this moment.
         QSqlQuery q = prepare(QStringLiteral("insert into menue (fest_fk, name) values (:f, :n) "
@@ -628,8 +634,7 @@ void setze_allergene(int person, const QList<int> &liste_neu, const QString &ern
     for (int a : liste_neu)
         if (a < 1 || a > 14)
             throw AppError(QStringLiteral("Allergen %1 gibt es nicht (1 bis 14).").arg(a));
-    if (ernaehrung.size() > 200)
-        throw AppError(QStringLiteral("Die Ernährung ist länger als 200 Zeichen."));
+    ernaehrung_pruefen(ernaehrung);
     Transaction t;
     alle_da({person});
     QSqlQuery weg = prepare(QStringLiteral("delete from person_allergen where person_fk = :p"));
@@ -670,8 +675,7 @@ void setze_bedarf(int person, const Bedarf &gelesen, const Bedarf &neu)
     for (int a : neu.allergene)
         if (a < 1 || a > 14)
             throw AppError(QStringLiteral("Allergen %1 gibt es nicht (1 bis 14).").arg(a));
-    if (neu.ernaehrung.trimmed().size() > 200)
-        throw AppError(QStringLiteral("Die Ernährung ist länger als 200 Zeichen."));
+    ernaehrung_pruefen(neu.ernaehrung.trimmed());
     Transaction t;
     alle_da({person});
     // Only what this save changes, and only where it still holds what was
@@ -775,17 +779,6 @@ void uebernimm(AntwortStand &ziel, const AntwortStand &von, int i)
     }
 }
 
-AntwortStand lies_stand(int person, int fest)
-{
-    QSqlQuery q = prepare(QStringLiteral("select ") + antwortSpalten +
-                          QStringLiteral(" from (select 1) x left join antwort a on a.person_fk = :p and a.fest_fk = :f"));
-    q.bindValue(QStringLiteral(":p"), person);
-    q.bindValue(QStringLiteral(":f"), fest);
-    exec(q);
-    q.next();
-    return stand_aus(q, person, fest);
-}
-
 } // namespace
 
 Ergebnis speichere_antwort(const AntwortStand &gelesen_in, const AntwortStand &neu_in)
@@ -851,7 +844,7 @@ Ergebnis speichere_antwort(const AntwortStand &gelesen_in, const AntwortStand &n
                 return e;
             }
             // Someone else was first: what he changed that this save changes too.
-            const AntwortStand aktuell = lies_stand(neu.person, neu.fest);
+            const AntwortStand aktuell = lies_antwort(neu.person, neu.fest);
             t.commit();
             QStringList kollisionen;
             for (int i : offen)
@@ -891,6 +884,16 @@ Ergebnis speichere_antwort(const AntwortStand &gelesen_in, const AntwortStand &n
 
 namespace {
 
+// Refuses a bulk change (AppError) when anders names guests another planner
+// changed since the list was read.
+void nicht_wie_gelesen(const QStringList &anders)
+{
+    if (!anders.isEmpty())
+        throw AppError(QStringLiteral("Inzwischen an anderer Stelle geändert: %1; nichts geändert. Die Liste zeigt "
+                                      "jetzt den neuen Stand.")
+                           .arg(anders.join(QStringLiteral(", "))));
+}
+
 // Refuses (AppError) when a guest of gelesen holds another reply than the
 // list showed and than the one being set. The rows are locked until the
 // transaction ends, so no planner changes them between this look and the write.
@@ -922,10 +925,7 @@ void wie_gelesen(int fest, const Gelesen &gelesen, Antwort antwort)
     for (auto i = gelesen.cbegin(); i != gelesen.cend(); ++i)
         if (i.value() != 0 && !da.contains(i.key()))
             anders << QStringLiteral("%1 (nicht mehr auf der Liste)").arg(gastName(i.key()));
-    if (!anders.isEmpty())
-        throw AppError(QStringLiteral("Inzwischen an anderer Stelle geändert: %1; nichts geändert. Die Liste zeigt "
-                                      "jetzt den neuen Stand.")
-                           .arg(anders.join(QStringLiteral(", "))));
+    nicht_wie_gelesen(anders);
 }
 
 } // namespace
@@ -1239,10 +1239,7 @@ void setze_menue(int fest, const QList<int> &eingabe, int menue, const QHash<int
             if (jetzt != gelesen.value(g.value(0).toInt()) && jetzt != menue)
                 anders << QStringLiteral("%1 (jetzt %2)").arg(g.value(2).toString(), menueName(jetzt));
         }
-        if (!anders.isEmpty())
-            throw AppError(QStringLiteral("Inzwischen an anderer Stelle geändert: %1; nichts geändert. Die Liste zeigt "
-                                          "jetzt den neuen Stand.")
-                               .arg(anders.join(QStringLiteral(", "))));
+        nicht_wie_gelesen(anders);
     }
     QSqlQuery q = prepare(QStringLiteral("insert into antwort (person_fk, fest_fk, menue_fk) select o.PERSON_FK, "
                                          "o.STIMME_FK, :m from ordnung o where o.STIMME_FK = :f and o.PERSON_FK in (%1) "

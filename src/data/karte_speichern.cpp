@@ -139,10 +139,10 @@ QString gespeichert_als(const QString &bemerkung)
     return QString(bemerkung).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
 }
 
-// A text column holds 65535 bytes of the stored form, the added CRs included.
+// A text column holds its bytes of the stored form, the added CRs included.
 bool zu_lang(const QString &bemerkung)
 {
-    return gespeichert_als(bemerkung).toUtf8().size() > 65535;
+    return gespeichert_als(bemerkung).toUtf8().size() > feldregeln::text_bytes;
 }
 
 std::optional<Abweisung> pruefe_person(const Person &p, bool mit_nummern)
@@ -209,11 +209,6 @@ void schreibe_nummern(const QList<Nummer> &nummern, int person_nr)
             ausgefuehrt(Tdm_main::qry_telefon_in, {{":nummer_art", n.art_id}, {":person", person_nr}, {":nummer", n.text}});
         });
     }
-}
-
-QVariant geburt(const Person &p)
-{
-    return p.hat_geburt ? p.geburt : nullDate();
 }
 
 // The events as the card changed them since it read them: only the
@@ -357,9 +352,18 @@ QVariant geburt_wert(const Person &p)
     return QVariant(p.hat_geburt && p.geburt.isValid() ? p.geburt : QDate());
 }
 
-// The guest's row: every field of the two pages, the read value beside the typed one.
+gast_zeile::Werte zeilen_werte(const Person &p)
+{
+    return {p.strasse,   p.ort_id,     p.name,    p.vorname, p.hat_geburt, p.geburt, jahr_wert(p.jahr), p.ehren,
+            p.anrede_id, p.hausnummer, p.werbung, p.zusatz,  p.einladung,  p.danke,  p.antwort};
+}
+
+// The guest's row: every field of the two pages, the read value beside the
+// typed one, and what the row's writer stores for it.
 Geplant person_zeile(const Person &p)
 {
+    const gast_zeile::Werte werte = zeilen_werte(p);
+    const auto schreiben = [&](const char *spalte) { return gast_zeile::wert(werte, QLatin1String(spalte)); };
     const Person *g = p.gelesen.get();
     const auto gel = [g](auto wert) { return g ? QVariant(wert(*g)) : QVariant(); };
     Geplant z;
@@ -368,12 +372,12 @@ Geplant person_zeile(const Person &p)
     z.weg = QStringLiteral("Die Person wurde inzwischen an anderer Stelle gelöscht");
     const auto text = [&](const char *spalte, const QString &name, QString Person::*m, Feld kf) {
         z.zeile.felder << feld(QLatin1String(spalte), name, gel([m](const Person &x) { return x.*m; }), p.*m, alsZeile,
-                               {}, db_rows::textParam(p.*m));
+                               {}, schreiben(spalte));
         z.felder << kf;
     };
     const auto haken = [&](const char *spalte, const QString &name, bool Person::*m) {
         z.zeile.felder << feld(QLatin1String(spalte), name, gel([m](const Person &x) { return x.*m; }), p.*m, alsBool,
-                               jaNein, QVariant(p.*m ? 1 : 0));
+                               jaNein, schreiben(spalte));
         z.felder << Feld::keins;
     };
     text("name", QStringLiteral("Der Name"), &Person::name, Feld::name);
@@ -385,18 +389,21 @@ Geplant person_zeile(const Person &p)
     z.zeile.felder << feld(QStringLiteral("ort_fk"), QStringLiteral("Der Ort"),
                            gel([](const Person &x) { return x.ort_id; }), p.ort_id, alsZahl,
                            nachgeschlagen(QStringLiteral("select concat_ws(' ', plz, ortname) from ort "
-                                                         "where ort_pk = :key")));
+                                                         "where ort_pk = :key")),
+                           schreiben("ort_fk"));
     z.felder << Feld::ort;
     z.zeile.felder << feld(QStringLiteral("anrede_fk"), QStringLiteral("Die Anrede"),
                            gel([](const Person &x) { return x.anrede_id; }), p.anrede_id, alsZahl,
-                           nachgeschlagen(QStringLiteral("select anrede_name from anrede where anrede_pk = :key")));
+                           nachgeschlagen(QStringLiteral("select anrede_name from anrede where anrede_pk = :key")),
+                           schreiben("anrede_fk"));
     z.felder << Feld::anrede;
     z.zeile.felder << feld(QStringLiteral("geburtsdatum"), QStringLiteral("Das Geburtsdatum"),
                            gel([](const Person &x) { return geburt_wert(x); }), geburt_wert(p), alsGeburt, datumText,
-                           geburt(p));
+                           schreiben("geburtsdatum"));
     z.felder << Feld::keins;
     z.zeile.felder << feld(QStringLiteral("eintritsjahr"), QStringLiteral("Das Jahr des ersten Treffens"),
-                           gel([](const Person &x) { return jahr_wert(x.jahr); }), jahr_wert(p.jahr), alsZahl);
+                           gel([](const Person &x) { return jahr_wert(x.jahr); }), jahr_wert(p.jahr), alsZahl, {},
+                           schreiben("eintritsjahr"));
     z.felder << Feld::jahr;
     haken("eingeladen", QStringLiteral("Das Feld \"Zum Essen eingeladen\""), &Person::ehren);
     haken("geschenk", QStringLiteral("Das Feld \"Einladung versendet\""), &Person::einladung);
@@ -769,9 +776,7 @@ Ergebnis speichere_person(const Person &p, bool mit_nummern)
     QString naechster;
     const bool ok = als_einheit(std::function<bool()>(neu_gespeichert), [&] {
         schritt(QStringLiteral(". Personendaten können nicht eingetragen werden."), [&] {
-            person_nr = gast_zeile::einfuegen({p.strasse, p.ort_id, p.name, p.vorname, p.hat_geburt, p.geburt,
-                                               jahr_wert(p.jahr), p.ehren, p.anrede_id, p.hausnummer, p.werbung,
-                                               p.zusatz, p.einladung, p.danke, p.antwort});
+            person_nr = gast_zeile::einfuegen(zeilen_werte(p));
             if (person_nr < 1)
                 throw DbError(QStringLiteral("Keine neue Personennummer"));
             naechster = QStringLiteral("Der neue Gast hätte die Nummer %1 bekommen: bitte suchen Sie ihn in der "

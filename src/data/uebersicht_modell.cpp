@@ -212,12 +212,24 @@ void GaesteModell::laden()
     endResetModel();
 }
 
-int GaesteModell::festIndex() const
+int GaesteModell::festIndex(int festPk) const
 {
     for (int i = 0; i < m_feste.size(); ++i)
-        if (m_feste.at(i).pk == m_fest)
+        if (m_feste.at(i).pk == festPk)
             return i;
     return -1;
+}
+
+std::vector<int> GaesteModell::gewaehlt(const QList<int> &personen, bool mitBegleitung) const
+{
+    const QSet<int> keys(personen.cbegin(), personen.cend());
+    std::vector<int> result;
+    for (size_t g = 0; g < m_gaeste.size(); ++g) {
+        const Gast &x = m_gaeste[g];
+        if (keys.contains(x.pk) || (mitBegleitung && x.begleitung && keys.contains(x.wirt)))
+            result.push_back(int(g));
+    }
+    return result;
 }
 
 bool GaesteModell::passt(int g) const
@@ -548,34 +560,21 @@ QList<int> GaesteModell::personen(const QList<int> &zeilen) const
 QHash<int, char> GaesteModell::antwortenGelesen(const QList<int> &personen, int festPk) const
 {
     QHash<int, char> result;
-    int e = -1;
-    for (int i = 0; i < m_feste.size(); ++i)
-        if (m_feste.at(i).pk == festPk)
-            e = i;
-    if (e < 0)
-        return result;
-    const QSet<int> gewaehlt(personen.cbegin(), personen.cend());
-    for (size_t g = 0; g < m_gaeste.size(); ++g) {
-        const Gast &x = m_gaeste[g];
-        if (gewaehlt.contains(x.pk) || (x.begleitung && gewaehlt.contains(x.wirt)))
-            result.insert(x.pk, code(int(g), e));
-    }
+    const int e = festIndex(festPk);
+    if (e >= 0)
+        for (int g : gewaehlt(personen, true))
+            result.insert(m_gaeste[size_t(g)].pk, code(g, e));
     return result;
 }
 
 QHash<int, int> GaesteModell::menuesGelesen(const QList<int> &personen, int festPk) const
 {
     QHash<int, int> result;
-    int e = -1;
-    for (int i = 0; i < m_feste.size(); ++i)
-        if (m_feste.at(i).pk == festPk)
-            e = i;
-    if (e < 0)
-        return result;
-    const QSet<int> gewaehlt(personen.cbegin(), personen.cend());
-    for (size_t g = 0; g < m_gaeste.size(); ++g)
-        if (gewaehlt.contains(m_gaeste[g].pk) && code(int(g), e) != 0)
-            result.insert(m_gaeste[g].pk, menue(int(g), e));
+    const int e = festIndex(festPk);
+    if (e >= 0)
+        for (int g : gewaehlt(personen, false))
+            if (code(g, e) != 0)
+                result.insert(m_gaeste[size_t(g)].pk, menue(g, e));
     return result;
 }
 

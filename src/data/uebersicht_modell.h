@@ -101,7 +101,11 @@ private:
     void neuAufbauen();
     QString text(int zeile, int spalte) const;
     QString gastText(int g, int spalte) const;
-    int festIndex() const;
+    int festIndex() const { return festIndex(m_fest); }
+    // The column of the event festPk in the reply and meal codes, -1 when the list has none.
+    int festIndex(int festPk) const;
+    // The indices of these guests, and of their companions too where mitBegleitung.
+    std::vector<int> gewaehlt(const QList<int> &personen, bool mitBegleitung) const;
 
     Ansicht m_ansicht = Ansicht::gaeste;
     int m_fest = 0;

@@ -41,6 +41,7 @@ private slots:
     void bulkRepliesAsRead();
     void mealsAreUniquePerEvent();
     void allergensRefusedOutOfRange();
+    void lengthsCountedAsTheServer();
     void needsOfASecondPlannerStay_data();
     void needsOfASecondPlannerStay();
     void secondPlannerMeanwhile_data();
@@ -432,6 +433,26 @@ void TestGaeste::allergensRefusedOutOfRange()
     QVERIFY_THROWS_EXCEPTION(AppError, gaeste::setze_allergene(a, {1}, QString(201, 'x')));
     QCOMPARE(m_db->value("select group_concat(allergen) from person_allergen"), "3");
     QCOMPARE(m_db->value("select ernaehrung from person"), "kein Alkohol");
+}
+
+// An emoji is one character in the column, two UTF-16 units in the program:
+// a meal of 30 and needs of 200 fit whole, one more is refused.
+void TestGaeste::lengthsCountedAsTheServer()
+{
+    const auto emoji = [](int n) {
+        QString s;
+        for (int i = 0; i < n; ++i)
+            s += QString::fromUcs4(U"\U0001F37D", 1);
+        return s;
+    };
+    QCOMPARE(gaeste::menues_anlegen(1, {emoji(30)}), 1);
+    QCOMPARE(m_db->value("select name from menue where fest_fk = 1"), emoji(30));
+    QVERIFY_THROWS_EXCEPTION(AppError, gaeste::menues_anlegen(1, {emoji(31)}));
+    const int a = guest("Herr|Max|Müller");
+    gaeste::setze_allergene(a, {}, emoji(200));
+    QCOMPARE(m_db->value("select ernaehrung from person"), emoji(200));
+    QVERIFY_THROWS_EXCEPTION(AppError, gaeste::setze_allergene(a, {}, emoji(201)));
+    QCOMPARE(m_db->value("select char_length(ernaehrung) from person"), "200");
 }
 
 namespace {

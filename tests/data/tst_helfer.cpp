@@ -11,6 +11,7 @@
 #include "platform/private_server.h"
 #include "platform/sharing.h"
 #include "sitzplan/speicher.h"
+#include "teilen_fixture.h"
 #include "test_env.h"
 
 #include <QDir>
@@ -25,22 +26,6 @@
 #include <memory>
 
 namespace {
-
-int cli(const QStringList &args, QString *out = nullptr, QString *err = nullptr)
-{
-    QString o, e;
-    QTextStream os(&o), es(&e);
-    const int status = runCli(QStringList{"gastwerk-cli"} + args, os, es);
-    os.flush();
-    es.flush();
-    if (out)
-        *out = o;
-    if (err)
-        *err = e;
-    if (status != 0)
-        qInfo().noquote() << "gastwerk-cli" << args.join(' ') << "->" << status << o << e;
-    return status;
-}
 
 // Standard input as a script gives it.
 class ScriptedInput : public CliInput
@@ -75,7 +60,7 @@ QString takeOver(const QString &user)
 
 } // namespace
 
-class TestHelfer : public QObject
+class TestHelfer : public QObject, private TeilenFixture
 {
     Q_OBJECT
 
@@ -163,34 +148,16 @@ private:
                               .arg(user));
     }
 
-    std::unique_ptr<QTemporaryDir> m_base;
-    std::unique_ptr<TempHome> m_home;
-    std::unique_ptr<FakeMessages> m_messages;
-    QByteArray m_savedSocket;
-    QString m_address;
-    int m_port = 0;
     int m_counter = 0;
 };
 
 void TestHelfer::initTestCase()
 {
-    // Short: a socket path has room for 107 bytes.
-    m_base = std::make_unique<QTemporaryDir>("/tmp/gwh-XXXXXX");
-    QVERIFY(m_base->isValid());
-    m_home = std::make_unique<TempHome>();
-    m_messages = std::make_unique<FakeMessages>();
-    // A loopback address of its own, so tests of others running at once do
-    // not meet ours.
-    m_address = QStringLiteral("127.0.%1.%2")
-                    .arg(QRandomGenerator::global()->bounded(1, 250))
-                    .arg(QRandomGenerator::global()->bounded(2, 250));
-    m_port = sharing::freePort(m_address, 3306);
-    QVERIFY(m_port > 0);
+    QVERIFY(anfangen("/tmp/gwh-XXXXXX"));
     QCOMPARE(cli({"teilen", "ein", "--ordner", folder(), "--schnell", "--adresse", m_address, "--port",
                   QString::number(m_port)}),
              0);
-    m_savedSocket = qgetenv("MYSQL_UNIX_PORT");
-    qputenv("MYSQL_UNIX_PORT", QFile::encodeName(private_server::Place{folder()}.socket()));
+    socketSetzen(private_server::Place{folder()}.socket());
 }
 
 void TestHelfer::cleanupTestCase()
@@ -199,11 +166,7 @@ void TestHelfer::cleanupTestCase()
     m_messages.reset();
     if (m_base)
         private_server::stop(folder());
-    if (m_savedSocket.isNull())
-        qunsetenv("MYSQL_UNIX_PORT");
-    else
-        qputenv("MYSQL_UNIX_PORT", m_savedSocket);
-    m_home.reset();
+    aufhoeren();
 }
 
 QString TestHelfer::newDatabase()

@@ -3,6 +3,7 @@
 // thanked, all or none, also when the connection dies before the commit or
 // another planner got there first.
 
+#include "datei_fixture.h"
 #include "export_fixture.h"
 #include "fake_messages.h"
 #include "pdf_reader.h"
@@ -87,28 +88,13 @@ QString verdankt(TestDatabase &db)
 
 } // namespace
 
-class TstDruckAuftraege : public QObject
+class TstDruckAuftraege : public QObject, private DateiFixture
 {
     Q_OBJECT
 
-private:
-    std::unique_ptr<TempHome> m_home;
-    std::unique_ptr<FakeMessages> m_messages;
-    std::unique_ptr<QTemporaryDir> m_dir;
-
 private slots:
-    void init()
-    {
-        m_home = std::make_unique<TempHome>();
-        m_messages = std::make_unique<FakeMessages>();
-        m_dir = std::make_unique<QTemporaryDir>();
-    }
-    void cleanup()
-    {
-        m_messages.reset();
-        m_dir.reset();
-        m_home.reset();
-    }
+    void init() { anfangen(); }
+    void cleanup() { aufhoeren(); }
 
     void guestListOneRowPerGuest()
     {

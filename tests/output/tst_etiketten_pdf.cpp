@@ -5,6 +5,7 @@
 // lies in the window of its format.
 
 #include "../data/guest_fixture.h"
+#include "datei_fixture.h"
 #include "fake_messages.h"
 #include "pdf_reader.h"
 #include "test_env.h"
@@ -119,28 +120,13 @@ bool gaesteAnlegen(TestDatabase &db, int anzahl)
 
 } // namespace
 
-class TstEtikettenPdf : public QObject
+class TstEtikettenPdf : public QObject, private DateiFixture
 {
     Q_OBJECT
 
-private:
-    std::unique_ptr<TempHome> m_home;
-    std::unique_ptr<FakeMessages> m_messages;
-    std::unique_ptr<QTemporaryDir> m_dir;
-
 private slots:
-    void init()
-    {
-        m_home = std::make_unique<TempHome>();
-        m_messages = std::make_unique<FakeMessages>();
-        m_dir = std::make_unique<QTemporaryDir>();
-    }
-    void cleanup()
-    {
-        m_messages.reset();
-        m_dir.reset();
-        m_home.reset();
-    }
+    void init() { anfangen(); }
+    void cleanup() { aufhoeren(); }
 
     void labelsInTheirCells_data()
     {

@@ -13,6 +13,7 @@
 #include "fake_mysql_server.h"
 #include "platform/private_server.h"
 #include "platform/sharing.h"
+#include "teilen_fixture.h"
 #include "test_env.h"
 
 #include <QAction>
@@ -34,22 +35,6 @@
 namespace {
 
 const QString schema = QStringLiteral("fest");
-
-int cli(const QStringList &args, QString *out = nullptr, QString *err = nullptr)
-{
-    QString o, e;
-    QTextStream os(&o), es(&e);
-    const int status = runCli(QStringList{"gastwerk-cli"} + args, os, es);
-    os.flush();
-    es.flush();
-    if (out)
-        *out = o;
-    if (err)
-        *err = e;
-    if (status != 0)
-        qInfo().noquote() << "gastwerk-cli" << args.join(' ') << "->" << status << o << e;
-    return status;
-}
 
 struct ClientResult
 {
@@ -147,7 +132,7 @@ bool certificateOf(const QString &authority, const QString &folder, const QStrin
 
 } // namespace
 
-class TestTeilen : public QObject
+class TestTeilen : public QObject, private TeilenFixture
 {
     Q_OBJECT
 
@@ -208,29 +193,11 @@ private:
     // Invites, accepts through gastwerk-cli --einladung in a home of its own.
     bool inviteAndAccept(const QString &name, const QString &level, helfer::Invitation *invitation,
                          DbSettings *settings);
-
-    std::unique_ptr<QTemporaryDir> m_base;
-    std::unique_ptr<TempHome> m_home;
-    std::unique_ptr<FakeMessages> m_messages;
-    QByteArray m_savedSocket;
-    QString m_address;
-    int m_port = 0;
 };
 
 void TestTeilen::initTestCase()
 {
-    // Short: a socket path has room for 107 bytes.
-    m_base = std::make_unique<QTemporaryDir>("/tmp/gwt-XXXXXX");
-    QVERIFY(m_base->isValid());
-    m_home = std::make_unique<TempHome>();
-    m_messages = std::make_unique<FakeMessages>();
-    // A loopback address of its own, so tests of others running at once do
-    // not meet ours.
-    m_address = QStringLiteral("127.0.%1.%2")
-                    .arg(QRandomGenerator::global()->bounded(1, 250))
-                    .arg(QRandomGenerator::global()->bounded(2, 250));
-    m_port = sharing::freePort(m_address, 3306);
-    QVERIFY(m_port > 0);
+    QVERIFY(anfangen("/tmp/gwt-XXXXXX"));
 
     QString out;
     QCOMPARE(cli(shareArgs("a"), &out), 0);
@@ -238,8 +205,7 @@ void TestTeilen::initTestCase()
 
     // The guests' database on that server, made by the program as root
     // through the socket.
-    m_savedSocket = qgetenv("MYSQL_UNIX_PORT");
-    qputenv("MYSQL_UNIX_PORT", QFile::encodeName(private_server::Place{folder("a")}.socket()));
+    socketSetzen(private_server::Place{folder("a")}.socket());
     QCOMPARE(cli({"create-db", schema}), 0);
     for (const QString &sql :
          {"INSERT INTO fest.stimme (art_stimme) VALUES ('Hochzeit')",
@@ -259,11 +225,7 @@ void TestTeilen::cleanupTestCase()
         private_server::stop(folder("c"));
         private_server::stop(folder("d"));
     }
-    if (m_savedSocket.isNull())
-        qunsetenv("MYSQL_UNIX_PORT");
-    else
-        qputenv("MYSQL_UNIX_PORT", m_savedSocket);
-    m_home.reset();
+    aufhoeren();
 }
 
 bool TestTeilen::inviteAndAccept(const QString &name, const QString &level, helfer::Invitation *invitation,

@@ -301,7 +301,7 @@ QList<Eintrag> gaeste(const import_dateien::Tabelle &tabelle, const Zuordnung &z
                 break;
             case Feld::Haushalt:
                 g.haushalt = v;
-                laenge(v, 100, QStringLiteral("Haushalt"));
+                laenge(v, laengen.haushalt, QStringLiteral("Haushalt"));
                 break;
             case Feld::Altersgruppe: {
                 const QString f = falte(v);
@@ -338,7 +338,7 @@ QList<Eintrag> gaeste(const import_dateien::Tabelle &tabelle, const Zuordnung &z
             }
             case Feld::Ernaehrung:
                 g.ernaehrung = v;
-                laenge(v, 200, QStringLiteral("Ernährung"));
+                laenge(v, laengen.ernaehrung, QStringLiteral("Ernährung"));
                 break;
             case Feld::Zusage:
                 if (!v.isEmpty()) {
@@ -351,7 +351,7 @@ QList<Eintrag> gaeste(const import_dateien::Tabelle &tabelle, const Zuordnung &z
                 break;
             case Feld::Menue:
                 g.menue = v;
-                laenge(v, 30, QStringLiteral("Menü"));
+                laenge(v, laengen.menue, QStringLiteral("Menü"));
                 break;
             }
         }
@@ -370,9 +370,8 @@ QList<Eintrag> gaeste(const import_dateien::Tabelle &tabelle, const Zuordnung &z
         laenge(g.geworben, laengen.geworben, QStringLiteral("Bekannt durch"));
         laenge(g.ort, laengen.ortname, QStringLiteral("Ort"));
         laenge(g.anrede, laengen.anrede, QStringLiteral("Anrede"));
-        // A text column holds 65535 bytes, not characters.
-        if (g.bemerkung.toUtf8().size() > 65535)
-            gruende << QStringLiteral("Bemerkung ist länger als 65535 Bytes");
+        if (g.bemerkung.toUtf8().size() > feldregeln::text_bytes)
+            gruende << QStringLiteral("Bemerkung ist länger als %1 Bytes").arg(feldregeln::text_bytes);
         if (laengen.plz_zahl && !g.plz.isEmpty()) {
             static const QRegularExpression ziffern(QStringLiteral("^\\d{1,9}$"));
             if (!ziffern.match(g.plz).hasMatch())

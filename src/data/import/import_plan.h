@@ -104,7 +104,9 @@ struct Laengen
         adr_zusatz = feldregeln::laenge("person", "adr_zusatz"), geworben = feldregeln::laenge("person", "geworben"),
         nummer = feldregeln::laenge("telefon", "nummer"), ortname = feldregeln::laenge("ort", "ortname"),
         plz = feldregeln::laenge("ort", "plz"), anrede = feldregeln::laenge("anrede", "anrede_name"),
-        art = feldregeln::laenge("nummer", "art_nummer"), fest = feldregeln::laenge("stimme", "art_stimme");
+        art = feldregeln::laenge("nummer", "art_nummer"), fest = feldregeln::laenge("stimme", "art_stimme"),
+        haushalt = feldregeln::laenge("haushalt", "name"), ernaehrung = feldregeln::laenge("person", "ernaehrung"),
+        menue = feldregeln::laenge("menue", "name");
     bool plz_zahl = false; // ort.plz holds numbers only
 };
 QList<Eintrag> gaeste(const import_dateien::Tabelle &tabelle, const import_zuordnung::Zuordnung &zuordnung,
