@@ -7,6 +7,7 @@
 #include "card/dlg_name.h"
 #include "card/f_karteikarte.h"
 #include "card/kat_zuordnen.h"
+#include "fake_dialogs.h"
 #include "fake_messages.h"
 #include "masterdata/import_commands.h"
 #include "masterdata/import_dlg.h"
@@ -268,7 +269,8 @@ void TestAppHelp::helpButtonsReachTheViewer()
         QVERIFY(datei.open(QIODevice::WriteOnly));
         datei.write("Name;Vorname\nMeier;Anna\n");
         datei.close();
-        import_commands::setAuswahl([&datei](QWidget *) { return datei.fileName(); });
+        FakeDialogs dialogs;
+        dialogs.answerFile(datei.fileName());
         QTimer::singleShot(0, m_form.get(), [&] {
             auto *dialog = qobject_cast<Tdlg_import *>(QApplication::activeModalWidget());
             QVERIFY(dialog);
@@ -279,7 +281,6 @@ void TestAppHelp::helpButtonsReachTheViewer()
             dialog->reject();
         });
         m_form->action(QStringLiteral("acm_import"))->trigger();
-        import_commands::setAuswahl({});
     }
     QCOMPARE(seen, context);
     QVERIFY(ownedByDialog);
