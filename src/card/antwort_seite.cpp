@@ -1,8 +1,8 @@
 #include "card/antwort_seite.h"
 
-#include "card/card_dialogs.h"
 #include "card/f_karteikarte.h"
 #include "data/db_access.h"
+#include "platform/dialogs.h"
 #include "platform/messages.h"
 
 #include <QCheckBox>
@@ -349,7 +349,7 @@ void AntwortSeite::anschriftBearbeiten()
     connect(knoepfe, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     connect(knoepfe, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(knoepfe);
-    if (card::runDialog(dialog) != QDialog::Accepted)
+    if (dlg::run(dialog) != QDialog::Accepted)
         return;
     const QString text = zeilen->toPlainText().trimmed();
     if (text.size() > 300) {

@@ -56,13 +56,14 @@ QString saveFileUnconfirmed(QWidget *parent, const QString &caption, const QStri
     return file(Kind::SaveFile, parent, caption, proposal, filter, false);
 }
 
-bool print(QWidget *parent, QPrinter &printer, int pages)
+bool print(QWidget *parent, QPrinter &printer, int pages, bool twoSided)
 {
     Request request;
     request.kind = Kind::Print;
     request.parent = parent;
     request.printer = &printer;
     request.pages = pages;
+    request.twoSided = twoSided;
     return service().show(request).accepted;
 }
 

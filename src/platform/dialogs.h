@@ -72,9 +72,12 @@ struct Request
     QStringList items;
     int current = 0;
     // Print and PrinterSetup: the printer the dialog sets up; Print: the
-    // report's sheets, offered as the page range.
+    // report's sheets, offered as the page range, and whether it asks for
+    // two-sided printing flipped on the short edge (the printer has been
+    // told so already, where it can).
     QPrinter *printer = nullptr;
     int pages = 0;
+    bool twoSided = false;
     // Modal: the dialog.
     QDialog *dialog = nullptr;
     // Progress: the window's name, its button, the range, whether it blocks
@@ -142,7 +145,7 @@ QString saveFile(QWidget *parent, const QString &caption, const QString &proposa
 // A name to write where the command asks itself about an existing file.
 QString saveFileUnconfirmed(QWidget *parent, const QString &caption, const QString &proposal, const QString &filter);
 // The print dialog over printer, offering sheets 1 to pages; false when cancelled.
-bool print(QWidget *parent, QPrinter &printer, int pages);
+bool print(QWidget *parent, QPrinter &printer, int pages, bool twoSided = false);
 // The printer's setup under caption; nothing is printed.
 void printerSetup(QWidget *parent, QPrinter &printer, const QString &caption);
 // One of items (current preselected) under label; empty when cancelled.

@@ -3,7 +3,6 @@
 #include "app/dlg_info.h"
 #include "app/f_SplashScreen.h"
 #include "app/f_main.h"
-#include "card/card_dialogs.h"
 #include "card/dlg_name.h"
 #include "card/f_karteikarte.h"
 #include "card/kat_zuordnen.h"
@@ -75,20 +74,19 @@ int viewersOpen()
     return n;
 }
 
-// Runs the modal dialog through the card's seam: act on it, then close it.
+// Runs the modal dialog through the dialog service: act on it, then close it.
 struct DialogAnswer
 {
     explicit DialogAnswer(std::function<void(QDialog &)> act)
     {
-        m_previous = card::setDialogRunner([act](QDialog &dialog) {
+        m_dialogs.answerDialogs([act](QDialog &dialog) {
             dialog.setWindowModality(Qt::ApplicationModal);
             dialog.show();
             act(dialog);
             return int(QDialog::Rejected);
         });
     }
-    ~DialogAnswer() { card::setDialogRunner(m_previous); }
-    card::DialogRunner m_previous;
+    FakeDialogs m_dialogs;
 };
 
 } // namespace

@@ -49,9 +49,37 @@ private:
     std::function<void(dlg::Progress &)> m_meanwhile;
 };
 
+// A name typed, or none when the user cancelled.
+FakeDialogs::FileAnswer named(std::function<QString(const dlg::Request &)> name)
+{
+    return [name = std::move(name)](const dlg::Request &request) {
+        dlg::Answer answer;
+        answer.text = name(request);
+        answer.accepted = !answer.text.isEmpty();
+        answer.selectedFilter = request.selectedFilter;
+        answer.choice = request.choice;
+        return answer;
+    };
+}
+
 } // namespace
 
 FakeDialogs::FakeDialogs() : m_inKraft(*this) {}
+
+void FakeDialogs::answerFile(const QString &path)
+{
+    m_files.append(named([path](const dlg::Request &) { return path; }));
+}
+
+void FakeDialogs::answerFile(std::function<QString(const dlg::Request &)> answer)
+{
+    m_files.append(named(std::move(answer)));
+}
+
+void FakeDialogs::answerFiles(std::function<QString(const dlg::Request &)> answer)
+{
+    m_allFiles = answer ? named(std::move(answer)) : FileAnswer();
+}
 
 FakeDialogs::~FakeDialogs()
 {
@@ -74,12 +102,11 @@ dlg::Answer FakeDialogs::show(const dlg::Request &request)
     case dlg::Kind::OpenFile:
     case dlg::Kind::SaveFile:
         if (!m_files.isEmpty())
-            answer.text = m_files.takeFirst()(request);
+            answer = m_files.takeFirst()(request);
         else if (m_allFiles)
-            answer.text = m_allFiles(request);
+            answer = m_allFiles(request);
         else
             unscripted(request);
-        answer.accepted = !answer.text.isEmpty();
         break;
     case dlg::Kind::Pick:
         if (!m_picks.isEmpty())

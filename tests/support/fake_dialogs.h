@@ -44,10 +44,13 @@ public:
     dlg::Answer show(const dlg::Request &request) override;
 
     // The next file choice (open or save) answers path; an empty one cancels.
-    void answerFile(const QString &path) { m_files.append([path](const dlg::Request &) { return path; }); }
-    void answerFile(std::function<QString(const dlg::Request &)> answer) { m_files.append(std::move(answer)); }
-    // Every file choice after the queued ones.
-    void answerFiles(std::function<QString(const dlg::Request &)> answer) { m_allFiles = std::move(answer); }
+    void answerFile(const QString &path);
+    void answerFile(std::function<QString(const dlg::Request &)> answer);
+    // Every file choice after the queued ones; empty: none.
+    void answerFiles(std::function<QString(const dlg::Request &)> answer);
+    // The same with the whole answer: the type and the choice below the name too.
+    using FileAnswer = std::function<dlg::Answer(const dlg::Request &)>;
+    void answerFilesFully(FileAnswer answer) { m_allFiles = std::move(answer); }
     // The next pick answers item; an empty one cancels.
     void answerPick(const QString &item) { m_picks.append(item); }
     // The next print dialog (or printer setup): setup runs on the printer,
@@ -76,8 +79,8 @@ private:
     void unscripted(const dlg::Request &request);
 
     QList<Asked> m_asked;
-    QList<std::function<QString(const dlg::Request &)>> m_files;
-    std::function<QString(const dlg::Request &)> m_allFiles;
+    QList<FileAnswer> m_files;
+    FileAnswer m_allFiles;
     QStringList m_picks;
     QList<PrintAnswer> m_prints;
     PrintAnswer m_allPrints;
