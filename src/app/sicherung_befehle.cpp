@@ -68,8 +68,7 @@ bool mitFortschritt(CommandHost &form, const QString &title, int helpContext,
         QApplication::processEvents();
         return !window->wasCanceled();
     };
-    const bool ok = work(fortschritt);
-    return ok;
+    return work(fortschritt);
 }
 
 } // namespace
