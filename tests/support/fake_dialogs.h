@@ -14,11 +14,12 @@ class QPrinter;
 
 // Records every dialog and answers it from what the test scripted: file
 // choices and picks from a queue of texts, the print dialogs and the
-// program's own dialogs from queues of functions, each kind also from a
-// standing answer. A dialog nobody scripted fails the running test and is
-// cancelled. Progress windows ask nothing: they are shown as the program
-// shows them and recorded; what the test wants done while one is up runs
-// at its first step.
+// program's own dialogs from queues of functions; files, prints and modal
+// dialogs also from a standing answer once their queue is empty. A dialog
+// nobody scripted fails the running test and is cancelled. Progress windows
+// and the viewer ask nothing: they are recorded, the progress window shown
+// as the program shows it; what the test wants done while one is up runs at
+// its first step.
 class FakeDialogs : public dlg::DialogService
 {
 public:
