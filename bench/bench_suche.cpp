@@ -21,12 +21,12 @@
 #include "guest_generator.h"
 
 #include "app/f_main.h"
-#include "card/card_dialogs.h"
 #include "data/db_pipe.h"
 #include "db/app_error.h"
 #include "db/main_dm.h"
 #include "masterdata/listen_dlg.h"
 #include "masterdata/masterdata_commands.h"
+#include "platform/dialogs.h"
 #include "platform/messages.h"
 
 #include <QApplication>
@@ -47,6 +47,21 @@
 #include <vector>
 
 namespace {
+
+// Runs the program's modal dialogs through answer, in the user's place.
+class Dialoge : public dlg::DialogService
+{
+public:
+    std::function<int(QDialog &)> answer;
+    dlg::Answer show(const dlg::Request &request) override
+    {
+        dlg::Answer a;
+        if (request.kind == dlg::Kind::Modal && answer)
+            a.result = answer(*request.dialog);
+        a.accepted = a.result == QDialog::Accepted;
+        return a;
+    }
+};
 
 const QString schema = QStringLiteral("gwbench_suche");
 const int places = 1500;
@@ -181,7 +196,9 @@ int main(int argc, char *argv[])
         std::vector<double> dialogMs, queryMs;
         QElapsedTimer sinceOk;
         int rows = 0;
-        card::setDialogRunner([&](QDialog &dialog) {
+        Dialoge dialoge;
+        const dlg::ServiceScope inKraft(dialoge);
+        dialoge.answer = [&](QDialog &dialog) {
             if (auto *suche = qobject_cast<Tdlg_suche *>(&dialog)) {
                 suche->led_suchname->clear();
                 sinceOk.start();
@@ -193,7 +210,7 @@ int main(int argc, char *argv[])
             dialogMs.push_back(sinceOk.nsecsElapsed() / 1e6);
             rows = static_cast<Tdlg_sucherg &>(dialog).stg_delete->model()->rowCount();
             return int(QDialog::Rejected);
-        });
+        };
         for (int round = 0; round < rounds + 1; ++round) {
             {
                 // Timed without releasing the lists, as the dialog's time ends before the handler releases them.
@@ -206,7 +223,7 @@ int main(int argc, char *argv[])
             masterdata_commands::act_suchenExecute(form);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
-        card::setDialogRunner({});
+        dialoge.answer = nullptr;
         dialogMs.erase(dialogMs.begin()); // the first round warms up
         queryMs.erase(queryMs.begin());
         if (rows != hits[0]) {

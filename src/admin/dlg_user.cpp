@@ -1,6 +1,7 @@
 #include "dlg_user.h"
 
 #include "admin/dlg_user_mod.h"
+#include "platform/dialogs.h"
 #include "platform/messages.h"
 
 #include <QAction>
@@ -133,7 +134,6 @@ Tdlg_user::Tdlg_user(QWidget *parent) : QDialog(parent)
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     setColumnWidths();
 
-    run_mod = [](Tdlg_user_mod &dialog) { return dialog.exec(); };
 }
 
 Tdlg_user::~Tdlg_user() = default;
@@ -200,7 +200,7 @@ void Tdlg_user::btn_neuClick()
     dialog.cmb_rolle->addItems(rollen);
     dialog.cmb_rolle->setCurrentIndex(-1);
     offerServerRoles(dialog);
-    if (run_mod(dialog) != QDialog::Accepted)
+    if (dlg::run(dialog) != QDialog::Accepted)
         return;
     OverrideCursor wait(Qt::WaitCursor);
     if (m_pipe.new_user(dialog.edt_name->text(), dialog.edt_password->text(), dialog.cmb_rolle->currentText(),
@@ -245,7 +245,7 @@ void Tdlg_user::btn_modClick()
 
     if (read == 0)
         offerServerRoles(dialog);
-    if (read != 0 || run_mod(dialog) != QDialog::Accepted)
+    if (read != 0 || dlg::run(dialog) != QDialog::Accepted)
         return;
     OverrideCursor wait(Qt::WaitCursor);
     if (m_pipe.up_user(dialog.edt_name->text(), dialog.edt_password->text(), dialog.cmb_rolle->currentText(),

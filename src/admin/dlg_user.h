@@ -5,8 +5,6 @@
 #include <QDialog>
 #include <QStringList>
 
-#include <functional>
-
 class QHeaderView;
 class QLabel;
 class QMenu;
@@ -51,10 +49,6 @@ public:
     void btn_deleteClick();
     void mnu_aktivClick();
     void mnu_inaktivClick();
-
-    // Shows the create/change dialog modally (exec by default); tests fill
-    // it here and answer instead.
-    std::function<int(Tdlg_user_mod &)> run_mod;
 
 protected:
     bool event(QEvent *e) override;

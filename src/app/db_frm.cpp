@@ -4,10 +4,12 @@
 #include "data/helfer.h"
 #include "dlg_teilen.h"
 #include "db/db_ini.h"
+#include "platform/dialogs.h"
 #include "platform/messages.h"
 #include "platform/private_server.h"
 #include "platform/sharing.h"
 
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -181,8 +183,8 @@ void Tfrm_db::btn_testClick()
 
 void Tfrm_db::btn_einladungClick()
 {
-    const QString file = datei_frage::ask(this, QStringLiteral("Einladung öffnen"),
-                                          QStringLiteral("Gastwerk-Einladung (*.gastwerk);;Alle Dateien (*)"), false);
+    const QString file = dlg::openFile(this, QStringLiteral("Einladung öffnen"), QDir::homePath(),
+                                       QStringLiteral("Gastwerk-Einladung (*.gastwerk);;Alle Dateien (*)"));
     if (file.isEmpty())
         return;
     helfer::Invitation invitation;

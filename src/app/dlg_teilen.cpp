@@ -4,6 +4,7 @@
 
 #include "data/helfer.h"
 #include "db/main_dm.h"
+#include "platform/dialogs.h"
 #include "platform/messages.h"
 #include "platform/private_server.h"
 #include "platform/sharing.h"
@@ -11,7 +12,6 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -23,29 +23,6 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
-namespace datei_frage {
-namespace {
-Runner &runner()
-{
-    static Runner r;
-    return r;
-}
-} // namespace
-
-void setRunner(Runner r)
-{
-    runner() = std::move(r);
-}
-
-QString ask(QWidget *parent, const QString &caption, const QString &filter, bool save)
-{
-    if (runner())
-        return runner()(parent, caption, filter, save);
-    return save ? QFileDialog::getSaveFileName(parent, caption, QDir::homePath(), filter)
-                : QFileDialog::getOpenFileName(parent, caption, QDir::homePath(), filter);
-}
-} // namespace datei_frage
 
 namespace {
 
@@ -273,7 +250,7 @@ void Tdlg_teilen::einladen()
         msg::error(error);
         return;
     }
-    const QString chosen = datei_frage::ask(this, QStringLiteral("Einladung speichern"), invitationFilter, true);
+    const QString chosen = dlg::saveFile(this, QStringLiteral("Einladung speichern"), QDir::homePath(), invitationFilter);
     if (chosen.isEmpty())
         return;
     // The dialog asked before replacing the name as typed, not the one with

@@ -2,22 +2,12 @@
 
 #include <QDialog>
 
-#include <functional>
-
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTreeWidget;
-
-// Where a window asks for a file name: the platform's file dialog unless a
-// test answers in its place. An empty name means the user cancelled.
-namespace datei_frage {
-using Runner = std::function<QString(QWidget *parent, const QString &caption, const QString &filter, bool save)>;
-void setRunner(Runner runner);
-QString ask(QWidget *parent, const QString &caption, const QString &filter, bool save);
-} // namespace datei_frage
 
 // "Gemeinsam planen": whether the private server is shared, switching
 // sharing on and off, inviting a helper (and telling what to hand over and

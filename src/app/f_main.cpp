@@ -7,7 +7,6 @@
 #include "app/db_frm.h"
 #include "app/dlg_info.h"
 #include "app/dlg_teilen.h"
-#include "card/card_dialogs.h"
 #include "card/karten_befehle.h"
 #include "data/db_pipe.h"
 #include "data/db_upgrade.h"
@@ -20,6 +19,7 @@
 #include "f_SplashScreen.h"
 #include "gastwerk_app.h"
 #include "hint.h"
+#include "platform/dialogs.h"
 #include "platform/messages.h"
 #include "platform/private_server.h"
 #include "platform/registry.h"
@@ -29,7 +29,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
@@ -39,7 +38,6 @@
 #include <QPointer>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
@@ -136,19 +134,6 @@ QAction *captioned(QAction *target, const QString &caption, QObject *parent)
     return entry;
 }
 
-void defaultPrinterSetup(QWidget *parent, QPrinter &printer)
-{
-    QPrintDialog dialog(&printer, parent);
-    dialog.setWindowTitle(QStringLiteral("Drucker einrichten"));
-    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
-    // The dialog only sets the printer up; nothing is printed on OK.
-    if (auto *buttons = dialog.findChild<QDialogButtonBox *>()) {
-        if (QPushButton *ok = buttons->button(QDialogButtonBox::Ok))
-            ok->setText(QStringLiteral("OK"));
-    }
-    dialog.exec();
-}
-
 // Keeps a widget over the whole visible card area, below the cards.
 class ViewportFolger : public QObject
 {
@@ -176,7 +161,7 @@ QList<QMdiSubWindow *> arrangeable(QMdiArea *mdi)
 
 } // namespace
 
-TMain_Form::TMain_Form(QWidget *parent) : QMainWindow(parent), m_printerSetup(defaultPrinterSetup)
+TMain_Form::TMain_Form(QWidget *parent) : QMainWindow(parent)
 {
     init_ui_resources();
     Main_Form = this;
@@ -793,11 +778,6 @@ void TMain_Form::act_endeExecute()
         close();
 }
 
-void TMain_Form::setPrinterSetup(PrinterSetup setup)
-{
-    m_printerSetup = std::move(setup);
-}
-
 QPrinter &TMain_Form::printer()
 {
     // Made on first use: looking up the printers takes time the start does not need to spend.
@@ -808,7 +788,7 @@ QPrinter &TMain_Form::printer()
 
 void TMain_Form::act_druckeinrichtenExecute()
 {
-    m_printerSetup(this, printer());
+    dlg::printerSetup(this, printer(), QStringLiteral("Drucker einrichten"));
 }
 
 void TMain_Form::act_new_indexExecute()
@@ -830,7 +810,7 @@ void TMain_Form::act_helpExecute()
 void TMain_Form::act_infoExecute()
 {
     Tdlg_info dialog(this);
-    card::runDialog(dialog);
+    dlg::run(dialog);
 }
 
 // --- Window arrangement ------------------------------------------------------------------

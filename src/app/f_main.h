@@ -113,7 +113,7 @@ public:
 
     // The help at the main window's topic (acm_help, the ribbon's help button).
     void act_helpExecute();
-    // The About dialog, modal (through card::runDialog).
+    // The About dialog, modal (through the dialog service).
     void act_infoExecute();
     // The chosen event's invited guests into table gast, then the seating
     // program "person" with the argument event name + "#DB", unless its window
@@ -131,10 +131,7 @@ public:
     // The name tree; the picked guest's card opens.
     void act_oeffnenExecute();
 
-    // The printer-setup dialog (the platform's own by default). Tests put a
-    // stand-in here so that no modal dialog blocks them.
-    using PrinterSetup = std::function<void(QWidget *parent, QPrinter &printer)>;
-    void setPrinterSetup(PrinterSetup setup);
+    // The window's one printer, which the printer-setup dialog sets up.
     QPrinter &printer();
 
     // The one save dialog of the text and XML exports, kept for the life of
@@ -191,7 +188,6 @@ private:
     bool m_hostList = false; // DB.ini names several servers
     std::unique_ptr<db_pipe> m_pipe;
     std::unique_ptr<QPrinter> m_printer;
-    PrinterSetup m_printerSetup;
     std::unique_ptr<TSaveDialog> m_saveDialog;
     bool m_shown = false;
     bool m_startupDone = false;

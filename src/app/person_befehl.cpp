@@ -3,9 +3,9 @@
 #include "person_befehl.h"
 
 #include "app/command_host.h"
-#include "card/card_dialogs.h"
 #include "data/db_pipe.h"
 #include "output/auswahl_dlg.h"
+#include "platform/dialogs.h"
 #include "platform/messages.h"
 #include "platform/window_finder.h"
 
@@ -39,7 +39,7 @@ void act_personExecute(CommandHost &host)
     // the box says so, and cannot be unticked.
     dialog.ckb_geladen->setChecked(true);
     dialog.ckb_geladen->setEnabled(false);
-    if (card::runDialog(dialog) != QDialog::Accepted)
+    if (dlg::run(dialog) != QDialog::Accepted)
         return;
     const QString fest = dialog.fest_auswahl;
 

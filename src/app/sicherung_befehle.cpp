@@ -3,40 +3,22 @@
 #include "app/command_host.h"
 #include "db/main_dm.h"
 #include "db/sicherung.h"
+#include "platform/dialogs.h"
 #include "platform/messages.h"
 #include "platform/sharing.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QFileDialog>
 #include <QMdiArea>
-#include <QProgressDialog>
-#include <QPushButton>
 
 namespace sicherung_befehle {
 namespace {
 
-Dateiwahl &dateiwahl()
-{
-    static Dateiwahl wahl;
-    return wahl;
-}
-
-FortschrittSicht &fortschrittSicht()
-{
-    static FortschrittSicht sicht;
-    return sicht;
-}
-
 QString waehlen(QWidget *parent, bool speichern)
 {
-    if (dateiwahl())
-        return dateiwahl()(parent, speichern);
     const QString filter = QStringLiteral("Sicherung (*.sql);;Alle Dateien (*)");
-    return speichern
-               ? QFileDialog::getSaveFileName(parent, QStringLiteral("Datenbank sichern"),
-                                              QStringLiteral("sicherung.sql"), filter)
-               : QFileDialog::getOpenFileName(parent, QStringLiteral("Datenbank wiederherstellen"), QString(), filter);
+    return speichern ? dlg::saveFile(parent, QStringLiteral("Datenbank sichern"), QStringLiteral("sicherung.sql"), filter)
+                     : dlg::openFile(parent, QStringLiteral("Datenbank wiederherstellen"), QString(), filter);
 }
 
 // The login of the session: the program's own connection knows it whole,
@@ -65,49 +47,31 @@ DbSettings sitzung()
 bool mitFortschritt(CommandHost &form, const QString &title, int helpContext,
                     const std::function<bool(const sicherung::Fortschritt &)> &work)
 {
-    QProgressDialog window(form.dialogParent());
-    window.setObjectName(QStringLiteral("dlg_fortschritt"));
-    window.setWindowTitle(title);
-    window.setProperty("help_context", helpContext);
-    window.setLabelText(title + QStringLiteral(" …"));
-    window.setCancelButton(new QPushButton(QStringLiteral("Abbrechen"), &window));
-    window.setWindowModality(Qt::WindowModal);
-    window.setMinimumDuration(0);
-    window.setAutoClose(false);
-    window.setAutoReset(false);
-    window.setRange(0, 0);
-    window.setMinimumWidth(380);
-    window.show();
-    bool gezeigt = false;
+    dlg::Request request;
+    request.parent = form.dialogParent();
+    request.objectName = QStringLiteral("dlg_fortschritt");
+    request.caption = title;
+    request.helpContext = helpContext;
+    request.label = title + QStringLiteral(" …");
+    request.cancelText = QStringLiteral("Abbrechen");
+    request.autoClose = false;
+    request.autoReset = false;
+    request.maximum = 0;
+    request.minimumWidth = 380;
+    const std::unique_ptr<dlg::Progress> window = dlg::progress(request);
     const sicherung::Fortschritt fortschritt = [&](qint64 done, qint64 total) {
         if (total > 0) {
-            window.setRange(0, 1000);
-            window.setValue(int(done * 1000 / total));
+            window->setRange(0, 1000);
+            window->setValue(int(done * 1000 / total));
         }
-        window.setLabelText(QStringLiteral("%1 … %2 MB").arg(title).arg(double(done) / 1e6, 0, 'f', 1));
+        window->setLabel(QStringLiteral("%1 … %2 MB").arg(title).arg(double(done) / 1e6, 0, 'f', 1));
         QApplication::processEvents();
-        if (!gezeigt && fortschrittSicht()) {
-            gezeigt = true;
-            fortschrittSicht()(window);
-        }
-        return !window.wasCanceled();
+        return !window->wasCanceled();
     };
-    const bool ok = work(fortschritt);
-    window.close();
-    return ok;
+    return work(fortschritt);
 }
 
 } // namespace
-
-void setDateiwahl(Dateiwahl wahl)
-{
-    dateiwahl() = std::move(wahl);
-}
-
-void setFortschrittSicht(FortschrittSicht sicht)
-{
-    fortschrittSicht() = std::move(sicht);
-}
 
 void install(CommandHost &form)
 {

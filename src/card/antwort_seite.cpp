@@ -1,9 +1,9 @@
 #include "card/antwort_seite.h"
 
-#include "card/card_dialogs.h"
 #include "card/f_karteikarte.h"
 #include "data/db_access.h"
 #include "data/feldregeln.h"
+#include "platform/dialogs.h"
 #include "platform/messages.h"
 
 #include <QCheckBox>
@@ -350,7 +350,7 @@ void AntwortSeite::anschriftBearbeiten()
     connect(knoepfe, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     connect(knoepfe, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(knoepfe);
-    if (card::runDialog(dialog) != QDialog::Accepted)
+    if (dlg::run(dialog) != QDialog::Accepted)
         return;
     const QString text = zeilen->toPlainText().trimmed();
     if (const int laenge = feldregeln::laenge("haushalt", "anschrift"); feldregeln::zeichen(text) > laenge) {

@@ -14,12 +14,6 @@
 namespace card {
 namespace {
 
-DialogRunner &runnerSlot()
-{
-    static DialogRunner runner;
-    return runner;
-}
-
 // One filter for all fields: it lets the card's Ctrl+X ("Abbrechen") pass
 // as a shortcut instead of being claimed by the field. Ctrl+A stays the
 // field's: in a text field it selects the text, as users expect.
@@ -84,20 +78,6 @@ QString placeListText(const QComboBox *box, int row)
     const QModelIndex index = box->model()->index(row, box->modelColumn());
     return dynamic_cast<PlaceList *>(box->view()->itemDelegate()) ? PlaceList::text(index)
                                                                   : index.data(Qt::DisplayRole).toString();
-}
-
-DialogRunner setDialogRunner(DialogRunner runner)
-{
-    DialogRunner previous = std::move(runnerSlot());
-    runnerSlot() = std::move(runner);
-    return previous;
-}
-
-int runDialog(QDialog &dialog)
-{
-    if (runnerSlot())
-        return runnerSlot()(dialog);
-    return dialog.exec();
 }
 
 QDate geschenkDatum(const QString &text)

@@ -3,21 +3,10 @@
 #include <QDate>
 #include <QString>
 
-#include <functional>
-
 class QComboBox;
-class QDialog;
 class QWidget;
 
 namespace card {
-
-// Every modal dialog of the record card and its commands runs through this,
-// so that tests can answer it without a modal loop. Returns the dialog's
-// result (QDialog::Accepted or Rejected).
-using DialogRunner = std::function<int(QDialog &)>;
-// Installs runner (an empty one restores QDialog::exec); returns the previous.
-DialogRunner setDialogRunner(DialogRunner runner);
-int runDialog(QDialog &dialog);
 
 // A gift date as typed: day.month.year, with or without leading zeros
 // ("1.2.2016", "01.02.2016"), blanks around it ignored. Invalid when the text

@@ -13,6 +13,7 @@
 #include "data/rechte.h"
 #include "db/app_error.h"
 #include "output/report_commands.h"
+#include "platform/dialogs.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/registry.h"
@@ -1040,7 +1041,7 @@ void Tf_child_form::spb_kategorieClick()
     Tdlg_kat_zuordnen dialog(m_owner->dialogParent());
     connect(&dialog, &Tdlg_kat_zuordnen::helpRequested, this, &Tf_child_form::helpRequested);
     dialog.setCheckedKeys(feste_keys());
-    if (card::runDialog(dialog) != QDialog::Accepted)
+    if (dlg::run(dialog) != QDialog::Accepted)
         return;
     lbx_kategorie->clear();
     for (QCheckBox *box : dialog.boxes()) {

@@ -5,9 +5,9 @@
 #include "app/app_help.h"
 #include "app/command_host.h"
 #include "app/gastwerk_app.h"
-#include "card/card_dialogs.h"
 #include "card/dlg_name.h"
 #include "card/f_karteikarte.h"
+#include "platform/dialogs.h"
 #include "platform/messages.h"
 
 #include <QLineEdit>
@@ -53,7 +53,7 @@ void act_oeffnenExecute(CommandHost &host)
 {
     Tdlg_name dialog(host.dialogParent());
     QObject::connect(&dialog, &Tdlg_name::helpRequested, &dialog, AppHelp);
-    if (card::runDialog(dialog) != QDialog::Accepted)
+    if (dlg::run(dialog) != QDialog::Accepted)
         return;
     const QTreeWidgetItem *knoten = dialog.trev_name->currentItem();
     // Only a guest node (below its event) names a guest; an event node's

@@ -2,25 +2,10 @@
 
 #include "app/command_host.h"
 #include "masterdata/import_dlg.h"
+#include "platform/dialogs.h"
 
-#include <QFileDialog>
 
 namespace import_commands {
-
-namespace {
-
-Auswahl &auswahl()
-{
-    static Auswahl a;
-    return a;
-}
-
-} // namespace
-
-void setAuswahl(Auswahl a)
-{
-    auswahl() = std::move(a);
-}
 
 void install(CommandHost &form)
 {
@@ -30,11 +15,9 @@ void install(CommandHost &form)
 void act_importExecute(CommandHost &form)
 {
     const QString path =
-        auswahl() ? auswahl()(form.dialogParent())
-                  : QFileDialog::getOpenFileName(
-                        form.dialogParent(), QStringLiteral("Gäste importieren"), QString(),
-                        QStringLiteral("Adressdateien (*.csv *.txt *.tab *.vcf);;Tabellen (*.csv *.txt *.tab);;"
-                                       "vCard (*.vcf);;Alle Dateien (*)"));
+        dlg::openFile(form.dialogParent(), QStringLiteral("Gäste importieren"), QString(),
+                      QStringLiteral("Adressdateien (*.csv *.txt *.tab *.vcf);;Tabellen (*.csv *.txt *.tab);;"
+                                     "vCard (*.vcf);;Alle Dateien (*)"));
     if (path.isEmpty())
         return;
     Tdlg_import dialog(path, form.dialogParent());

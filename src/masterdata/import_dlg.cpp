@@ -5,6 +5,7 @@
 #include "app/wait_cursor.h"
 #include "data/db_pipe.h"
 #include "db/app_error.h"
+#include "platform/dialogs.h"
 #include "platform/messages.h"
 
 #include <QCheckBox>
@@ -12,7 +13,6 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -433,8 +433,9 @@ bool Tdlg_import::zuordnungSpeichern()
     if (!m_gelesen || m_tabelle.format == import_dateien::Format::Adressexport)
         return false;
     const QFileInfo datei(m_path);
-    const QString path = import_commands::zuordnungsziel(
-        this, datei.dir().filePath(datei.completeBaseName() + QStringLiteral("_zuordnung.txt")));
+    const QString path = dlg::saveFile(this, QStringLiteral("Zuordnung speichern"),
+                                       datei.dir().filePath(datei.completeBaseName() + QStringLiteral("_zuordnung.txt")),
+                                       QStringLiteral("Textdateien (*.txt);;Alle Dateien (*)"));
     if (path.isEmpty())
         return false;
     QString fehler;
@@ -531,30 +532,3 @@ void Tdlg_import::reject()
     }
     QDialog::reject();
 }
-
-namespace import_commands {
-
-namespace {
-
-Ziel &ziel()
-{
-    static Ziel z;
-    return z;
-}
-
-} // namespace
-
-void setZuordnungsziel(Ziel z)
-{
-    ziel() = std::move(z);
-}
-
-QString zuordnungsziel(QWidget *parent, const QString &vorschlag)
-{
-    if (ziel())
-        return ziel()(parent, vorschlag);
-    return QFileDialog::getSaveFileName(parent, QStringLiteral("Zuordnung speichern"), vorschlag,
-                                        QStringLiteral("Textdateien (*.txt);;Alle Dateien (*)"));
-}
-
-} // namespace import_commands

@@ -6,7 +6,6 @@
 
 #include <QDialog>
 
-#include <functional>
 #include <optional>
 
 class QCheckBox;
@@ -96,13 +95,3 @@ private:
     QPushButton *btn_hilfe;
     QPushButton *btn_abbrechen;
 };
-
-namespace import_commands {
-
-// Where the mapping file goes: the platform's save dialog unless a test
-// answers (an empty text: the user cancelled).
-using Ziel = std::function<QString(QWidget *parent, const QString &vorschlag)>;
-void setZuordnungsziel(Ziel ziel);
-QString zuordnungsziel(QWidget *parent, const QString &vorschlag);
-
-} // namespace import_commands

@@ -1,10 +1,10 @@
 #include "masterdata_commands.h"
 
 #include "app/command_host.h"
-#include "card/card_dialogs.h"
 #include "data/db_pipe.h"
 #include "masterdata/listen_dlg.h"
 #include "masterdata/stamm_dlg.h"
+#include "platform/dialogs.h"
 #include "platform/messages.h"
 
 #include <QLineEdit>
@@ -17,7 +17,7 @@ template <typename Editor> void runEditor(CommandHost &form)
 {
     {
         Editor dialog(form.dialogParent());
-        card::runDialog(dialog);
+        dlg::run(dialog);
     }
     if (db_pipe *pipe = form.pipe()) {
         pipe->close_db();
@@ -42,7 +42,7 @@ void act_suchenExecute(CommandHost &form)
     QString text;
     {
         Tdlg_suche suche(form.dialogParent());
-        if (card::runDialog(suche) != QDialog::Accepted)
+        if (dlg::run(suche) != QDialog::Accepted)
             return;
         text = suche.led_suchname->text();
     }
@@ -59,7 +59,7 @@ void act_suchenExecute(CommandHost &form)
         return;
     }
     ergebnis.setSpalten({ids, names, firstnames}, anzahl);
-    if (card::runDialog(ergebnis) != QDialog::Accepted)
+    if (dlg::run(ergebnis) != QDialog::Accepted)
         return;
     const int nummer = ergebnis.selectedNummer();
     // An empty list (nothing found, or a failed search) leaves nothing to open.
@@ -75,7 +75,7 @@ void act_loeschenExecute(CommandHost &form)
     db_pipe *pipe = form.pipe();
     const int anzahl = pipe ? pipe->get_personen_liste(ids, names, firstnames, events) : 0;
     dialog.setSpalten({ids, names, firstnames, events}, anzahl);
-    if (card::runDialog(dialog) != QDialog::Accepted)
+    if (dlg::run(dialog) != QDialog::Accepted)
         return;
     const int nummer = dialog.selectedNummer();
     // The question names everything that goes with the card, as it stands now.

@@ -3,7 +3,7 @@
 class CommandHost;
 
 // The guest search, the deletion of a guest and the four master-data
-// editors. Every dialog runs through card::runDialog.
+// editors. Every dialog runs through the dialog service (dlg::run).
 namespace masterdata_commands {
 
 // The help topic of the question before a guest is deleted.

@@ -13,6 +13,7 @@
 #include "output/druck_auftraege.h"
 #include "output/druck_dialoge.h"
 #include "output/etiketten_druck.h"
+#include "platform/dialogs.h"
 #include "platform/messages.h"
 #include "output/report.h"
 #include "output/report_ausgabe.h"
@@ -24,10 +25,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -36,15 +35,12 @@
 #include <QLocale>
 #include <QPageLayout>
 #include <QPointer>
-#include <QPrintDialog>
 #include <QPrinter>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTabBar>
-#include <QUrl>
 #include <cmath>
 
 namespace report_commands {
@@ -61,6 +57,7 @@ bool pdfDialog(QWidget *parent, PdfWahl &wahl, int pages)
     auto *datei = new QLineEdit(wahl.datei, &dialog);
     datei->setObjectName(QStringLiteral("edt_datei"));
     auto *waehlen = new QPushButton(QStringLiteral("..."), &dialog);
+    waehlen->setObjectName(QStringLiteral("btn_datei"));
     auto *zeile = new QHBoxLayout;
     zeile->addWidget(datei);
     zeile->addWidget(waehlen);
@@ -68,8 +65,11 @@ bool pdfDialog(QWidget *parent, PdfWahl &wahl, int pages)
     auto *alle = new QRadioButton(QStringLiteral("Alle Seiten"), &dialog);
     alle->setChecked(true);
     auto *bereich = new QRadioButton(QStringLiteral("Seiten"), &dialog);
+    bereich->setObjectName(QStringLiteral("rb_seiten"));
     auto *von = new QSpinBox(&dialog);
+    von->setObjectName(QStringLiteral("spn_von"));
     auto *bis = new QSpinBox(&dialog);
+    bis->setObjectName(QStringLiteral("spn_bis"));
     for (QSpinBox *s : {von, bis})
         s->setRange(1, std::max(1, pages));
     bis->setValue(std::max(1, pages));
@@ -81,6 +81,7 @@ bool pdfDialog(QWidget *parent, PdfWahl &wahl, int pages)
     form->addRow(QStringLiteral("Seitenbereich:"), alle);
     form->addRow(QString(), seiten);
     auto *oeffnen = new QCheckBox(QStringLiteral("Nach dem Export öffnen"), &dialog);
+    oeffnen->setObjectName(QStringLiteral("chk_oeffnen"));
     oeffnen->setChecked(wahl.oeffnen);
     form->addRow(QString(), oeffnen);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
@@ -89,14 +90,12 @@ bool pdfDialog(QWidget *parent, PdfWahl &wahl, int pages)
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     QObject::connect(waehlen, &QPushButton::clicked, &dialog, [&] {
         // The command asks itself, for the name with its ending.
-        const QString name =
-            QFileDialog::getSaveFileName(&dialog, QStringLiteral("PDF speichern"), datei->text(),
-                                         QStringLiteral("PDF-Dateien (*.pdf)"), nullptr,
-                                         QFileDialog::DontConfirmOverwrite);
+        const QString name = dlg::saveFileUnconfirmed(&dialog, QStringLiteral("PDF speichern"), datei->text(),
+                                                      QStringLiteral("PDF-Dateien (*.pdf)"));
         if (!name.isEmpty())
             datei->setText(name);
     });
-    while (dialog.exec() == QDialog::Accepted) {
+    while (dlg::run(dialog) == QDialog::Accepted) {
         if (datei->text().trimmed().isEmpty())
             continue;
         wahl.datei = datei->text().trimmed();
@@ -106,14 +105,6 @@ bool pdfDialog(QWidget *parent, PdfWahl &wahl, int pages)
         return true;
     }
     return false;
-}
-
-bool printDialog(QWidget *parent, QPrinter &printer, int pages, bool)
-{
-    QPrintDialog dialog(&printer, parent);
-    dialog.setMinMax(1, std::max(1, pages));
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-    return dialog.exec() == QDialog::Accepted;
 }
 
 class DialogAusgabe : public report_ausgabe::Ausgabe
@@ -168,11 +159,12 @@ int &ausgabenZaehler()
     return n;
 }
 
-QString vorlageDateiDialog(QWidget *parent, bool speichern, const QString &vorschlag)
+// The letter template file to load (speichern false) or save; empty when cancelled.
+QString vorlageDatei(QWidget *parent, bool speichern, const QString &vorschlag)
 {
     const QString filter = QStringLiteral("Briefvorlagen (*.txt)");
-    return speichern ? QFileDialog::getSaveFileName(parent, QStringLiteral("Briefvorlage speichern"), vorschlag, filter)
-                     : QFileDialog::getOpenFileName(parent, QStringLiteral("Briefvorlage laden"), vorschlag, filter);
+    return speichern ? dlg::saveFile(parent, QStringLiteral("Briefvorlage speichern"), vorschlag, filter)
+                     : dlg::openFile(parent, QStringLiteral("Briefvorlage laden"), vorschlag, filter);
 }
 
 // The letter text used last, kept beside the other settings.
@@ -242,14 +234,6 @@ PdfVorschlag::~PdfVorschlag()
     vorschlag() = m_vorher;
 }
 
-Dialoge &dialoge()
-{
-    static Dialoge d{printDialog, pdfDialog,
-                     [](const QString &datei) { QDesktopServices::openUrl(QUrl::fromLocalFile(datei)); },
-                     vorlageDateiDialog};
-    return d;
-}
-
 namespace {
 
 // "A4", "US-Letter", else the size: "220 × 110 mm".
@@ -274,7 +258,7 @@ void drucken(const bericht::Report &report, QWidget *parent)
     printer.setFullPage(true);
     printer.setPageLayout(report_ausgabe::blattLayout(report));
     printer.setDuplex(report.duplexShortEdge() ? QPrinter::DuplexShortSide : QPrinter::DuplexNone);
-    if (report.pageCount() == 0 || !dialoge().drucken(parent, printer, report.pageCount(), report.duplexShortEdge()))
+    if (report.pageCount() == 0 || !dlg::print(parent, printer, report.pageCount(), report.duplexShortEdge()))
         return;
     // Paper other than the page was laid out on (a Letter sheet of labels
     // with A4 chosen in the dialog) loses what lies near its edges.
@@ -308,7 +292,7 @@ void pdf(const bericht::Report &report, QWidget *parent)
                                                 QStringLiteral("Liste"));
     wahl.datei = TSaveDialog::imOrdner(letztePdf().isEmpty() ? ersterOrdner() : letztePdf(),
                                        name + QStringLiteral(".pdf"));
-    if (!dialoge().pdf(parent, wahl, report.pageCount()))
+    if (!pdfDialog(parent, wahl, report.pageCount()))
         return;
     wahl.datei = wahl.datei.trimmed();
     if (!wahl.datei.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
@@ -316,22 +300,27 @@ void pdf(const bericht::Report &report, QWidget *parent)
     letztePdf() = QFileInfo(wahl.datei).absoluteFilePath();
     if (!TSaveDialog::ueberschreiben(wahl.datei))
         return;
-    QProgressDialog progress(QStringLiteral("PDF wird geschrieben..."), QStringLiteral("Abbrechen"), 0,
-                             std::max(1, report.pageCount()), parent);
-    progress.setObjectName(QStringLiteral("dlg_pdf_fortschritt"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(300);
-    const bool written = report_ausgabe::pdf_main(report, report_ausgabe::PdfOptionen{wahl.datei, wahl.von, wahl.bis},
-                             [&progress](int done, int total) {
-                                 progress.setMaximum(total);
-                                 progress.setValue(done);
-                                 return !progress.wasCanceled();
-                             });
-    progress.reset();
+    bool written = false;
+    {
+        dlg::Request request;
+        request.parent = parent;
+        request.objectName = QStringLiteral("dlg_pdf_fortschritt");
+        request.label = QStringLiteral("PDF wird geschrieben...");
+        request.cancelText = QStringLiteral("Abbrechen");
+        request.maximum = std::max(1, report.pageCount());
+        request.minimumDuration = 300;
+        const std::unique_ptr<dlg::Progress> progress = dlg::progress(request);
+        written = report_ausgabe::pdf_main(report, report_ausgabe::PdfOptionen{wahl.datei, wahl.von, wahl.bis},
+                                           [&progress](int done, int total) {
+                                               progress->setRange(0, total);
+                                               progress->setValue(done);
+                                               return !progress->wasCanceled();
+                                           });
+    }
     if (written)
         ++ausgabenZaehler();
     if (written && wahl.oeffnen)
-        dialoge().oeffnen(wahl.datei);
+        dlg::view(wahl.datei);
 }
 
 void install(CommandHost &form)
@@ -449,7 +438,7 @@ void acm_dank_offenExecute(CommandHost &form)
         Tdlg_dank dialog(lesen(), text, form.dialogParent());
         dialog.setProperty("help_context", help_dankbriefe);
         QObject::connect(dialog.btn_laden, &QPushButton::clicked, &dialog, [&] {
-            const QString datei = dialoge().vorlageDatei(&dialog, false, letzteVorlage());
+            const QString datei = vorlageDatei(&dialog, false, letzteVorlage());
             QString gelesen, grund;
             if (datei.isEmpty())
                 return;
@@ -459,7 +448,7 @@ void acm_dank_offenExecute(CommandHost &form)
                 msg::error(grund);
         });
         QObject::connect(dialog.btn_speichern, &QPushButton::clicked, &dialog, [&] {
-            const QString datei = dialoge().vorlageDatei(&dialog, true, letzteVorlage());
+            const QString datei = vorlageDatei(&dialog, true, letzteVorlage());
             QString grund;
             if (!datei.isEmpty() && !druck_auftraege::vorlageSpeichern(datei, dialog.vorlage(), &grund))
                 msg::error(grund);

@@ -2,9 +2,6 @@
 
 #include <QString>
 
-#include <functional>
-
-class QPrinter;
 class QWidget;
 class CommandHost;
 
@@ -56,18 +53,6 @@ struct PdfWahl
     bool oeffnen = true;
 };
 
-// The dialogs and the viewer, replaceable by tests. Each runner returns
-// false when the user cancelled.
-struct Dialoge
-{
-    // twoSided: the report asks for two-sided printing flipped on the short
-    // edge; the printer has been told so already, where it can.
-    std::function<bool(QWidget *parent, QPrinter &printer, int pages, bool twoSided)> drucken;
-    std::function<bool(QWidget *parent, PdfWahl &wahl, int pages)> pdf;
-    std::function<void(const QString &datei)> oeffnen;
-    // The letter template file to load (speichern false) or save; empty when cancelled.
-    std::function<QString(QWidget *parent, bool speichern, const QString &vorschlag)> vorlageDatei;
-};
 // While one lives, the PDF dialog suggests name (made fit to name a file)
 // instead of the report's own name: the commands that know the chosen
 // events or the guest set it around the report they make.
@@ -82,9 +67,6 @@ public:
 private:
     QString m_vorher;
 };
-
-// The dialogs in force: the platform's unless a test set others.
-Dialoge &dialoge();
 
 // Prints after the print dialog; nothing when it is cancelled.
 void drucken(const bericht::Report &report, QWidget *parent);

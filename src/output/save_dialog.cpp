@@ -1,13 +1,10 @@
 #include "save_dialog.h"
 
+#include "platform/dialogs.h"
 #include "platform/messages.h"
 
-#include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QGridLayout>
-#include <QLabel>
 #include <QRegularExpression>
 
 const QStringList TSaveDialog::filter_labels = {
@@ -55,61 +52,51 @@ namespace {
 
 bool runFileDialog(QWidget *parent, TSaveDialog &dialog)
 {
-    QFileDialog files(parent);
-    files.setAcceptMode(QFileDialog::AcceptSave);
-    files.setFileMode(QFileDialog::AnyFile);
+    dlg::Request request;
+    request.kind = dlg::Kind::SaveFile;
+    request.parent = parent;
     // The labels are shown as they are; the pattern in the last brackets is
     // what the dialog filters with ("Text CSV (.csv)" names none of its own).
-    files.setOption(QFileDialog::HideNameFilterDetails);
+    request.filterDetails = false;
     // The command asks itself, for the name it will really write (an
     // extension may still be added to the typed one).
-    files.setOption(QFileDialog::DontConfirmOverwrite);
+    request.confirmOverwrite = false;
     QList<int> offered;
     for (int i : dialog.Filters)
         if (i >= 1 && i <= TSaveDialog::filter_labels.size())
             offered << i;
     if (offered.isEmpty())
         offered = {1};
-    QStringList filters, labels;
+    QStringList filters;
     for (int i : offered) {
-        labels << TSaveDialog::filter_labels.at(i - 1);
         filters << TSaveDialog::filter_labels.at(i - 1) + QStringLiteral(" (") +
                        TSaveDialog::filter_patterns.at(i - 1) + QLatin1Char(')');
     }
-    files.setNameFilters(filters);
+    request.filter = filters.join(QStringLiteral(";;"));
     const int index = offered.contains(dialog.FilterIndex) ? dialog.FilterIndex : offered.first();
-    files.selectNameFilter(filters.at(offered.indexOf(index)));
-    if (!dialog.FileName.isEmpty())
-        files.selectFile(dialog.FileName);
-    QComboBox *kodierung = nullptr;
+    request.selectedFilter = filters.at(offered.indexOf(index));
+    request.proposal = dialog.FileName;
     if (dialog.KodierungAnbieten) {
-        // The platform's own dialog takes no field of ours: the code page is
-        // chosen in the same dialog as the name.
-        files.setOption(QFileDialog::DontUseNativeDialog);
-        if (auto *grid = qobject_cast<QGridLayout *>(files.layout())) {
-            kodierung = new QComboBox(&files);
-            kodierung->setObjectName(QStringLiteral("cmb_kodierung"));
-            kodierung->addItem(QStringLiteral("Windows-1252 (ältere Tabellenprogramme)"));
-            kodierung->addItem(QStringLiteral("UTF-8 (alle Namen, etwa Łukasz oder Петров)"));
-            kodierung->setCurrentIndex(dialog.Utf8 ? 1 : 0);
-            auto *label = new QLabel(QStringLiteral("&Kodierung:"), &files);
-            label->setBuddy(kodierung);
-            const int row = grid->rowCount();
-            grid->addWidget(label, row, 0);
-            grid->addWidget(kodierung, row, 1);
-        }
+        // The code page is chosen in the same dialog as the name.
+        request.choiceLabel = QStringLiteral("&Kodierung:");
+        request.choices = {QStringLiteral("Windows-1252 (ältere Tabellenprogramme)"),
+                           QStringLiteral("UTF-8 (alle Namen, etwa Łukasz oder Петров)")};
+        request.choice = dialog.Utf8 ? 1 : 0;
     }
-    if (files.exec() != QDialog::Accepted || files.selectedFiles().isEmpty())
+    const dlg::Answer answer = dlg::service().show(request);
+    if (!answer.accepted || answer.text.isEmpty())
         return false;
-    if (kodierung)
-        dialog.Utf8 = kodierung->currentIndex() == 1;
-    dialog.FileName = files.selectedFiles().constFirst();
+    if (dialog.KodierungAnbieten)
+        dialog.Utf8 = answer.choice == 1;
+    dialog.FileName = answer.text;
     // With the details hidden the dialog names the chosen type by its label.
-    const QString chosen = files.selectedNameFilter();
-    qsizetype at = labels.indexOf(chosen);
-    if (at < 0)
-        at = filters.indexOf(chosen);
-    dialog.FilterIndex = at < 0 ? index : offered.at(at);
+    const QString chosen = answer.selectedFilter;
+    dialog.FilterIndex = index;
+    for (int i = 1; i <= TSaveDialog::filter_labels.size(); ++i)
+        if (chosen == TSaveDialog::filter_labels.at(i - 1) ||
+            chosen == TSaveDialog::filter_labels.at(i - 1) + QStringLiteral(" (") +
+                          TSaveDialog::filter_patterns.at(i - 1) + QLatin1Char(')'))
+            dialog.FilterIndex = i;
     return true;
 }
 
@@ -119,7 +106,7 @@ bool TSaveDialog::Execute(QWidget *parent)
 {
     if (!Filters.isEmpty() && !Filters.contains(FilterIndex))
         FilterIndex = m_letzte.value(Filters, Filters.first());
-    const bool ok = m_runner ? m_runner(parent, *this) : runFileDialog(parent, *this);
+    const bool ok = runFileDialog(parent, *this);
     if (ok && Filters.contains(FilterIndex))
         m_letzte.insert(Filters, FilterIndex);
     return ok;

@@ -5,8 +5,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 class QWidget;
 
 // The main window's one file-save dialog for the text and XML exports. It
@@ -54,12 +52,6 @@ public:
     // Asked for the name that will really be written, extension included.
     static bool ueberschreiben(const QString &path);
 
-    // What Execute shows: the platform's file dialog unless a test puts a
-    // stand-in here that answers in its place.
-    using Runner = std::function<bool(QWidget *parent, TSaveDialog &dialog)>;
-    void setRunner(Runner runner) { m_runner = std::move(runner); }
-
 private:
-    Runner m_runner;
     QMap<QList<int>, int> m_letzte;
 };

@@ -1,9 +1,9 @@
 #include "person/person_fenster.h"
 
-#include "card/card_dialogs.h"
 #include "person/dlg_tisch_gast.h"
 #include "person/dlg_wuensche.h"
 #include "app/app_help.h"
+#include "platform/dialogs.h"
 #include "platform/messages.h"
 #include "platform/registry.h"
 #include "db/app_error.h"
@@ -14,7 +14,6 @@
 #include "sitzplan/guete.h"
 #include "sitzplan/kueche.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QToolButton>
 
@@ -28,7 +27,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProgressBar>
-#include <QProgressDialog>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QStatusBar>
@@ -81,28 +79,12 @@ struct PersonFenster::GueteLauf
     Schranke schranke;
 };
 
-namespace {
-PersonFenster::DateiWahl &dateiWahl()
-{
-    static PersonFenster::DateiWahl wahl;
-    return wahl;
-}
-} // namespace
-
-void PersonFenster::setDateiWahl(DateiWahl wahl)
-{
-    dateiWahl() = std::move(wahl);
-}
-
 void PersonFenster::pdf(int bericht)
 {
     const QString vorschlag = dateiVorschlag(m_daten, Bericht(bericht));
     // The platform dialog is told not to ask about an existing file: the
     // question is ours, so that it is the same wherever the name came from.
-    QString datei = dateiWahl() ? dateiWahl()(this, vorschlag)
-                                : QFileDialog::getSaveFileName(this, QStringLiteral("PDF speichern"), vorschlag,
-                                                               QStringLiteral("PDF (*.pdf)"), nullptr,
-                                                               QFileDialog::DontConfirmOverwrite);
+    QString datei = dlg::saveFileUnconfirmed(this, QStringLiteral("PDF speichern"), vorschlag, QStringLiteral("PDF (*.pdf)"));
     if (datei.isEmpty())
         return;
     if (!datei.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
@@ -843,10 +825,7 @@ void PersonFenster::pdfGeaenderteKarten()
         return msg::information(QStringLiteral("Keine Tischkarte hat sich geändert."));
     const QString vorschlag = dateiVorschlag(m_daten, Bericht::Tischkarten).replace(
         QStringLiteral("Tischkarten"), QStringLiteral("Geänderte Tischkarten"));
-    QString datei = dateiWahl() ? dateiWahl()(this, vorschlag)
-                                : QFileDialog::getSaveFileName(this, QStringLiteral("PDF speichern"), vorschlag,
-                                                               QStringLiteral("PDF (*.pdf)"), nullptr,
-                                                               QFileDialog::DontConfirmOverwrite);
+    QString datei = dlg::saveFileUnconfirmed(this, QStringLiteral("PDF speichern"), vorschlag, QStringLiteral("PDF (*.pdf)"));
     if (datei.isEmpty())
         return;
     if (!datei.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
@@ -876,10 +855,7 @@ void PersonFenster::kuechenblatt(bool alsPdf)
     }
     const QString vorschlag = dateiVorschlag(m_daten, Bericht::Plan).replace(QStringLiteral("Tischplan"),
                                                                               QStringLiteral("Küchenblatt"));
-    QString datei = dateiWahl() ? dateiWahl()(this, vorschlag)
-                                : QFileDialog::getSaveFileName(this, QStringLiteral("PDF speichern"), vorschlag,
-                                                               QStringLiteral("PDF (*.pdf)"), nullptr,
-                                                               QFileDialog::DontConfirmOverwrite);
+    QString datei = dlg::saveFileUnconfirmed(this, QStringLiteral("PDF speichern"), vorschlag, QStringLiteral("PDF (*.pdf)"));
     if (datei.isEmpty())
         return;
     if (!datei.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
@@ -898,7 +874,7 @@ void PersonFenster::rechnen(int modus)
     // table is offered first.
     if (!nurUnplatzierte && !m_rechnet && m_schreiben && m_daten.ehrentischOhneEhrengast()) {
         Tdlg_brauttisch dlg(m_daten, this);
-        if (card::runDialog(dlg) == QDialog::Accepted && !dlg.gewaehlt().empty()) {
+        if (dlg::run(dlg) == QDialog::Accepted && !dlg.gewaehlt().empty()) {
             PlanDaten neu = m_daten;
             for (int pk : dlg.gewaehlt())
                 if (const int i = neu.gastIndex(pk); i >= 0)
@@ -925,24 +901,27 @@ void PersonFenster::rechnen(int modus)
     std::atomic<bool> fertig{false};
     Plan plan;
     {
-        QProgressDialog fortschritt(QStringLiteral("Die Gäste werden auf die Plätze verteilt …"),
-                                    QStringLiteral("Abbrechen"), 0, 100, this);
-        fortschritt.setObjectName(QStringLiteral("dlg_automatisch"));
-        fortschritt.setWindowTitle(QStringLiteral("Automatisch setzen"));
-        fortschritt.setWindowModality(Qt::ApplicationModal);
-        fortschritt.setAutoReset(false);
-        fortschritt.setMinimumDuration(0);
+        dlg::Request anfrage;
+        anfrage.parent = this;
+        anfrage.objectName = QStringLiteral("dlg_automatisch");
+        anfrage.caption = QStringLiteral("Automatisch setzen");
+        anfrage.label = QStringLiteral("Die Gäste werden auf die Plätze verteilt …");
+        anfrage.cancelText = QStringLiteral("Abbrechen");
+        anfrage.wholeProgram = true;
+        anfrage.autoReset = false;
+        anfrage.minimumDuration = 0;
+        anfrage.onCancel = [&] { abbruch = true; };
+        const std::unique_ptr<dlg::Progress> fortschritt = dlg::progress(anfrage);
         QEventLoop warten;
         QElapsedTimer uhr;
         uhr.start();
         QTimer takt;
-        connect(&takt, &QTimer::timeout, &fortschritt, [&] {
+        connect(&takt, &QTimer::timeout, &warten, [&] {
             // A window closed meanwhile wants no plan any more.
             if (!isVisible())
                 abbruch = true;
-            fortschritt.setValue(std::min(99, int(double(uhr.elapsed()) / (sekunden * 10.0))));
+            fortschritt->setValue(std::min(99, int(double(uhr.elapsed()) / (sekunden * 10.0))));
         });
-        connect(&fortschritt, &QProgressDialog::canceled, &warten, [&] { abbruch = true; });
         takt.start(100);
         std::jthread rechner([&] {
             plan = modus == 2 ? sitzplan::neuSetzen(p, start, {sekunden, 1, -1, 1, &abbruch})
@@ -996,7 +975,7 @@ void PersonFenster::tischBearbeiten(int tisch)
     if (!m_schreiben || tisch < 0 || tisch >= int(m_daten.tische.size()))
         return;
     Tdlg_tisch dlg(m_daten.tische[tisch], this);
-    if (card::runDialog(dlg) != QDialog::Accepted)
+    if (dlg::run(dlg) != QDialog::Accepted)
         return;
     PlanDaten neu = m_daten;
     const QString alt = neu.tische[tisch].tisch.name;
@@ -1017,7 +996,7 @@ void PersonFenster::gastBearbeiten(int gastPk)
     GastZeile vorgabe = gelesen;
     for (;;) {
         Tdlg_gast dlg(m_daten, vorgabe, this);
-        if (card::runDialog(dlg) != QDialog::Accepted)
+        if (dlg::run(dlg) != QDialog::Accepted)
             return;
         const QString initialen = dlg.edtInitialen->text();
         const auto werte = dlg.werte();
@@ -1056,7 +1035,7 @@ void PersonFenster::gastBearbeiten(int gastPk)
 void PersonFenster::wuenscheBearbeiten()
 {
     Tdlg_wuensche dlg(m_daten, this);
-    if (card::runDialog(dlg) != QDialog::Accepted)
+    if (dlg::run(dlg) != QDialog::Accepted)
         return;
     aendern(dlg.ergebnis(), QStringLiteral("Wünsche geändert"));
 }

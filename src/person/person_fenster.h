@@ -87,9 +87,6 @@ public:
     void pdf(int bericht);
     // Prints one of them through the print dialog of report_commands.
     void drucken(int bericht);
-    // The file dialog for the PDFs; tests answer in its place. Empty: cancelled.
-    using DateiWahl = std::function<QString(QWidget *parent, const QString &vorschlag)>;
-    static void setDateiWahl(DateiWahl wahl);
 
     // Applies a snapshot without the undo stack (undo and redo use this).
     bool anwenden(const sitzplan::PlanDaten &d);

@@ -1,33 +1,9 @@
 #include "person/start.h"
 
 #include "person/person_fenster.h"
-
-#include <QInputDialog>
+#include "platform/dialogs.h"
 
 namespace person {
-
-namespace {
-
-FestWahl &festWahl()
-{
-    static FestWahl wahl;
-    return wahl;
-}
-
-QString imDialog(const QStringList &feste)
-{
-    bool ok = false;
-    const QString fest = QInputDialog::getItem(nullptr, PersonFenster::titel, QStringLiteral("Fest:"), feste, 0,
-                                               false, &ok);
-    return ok ? fest : QString();
-}
-
-} // namespace
-
-void setFestWahl(FestWahl wahl)
-{
-    festWahl() = std::move(wahl);
-}
 
 QString festFuerStart(const QStringList &argumente, const QStringList &feste)
 {
@@ -37,7 +13,7 @@ QString festFuerStart(const QStringList &argumente, const QStringList &feste)
             fest.chop(3);
         return fest;
     }
-    return festWahl() ? festWahl()(feste) : imDialog(feste);
+    return dlg::pick(nullptr, PersonFenster::titel, QStringLiteral("Fest:"), feste);
 }
 
 } // namespace person

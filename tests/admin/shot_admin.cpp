@@ -14,6 +14,7 @@
 #include "data/db_pipe.h"
 #include "db/db_ini.h"
 #include "db/main_dm.h"
+#include "fake_dialogs.h"
 #include "platform/messagebox_widgets.h"
 #include "platform/messages.h"
 
@@ -55,20 +56,23 @@ int main(int argc, char *argv[])
     if (!saveShot(liste, out.filePath(QStringLiteral("user_liste.png")), err))
         return 1;
     bool ok = true;
-    liste.run_mod = [&](Tdlg_user_mod &mod) {
+    FakeDialogs dialogs;
+    dialogs.answerDialogs([&](QDialog &d) {
+        auto &mod = static_cast<Tdlg_user_mod &>(d);
         ok = saveShot(mod, out.filePath(QStringLiteral("user_aendern.png")), err);
         return int(QDialog::Rejected);
-    };
+    });
     liste.btn_modClick();
     if (!ok)
         return 1;
-    liste.run_mod = [&](Tdlg_user_mod &mod) {
+    dialogs.answerDialogs([&](QDialog &d) {
+        auto &mod = static_cast<Tdlg_user_mod &>(d);
         mod.edt_name->setText(QStringLiteral("CARLA"));
         mod.edt_password->setText(QStringLiteral("geheim"));
         mod.cmb_rolle->setCurrentIndex(1);
         ok = saveShot(mod, out.filePath(QStringLiteral("user_anlegen.png")), err);
         return int(QDialog::Rejected);
-    };
+    });
     liste.btn_neuClick();
     if (!ok)
         return 1;

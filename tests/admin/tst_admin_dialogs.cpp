@@ -4,6 +4,7 @@
 #include "admin/dlg_user_mod.h"
 #include "app/f_main.h"
 #include "db/main_dm.h"
+#include "fake_dialogs.h"
 #include "fake_messages.h"
 #include "lost_answer.h"
 #include "test_env.h"
@@ -480,7 +481,9 @@ void TestAdminDialogs::changeAccount()
     dialog.schreib();
     selectRow(dialog, "ANNA");
     bool shown = false;
-    dialog.run_mod = [&](Tdlg_user_mod &mod) {
+    FakeDialogs dialogs;
+    dialogs.answerDialogs([&](QDialog &d) {
+        auto &mod = static_cast<Tdlg_user_mod &>(d);
         shown = true;
         [&] {
             QCOMPARE(mod.edt_name->text(), "ANNA");
@@ -497,7 +500,7 @@ void TestAdminDialogs::changeAccount()
         mod.edt_grpname->setText(group);
         mod.cmb_rolle->setCurrentIndex(mod.cmb_rolle->findText("ERWEITERT"));
         return int(QDialog::Accepted);
-    };
+    });
     dialog.Userbearbeiten1->trigger();
     QVERIFY(shown);
     const QString level = m_db->value("select recht from rolle where name = 'ANNA'");
@@ -525,10 +528,11 @@ void TestAdminDialogs::changeOfUnknownAccountShowsNoDialog()
     // Gone meanwhile, dropped by someone else.
     QVERIFY(TestServer::adminExec("DROP USER 'BERT'@'localhost'"));
     bool shown = false;
-    dialog.run_mod = [&](Tdlg_user_mod &) {
+    FakeDialogs dialogs;
+    dialogs.answerDialogs([&](QDialog &) {
         shown = true;
         return int(QDialog::Rejected);
-    };
+    });
     dialog.Userbearbeiten1->trigger();
     QVERIFY(!shown);
     QCOMPARE(m_messages->errors().size(), 1);
@@ -541,7 +545,9 @@ void TestAdminDialogs::createReachesServerWithDialogValues()
     Tdlg_user dialog;
     dialog.schreib();
     const QString name = "neu\"`'%ü";
-    dialog.run_mod = [&](Tdlg_user_mod &mod) {
+    FakeDialogs dialogs;
+    dialogs.answerDialogs([&](QDialog &d) {
+        auto &mod = static_cast<Tdlg_user_mod &>(d);
         [&] {
             QCOMPARE(mod.windowTitle(), "Benutzer anlegen");
             QCOMPARE(mod.cmb_rolle->count(), 3);
@@ -553,7 +559,7 @@ void TestAdminDialogs::createReachesServerWithDialogValues()
         mod.edt_password->setText("pw");
         mod.cmb_rolle->setCurrentIndex(1);
         return int(QDialog::Accepted);
-    };
+    });
     dialog.NeuerUser1->trigger();
     QVERIFY2(m_messages->errors().isEmpty(), qPrintable(m_messages->texts().join('\n')));
     QCOMPARE(m_messages->texts().last(), "Benutzer wurde erfolgreich angelegt");

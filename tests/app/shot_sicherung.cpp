@@ -13,12 +13,12 @@
 #include "app/ribbon.h"
 #include "app/sicherung_befehle.h"
 #include "db/main_dm.h"
+#include "fake_dialogs.h"
 #include "platform/messages.h"
 
 #include <QAction>
 #include <QDir>
 #include <QPixmap>
-#include <QProgressDialog>
 #include <QScreen>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -70,12 +70,13 @@ int main(int argc, char *argv[])
     sicherung_befehle::install(form);
     form.move(40, 30);
     QTemporaryDir work;
-    sicherung_befehle::setDateiwahl([&](QWidget *, bool) { return work.filePath(QStringLiteral("sicherung.sql")); });
+    FakeDialogs dialogs;
+    dialogs.answerFile(work.filePath(QStringLiteral("sicherung.sql")));
     bool shot = false;
-    sicherung_befehle::setFortschrittSicht([&](QProgressDialog &window) {
-        window.setLabelText(QStringLiteral("Datenbank sichern … 0.1 MB"));
+    dialogs.whileProgress([&](dlg::Progress &progress) {
+        progress.setLabel(QStringLiteral("Datenbank sichern … 0.1 MB"));
         QTest::qWait(300);
-        const QRect area = form.frameGeometry().united(window.frameGeometry());
+        const QRect area = form.frameGeometry().united(progress.window()->frameGeometry());
         const QPixmap picture = form.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
         shot = !picture.isNull() && picture.save(folder.filePath(QStringLiteral("sicherung_fortschritt.png")));
     });

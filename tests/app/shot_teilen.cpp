@@ -10,6 +10,7 @@
 #include "app/gastwerk_app.h"
 #include "cli/cli_commands.h"
 #include "db/main_dm.h"
+#include "fake_dialogs.h"
 #include "platform/private_server.h"
 #include "platform/sharing.h"
 
@@ -66,7 +67,8 @@ int main(int argc, char *argv[])
     // Typed without the ending, as people do: saved as Mama.gastwerk and Lena.gastwerk.
     QStringList typed{base.path() + QStringLiteral("/Mama"), base.path() + QStringLiteral("/Lena")};
     const QString file = base.path() + QStringLiteral("/Lena.gastwerk");
-    datei_frage::setRunner([&](QWidget *, const QString &, const QString &, bool) {
+    FakeDialogs dialogs;
+    dialogs.answerFiles([&](const dlg::Request &) {
         return typed.isEmpty() ? file : typed.takeFirst();
     });
     for (const auto &[name, level] : {std::pair{"Mama", "LESEN"}, std::pair{"Trauzeugin Lena", "SCHREIBEN"}}) {

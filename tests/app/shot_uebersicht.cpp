@@ -12,7 +12,8 @@
 #include "app/gaeste_uebersicht.h"
 #include "app/gastwerk_app.h"
 #include "card/antwort_seite.h"
-#include "card/card_dialogs.h"
+#include "fake_dialogs.h"
+#include "pdf_antwort.h"
 #include "card/f_karteikarte.h"
 #include "data/db_pipe.h"
 #include "data/gaeste.h"
@@ -212,12 +213,10 @@ int main(int argc, char *argv[])
         view->cob_ansicht->setCurrentIndex(0);
 
         // The printed list, as a PDF (the script makes a picture of its first page).
-        auto &d = report_commands::dialoge();
-        d.pdf = [&](QWidget *, report_commands::PdfWahl &wahl, int) {
-            wahl.datei = folder.filePath(QStringLiteral("gaesteliste_hochzeit.pdf"));
-            wahl.oeffnen = false;
-            return true;
-        };
+        FakeDialogs dialogs;
+        dialogs.answerDialog([&](QDialog &dialog) {
+            return answerPdfExport(dialog, {folder.filePath(QStringLiteral("gaesteliste_hochzeit.pdf"))});
+        });
         view->drucken(true);
 
         Tf_child_form *card = form.open_karte(anna, QStringLiteral("Müller Anna"));
@@ -227,7 +226,7 @@ int main(int argc, char *argv[])
         QApplication::processEvents();
         ok &= grabScreen(&form, folder.filePath(QStringLiteral("karte_antworten.png")), err);
 
-        card::setDialogRunner([&](QDialog &dialog) {
+        dialogs.answerDialog([&](QDialog &dialog) {
             dialog.show();
             QApplication::processEvents();
             ok &= saveShot(dialog, folder.filePath(QStringLiteral("haushalt_anschrift.png")), err);

@@ -3,10 +3,10 @@
 #include "app/dlg_info.h"
 #include "app/f_SplashScreen.h"
 #include "app/f_main.h"
-#include "card/card_dialogs.h"
 #include "card/dlg_name.h"
 #include "card/f_karteikarte.h"
 #include "card/kat_zuordnen.h"
+#include "fake_dialogs.h"
 #include "fake_messages.h"
 #include "masterdata/import_commands.h"
 #include "masterdata/import_dlg.h"
@@ -74,20 +74,19 @@ int viewersOpen()
     return n;
 }
 
-// Runs the modal dialog through the card's seam: act on it, then close it.
+// Runs the modal dialog through the dialog service: act on it, then close it.
 struct DialogAnswer
 {
     explicit DialogAnswer(std::function<void(QDialog &)> act)
     {
-        m_previous = card::setDialogRunner([act](QDialog &dialog) {
+        m_dialogs.answerDialogs([act](QDialog &dialog) {
             dialog.setWindowModality(Qt::ApplicationModal);
             dialog.show();
             act(dialog);
             return int(QDialog::Rejected);
         });
     }
-    ~DialogAnswer() { card::setDialogRunner(m_previous); }
-    card::DialogRunner m_previous;
+    FakeDialogs m_dialogs;
 };
 
 } // namespace
@@ -268,7 +267,8 @@ void TestAppHelp::helpButtonsReachTheViewer()
         QVERIFY(datei.open(QIODevice::WriteOnly));
         datei.write("Name;Vorname\nMeier;Anna\n");
         datei.close();
-        import_commands::setAuswahl([&datei](QWidget *) { return datei.fileName(); });
+        FakeDialogs dialogs;
+        dialogs.answerFile(datei.fileName());
         QTimer::singleShot(0, m_form.get(), [&] {
             auto *dialog = qobject_cast<Tdlg_import *>(QApplication::activeModalWidget());
             QVERIFY(dialog);
@@ -279,7 +279,6 @@ void TestAppHelp::helpButtonsReachTheViewer()
             dialog->reject();
         });
         m_form->action(QStringLiteral("acm_import"))->trigger();
-        import_commands::setAuswahl({});
     }
     QCOMPARE(seen, context);
     QVERIFY(ownedByDialog);

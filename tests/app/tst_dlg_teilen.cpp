@@ -8,6 +8,7 @@
 #include "data/db_pipe.h"
 #include "db/main_dm.h"
 #include "data/helfer.h"
+#include "fake_dialogs.h"
 #include "fake_messages.h"
 #include "platform/private_server.h"
 #include "platform/sharing.h"
@@ -82,7 +83,6 @@ void TestDlgTeilen::cleanupTestCase()
         qunsetenv("MYSQL_UNIX_PORT");
     else
         qputenv("MYSQL_UNIX_PORT", m_savedSocket);
-    datei_frage::setRunner({});
     m_messages.reset();
     m_home.reset();
 }
@@ -218,12 +218,12 @@ void TestDlgTeilen::namesAndFileEnding()
     dialog.edt_name->setText(name);
     QCOMPARE(dialog.lbl_konto->text(), konto.isEmpty() ? QString("Kein gültiger Name") : QString("Konto: " + konto));
     int asked = 0;
-    datei_frage::setRunner([&](QWidget *, const QString &, const QString &, bool) {
+    FakeDialogs dialogs;
+    dialogs.answerFiles([&](const dlg::Request &) {
         ++asked;
         return m_base->filePath(typed);
     });
     dialog.btn_einladen->click();
-    datei_frage::setRunner({});
     if (konto.isEmpty()) {
         QCOMPARE(asked, 0);
         QCOMPARE(m_messages->errors().size(), 1);
@@ -270,8 +270,9 @@ void TestDlgTeilen::shareInviteAcceptRemove()
 
     const QString file = m_base->filePath("mama.gastwerk");
     QString asked;
-    datei_frage::setRunner([&](QWidget *, const QString &caption, const QString &, bool) {
-        asked = caption;
+    FakeDialogs dialogs;
+    dialogs.answerFiles([&](const dlg::Request &r) {
+        asked = r.caption;
         return file;
     });
     dialog.edt_name->setText("Mama");

@@ -6,7 +6,9 @@
 #include "card/f_karteikarte.h"
 #include "data/gaeste.h"
 #include "data/uebersicht_modell.h"
+#include "fake_dialogs.h"
 #include "fake_messages.h"
+#include "pdf_antwort.h"
 #include "output/report_commands.h"
 #include "test_env.h"
 
@@ -255,17 +257,10 @@ void TestGaesteUebersicht::printedListHasCountsRowsAndTotal()
     view()->antwortSetzen(int(gaeste::Antwort::zugesagt));
     QTemporaryDir dir;
     const QString file = dir.filePath("liste.pdf");
-    auto &d = report_commands::dialoge();
-    const auto before = d;
+    FakeDialogs dialogs;
     QString suggested;
-    d.pdf = [&](QWidget *, report_commands::PdfWahl &wahl, int) {
-        suggested = wahl.datei;
-        wahl.datei = file;
-        wahl.oeffnen = false;
-        return true;
-    };
+    dialogs.answerDialog([&](QDialog &dialog) { return answerPdfExport(dialog, {file}, &suggested); });
     view()->drucken(true);
-    d = before;
     QVERIFY2(suggested.endsWith("Gästeliste Hochzeit.pdf"), qPrintable(suggested));
     QVERIFY(QFile::exists(file));
     QString all;

@@ -2,8 +2,8 @@
 #include "app/f_main.h"
 #include "card/f_karteikarte.h"
 #include "app/ribbon.h"
-#include "card/card_dialogs.h"
 #include "db/main_dm.h"
+#include "fake_dialogs.h"
 #include "fake_messages.h"
 #include "platform/registry.h"
 #include "test_env.h"
@@ -491,8 +491,8 @@ void TestMainForm::shortcutsTriggerTheirActions()
     form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
     // "Öffnen" shows the name tree, which must not wait for a user here.
-    card::DialogRunner previous = card::setDialogRunner([](QDialog &) { return int(QDialog::Rejected); });
-    const auto restore = qScopeGuard([&] { card::setDialogRunner(std::move(previous)); });
+    FakeDialogs dialogs;
+    dialogs.answerDialogs([](QDialog &) { return int(QDialog::Rejected); });
     QSignalSpy triggered(form->action(action), &QAction::triggered);
     QTest::keyClick(form.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(triggered.size(), 1);
@@ -647,9 +647,11 @@ void TestMainForm::printerSetupRunsThePlatformDialog()
     // The seam the other tests use: the dialog gets the window's one printer.
     QWidget *parent = nullptr;
     QPrinter *printer = nullptr;
-    form->setPrinterSetup([&](QWidget *p, QPrinter &pr) {
-        parent = p;
+    FakeDialogs dialogs;
+    dialogs.answerPrint([&](QPrinter &pr, const dlg::Request &r) {
+        parent = r.parent;
         printer = &pr;
+        return false;
     });
     form->action("acm_printer")->trigger();
     QCOMPARE(parent, form.get());

@@ -1,7 +1,7 @@
 #include "../data/guest_fixture.h"
 #include "app/f_main.h"
 #include "app/gastwerk_app.h"
-#include "card/card_dialogs.h"
+#include "fake_dialogs.h"
 #include "fake_messages.h"
 #include "output/auswahl_dlg.h"
 #include "platform/window_finder.h"
@@ -44,6 +44,7 @@ private:
     std::unique_ptr<TempHome> m_home;
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<FakeMessages> m_messages;
+    std::unique_ptr<FakeDialogs> m_dialogs;
     std::unique_ptr<TMain_Form> m_form;
     std::unique_ptr<QTemporaryDir> m_tmp;
     QString m_record;
@@ -74,6 +75,7 @@ void TestPersonBefehl::init()
     QVERIFY(execBound(*m_db, QStringLiteral("insert into ordnung (person_fk, stimme_fk) values (?, 4), (?, 4), (?, 4), (?, 5)"),
                       {m_hans, m_anna, m_zoe, m_zoe}));
     m_messages = std::make_unique<FakeMessages>();
+    m_dialogs = std::make_unique<FakeDialogs>();
     m_form = std::make_unique<TMain_Form>();
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
@@ -82,7 +84,7 @@ void TestPersonBefehl::init()
 
 void TestPersonBefehl::cleanup()
 {
-    card::setDialogRunner({});
+    m_dialogs.reset();
     m_form.reset();
     m_messages.reset();
     m_db.reset();
@@ -94,7 +96,7 @@ void TestPersonBefehl::cleanup()
 void TestPersonBefehl::run(const QString &fest)
 {
     m_dialogSeen = false;
-    card::setDialogRunner([this, fest](QDialog &d) {
+    m_dialogs->answerDialogs([this, fest](QDialog &d) {
         auto *dialog = qobject_cast<Tdlg_auswahl *>(&d);
         if (!dialog)
             return int(QDialog::Rejected);

@@ -2,6 +2,7 @@
 #include "app/ribbon.h"
 #include "app/sicherung_befehle.h"
 #include "db/sicherung.h"
+#include "fake_dialogs.h"
 #include "fake_messages.h"
 #include "lost_answer.h"
 #include "platform/private_server.h"
@@ -11,7 +12,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QProgressDialog>
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -52,11 +52,14 @@ class TestSicherungBefehle : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { m_home = std::make_unique<TempHome>(); }
+    void init()
+    {
+        m_home = std::make_unique<TempHome>();
+        m_dialogs = std::make_unique<FakeDialogs>();
+    }
     void cleanup()
     {
-        sicherung_befehle::setDateiwahl({});
-        sicherung_befehle::setFortschrittSicht({});
+        m_dialogs.reset();
         m_home.reset();
     }
 
@@ -73,6 +76,7 @@ private slots:
 
 private:
     std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<FakeDialogs> m_dialogs;
 };
 
 namespace {
@@ -149,12 +153,14 @@ void TestSicherungBefehle::backupShowsProgressAndWritesTheFile()
     QTemporaryDir dir;
     const QString file = dir.filePath("fest.sql");
     bool askedToSave = false;
-    sicherung_befehle::setDateiwahl([&](QWidget *, bool speichern) {
+    m_dialogs->answerFiles([&](const dlg::Request &r) {
+        const bool speichern = r.kind == dlg::Kind::SaveFile;
         askedToSave = speichern;
         return file;
     });
     QString windowSeen;
-    sicherung_befehle::setFortschrittSicht([&](QProgressDialog &window) {
+    m_dialogs->whileProgress([&](dlg::Progress &p) {
+        const QWidget &window = *p.window();
         windowSeen = window.objectName() + " " + window.windowTitle();
         QVERIFY(window.isVisible());
         // A user who watches the window until the dump is done: the event
@@ -182,8 +188,8 @@ void TestSicherungBefehle::cancelledBackupWritesNothing()
     FakeMessages messages;
     QTemporaryDir dir;
     const QString file = dir.filePath("fest.sql");
-    sicherung_befehle::setDateiwahl([&](QWidget *, bool) { return file; });
-    sicherung_befehle::setFortschrittSicht([](QProgressDialog &window) { window.cancel(); });
+    m_dialogs->answerFiles([&](const dlg::Request &) { return file; });
+    m_dialogs->whileProgress([](dlg::Progress &window) { window.cancel(); });
     TMain_Form form;
     sicherung_befehle::act_sichernExecute(form);
     QCOMPARE(messages.texts(), QStringList{sicherung::abgebrochen()});
@@ -211,7 +217,8 @@ void TestSicherungBefehle::restoreAsksTwiceBeforeGuestsGo()
     for (int a : answers)
         messages.answer(a ? msg::Answer::Yes : msg::Answer::No);
     bool askedToOpen = false;
-    sicherung_befehle::setDateiwahl([&](QWidget *, bool speichern) {
+    m_dialogs->answerFiles([&](const dlg::Request &r) {
+        const bool speichern = r.kind == dlg::Kind::SaveFile;
         askedToOpen = !speichern;
         return vorlage.file;
     });
@@ -248,7 +255,7 @@ void TestSicherungBefehle::refusedFileLeavesDatabase()
     REQUIRE_DB(target);
     QVERIFY(target.exec("insert into person (ort_fk, anrede_fk, name) values (1, 1, 'Bleibt')"));
     FakeMessages messages; // no answer scripted: the file is refused before any question
-    sicherung_befehle::setDateiwahl([&](QWidget *, bool) { return file; });
+    m_dialogs->answerFiles([&](const dlg::Request &) { return file; });
     TMain_Form form;
     sicherung_befehle::act_wiederherstellenExecute(form);
     QCOMPARE(messages.errors().size(), 1);
@@ -269,7 +276,7 @@ void TestSicherungBefehle::lostAnswerToTheSwapStillRestores()
     FakeMessages messages;
     messages.answer(msg::Answer::Yes);
     messages.answer(msg::Answer::Yes);
-    sicherung_befehle::setDateiwahl([&](QWidget *, bool) { return vorlage.file; });
+    m_dialogs->answerFiles([&](const dlg::Request &) { return vorlage.file; });
     bool verloren = false;
     sicherung::vorTausch = [&](const QSqlDatabase &db) { verloren = loseNextAnswer(db); };
     auto aus = qScopeGuard([] { sicherung::vorTausch = nullptr; });
@@ -319,7 +326,7 @@ void TestSicherungBefehle::menuReachesThePrivateServerOfTheHome()
         FakeMessages messages;
         messages.answer(msg::Answer::Yes);
         messages.answer(msg::Answer::Yes);
-        sicherung_befehle::setDateiwahl([&](QWidget *, bool) { return file; });
+        m_dialogs->answerFiles([&](const dlg::Request &) { return file; });
         TMain_Form form;
         sicherung_befehle::install(form);
         form.set_rechte("ERWEITERT");
@@ -374,7 +381,7 @@ void TestSicherungBefehle::restoreOffersToRemoveLeftovers()
     FakeMessages messages;
     for (int i = 0; i < 3; ++i)
         messages.answer(msg::Answer::Yes);
-    sicherung_befehle::setDateiwahl([&](QWidget *, bool) { return vorlage.file; });
+    m_dialogs->answerFiles([&](const dlg::Request &) { return vorlage.file; });
     TMain_Form form;
     sicherung_befehle::install(form);
     form.set_rechte("ERWEITERT");

@@ -1,9 +1,9 @@
 #include "../data/guest_fixture.h"
 #include "app/f_main.h"
 #include "card/antwort_seite.h"
-#include "card/card_dialogs.h"
 #include "card/f_karteikarte.h"
 #include "data/gaeste.h"
+#include "fake_dialogs.h"
 #include "fake_messages.h"
 #include "old_layout.h"
 #include "test_env.h"
@@ -47,6 +47,7 @@ private:
 
     std::unique_ptr<TempHome> m_home;
     std::unique_ptr<FakeMessages> m_messages;
+    std::unique_ptr<FakeDialogs> m_dialogs;
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<TMain_Form> m_form;
 };
@@ -56,6 +57,7 @@ void TestAntwortSeite::init()
     gaeste::heute = [] { return QDate(2030, 6, 15); };
     m_home = std::make_unique<TempHome>();
     m_messages = std::make_unique<FakeMessages>();
+    m_dialogs = std::make_unique<FakeDialogs>();
     m_db = std::make_unique<TestDatabase>();
     REQUIRE_DB(*m_db);
     QVERIFY(m_db->exec("insert into stimme (stimme_pk, art_stimme) values (2, 'Polterabend')"));
@@ -69,6 +71,7 @@ void TestAntwortSeite::cleanup()
     m_form.reset();
     QCOMPARE(m_messages->unansweredLeft(), 0);
     m_db.reset();
+    m_dialogs.reset();
     m_messages.reset();
     m_home.reset();
     gaeste::heute = [] { return QDate::currentDate(); };
@@ -209,7 +212,7 @@ void TestAntwortSeite::addressLinesTypedByHand()
     const int anna = seed();
     Tf_child_form *card = open(anna);
     QString typed = "Familie\nAnna und Max Müller";
-    const auto before = card::setDialogRunner([&](QDialog &d) {
+    m_dialogs->answerDialogs([&](QDialog &d) {
         d.findChild<QPlainTextEdit *>("edt_zeilen")->setPlainText(typed);
         d.findChild<QLineEdit *>("edt_briefanrede")->clear();
         return int(QDialog::Accepted);
@@ -221,19 +224,19 @@ void TestAntwortSeite::addressLinesTypedByHand()
     // Emptied: built from the names again.
     typed.clear();
     card->tab_antworten->btn_anschrift->click();
-    card::setDialogRunner(before);
+    m_dialogs->answerDialogs({});
     QCOMPARE(m_db->value("select ifnull(anschrift, '-') from haushalt"), "-");
     QVERIFY(card->tab_antworten->lbl_haushalt->text().contains("Frau Anna und Herrn Max Müller"));
     // A guest of his own gets a household for his typed lines.
     const int tim = insertGuest(*m_db, "Weber", "Tim", 1, 1);
     Tf_child_form *second = open(tim);
     typed = "Herrn Tim Weber\nbei Familie Berg";
-    card::setDialogRunner([&](QDialog &d) {
+    m_dialogs->answerDialogs([&](QDialog &d) {
         d.findChild<QPlainTextEdit *>("edt_zeilen")->setPlainText(typed);
         return int(QDialog::Accepted);
     });
     second->tab_antworten->btn_anschrift->click();
-    card::setDialogRunner(before);
+    m_dialogs->answerDialogs({});
     QCOMPARE(m_db->value(QString("select h.anschrift from haushalt h join person p on p.haushalt_fk = h.haushalt_pk "
                                  "where p.person_pk = %1")
                              .arg(tim)),

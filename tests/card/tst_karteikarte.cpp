@@ -4,6 +4,7 @@
 #include "card/dlg_name.h"
 #include "card/f_karteikarte.h"
 #include "card/kat_zuordnen.h"
+#include "fake_dialogs.h"
 #include "fake_messages.h"
 #include "platform/registry.h"
 #include "test_env.h"
@@ -153,15 +154,14 @@ void setCell(QTableWidget *grid, int row, int column, const QString &text)
     grid->item(row, column)->setText(text);
 }
 
-// Answers the next dialog with what act does to it; restores exec afterwards.
+// Answers every dialog while it lives with what act does to it.
 class AnswerDialog
 {
 public:
-    explicit AnswerDialog(std::function<int(QDialog &)> act) : m_previous(card::setDialogRunner(std::move(act))) {}
-    ~AnswerDialog() { card::setDialogRunner(std::move(m_previous)); }
+    explicit AnswerDialog(FakeDialogs::DialogAnswer act) { m_dialogs.answerDialogs(std::move(act)); }
 
 private:
-    card::DialogRunner m_previous;
+    FakeDialogs m_dialogs;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "../output/export_fixture.h"
 #include "data/import/import_zuordnung.h"
+#include "fake_dialogs.h"
 #include "fake_messages.h"
 #include "masterdata/import_dlg.h"
 #include "temp_file.h"
@@ -438,11 +439,11 @@ void TestImportDlg::mappingIsSavedAsAFileTheCliReads()
     QVERIFY(seedExportData(db));
     QTemporaryDir dir;
     QString vorschlag, ziel = dir.filePath("natel.txt");
-    import_commands::setZuordnungsziel([&](QWidget *, const QString &v) {
-        vorschlag = v;
+    FakeDialogs dialogs;
+    dialogs.answerFiles([&](const dlg::Request &r) {
+        vorschlag = r.proposal;
         return ziel;
     });
-    const auto zurueck = qScopeGuard([] { import_commands::setZuordnungsziel({}); });
     Tdlg_import dlg(fixture("duplikate.csv"));
     dlg.setZuordnung(7, {});
     dlg.setZuordnung(8, {import_zuordnung::Feld::Nummer, "Natel"});

@@ -1,6 +1,6 @@
 #include "../data/guest_fixture.h"
 #include "app/f_main.h"
-#include "card/card_dialogs.h"
+#include "fake_dialogs.h"
 #include "fake_messages.h"
 #include "other_planner.h"
 #include "lost_answer.h"
@@ -66,6 +66,7 @@ private:
 
     std::unique_ptr<TempHome> m_home;
     std::unique_ptr<FakeMessages> m_messages;
+    std::unique_ptr<FakeDialogs> m_dialogs;
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<TMain_Form> m_form;
 };
@@ -107,6 +108,7 @@ void TestStammEditor::init()
 {
     m_home = std::make_unique<TempHome>();
     m_messages = std::make_unique<FakeMessages>();
+    m_dialogs = std::make_unique<FakeDialogs>();
     m_db = std::make_unique<TestDatabase>();
     REQUIRE_DB(*m_db);
     QVERIFY(m_db->exec(QStringLiteral("insert into ort (plz, ortname) values (9000, 'St. Gallen'), (1000, 'Lausanne')")));
@@ -119,7 +121,7 @@ void TestStammEditor::init()
 
 void TestStammEditor::cleanup()
 {
-    card::setDialogRunner({});
+    m_dialogs.reset();
     m_form.reset();
     m_db.reset();
     m_messages.reset();
@@ -616,7 +618,7 @@ void TestStammEditor::closingReconnects()
     QVERIFY(!vorher.isEmpty());
     QString shown;
     bool offen = false;
-    card::setDialogRunner([&](QDialog &d) {
+    m_dialogs->answerDialogs([&](QDialog &d) {
         shown = d.objectName();
         d.show();
         offen = static_cast<TStammDialog &>(d).editor()->offen();

@@ -1,9 +1,9 @@
 #include "../data/guest_fixture.h"
 #include "app/f_main.h"
-#include "card/card_dialogs.h"
 #include "card/f_karteikarte.h"
 #include "data/db_pipe.h"
 #include "db/sql_util.h"
+#include "fake_dialogs.h"
 #include "fake_messages.h"
 #include "masterdata/listen_dlg.h"
 #include "masterdata/masterdata_commands.h"
@@ -97,6 +97,7 @@ private:
 
     std::unique_ptr<TempHome> m_home;
     std::unique_ptr<FakeMessages> m_messages;
+    std::unique_ptr<FakeDialogs> m_dialogs;
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<TMain_Form> m_form;
     QStringList m_shown;
@@ -106,6 +107,7 @@ void TestSucheLoeschen::init()
 {
     m_home = std::make_unique<TempHome>();
     m_messages = std::make_unique<FakeMessages>();
+    m_dialogs = std::make_unique<FakeDialogs>();
     m_db = std::make_unique<TestDatabase>();
     REQUIRE_DB(*m_db);
     m_form = std::make_unique<TMain_Form>();
@@ -120,7 +122,7 @@ void TestSucheLoeschen::init()
 
 void TestSucheLoeschen::cleanup()
 {
-    card::setDialogRunner({});
+    m_dialogs.reset();
     m_form.reset();
     m_db.reset();
     m_messages.reset();
@@ -129,12 +131,12 @@ void TestSucheLoeschen::cleanup()
 
 void TestSucheLoeschen::runWith(const std::function<int(QDialog &)> &answer, const std::function<void()> &command)
 {
-    card::setDialogRunner([&](QDialog &dialog) {
+    m_dialogs->answerDialogs([&](QDialog &dialog) {
         m_shown << dialog.objectName();
         return answer(dialog);
     });
     command();
-    card::setDialogRunner({});
+    m_dialogs->answerDialogs({});
 }
 
 QStringList TestSucheLoeschen::openCards() const

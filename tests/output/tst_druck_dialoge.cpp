@@ -4,7 +4,9 @@
 // thank-you letters with the question before the gifts are marked thanked.
 
 #include "export_fixture.h"
+#include "fake_dialogs.h"
 #include "fake_messages.h"
+#include "pdf_antwort.h"
 #include "pdf_reader.h"
 #include "test_env.h"
 
@@ -95,7 +97,7 @@ private:
     std::unique_ptr<TempHome> m_home;
     std::unique_ptr<FakeMessages> m_messages;
     std::unique_ptr<QTemporaryDir> m_dir;
-    report_commands::Dialoge m_saved;
+    std::unique_ptr<FakeDialogs> m_dialogs;
     QString m_file;
 
 private slots:
@@ -105,16 +107,12 @@ private slots:
         m_messages = std::make_unique<FakeMessages>();
         m_dir = std::make_unique<QTemporaryDir>();
         m_file = m_dir->filePath(QStringLiteral("aus.pdf"));
-        m_saved = report_commands::dialoge();
-        report_commands::dialoge().pdf = [this](QWidget *, report_commands::PdfWahl &wahl, int) {
-            wahl.datei = m_file;
-            wahl.oeffnen = false;
-            return true;
-        };
+        m_dialogs = std::make_unique<FakeDialogs>();
+        m_dialogs->answerDialogs([this](QDialog &dialog) { return answerPdfExport(dialog, {m_file}); });
     }
     void cleanup()
     {
-        report_commands::dialoge() = m_saved;
+        m_dialogs.reset();
         report_ausgabe::setAusgabe(nullptr);
         m_messages.reset();
         m_dir.reset();
@@ -208,12 +206,12 @@ private slots:
         TestDatabase db;
         REQUIRE_DB(db);
         QVERIFY(seedExportData(db));
-        report_commands::dialoge().drucken = [this](QWidget *, QPrinter &printer, int, bool) {
+        m_dialogs->answerPrints([this](QPrinter &printer, const dlg::Request &) {
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(m_file);
             printer.setPageSize(QPageSize(QPageSize::A4));
             return true;
-        };
+        });
         if (drucken)
             m_messages->answerYes();
         else
@@ -246,11 +244,11 @@ private slots:
         TestDatabase db;
         REQUIRE_DB(db);
         QVERIFY(seedExportData(db));
-        report_commands::dialoge().drucken = [this](QWidget *, QPrinter &printer, int, bool) {
+        m_dialogs->answerPrints([this](QPrinter &printer, const dlg::Request &) {
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(m_file);
             return true;
-        };
+        });
         TMain_Form form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));

@@ -1,6 +1,7 @@
 #include "db/main_dm.h"
 #include "export_expected.h"
 #include "export_fixture.h"
+#include "fake_dialogs.h"
 #include "fake_messages.h"
 #include "output/auswahl_dlg.h"
 #include "output/export_commands.h"
@@ -52,6 +53,9 @@ private slots:
     void failedWriteKeepsEarlierFile();
 
 private:
+    // Answers every save dialog from now on with what act does to a dialog
+    // that offers what the request offers; false cancels.
+    void answerSaves(std::function<bool(TSaveDialog &)> act);
     // Triggers action; the selection dialog is answered by choose (which
     // closes it), the save dialog by the runner set before.
     void run(const QString &action, const std::function<void(Tdlg_auswahl &)> &choose);
@@ -59,6 +63,7 @@ private:
     std::unique_ptr<TempHome> m_home;
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<FakeMessages> m_messages;
+    std::unique_ptr<FakeDialogs> m_dialogs;
     std::unique_ptr<TestHost> m_form;
     std::unique_ptr<QTemporaryDir> m_tmp;
     QDir m_dir;
@@ -84,11 +89,37 @@ void TestExportCommands::init()
 
 void TestExportCommands::cleanup()
 {
+    m_dialogs.reset();
     m_form.reset();
     m_messages.reset();
     m_db.reset();
     m_home.reset();
     m_tmp.reset();
+}
+
+void TestExportCommands::answerSaves(std::function<bool(TSaveDialog &)> act)
+{
+    if (!m_dialogs)
+        m_dialogs = std::make_unique<FakeDialogs>();
+    m_dialogs->answerFilesFully([act = std::move(act)](const dlg::Request &request) {
+        QStringList types;
+        for (int i = 0; i < TSaveDialog::filter_labels.size(); ++i)
+            types << TSaveDialog::filter_labels.at(i) + " (" + TSaveDialog::filter_patterns.at(i) + ")";
+        TSaveDialog d;
+        d.Filters.clear();
+        for (const QString &type : request.filter.split(";;"))
+            d.Filters << int(types.indexOf(type)) + 1;
+        d.FilterIndex = int(types.indexOf(request.selectedFilter)) + 1;
+        d.FileName = request.proposal;
+        d.KodierungAnbieten = !request.choices.isEmpty();
+        d.Utf8 = request.choice == 1;
+        dlg::Answer answer;
+        answer.accepted = act(d);
+        answer.text = d.FileName;
+        answer.selectedFilter = types.value(d.FilterIndex - 1);
+        answer.choice = d.Utf8 ? 1 : 0;
+        return answer;
+    });
 }
 
 void TestExportCommands::run(const QString &action, const std::function<void(Tdlg_auswahl &)> &choose)
@@ -161,7 +192,7 @@ void TestExportCommands::commandsWriteTheProgramsFiles()
     QFETCH(int, help);
     QFETCH(QStringList, warnings);
     m_form->SaveDialog().FilterIndex = filter;
-    m_form->SaveDialog().setRunner([&](QWidget *, TSaveDialog &d) {
+    answerSaves([&](TSaveDialog &d) {
         m_seenFilterIndex << d.FilterIndex;
         d.FileName = m_dir.filePath("liste");
         return true;
@@ -181,7 +212,7 @@ void TestExportCommands::commandsWriteTheProgramsFiles()
 void TestExportCommands::fileTypeIsKeptAndXmlChoosesItsOwn()
 {
     QList<int> answers{2, 5, 5};
-    m_form->SaveDialog().setRunner([&](QWidget *, TSaveDialog &d) {
+    answerSaves([&](TSaveDialog &d) {
         m_seenFilterIndex << d.FilterIndex;
         d.FilterIndex = answers.takeFirst();
         d.FileName = m_dir.filePath(QStringLiteral("datei%1").arg(m_seenFilterIndex.size()));
@@ -232,7 +263,7 @@ void TestExportCommands::eachCommandOffersItsOwnTypesAndAName()
     QList<QList<int>> offered;
     QStringList suggested;
     QList<int> answers{2, 5, 1};
-    m_form->SaveDialog().setRunner([&](QWidget *, TSaveDialog &d) {
+    answerSaves([&](TSaveDialog &d) {
         offered << d.Filters;
         m_seenFilterIndex << d.FilterIndex;
         suggested << d.FileName;
@@ -253,6 +284,7 @@ void TestExportCommands::eachCommandOffersItsOwnTypesAndAName()
     QVERIFY(contents(m_dir.filePath("datei3.tab")).startsWith("Name\tVorname"));
     QCOMPARE(m_dir.entryList(QDir::Files).size(), 3);
 
+    m_dialogs.reset(); // the platform's dialog from here
     TSaveDialog dialog;
     dialog.anbieten(TSaveDialog::xml_filters);
     QStringList shown;
@@ -289,7 +321,7 @@ void TestExportCommands::utf8IsChosenInTheSaveDialog()
     QFETCH(QByteArray, contained);
     QFETCH(bool, warned);
     QList<bool> offered;
-    m_form->SaveDialog().setRunner([&](QWidget *, TSaveDialog &d) {
+    answerSaves([&](TSaveDialog &d) {
         offered << d.KodierungAnbieten;
         d.Utf8 = utf8;
         d.FilterIndex = 1;
@@ -361,7 +393,7 @@ void TestExportCommands::overwriteAskedForTheNameWritten()
         QVERIFY(earlier.open(QIODevice::WriteOnly));
         earlier.write("earlier\r\n");
     }
-    m_form->SaveDialog().setRunner([&](QWidget *, TSaveDialog &d) {
+    answerSaves([&](TSaveDialog &d) {
         d.FilterIndex = d.Filters.first();
         d.FileName = m_dir.filePath("liste");
         return true;
@@ -404,7 +436,7 @@ void TestExportCommands::cancellingWritesNothing()
     QFETCH(QString, action);
     QFETCH(bool, abortSelection);
     int saveDialogs = 0;
-    m_form->SaveDialog().setRunner([&](QWidget *, TSaveDialog &d) {
+    answerSaves([&](TSaveDialog &d) {
         ++saveDialogs;
         d.FileName = m_dir.filePath("liste");
         return false;
@@ -442,7 +474,7 @@ void TestExportCommands::failedWriteKeepsEarlierFile()
         earlier.write("earlier\r\n");
     }
     // A folder that is a file cannot take a new file, not even for root.
-    m_form->SaveDialog().setRunner([&](QWidget *, TSaveDialog &d) {
+    answerSaves([&](TSaveDialog &d) {
         d.FileName = path + "/liste";
         return true;
     });
@@ -457,7 +489,7 @@ void TestExportCommands::failedWriteKeepsEarlierFile()
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit saved{};
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    m_form->SaveDialog().setRunner([&](QWidget *, TSaveDialog &d) {
+    answerSaves([&](TSaveDialog &d) {
         d.FileName = path;
         rlimit small = saved;
         small.rlim_cur = 64;
@@ -479,7 +511,7 @@ void TestExportCommands::failedWriteKeepsEarlierFile()
     rlimit small = saved;
     small.rlim_cur = 64;
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-    m_form->SaveDialog().setRunner([&](QWidget *, TSaveDialog &d) {
+    answerSaves([&](TSaveDialog &d) {
         d.FileName = path;
         return true;
     });
@@ -518,7 +550,7 @@ void TestExportCommands::readFailureEndsTheCommand()
     QFETCH(QStringList, sentences);
     QVERIFY(m_db->exec((view.startsWith("v_") ? "drop view " : "drop table ") + view));
     int saveDialogs = 0;
-    m_form->SaveDialog().setRunner([&](QWidget *, TSaveDialog &) {
+    answerSaves([&](TSaveDialog &) {
         ++saveDialogs;
         return true;
     });

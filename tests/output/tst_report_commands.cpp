@@ -3,10 +3,12 @@
 
 #include "card/f_karteikarte.h"
 #include "export_fixture.h"
+#include "fake_dialogs.h"
 #include "fake_messages.h"
 #include "output/auswahl_dlg.h"
 #include "output/report_ausgabe.h"
 #include "output/report_commands.h"
+#include "pdf_antwort.h"
 #include "pdf_reader.h"
 #include "test_env.h"
 #include "test_host.h"
@@ -49,14 +51,13 @@ private:
     std::unique_ptr<TempHome> m_home;
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<FakeMessages> m_messages;
+    std::unique_ptr<FakeDialogs> m_dialogs;
     std::unique_ptr<TestHost> m_form;
     std::unique_ptr<QTemporaryDir> m_tmp;
-    report_commands::Dialoge m_saved;
     QString m_file;
     // What the dialogs saw and did.
     int m_printDialogs = 0, m_pdfDialogs = 0;
     bool m_accept = true;
-    QStringList m_opened;
     QVariant m_help;
     bool m_numbersShown = false, m_invitedEnabled = false;
     bool m_twoSided = false;
@@ -83,32 +84,31 @@ void TestReportCommands::init()
     m_printDialogs = m_pdfDialogs = 0;
     m_accept = true;
     m_von = 0;
-    m_opened.clear();
     m_suggested.clear();
     m_typed.clear();
-    m_saved = report_commands::dialoge();
+    m_dialogs = std::make_unique<FakeDialogs>();
     // The print dialog's answer: a printer that writes a PDF file stands in for paper.
-    report_commands::dialoge().drucken = [this](QWidget *, QPrinter &printer, int, bool twoSided) {
+    m_dialogs->answerPrints([this](QPrinter &printer, const dlg::Request &r) {
         ++m_printDialogs;
-        m_twoSided = twoSided;
+        m_twoSided = r.twoSided;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(m_file);
         return m_accept;
-    };
-    report_commands::dialoge().pdf = [this](QWidget *, report_commands::PdfWahl &wahl, int) {
+    });
+    m_dialogs->answerDialogs([this](QDialog &dialog) {
+        if (dialog.objectName() != QLatin1String("dlg_pdf_export"))
+            return int(QDialog::Rejected);
         ++m_pdfDialogs;
-        m_suggested << wahl.datei;
-        wahl.datei = m_typed.isEmpty() ? m_file : m_typed;
-        wahl.von = m_von;
-        wahl.bis = m_von;
-        return m_accept;
-    };
-    report_commands::dialoge().oeffnen = [this](const QString &datei) { m_opened << datei; };
+        QString suggested;
+        const int result = answerPdfExport(dialog, {m_typed.isEmpty() ? m_file : m_typed, m_von, m_von, true}, &suggested);
+        m_suggested << suggested;
+        return m_accept ? result : int(QDialog::Rejected);
+    });
 }
 
 void TestReportCommands::cleanup()
 {
-    report_commands::dialoge() = m_saved;
+    m_dialogs.reset();
     report_ausgabe::setAusgabe(nullptr);
     m_form.reset();
     m_messages.reset();
@@ -177,7 +177,7 @@ void TestReportCommands::listCommands()
         // Only our own export carries the full document information.
         QCOMPARE(pdfInfo(m_file, QStringLiteral("Title")), title);
         QCOMPARE(pdfInfo(m_file, QStringLiteral("Author")), QStringLiteral("Vireduvuru Programm"));
-        QCOMPARE(m_opened, QStringList{m_file});
+        QCOMPARE(m_dialogs->viewed(), QStringList{m_file});
     } else {
         QVERIFY(!m_twoSided);
     }
@@ -201,7 +201,7 @@ void TestReportCommands::cancellingWritesNothing()
     run(action, selection);
     QCOMPARE(m_printDialogs + m_pdfDialogs, selection ? 0 : 1);
     QVERIFY(!QFile::exists(m_file));
-    QVERIFY(m_opened.isEmpty());
+    QVERIFY(m_dialogs->viewed().isEmpty());
     QVERIFY(m_messages->boxes().isEmpty());
 }
 
@@ -330,7 +330,7 @@ void TestReportCommands::pdfSuggestsAndAsksBeforeReplacing()
     QCOMPARE(file.readAll(), QByteArray("earlier"));
     file.close();
     QCOMPARE(QDir(m_tmp->path()).entryList(QDir::Files | QDir::Hidden), QStringList{written});
-    QVERIFY(m_opened.isEmpty());
+    QVERIFY(m_dialogs->viewed().isEmpty());
 
     m_messages->clear();
     m_messages->answerYes();
@@ -341,7 +341,7 @@ void TestReportCommands::pdfSuggestsAndAsksBeforeReplacing()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().startsWith("%PDF"));
     QCOMPARE(QDir(m_tmp->path()).entryList(QDir::Files | QDir::Hidden), QStringList{written});
-    QCOMPARE(m_opened, QStringList{path});
+    QCOMPARE(m_dialogs->viewed(), QStringList{path});
 }
 
 QTEST_MAIN(TestReportCommands)

@@ -1,6 +1,6 @@
 #include "../data/guest_fixture.h"
-#include "card/card_dialogs.h"
 #include "db/db_ini.h"
+#include "fake_dialogs.h"
 #include "fake_messages.h"
 #include "person/person_fenster.h"
 #include "sitzplan/speicher.h"
@@ -45,6 +45,7 @@ private:
     QString gespeichert();
 
     std::unique_ptr<FakeMessages> m_messages;
+    std::unique_ptr<FakeDialogs> m_dialogs;
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<person::PersonFenster> m_f;
     int m_hans = 0;
@@ -53,6 +54,7 @@ private:
 void TestPersonAngriff::init()
 {
     m_messages = std::make_unique<FakeMessages>();
+    m_dialogs = std::make_unique<FakeDialogs>();
     m_db = std::make_unique<TestDatabase>();
     REQUIRE_DB(*m_db);
     QVERIFY(m_db->exec(QStringLiteral("insert into stimme (stimme_pk, art_stimme) values (4, 'Hochzeit Meier')")));
@@ -70,8 +72,7 @@ void TestPersonAngriff::init()
 
 void TestPersonAngriff::cleanup()
 {
-    card::setDialogRunner({});
-    person::PersonFenster::setDateiWahl({});
+    m_dialogs.reset();
     m_f.reset();
     m_db.reset();
     m_messages.reset();
@@ -129,11 +130,11 @@ void TestPersonAngriff::cancelOfEveryDialogChangesNothing()
     const QString vorher = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.path()));
     int gefragt = 0;
-    person::PersonFenster::setDateiWahl([&](QWidget *, const QString &) {
+    m_dialogs->answerFiles([&](const dlg::Request &) {
         ++gefragt;
         return QString();
     });
-    card::setDialogRunner([&](QDialog &) {
+    m_dialogs->answerDialogs([&](QDialog &) {
         ++gefragt;
         return int(QDialog::Rejected);
     });

@@ -9,6 +9,7 @@
 #include "db/db_ini.h"
 #include "db/main_dm.h"
 #include "db/sicherung.h"
+#include "fake_dialogs.h"
 #include "fake_messages.h"
 #include "fake_mysql_server.h"
 #include "platform/private_server.h"
@@ -732,8 +733,8 @@ void TestTeilen::menuBackupAndRestoreReachTheServerOverTls()
     db_pipe pipe;
     QCOMPARE(pipe.open_plus(settings.user, settings.pwd, settings.name, settings.server), 0);
     const QString file = m_base->filePath("fest.sql");
-    sicherung_befehle::setDateiwahl([&](QWidget *, bool) { return file; });
-    auto zurueck = qScopeGuard([] { sicherung_befehle::setDateiwahl({}); });
+    FakeDialogs dialogs;
+    dialogs.answerFiles([&](const dlg::Request &) { return file; });
     TMain_Form form;
     sicherung_befehle::install(form);
     form.set_rechte("ERWEITERT");

@@ -1,7 +1,7 @@
 #include "../data/guest_fixture.h"
 #include "app/app_help.h"
-#include "card/card_dialogs.h"
 #include "db/db_ini.h"
+#include "fake_dialogs.h"
 #include "fake_messages.h"
 #include "output/report_commands.h"
 #include "person/dlg_tisch_gast.h"
@@ -106,6 +106,7 @@ private:
     }
     std::unique_ptr<TempHome> m_home;
     std::unique_ptr<FakeMessages> m_messages;
+    std::unique_ptr<FakeDialogs> m_dialogs;
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<person::PersonFenster> m_f;
     int m_hans = 0, m_anna = 0, m_zoe = 0;
@@ -115,6 +116,7 @@ void TestPersonFenster::init()
 {
     m_home = std::make_unique<TempHome>();
     m_messages = std::make_unique<FakeMessages>();
+    m_dialogs = std::make_unique<FakeDialogs>();
     m_db = std::make_unique<TestDatabase>();
     REQUIRE_DB(*m_db);
     QVERIFY(m_db->exec(QStringLiteral("insert into stimme (stimme_pk, art_stimme) values (4, 'Hochzeit')")));
@@ -133,7 +135,7 @@ void TestPersonFenster::init()
 
 void TestPersonFenster::cleanup()
 {
-    card::setDialogRunner({});
+    m_dialogs.reset();
     m_f.reset();
     m_db.reset();
     m_messages.reset();
@@ -234,7 +236,7 @@ void TestPersonFenster::wishesDialogStoresWishesAndAutomaticPlanHoldsThem()
 {
     m_f->tischHinzufuegen(Form::Rund, 2);
     m_f->tischHinzufuegen(Form::Rund, 2);
-    card::setDialogRunner([](QDialog &d) {
+    m_dialogs->answerDialogs([](QDialog &d) {
         auto *dlg = qobject_cast<person::Tdlg_wuensche *>(&d);
         if (!dlg)
             return int(QDialog::Rejected);
@@ -407,12 +409,12 @@ void TestPersonFenster::placeCardsPdfHasOneCardPerSeatedGuest()
     QTemporaryDir dir;
     const QString datei = dir.filePath(QStringLiteral("karten.pdf"));
     QString vorschlag;
-    person::PersonFenster::setDateiWahl([&](QWidget *, const QString &v) {
-        vorschlag = v;
+    m_dialogs->answerFiles([&](const dlg::Request &r) {
+        vorschlag = r.proposal;
         return datei;
     });
     m_f->findChild<QAction *>(QStringLiteral("act_pdf_karten"))->trigger();
-    person::PersonFenster::setDateiWahl({});
+    m_dialogs->answerFiles({});
     QCOMPARE(vorschlag, QStringLiteral("Tischkarten Hochzeit.pdf"));
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {datei, QStringLiteral("-")});
@@ -448,16 +450,15 @@ void TestPersonFenster::everyOutputPrintsThroughThePrintDialog()
     const QString datei = dir.filePath(QStringLiteral("gedruckt.pdf"));
     int gefragt = 0;
     QPageLayout::Orientation lage = QPageLayout::Portrait;
-    const auto vorher = report_commands::dialoge().drucken;
-    report_commands::dialoge().drucken = [&](QWidget *, QPrinter &printer, int, bool) {
+    m_dialogs->answerPrints([&](QPrinter &printer, const dlg::Request &) {
         ++gefragt;
         lage = printer.pageLayout().orientation();
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(datei);
         return true;
-    };
+    });
     m_f->findChild<QAction *>(aktion)->trigger();
-    report_commands::dialoge().drucken = vorher;
+    m_dialogs->answerPrints({});
     QCOMPARE(gefragt, 1);
     QCOMPARE(lage, quer ? QPageLayout::Landscape : QPageLayout::Portrait);
     QProcess p;
@@ -481,8 +482,8 @@ void TestPersonFenster::pdfAsksBeforeReplacingAFile()
     alt.write("die alte Datei");
     alt.close();
     QString vorschlag;
-    person::PersonFenster::setDateiWahl([&](QWidget *, const QString &v) {
-        vorschlag = v;
+    m_dialogs->answerFiles([&](const dlg::Request &r) {
+        vorschlag = r.proposal;
         return dir.filePath(QStringLiteral("Tischplan Hochzeit")); // without ending, as typed
     });
     // No: the file stays as it was.
@@ -498,7 +499,7 @@ void TestPersonFenster::pdfAsksBeforeReplacingAFile()
     // Yes: replaced by the floor plan.
     m_messages->answerYes();
     m_f->findChild<QAction *>(QStringLiteral("act_pdf_plan"))->trigger();
-    person::PersonFenster::setDateiWahl({});
+    m_dialogs->answerFiles({});
     QCOMPARE(m_messages->texts().size(), 2);
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {datei, QStringLiteral("-")});
@@ -507,9 +508,9 @@ void TestPersonFenster::pdfAsksBeforeReplacingAFile()
 
     // A folder that is not there: the user is told, no file appears.
     const QString fehlt = dir.filePath(QStringLiteral("fehlt/Tischplan.pdf"));
-    person::PersonFenster::setDateiWahl([&](QWidget *, const QString &) { return fehlt; });
+    m_dialogs->answerFiles([&](const dlg::Request &) { return fehlt; });
     m_f->findChild<QAction *>(QStringLiteral("act_pdf_plan"))->trigger();
-    person::PersonFenster::setDateiWahl({});
+    m_dialogs->answerFiles({});
     QCOMPARE(m_messages->texts().size(), 3);
     QVERIFY2(m_messages->texts().last().contains(QStringLiteral("kann nicht geschrieben werden")),
              qPrintable(m_messages->texts().last()));
@@ -558,7 +559,7 @@ void TestPersonFenster::tableAndGuestAreEditedUndoneAndRedone()
 
     // Table 1 becomes "7" with two seats: the guest on seat 3 goes back.
     QString wertLabel;
-    card::setDialogRunner([&](QDialog &d) {
+    m_dialogs->answerDialogs([&](QDialog &d) {
         if (auto *t = qobject_cast<person::Tdlg_tisch *>(&d)) {
             t->edtName->setText(QStringLiteral(" 7 "));
             t->spnPlaetze->setValue(2);
@@ -578,7 +579,7 @@ void TestPersonFenster::tableAndGuestAreEditedUndoneAndRedone()
     QCOMPARE(gast(), QStringLiteral("HaMü/3/-/-12"));
 
     // A name the other table has is refused, nothing stored.
-    card::setDialogRunner([&](QDialog &d) {
+    m_dialogs->answerDialogs([&](QDialog &d) {
         if (auto *t = qobject_cast<person::Tdlg_tisch *>(&d))
             t->edtName->setText(QStringLiteral("tisch 2"));
         return int(QDialog::Accepted);
@@ -618,7 +619,7 @@ void TestPersonFenster::editOnAPlanChangedMeanwhileIsRefused()
     zweite.close();
     zweite = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("anderer"));
-    card::setDialogRunner([&](QDialog &d) {
+    m_dialogs->answerDialogs([&](QDialog &d) {
         if (auto *t = qobject_cast<person::Tdlg_tisch *>(&d))
             t->edtName->setText(QStringLiteral("Tulpen"));
         if (auto *g = qobject_cast<person::Tdlg_gast *>(&d))
@@ -662,7 +663,7 @@ void TestPersonFenster::guestEditOnAKilledConnectionChangesNothing()
     };
     const QString vorher = stand();
     QVERIFY2(vorher.endsWith(QStringLiteral(",1")), qPrintable(vorher));
-    card::setDialogRunner([&](QDialog &d) {
+    m_dialogs->answerDialogs([&](QDialog &d) {
         if (auto *g = qobject_cast<person::Tdlg_gast *>(&d)) {
             g->edtInitialen->setText(QStringLiteral("ZZ"));
             g->edtWert[0]->setText(QStringLiteral("9"));
@@ -727,7 +728,7 @@ void TestPersonFenster::guestEditOfTwoPlanners()
     zweite = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("anderer"));
     QStringList gezeigt;
-    card::setDialogRunner([&](QDialog &d) {
+    m_dialogs->answerDialogs([&](QDialog &d) {
         auto *g = qobject_cast<person::Tdlg_gast *>(&d);
         if (!g)
             return int(QDialog::Rejected);
@@ -780,7 +781,7 @@ void TestPersonFenster::initialsShownAsStoredAreNoEdit()
     zweite = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("anderer"));
     QStringList gezeigt;
-    card::setDialogRunner([&](QDialog &d) {
+    m_dialogs->answerDialogs([&](QDialog &d) {
         auto *g = qobject_cast<person::Tdlg_gast *>(&d);
         if (!g)
             return int(QDialog::Rejected);
@@ -801,24 +802,18 @@ void TestPersonFenster::initialsShownAsStoredAreNoEdit()
 
 void TestPersonFenster::eventPickerWithoutArgumentAsksTheUser()
 {
-    QStringList angeboten;
-    int gefragt = 0;
-    person::setFestWahl([&](const QStringList &feste) {
-        ++gefragt;
-        angeboten = feste;
-        return QStringLiteral("Hochzeit");
-    });
+    m_dialogs->answerPick(QStringLiteral("Hochzeit"));
     Speicher s(m_db->dm().db_connection());
     QVERIFY(m_db->exec(QStringLiteral("insert into stimme (stimme_pk, art_stimme) values (5, 'Apéro')")));
     QCOMPARE(person::festFuerStart({}, s.feste()), QStringLiteral("Hochzeit"));
+    const QStringList angeboten = m_dialogs->asked(dlg::Kind::Pick).value(0).items;
     QVERIFY(angeboten.contains(QStringLiteral("Apéro")) && angeboten.contains(QStringLiteral("Hochzeit")));
     // The main program's argument needs no question.
     QCOMPARE(person::festFuerStart({QStringLiteral("Polterabend#DB")}, s.feste()), QStringLiteral("Polterabend"));
-    QCOMPARE(gefragt, 1);
+    QCOMPARE(m_dialogs->asked(dlg::Kind::Pick).size(), 1);
     // Cancelled: no event.
-    person::setFestWahl([](const QStringList &) { return QString(); });
+    m_dialogs->answerPick(QString());
     QCOMPARE(person::festFuerStart({}, s.feste()), QString());
-    person::setFestWahl({});
 }
 
 void TestPersonFenster::seatNamesNeverCoverEachOther_data()
@@ -989,7 +984,7 @@ void TestPersonFenster::wishPickerIsSortedByNameAndSearched()
     }
     QVERIFY(m_f->neuLaden());
     bool gesehen = false;
-    card::setDialogRunner([&](QDialog &d) {
+    m_dialogs->answerDialogs([&](QDialog &d) {
         auto *dlg = qobject_cast<person::Tdlg_wuensche *>(&d);
         if (!dlg)
             return int(QDialog::Rejected);
@@ -1145,12 +1140,12 @@ void TestPersonFenster::reseatingAfterADeclineAndAnAdditionKeepsTheOthers()
     QTemporaryDir dir;
     const QString datei = dir.filePath(QStringLiteral("geaendert.pdf"));
     QString vorschlag;
-    person::PersonFenster::setDateiWahl([&](QWidget *, const QString &v) {
-        vorschlag = v;
+    m_dialogs->answerFiles([&](const dlg::Request &r) {
+        vorschlag = r.proposal;
         return datei;
     });
     m_f->findChild<QAction *>(QStringLiteral("act_pdf_geaendert"))->trigger();
-    person::PersonFenster::setDateiWahl({});
+    m_dialogs->answerFiles({});
     QCOMPARE(vorschlag, QStringLiteral("Geänderte Tischkarten Hochzeit.pdf"));
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {datei, QStringLiteral("-")});
@@ -1184,7 +1179,7 @@ void TestPersonFenster::coupleTableIsOfferedWhenNobodyIsOfHonour()
     }
     int gefragt = 0;
     QStringList angeboten;
-    card::setDialogRunner([&](QDialog &d) {
+    m_dialogs->answerDialogs([&](QDialog &d) {
         auto *dlg = qobject_cast<person::Tdlg_brauttisch *>(&d);
         if (!dlg)
             return int(QDialog::Rejected);
