@@ -337,11 +337,11 @@ void TestDlgTeilen::clusterServersInTheInvitation()
     Tdlg_teilen dialog(folder(), "fest", nullptr, true);
     const QString file = m_base->filePath("cluster.gastwerk");
     int asked = 0;
-    datei_frage::setRunner([&](QWidget *, const QString &, const QString &, bool) {
+    FakeDialogs dialogs;
+    dialogs.answerFiles([&](const dlg::Request &) {
         ++asked;
         return file;
     });
-    auto noRunner = qScopeGuard([] { datei_frage::setRunner({}); });
     dialog.edt_name->setText("Tante Erna");
 
     // A list that does not pass: the German reason, no file asked for, no account.
