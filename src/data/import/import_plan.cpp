@@ -810,6 +810,8 @@ Ergebnis schreiben(const Plan &plan, bool neu_anlegen, bool fehlerhafte_auslasse
         return erg;
     }
 
+    // The master rows this import created, for a conflict told as a duplicate.
+    QList<std::pair<QString, QVariantMap>> angelegt;
     try {
         db_access::Transaction transaction;
         const Laengen laengen = laengen_lesen();
@@ -842,7 +844,6 @@ Ergebnis schreiben(const Plan &plan, bool neu_anlegen, bool fehlerhafte_auslasse
         // A new master row: the table's unique key refuses a name another
         // planner wrote since the plan (here or on another server of a
         // cluster), in the editors' words, and the whole import goes back.
-        QList<std::pair<QString, QVariantMap>> angelegt;
         const auto anlegen = [&](const QString &tabelle, const QVariantMap &werte, const QString &sql,
                                  const QVariantList &binds) {
             try {
@@ -1054,25 +1055,25 @@ Ergebnis schreiben(const Plan &plan, bool neu_anlegen, bool fehlerhafte_auslasse
         telefon_schreiben(true);
         wer_kommt(plan, ziel, alle_feste);
         fertig(schritte, schritte);
-        try {
-            transaction.commit();
-        } catch (const DbError &e) {
-            // On a cluster a name another server wrote at the same moment
-            // is refused at the COMMIT, as a conflict: told as the duplicate.
-            if (!e.outcomeUnknown())
-                for (const auto &[tabelle, werte] : std::as_const(angelegt))
-                    if (const QString text = stamm_regeln::abgewiesen(tabelle, QVariant(), werte, e.code());
-                        !text.isEmpty())
-                        throw DbError(text);
-            throw;
-        }
+        transaction.commit();
         erg.ok = true;
     } catch (const Abbruch &) {
         erg.abgebrochen = true;
         erg.fehler = QStringLiteral("Import abgebrochen, die Datenbank ist unverändert.");
     } catch (const DbError &e) {
+        // On a cluster a name another server wrote at the same moment comes
+        // as a conflict with whichever statement, or the COMMIT, runs when
+        // the other server's row arrives; the import is rolled back then,
+        // and a name now there is told as the duplicate it is.
+        QString schonDa;
+        if (!e.outcomeUnknown())
+            for (const auto &[tabelle, werte] : std::as_const(angelegt))
+                if (schonDa.isEmpty())
+                    schonDa = stamm_regeln::abgewiesen(tabelle, QVariant(), werte, e.code());
         erg.fehler =
-            e.outcomeUnknown()
+            !schonDa.isEmpty() ? schonDa + QStringLiteral(" Der Import wurde zurückgenommen, die Datenbank ist "
+                                                          "unverändert.")
+            : e.outcomeUnknown()
                 ? e.message() + QStringLiteral(" Die Verbindung zur Datenbank ist beim Abschluss des Imports "
                                                "abgebrochen; ob die Gäste gespeichert wurden, ist nicht "
                                                "bekannt. Bitte prüfen Sie die Gästeliste, bevor Sie "
