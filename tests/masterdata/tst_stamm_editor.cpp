@@ -47,6 +47,7 @@ private slots:
     void duplicateNameRefused();
     void duplicateWrittenMeanwhileRefused_data();
     void duplicateWrittenMeanwhileRefused();
+    void renamedToANameWrittenMeanwhile();
     void lostCommitAnswerShowsWhatTheServerHolds();
     void placeKeyRule();
     void closingPostsOrStaysOpen();
@@ -515,6 +516,29 @@ void TestStammEditor::namesStoredWithoutSpacesAround()
     QCOMPARE(m_db->value(QStringLiteral("select concat('[', anrede_name, ']') from anrede where anrede_pk = 1")),
              QStringLiteral("[Herr]"));
     QVERIFY(m_messages->boxes().isEmpty());
+}
+
+// A stored row renamed to a name another user adds at the same moment:
+// the key refuses the change in the same words, the row keeps its name.
+void TestStammEditor::renamedToANameWrittenMeanwhile()
+{
+    Tdlg_stimme dialog(m_form.get());
+    dialog.show();
+    TStammEditor *editor = dialog.editor();
+    type(*editor, 0, QStringLiteral("art_stimme"), QStringLiteral("Taufe"));
+    bool written = true;
+    const QString error = TestServer::whileAnotherUserWaits(
+        m_db->name(), m_db->value(QStringLiteral("select connection_id()")),
+        QStringLiteral("insert into stimme (art_stimme) values ('TAUFE')"), QStringLiteral("do 0"),
+        [&] { written = editor->post(); });
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(!written);
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY2(m_messages->errors().first().startsWith(
+                 "Das Fest \"Taufe\" gibt es schon; jeder Name darf nur einmal vorkommen."),
+             qPrintable(m_messages->errors().first()));
+    QCOMPARE(rows(QStringLiteral("select art_stimme from stimme order by stimme_pk")), QStringLiteral("Hochzeit,TAUFE"));
+    QVERIFY(editor->geaendert());
 }
 
 void TestStammEditor::typedTextIsLimited()
