@@ -116,6 +116,9 @@ int anpassen(db_pipe &pipe, const QString &schema, QTextStream &out, QTextStream
     const QStringList due = db_upgrade::schritte_ab(db_upgrade::db_version());
     const db_upgrade::Ergebnis e = db_upgrade::ausfuehren();
     pipe.close_db();
+    // Rows renamed for a new key are told also when a later step failed.
+    for (const QString &h : e.hinweise)
+        out << h << Qt::endl;
     if (!e.ok) {
         err << e.fehler << QStringLiteral(" Die Datenbank kann nicht angepasst werden.") << Qt::endl;
         if (e.nach != e.von)

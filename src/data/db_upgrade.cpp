@@ -32,6 +32,9 @@ struct Schritt
     void (*danach)() = nullptr;
     // A check before the step changes anything; throws DbError.
     void (*davor)() = nullptr;
+    // Mends rows that the step's new keys would refuse, before its
+    // statements; adds what it changed, in German, to the list. Throws DbError.
+    void (*ordnen)(QStringList &) = nullptr;
 };
 
 // A procedure's text as the layout script creates it, without the script's
@@ -119,6 +122,105 @@ void gastmodellPruefen()
     }
 }
 
+// The master-data names as the key compares them (see the layout script):
+// one column for events, salutations and number kinds; a place's postal
+// code together with its name.
+struct Stammname
+{
+    const char *tabelle;
+    const char *key;
+    const char *art;        // the German word in the report
+    const char *spalte;     // the name (a place's name)
+    const char *plz;        // a place's postal code, else nullptr
+};
+
+const Stammname stammnamen[] = {
+    {"stimme", "stimme_pk", "Fest", "art_stimme", nullptr},
+    {"anrede", "anrede_pk", "Anrede", "anrede_name", nullptr},
+    {"nummer", "nummer_pk", "Nummerart", "art_nummer", nullptr},
+    {"ort", "ort_pk", "Ort", "ortname", "plz"},
+};
+
+// The comparison form of table alias a's row, as one SQL expression list;
+// NULL for a row without a name.
+QString vergleichsform(const Stammname &t, const QString &a)
+{
+    const QString name = a + QLatin1Char('.') + QLatin1String(t.spalte);
+    if (!t.plz)
+        return QStringLiteral("nullif(trim(%1), '')").arg(name);
+    const QString plz = a + QLatin1Char('.') + QLatin1String(t.plz);
+    return QStringLiteral("if(nullif(trim(%1), '') is null and nullif(trim(%2), '') is null, null, "
+                          "concat(ifnull(trim(%1), ''), char(31), ifnull(trim(%2), '')))")
+        .arg(plz, name);
+}
+
+// Names that were there twice before their key: the first row (lowest
+// key) keeps its name, each later one gets " (2)", " (3)", … (cut to the
+// column's width, and a number no other row holds), so that every row
+// stays with every guest, number and list that refers to it, and the
+// planners can merge or rename them in the editor. Run again after a stop
+// it finds only those not yet renamed.
+void stammnamenOrdnen(QStringList &bericht)
+{
+    for (const Stammname &t : stammnamen) {
+        QSqlQuery breite = prepare(QStringLiteral(
+            "select character_maximum_length from information_schema.columns where table_schema = database() "
+            "and table_name = :t and column_name = :c"));
+        breite.bindValue(QStringLiteral(":t"), QLatin1String(t.tabelle));
+        breite.bindValue(QStringLiteral(":c"), QLatin1String(t.spalte));
+        exec(breite);
+        const int laenge = breite.next() ? breite.value(0).toInt() : 0;
+        const QString form = vergleichsform(t, QStringLiteral("a"));
+        // The later rows of every name, oldest first.
+        QSqlQuery spaeter = run(QStringLiteral("select a.%1, a.%2%3 from %4 a where %5 is not null and exists "
+                                               "(select 1 from %4 b where b.%1 < a.%1 and %6 = %5) order by a.%1")
+                                    .arg(QLatin1String(t.key), QLatin1String(t.spalte),
+                                         t.plz ? QStringLiteral(", a.") + QLatin1String(t.plz) : QString(),
+                                         QLatin1String(t.tabelle), form, vergleichsform(t, QStringLiteral("b"))));
+        struct Zeile
+        {
+            QVariant key;
+            QString name, plz;
+        };
+        QList<Zeile> zeilen;
+        while (spaeter.next())
+            zeilen.append({spaeter.value(0), spaeter.value(1).toString(),
+                           t.plz ? spaeter.value(2).toString() : QString()});
+        for (const Zeile &z : std::as_const(zeilen)) {
+            const QString alt = z.name.trimmed();
+            for (int n = 2;; ++n) {
+                const QString zusatz = QStringLiteral(" (%1)").arg(n);
+                const QString neu =
+                    (laenge > 0 ? alt.left(qMax(0, laenge - int(zusatz.size()))).trimmed() : alt) + zusatz;
+                // The server compares: a free name is one no other row holds
+                // in the same comparison form.
+                QSqlQuery frei = prepare(QStringLiteral("select count(*) from %1 a where %2 = %3")
+                                             .arg(QLatin1String(t.tabelle), form,
+                                                  t.plz ? QStringLiteral("concat(ifnull(trim(:plz), ''), char(31), "
+                                                                         "trim(:neu))")
+                                                        : QStringLiteral("trim(:neu)")));
+                if (t.plz)
+                    frei.bindValue(QStringLiteral(":plz"), z.plz);
+                frei.bindValue(QStringLiteral(":neu"), neu);
+                exec(frei);
+                if (frei.next() && frei.value(0).toLongLong() > 0)
+                    continue;
+                QSqlQuery umbenennen = prepare(QStringLiteral("update %1 set %2 = :neu where %3 = :key")
+                                                   .arg(QLatin1String(t.tabelle), QLatin1String(t.spalte),
+                                                        QLatin1String(t.key)));
+                umbenennen.bindValue(QStringLiteral(":neu"), neu);
+                umbenennen.bindValue(QStringLiteral(":key"), z.key);
+                exec(umbenennen);
+                const QString vorher = t.plz ? QString(z.plz.trimmed() + QLatin1Char(' ') + alt).trimmed() : alt;
+                const QString nachher = t.plz ? QString(z.plz.trimmed() + QLatin1Char(' ') + neu).trimmed() : neu;
+                bericht << QStringLiteral("%1 \"%2\" (Nr. %3) gab es mehrfach und heißt jetzt \"%4\".")
+                               .arg(QLatin1String(t.art), vorher, z.key.toString(), nachher);
+                break;
+            }
+        }
+    }
+}
+
 // Postal codes are text: "04109" keeps its zero. Stored numbers become their
 // digits unchanged; nobody can tell which of them lost a zero.
 const Schritt schritte[] = {
@@ -186,6 +288,30 @@ const Schritt schritte[] = {
       "and k.gast_pk < g.gast_pk",
       "alter table gast add unique key if not exists gast_fest_person (fest_fk, person_fk)"},
      {"in_gastlist"}},
+    // Master-data names unique by a key of the server (see the layout
+    // script), which holds across the servers of a cluster where no lock
+    // does; names there twice are renamed first, and the renaming reported.
+    {"1.3.1.0",
+     "1.3.2.0",
+     {"alter table stimme add column if not exists art_stimme_eindeutig varchar(15) generated always as "
+      "(nullif(trim(art_stimme), '')) stored invisible, "
+      "add unique key if not exists stimme_name_eindeutig (art_stimme_eindeutig)",
+      "alter table anrede add column if not exists anrede_name_eindeutig varchar(20) generated always as "
+      "(nullif(trim(anrede_name), '')) stored invisible, "
+      "add unique key if not exists anrede_name_eindeutig (anrede_name_eindeutig)",
+      "alter table nummer add column if not exists art_nummer_eindeutig varchar(15) generated always as "
+      "(nullif(trim(art_nummer), '')) stored invisible, "
+      "add unique key if not exists nummer_name_eindeutig (art_nummer_eindeutig)",
+      "alter table ort add column if not exists plz_eindeutig varchar(10) generated always as "
+      "(if(nullif(trim(plz), '') is null and nullif(trim(ortname), '') is null, null, ifnull(trim(plz), ''))) "
+      "stored invisible, "
+      "add column if not exists ortname_eindeutig varchar(25) generated always as (ifnull(trim(ortname), '')) "
+      "stored invisible, "
+      "add unique key if not exists ort_name_eindeutig (plz_eindeutig, ortname_eindeutig)"},
+     {},
+     nullptr,
+     nullptr,
+     stammnamenOrdnen},
 };
 
 // A database reached through an invitation is the owner's: its helpers do
@@ -239,6 +365,14 @@ Ergebnis ausfuehren()
                 continue;
             if (s.davor)
                 s.davor();
+            if (s.ordnen) {
+                // In one transaction: the renaming is whole or not at all.
+                Transaction transaction;
+                QStringList bericht;
+                s.ordnen(bericht);
+                transaction.commit();
+                e.hinweise << bericht;
+            }
             for (const char *statement : s.statements)
                 run(QString::fromUtf8(statement));
             for (const char *name : s.prozeduren) {
@@ -286,11 +420,14 @@ bool beim_anmelden(const QString &rolle)
                           .arg(version, aktuelle_version())))
         return false;
     const Ergebnis e = ausfuehren();
+    // Renamed rows are told in any case: the planners find them under their new names.
+    const QString umbenannt =
+        e.hinweise.isEmpty() ? QString() : QLatin1Char('\n') + e.hinweise.join(QLatin1Char('\n'));
     if (!e.ok) {
-        msg::error(e.fehler + QStringLiteral(" Die Datenbank kann nicht angepasst werden."));
+        msg::error(e.fehler + QStringLiteral(" Die Datenbank kann nicht angepasst werden.") + umbenannt);
         return false;
     }
-    msg::information(QStringLiteral("Die Datenbank wurde auf den Aufbau %1 angepasst.").arg(e.nach));
+    msg::information(QStringLiteral("Die Datenbank wurde auf den Aufbau %1 angepasst.").arg(e.nach) + umbenannt);
     return true;
 }
 

@@ -28,6 +28,9 @@ struct Ergebnis
     bool ok = true;
     QString von, nach; // versions before and after; equal when nothing ran
     QString fehler;    // the server's text when a step failed
+    // What the steps changed in the rows for their new keys, in German,
+    // one sentence each (also when a later step failed).
+    QStringList hinweise;
 };
 
 // Runs every step due on the connection of dm_main. A failed step stops the

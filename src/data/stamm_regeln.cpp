@@ -104,9 +104,11 @@ QString duplikat(const QString &tabelle, const QVariant &key, const QVariantMap 
     // A row without any name is no name to keep apart.
     if (anzeige(tabelle, werte).isEmpty())
         return QString();
+    // As the table's unique key compares: around spaces gone, an empty
+    // postal code the same as none.
     QStringList bedingungen;
     for (const QString &s : r->spalten)
-        bedingungen << QStringLiteral("trim(%1) = :%1").arg(s);
+        bedingungen << QStringLiteral("ifnull(trim(%1), '') = :%1").arg(s);
     QString statement = QStringLiteral("select count(*) from %1 where %2")
                             .arg(QLatin1String(r->tabelle), bedingungen.join(QStringLiteral(" and ")));
     const bool eigeneZeile = !key.isNull() && key.toLongLong() > 0;
@@ -139,16 +141,36 @@ QString unzulaessig(const QString &tabelle, const QVariantMap &werte)
     return QString();
 }
 
-void sperren(const QString &tabelle)
+QVariantMap gespeichert(const QString &tabelle, const QVariantMap &werte)
 {
     const Regel *r = regel(tabelle);
+    QVariantMap result = werte;
     if (!r)
-        return;
-    // A locking read of the whole table: the next-key locks on every row
-    // and on the end of the index keep out both inserts and other checks.
-    QSqlQuery query = prepare(
-        QStringLiteral("select %1 from %2 for update").arg(QLatin1String(r->key), QLatin1String(r->tabelle)));
-    exec(query);
+        return result;
+    for (const QString &s : r->spalten) {
+        const auto it = result.find(s);
+        if (it != result.end() && !it->isNull() && it->typeId() == QMetaType::QString)
+            *it = it->toString().trimmed();
+    }
+    return result;
+}
+
+QString abgewiesen(const QString &tabelle, const QVariant &key, const QVariantMap &werte, int code)
+{
+    if (!regel(tabelle) || anzeige(tabelle, werte).isEmpty())
+        return QString();
+    if (code == 1062)
+        return duplikat_text(tabelle, werte);
+    if (code != 1213 && code != 1205)
+        return QString();
+    // A conflict with another planner's write of the same name (on a
+    // cluster the other server's row wins at certification): the name is
+    // there now, read afresh.
+    try {
+        return duplikat(tabelle, key, werte);
+    } catch (const DbError &) {
+        return QString();
+    }
 }
 
 QString verwendung(const QString &tabelle, const QVariant &key, const QVariantMap &werte)

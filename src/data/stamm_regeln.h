@@ -16,7 +16,10 @@ QString anzeige(const QString &tabelle, const QVariantMap &werte);
 // The German refusal when another row of the table already holds the name
 // that must be unique (the event's, salutation's, number kind's name; a
 // place's postal code together with its name), compared as the server
-// compares texts (case-insensitive); empty when the row may be written.
+// compares texts (case-insensitive, without the spaces around them); empty
+// when the row may be written. An early word for the user only: the
+// table's unique key is what keeps the names apart, also between planners
+// writing at the same moment.
 // key: the row's own key, or a null QVariant for a row not yet written.
 // Throws DbError.
 QString duplikat(const QString &tabelle, const QVariant &key, const QVariantMap &werte);
@@ -26,12 +29,16 @@ QString duplikat(const QString &tabelle, const QVariant &key, const QVariantMap 
 // value may be written.
 QString unzulaessig(const QString &tabelle, const QVariantMap &werte);
 
-// Locks every row of the table, and the gaps between them, in the
-// transaction open on the connection: another user's check and write of the
-// same table wait until this transaction ends, so that a check and the write
-// after it are one step and two users cannot both add the same name. Nothing
-// for a table without such rules. Throws DbError.
-void sperren(const QString &tabelle);
+// The values as they are stored: the names without the spaces around
+// them, as the table's unique key and the checks above compare them.
+QVariantMap gespeichert(const QString &tabelle, const QVariantMap &werte);
+
+// The German refusal of a write of werte that the server refused with the
+// error code: the duplicate's text for a duplicate key (1062), and for a
+// conflict with another planner (1213, 1205; on a cluster the other
+// server's row of the same name won) when the name is there now; empty
+// when the refusal is about something else. key as for duplikat.
+QString abgewiesen(const QString &tabelle, const QVariant &key, const QVariantMap &werte, int code);
 
 // Whether two rows of the table collide in the same way (for two new rows
 // typed before either is written).

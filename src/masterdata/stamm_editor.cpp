@@ -93,7 +93,22 @@ public:
     // without one the model deletes as it does.
     std::optional<abgleich::Zeile> wache;
 
+    // The values of the row the server refused last, and its key (null for
+    // a new row): which name a duplicate key was about.
+    QSqlRecord abgewiesen;
+    QVariant abgewiesenKey;
+
 protected:
+    bool insertRowIntoTable(const QSqlRecord &values) override
+    {
+        const bool ok = QSqlTableModel::insertRowIntoTable(values);
+        if (!ok) {
+            abgewiesen = values;
+            abgewiesenKey = QVariant();
+        }
+        return ok;
+    }
+
     bool deleteRowFromTable(int row) override
     {
         if (!wache)
@@ -113,6 +128,17 @@ protected:
 
     bool updateRowInTable(int row, const QSqlRecord &values) override
     {
+        const bool ok = aendern(row, values);
+        if (!ok) {
+            abgewiesen = record(row);
+            abgewiesenKey = m_key.isEmpty() ? QVariant() : abgewiesen.value(m_key);
+        }
+        return ok;
+    }
+
+private:
+    bool aendern(int row, const QSqlRecord &values)
+    {
         const auto it = plaene.constFind(row);
         if (it == plaene.cend())
             return QSqlTableModel::updateRowInTable(row, values);
@@ -129,7 +155,6 @@ protected:
         return false;
     }
 
-private:
     QString m_key;
     QHash<QString, QSqlRecord> m_gelesen;
     QHash<int, QSqlRecord> m_vorher;
@@ -663,21 +688,83 @@ void TStammEditor::getipptZurueck()
     }
 }
 
+namespace {
+
+// The typed names as they are stored: without the spaces around them.
+void namenTrimmen(QSqlTableModel *model, const StammTabelle &t)
+{
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const QSqlRecord record = model->record(r);
+        QVariantMap werte;
+        for (const StammSpalte &s : t.spalten)
+            if (const int c = model->fieldIndex(s.name); c >= 0 && model->isDirty(model->index(r, c)))
+                werte.insert(s.name, record.value(s.name));
+        const QVariantMap gespeichert = stamm_regeln::gespeichert(t.tabelle, werte);
+        for (auto it = gespeichert.cbegin(); it != gespeichert.cend(); ++it)
+            if (it.value() != werte.value(it.key()))
+                model->setData(model->index(r, model->fieldIndex(it.key())), it.value(), Qt::EditRole);
+    }
+}
+
+struct Geschrieben
+{
+    QVariant key;
+    QVariantMap werte;
+};
+
+// The rows a post writes, with their names.
+QList<Geschrieben> zuSchreibendeZeilen(const QSqlTableModel *model, const StammTabelle &t)
+{
+    QList<Geschrieben> result;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        bool geaendert = false;
+        for (int c = 0; c < model->columnCount() && !geaendert; ++c)
+            geaendert = model->isDirty(model->index(r, c));
+        if (!geaendert)
+            continue;
+        const QSqlRecord record = model->record(r);
+        Geschrieben g;
+        if (!t.key.isEmpty() && model->headerData(r, Qt::Vertical).toString() != QLatin1String("*"))
+            g.key = record.value(t.key);
+        for (const StammSpalte &s : t.spalten)
+            g.werte.insert(s.name, record.value(s.name));
+        result << g;
+    }
+    return result;
+}
+
+// The duplicate's refusal when the server's refusal (code) of the post was
+// about a name another planner wrote meanwhile; empty otherwise.
+QString doppeltNachher(const StammTabelle &t, const QList<Geschrieben> &zeilen, int code)
+{
+    for (const Geschrieben &g : zeilen)
+        if (const QString text = stamm_regeln::abgewiesen(t.tabelle, g.key, g.werte, code); !text.isEmpty())
+            return text;
+    return QString();
+}
+
+} // namespace
+
 bool TStammEditor::schreiben()
 {
     if (!verbinden())
         return false;
+    m_inPost = true;
+    namenTrimmen(m_model, m_tabelle);
+    m_inPost = false;
     // Decided before the transaction, so that no row is locked while the
     // user answers a question about another planner's change.
     if (!planen())
         return false;
     getipptMerken();
-    // The check and the write in one transaction that holds the table's rows:
-    // a second user adding the same name meanwhile waits and is then refused.
+    // The check tells the user at once of a name that is there already; the
+    // table's unique key keeps out the same name written by another planner
+    // meanwhile (here or on another server of a cluster), and that refusal
+    // is told in the same words.
+    const QList<Geschrieben> zeilen = zuSchreibendeZeilen(m_model, m_tabelle);
     std::optional<db_access::Transaction> transaction;
     try {
         transaction.emplace();
-        stamm_regeln::sperren(m_tabelle.tabelle);
         if (const QString text = doppelt(); !text.isEmpty()) {
             transaction.reset();
             AppException(text);
@@ -690,20 +777,35 @@ bool TStammEditor::schreiben()
     }
     const QModelIndex current = m_grid->currentIndex();
     m_inPost = true;
+    auto *modell = static_cast<StammModell *>(m_model);
+    modell->abgewiesen = QSqlRecord();
     bool ok = m_model->submitAll();
     // Rows written before a refused one stay written, as the model counts
     // them written; the locks end either way. After a refused write the
     // refusal is what the user is told, and the typed rows stay in the grid.
     // A deadlock, or a connection broken under a row, makes the server throw
     // away the whole post, the rows the model counts written included.
+    // A name another planner wrote meanwhile (the unique key) throws away
+    // the whole post too: the user is told the name, and nothing of the
+    // post is half written.
     const QSqlError abgewiesen = ok ? QSqlError() : m_model->lastError();
-    bool verworfen =
-        !ok && (abgewiesen.nativeErrorCode() == QLatin1String("1213") || sql_util::connectionLost(abgewiesen));
+    const int code = abgewiesen.nativeErrorCode().toInt();
+    QString schonDa;
+    if (!ok && code == 1062) {
+        QVariantMap werte;
+        for (const StammSpalte &s : m_tabelle.spalten)
+            werte.insert(s.name, modell->abgewiesen.value(s.name));
+        schonDa = stamm_regeln::abgewiesen(m_tabelle.tabelle, modell->abgewiesenKey, werte, code);
+    }
+    bool verworfen = !ok && (code == 1213 || !schonDa.isEmpty() || sql_util::connectionLost(abgewiesen));
     QString commitFehler;
     bool zurueck = false;
     bool besetzt = false;
     try {
-        transaction->commit();
+        if (!schonDa.isEmpty())
+            transaction.reset();
+        else
+            transaction->commit();
     } catch (const DbError &e) {
         if (!ok && !e.outcomeUnknown())
             verworfen = true;
@@ -721,6 +823,12 @@ bool TStammEditor::schreiben()
         }
     }
     transaction.reset();
+    // A conflict with another planner (on a cluster at the COMMIT) that was
+    // about the same name written there: the name is told, as a duplicate.
+    if (besetzt || (!ok && code == 1213))
+        schonDa = doppeltNachher(m_tabelle, zeilen, besetzt ? 1213 : code);
+    if (besetzt && !schonDa.isEmpty())
+        commitFehler = schonDa;
     if (!commitFehler.isEmpty()) {
         // The list shows what the server holds: a connection the COMMIT lost
         // is opened again for that first.
@@ -744,7 +852,10 @@ bool TStammEditor::schreiben()
     if (verworfen) {
         // Nothing of the post is stored: the refusal is what the user is
         // told, and the grid gets back every typed cell, still to be written.
-        fehler();
+        if (schonDa.isEmpty())
+            fehler();
+        else
+            AppException(schonDa);
         try {
             db_access::connection();
         } catch (const DbError &) {

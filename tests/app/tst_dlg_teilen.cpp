@@ -115,11 +115,11 @@ void TestDlgTeilen::openWindowsGoOnAfterTheRestart()
     db_pipe pipe;
     QCOMPARE(pipe.open_plus("root", "", "fest", "localhost"), 0);
     QSqlQuery setup(dm.db_connection());
-    QVERIFY(setup.exec("INSERT INTO ort (plz, ortname) VALUES (3000, 'Bern')"));
-    QVERIFY(setup.exec("INSERT INTO anrede (anrede_name) VALUES ('Frau')"));
+    QVERIFY(setup.exec("INSERT INTO ort (plz, ortname) VALUES (3011, 'Bern')"));
+    QVERIFY(setup.exec("INSERT INTO anrede (anrede_name) VALUES ('Frau Dr.')"));
     QVERIFY(setup.exec("INSERT INTO person (ort_fk, anrede_fk, name, vorname) SELECT max(ort_pk), max(anrede_pk), "
                        "'Keller', 'Lena' FROM ort, anrede"));
-    QVERIFY(setup.exec("INSERT INTO stimme (art_stimme) VALUES ('Hochzeit')"));
+    QVERIFY(setup.exec("INSERT INTO stimme (art_stimme) VALUES ('Verlobung')"));
     QVERIFY(setup.exec("INSERT INTO ordnung (person_fk, stimme_fk) SELECT max(person_pk), max(stimme_pk) "
                        "FROM person, stimme"));
     auto serverPid = [this] {

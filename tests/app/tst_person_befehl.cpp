@@ -67,6 +67,7 @@ void TestPersonBefehl::init()
     m_db = std::make_unique<TestDatabase>();
     REQUIRE_DB(*m_db);
     // Hochzeit: Hans and Anna invited to dinner, Zoë not; Brunch: Zoë only.
+    QVERIFY(m_db->exec(QStringLiteral("update stimme set art_stimme = 'Verlobung' where stimme_pk = 1")));
     QVERIFY(m_db->exec(QStringLiteral("insert into stimme (stimme_pk, art_stimme) values (4, 'Hochzeit'), (5, 'Brunch')")));
     m_hans = insertGuest(*m_db, QStringLiteral("Müller"), QStringLiteral("Hans"));
     m_anna = insertGuest(*m_db, QStringLiteral("Bärtschi"), QStringLiteral("Anna"));

@@ -632,9 +632,11 @@ void TestStartup::olderLayoutAdaptedOnlyAfterYes_data()
     QTest::addColumn<QString>("level");
     QTest::addColumn<int>("answer"); // -1: no question expected
     QTest::addColumn<QString>("version");
-    QTest::newRow("ERWEITERT, yes") << "ERWEITERT" << 1 << db_upgrade::aktuelle_version();
-    QTest::newRow("ERWEITERT, no") << "ERWEITERT" << 0 << "1.1.0.0";
-    QTest::newRow("SCHREIBEN is not asked") << "SCHREIBEN" << -1 << "1.1.0.0";
+    QTest::addColumn<QString>("twice"); // an event's name held a second time, in another case
+    QTest::newRow("ERWEITERT, yes") << "ERWEITERT" << 1 << db_upgrade::aktuelle_version() << "";
+    QTest::newRow("ERWEITERT, yes, a name twice") << "ERWEITERT" << 1 << db_upgrade::aktuelle_version() << "hochzeit";
+    QTest::newRow("ERWEITERT, no") << "ERWEITERT" << 0 << "1.1.0.0" << "hochzeit";
+    QTest::newRow("SCHREIBEN is not asked") << "SCHREIBEN" << -1 << "1.1.0.0" << "";
 }
 
 void TestStartup::olderLayoutAdaptedOnlyAfterYes()
@@ -642,9 +644,12 @@ void TestStartup::olderLayoutAdaptedOnlyAfterYes()
     QFETCH(QString, level);
     QFETCH(int, answer);
     QFETCH(QString, version);
+    QFETCH(QString, twice);
     TestDatabase db;
     REQUIRE_DB(db);
     QVERIFY(makeOldLayout(db));
+    if (!twice.isEmpty())
+        QVERIFY(db.exec("insert into stimme (stimme_pk, art_stimme) values (8, '" + twice + "')"));
     QVERIFY(db.exec("update rolle set recht = '" + level + "' where name = 'root'"));
     writeDbIni(TestServer::user(), TestServer::password(), db.name());
     if (answer == 1)
@@ -662,11 +667,17 @@ void TestStartup::olderLayoutAdaptedOnlyAfterYes()
     }
     QVERIFY(m_messages->texts().value(0).contains("1.1.0.0"));
     QCOMPARE(m_messages->boxes().first().buttons, "Yes|No");
+    // Renamed rows are listed with the outcome.
     if (answer == 1)
         QCOMPARE(m_messages->texts().value(1),
-                 QStringLiteral("Die Datenbank wurde auf den Aufbau ") + db_upgrade::aktuelle_version() + " angepasst.");
+                 QStringLiteral("Die Datenbank wurde auf den Aufbau ") + db_upgrade::aktuelle_version() + " angepasst." +
+                     (twice.isEmpty() ? QString()
+                                      : "\nFest \"" + twice + "\" (Nr. 8) gab es mehrfach und heißt jetzt \"" + twice +
+                                            " (2)\"."));
     else
         QCOMPARE(m_messages->boxes().size(), 1);
+    QCOMPARE(db.value("select art_stimme from stimme where stimme_pk = 8"),
+             twice.isEmpty() ? QString() : twice + (answer == 1 ? " (2)" : ""));
 }
 
 QTEST_MAIN(TestStartup)

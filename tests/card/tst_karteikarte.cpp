@@ -7,6 +7,7 @@
 #include "fake_dialogs.h"
 #include "fake_messages.h"
 #include "platform/registry.h"
+#include "old_layout.h"
 #include "test_env.h"
 
 #include <QAction>
@@ -627,8 +628,11 @@ void TestKarteikarte::categoryDialogCancelChangesNothing()
     QVERIFY(!card->geaendert);
 }
 
+// Two events of one name: only a database of the layout before the names'
+// keys holds them, which the program still works on below ERWEITERT.
 void TestKarteikarte::categoryDialogWithDuplicateNames()
 {
+    QVERIFY(dropNameKeys(*m_db));
     QVERIFY(m_db->exec(QStringLiteral("insert into stimme (art_stimme) values ('Hochzeit')")));
     Tdlg_kat_zuordnen dialog(m_form.get());
     QCOMPARE(dialog.boxes().size(), 3);
@@ -1440,8 +1444,11 @@ void TestKarteikarte::refusedValueNamesItsField()
 void TestKarteikarte::eventsRenamedOrTwinnedKeepWorking_data()
 {
     QTest::addColumn<QString>("otherUser");
-    QTest::newRow("renamed while the card is open") << "update `%1`.stimme set art_stimme = 'Feier' where stimme_pk = 1";
-    QTest::newRow("two events of one name") << "update `%1`.stimme set art_stimme = 'Hochzeit' where stimme_pk = 2";
+    QTest::addColumn<bool>("earlierLayout"); // before the names' keys, which alone lets a name be there twice
+    QTest::newRow("renamed while the card is open")
+        << "update `%1`.stimme set art_stimme = 'Feier' where stimme_pk = 1" << false;
+    QTest::newRow("two events of one name")
+        << "update `%1`.stimme set art_stimme = 'Hochzeit' where stimme_pk = 2" << true;
 }
 
 // The card writes the events by key: a save keeps them, a change in the
@@ -1449,6 +1456,9 @@ void TestKarteikarte::eventsRenamedOrTwinnedKeepWorking_data()
 void TestKarteikarte::eventsRenamedOrTwinnedKeepWorking()
 {
     QFETCH(QString, otherUser);
+    QFETCH(bool, earlierLayout);
+    if (earlierLayout)
+        QVERIFY(dropNameKeys(*m_db));
     const int id = seedGuest();
     Tf_child_form *card = open(id);
     QVERIFY(TestServer::adminExec(otherUser.arg(m_db->name())));

@@ -68,6 +68,7 @@ private slots:
     void upgradeStopsAtTablesMadeOtherwise();
     void upgradeRefusedLeavesVersion_data();
     void upgradeRefusedLeavesVersion();
+    void upgradeTellsTheNamesItRenamed();
     void pdfWritesTheProgramsDocument_data();
     void pdfWritesTheProgramsDocument();
     void unreadableSettingsStop_data();
@@ -674,6 +675,42 @@ void TestCli::upgradeRefusedLeavesVersion()
     QCOMPARE(db.value("select recht from rolle where name = 'ver_db'"), from);
     QCOMPARE(plzColumnType(db), plz);
     QVERIFY(!hasCurrentHandOver(db));
+}
+
+// Names held twice by a database of the earlier layout are renamed before
+// their keys come, and each renamed row is listed, also when the server then
+// refuses the keys (the account may not alter tables): the rows keep their
+// new names and the next run adds the keys without renaming again.
+void TestCli::upgradeTellsTheNamesItRenamed()
+{
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(makeLayout131(db));
+    QVERIFY(db.exec("insert into stimme (stimme_pk, art_stimme) values (5, 'HOCHZEIT')"));
+    QVERIFY(db.exec("insert into ort (ort_pk, plz, ortname) values (6, '3000', ' Bern')"));
+    const QStringList renamed{"Fest \"HOCHZEIT\" (Nr. 5) gab es mehrfach und heißt jetzt \"HOCHZEIT (2)\".",
+                              "Ort \"3000 Bern\" (Nr. 6) gab es mehrfach und heißt jetzt \"3000 Bern (2)\"."};
+    const QString user = TestServer::uniqueName("gwup").left(30);
+    QVERIFY(TestServer::adminExec(QStringLiteral("CREATE USER '%1'@'localhost' IDENTIFIED BY 'x'").arg(user)));
+    QVERIFY(TestServer::adminExec(
+        QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON `%1`.* TO '%2'@'localhost'").arg(db.name(), user)));
+    ScriptedInput pwd(false, {"x"});
+    QString out, err;
+    const int rc = runWith(pwd, {"upgrade", db.name(), "--user", user, "--password", "-"}, &out, &err);
+    TestServer::adminExec(QStringLiteral("DROP USER '%1'@'localhost'").arg(user));
+    QCOMPARE(rc, 1);
+    QCOMPARE(out.trimmed().split('\n'), renamed);
+    QVERIFY2(err.contains("Die Datenbank kann nicht angepasst werden."), qPrintable(err));
+    QCOMPARE(db.value("select recht from rolle where name = 'ver_db'"), "1.3.1.0");
+    QCOMPARE(db.value("select group_concat(art_stimme order by stimme_pk) from stimme"), "Hochzeit,HOCHZEIT (2)");
+
+    QCOMPARE(run({"upgrade", db.name()}, &out, &err), 0);
+    QVERIFY2(err.isEmpty(), qPrintable(err));
+    QCOMPARE(out.trimmed(), "Datenbank " + db.name() + " von Aufbau 1.3.1.0 auf " + db_upgrade::aktuelle_version() +
+                                " angepasst.");
+    QCOMPARE(db.value("select group_concat(concat(plz, ' ', ortname) order by ort_pk) from ort"),
+             "3000 Bern,3000 Bern (2)");
+    QVERIFY(!db.exec("insert into stimme (art_stimme) values ('hochzeit (2)')"));
 }
 
 void TestCli::pdfWritesTheProgramsDocument_data()

@@ -2,6 +2,7 @@
 #include "db/app_error.h"
 #include "fake_messages.h"
 #include "guest_fixture.h"
+#include "old_layout.h"
 #include "test_env.h"
 
 #include <QRegularExpression>
@@ -296,7 +297,12 @@ void TestDetail::refusedWritesChangeNothing()
     TestDatabase db;
     REQUIRE_DB(db);
     const int hans = insertGuest(db, "Müller", "Hans");
-    QVERIFY(db.exec("insert into stimme (stimme_pk, art_stimme) values (2, 'Brunch'), (3, 'Brunch')"));
+    // A name of two events: only on a database of the layout before the names' keys.
+    if (method == "kat shared")
+        QVERIFY(dropNameKeys(db));
+    QVERIFY(db.exec(method == "kat shared"
+                        ? "insert into stimme (stimme_pk, art_stimme) values (2, 'Brunch'), (3, 'Brunch')"
+                        : "insert into stimme (stimme_pk, art_stimme) values (2, 'Brunch'), (3, 'Apéro')"));
     QVERIFY(execBound(db, "insert into ordnung (person_fk, stimme_fk) values (?, 1)", {hans}));
     QVERIFY(execBound(db, "insert into geschenk (geschenk_pk, person_fk, wan, was) values (1, ?, '2016-12-24', 'Vase')",
                       {hans}));

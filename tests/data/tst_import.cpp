@@ -62,6 +62,8 @@ private slots:
     void answerOfCommitLost();
     void masterDataChangedSincePlanning_data();
     void masterDataChangedSincePlanning();
+    void masterDataWrittenMeanwhileIsRefused_data();
+    void masterDataWrittenMeanwhileIsRefused();
     void remarkLongerThanItsColumnIsListed();
     void cellsNoNameHoldsAreListed_data();
     void cellsNoNameHoldsAreListed();
@@ -738,6 +740,49 @@ void TestImport::masterDataChangedSincePlanning()
     QVERIFY2(erg.fehler.contains(meldung), qPrintable(erg.fehler));
     QVERIFY2(erg.fehler.contains("unverändert"), qPrintable(erg.fehler));
     QCOMPARE(stand(db), vorher);
+}
+
+void TestImport::masterDataWrittenMeanwhileIsRefused_data()
+{
+    QTest::addColumn<QString>("otherUser");
+    QTest::addColumn<QString>("meldung");
+    QTest::newRow("place") << "insert into ort (plz, ortname) values ('2502', 'biel ')"
+                           << "Der Ort \"2502 Biel\" gibt es schon; jeder Name darf nur einmal vorkommen.";
+    QTest::newRow("salutation") << "insert into anrede (anrede_name) values ('DR.')"
+                                << "Die Anrede \"Dr.\" gibt es schon; jeder Name darf nur einmal vorkommen.";
+    QTest::newRow("event") << "insert into stimme (art_stimme) values (' taufe')"
+                           << "Das Fest \"Taufe\" gibt es schon; jeder Name darf nur einmal vorkommen.";
+}
+
+// A second planner adds the same master data while the import creates it:
+// its row is written, not yet committed, when the import's is. The table's
+// key makes the import wait for it and refuses the name in the editors'
+// words; the import goes back whole and only the other's row is there.
+void TestImport::masterDataWrittenMeanwhileIsRefused()
+{
+    QFETCH(QString, otherUser);
+    QFETCH(QString, meldung);
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QTemporaryDir dir;
+    const import_dateien::Tabelle tabelle =
+        lesenAus(dir, "gaeste.csv",
+                 "Anrede;Name;Vorname;Strasse;PLZ;Ort;Telefon\nDr.;Neu;Nina;Weg 1;2502;Biel;031 1\n");
+    const Plan plan = planen(tabelle, import_zuordnung::erkenne(tabelle.kopf), {"Taufe"});
+    QVERIFY(plan.fehler.isEmpty());
+    QVERIFY(plan.stammdaten_fehlen());
+    const QString person = stand(db).section('/', 0, 2);
+    Ergebnis erg;
+    const QString error = TestServer::whileAnotherUserWaits(db.name(), db.value("select connection_id()"), otherUser,
+                                                            "do 0", [&] { erg = schreiben(plan, true, false); });
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(!erg.ok);
+    QVERIFY2(erg.fehler.startsWith(meldung), qPrintable(erg.fehler));
+    QVERIFY2(erg.fehler.contains("unverändert"), qPrintable(erg.fehler));
+    QCOMPARE(stand(db).section('/', 0, 2), person);
+    QCOMPARE(db.value("select (select count(*) from ort where ortname = 'Biel') + (select count(*) from anrede "
+                      "where anrede_name = 'Dr.') + (select count(*) from stimme where trim(art_stimme) = 'Taufe')"),
+             QStringLiteral("1"));
 }
 
 // A remark is limited by bytes: a row holding a longer one is listed before

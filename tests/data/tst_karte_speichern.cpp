@@ -4,6 +4,7 @@
 #include "guest_fixture.h"
 #include "lost_answer.h"
 #include "other_planner.h"
+#include "old_layout.h"
 #include "test_env.h"
 
 #include <QScopeGuard>
@@ -262,13 +263,19 @@ void TestKarteSpeichern::serverRefusalRollsBackThePage()
 void TestKarteSpeichern::eventsByKey_data()
 {
     QTest::addColumn<QString>("otherUser");
-    QTest::newRow("event renamed meanwhile") << "update `%1`.stimme set art_stimme = 'Feier' where stimme_pk = 1";
-    QTest::newRow("two events of one name") << "update `%1`.stimme set art_stimme = 'Hochzeit' where stimme_pk = 2";
+    QTest::addColumn<bool>("earlierLayout"); // before the names' keys, which alone lets a name be there twice
+    QTest::newRow("event renamed meanwhile")
+        << "update `%1`.stimme set art_stimme = 'Feier' where stimme_pk = 1" << false;
+    QTest::newRow("two events of one name")
+        << "update `%1`.stimme set art_stimme = 'Hochzeit' where stimme_pk = 2" << true;
 }
 
 void TestKarteSpeichern::eventsByKey()
 {
     QFETCH(QString, otherUser);
+    QFETCH(bool, earlierLayout);
+    if (earlierLayout)
+        QVERIFY(dropNameKeys(*m_db));
     karte::Person p = seed();
     QVERIFY(TestServer::adminExec(otherUser.arg(m_db->name())));
     // An unchanged list leaves the rows alone (even their order).

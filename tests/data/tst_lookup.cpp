@@ -1,6 +1,7 @@
 #include "data/db_pipe.h"
 #include "fake_messages.h"
 #include "guest_fixture.h"
+#include "old_layout.h"
 #include "test_env.h"
 
 #include <QTest>
@@ -197,6 +198,8 @@ void TestLookup::guestsOfEventByName()
     TestDatabase db;
     REQUIRE_DB(db);
     const QString oddEvent = QStringLiteral("O'B\\;%_ë🎉");
+    // Two events of one name: a database of the layout before the names' keys.
+    QVERIFY(dropNameKeys(db));
     QVERIFY(execBound(db,
                       "insert into stimme (stimme_pk, art_stimme) values (2, 'Polterabend'), (3, 'Hochzeit'), "
                       "(4, 'Brunch'), (5, ?)",

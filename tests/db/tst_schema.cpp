@@ -37,6 +37,9 @@ private slots:
     void inPersonDataHandsBackItsRowWhileAnotherUserInserts();
     void everyTableHasAPrimaryKey();
     void upgradeGivesEveryTableAPrimaryKey();
+    void masterNamesUniqueAsTheEditorsCompare_data();
+    void masterNamesUniqueAsTheEditorsCompare();
+    void upgradeRenamesNamesThereTwice();
 
 private:
     int addGuest(const QString &name, const QString &vorname = QStringLiteral("Hans"));
@@ -167,6 +170,7 @@ void TestSchema::ordnungInRejects_data()
     QTest::addColumn<QString>("serverSays");
     QTest::newRow("duplicate") << "Hochzeit" << "Duplicate entry";
     QTest::newRow("unknown event") << "Taufe" << "cannot be null";
+    // Only a database of a layout before the names' keys can hold it.
     QTest::newRow("name shared by two events") << "Doppelt" << "more than 1 row";
 }
 
@@ -175,6 +179,7 @@ void TestSchema::ordnungInRejects()
     QFETCH(QString, event);
     QFETCH(QString, serverSays);
     const int guest = addGuest("Ordnung");
+    QVERIFY(makeLayout131(*m_db));
     QVERIFY(m_db->exec("insert into stimme (art_stimme) values ('Doppelt'), ('Doppelt')"));
     QVERIFY(m_db->exec(QStringLiteral("call ordnung_in(%1, 'Hochzeit')").arg(guest)));
     QString error;
@@ -321,6 +326,126 @@ void TestSchema::upgradeGivesEveryTableAPrimaryKey()
     QVERIFY(!m_db->exec(QStringLiteral("insert into gast (fest_fk, person_fk, name) values (1, %1, 'x')").arg(guest),
                         &error));
     QVERIFY2(error.contains("gast_fest_person"), qPrintable(error));
+}
+
+// The second row of each case after the first: refused by the table's key
+// when the names are the same as the editors compare them (around spaces
+// and case do not count, an empty name is no name, an empty postal code is
+// none), whatever statement writes it.
+void TestSchema::masterNamesUniqueAsTheEditorsCompare_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("first"); // values after the key of an insert without a column list; empty: none
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("event, case and spaces") << "stimme" << "'Taufe'" << "' tAUFE  '" << true;
+    QTest::newRow("event, the first row") << "stimme" << "" << "'hochzeit'" << true;
+    QTest::newRow("event, another name") << "stimme" << "'Taufe'" << "'Taufe 2'" << false;
+    QTest::newRow("events without a name") << "stimme" << "''" << "'   '" << false;
+    QTest::newRow("events with null") << "stimme" << "null" << "null" << false;
+    QTest::newRow("salutation") << "anrede" << "'Dr.'" << "'dr.'" << true;
+    QTest::newRow("number kind") << "nummer" << "'Mobil'" << "' MOBIL'" << true;
+    QTest::newRow("place") << "ort" << "'8001', 'Zürich'" << "' 8001', 'zürich '" << true;
+    QTest::newRow("place, other postal code") << "ort" << "'8001', 'Zürich'" << "'8002', 'Zürich'" << false;
+    QTest::newRow("place without postal code") << "ort" << "null, 'Zürich'" << "' ', 'zürich'" << true;
+    QTest::newRow("postal code only") << "ort" << "'8001', null" << "'8001', ''" << true;
+    QTest::newRow("places without anything") << "ort" << "null, null" << "'', ' '" << false;
+}
+
+void TestSchema::masterNamesUniqueAsTheEditorsCompare()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, refused);
+    // The procedures and statements without column lists see the columns as before.
+    QSqlQuery query(m_db->dm().db_connection());
+    QVERIFY(query.exec(QStringLiteral("select * from %1 limit 1").arg(table)));
+    QCOMPARE(query.record().count(), table == QLatin1String("ort") ? 3 : 2);
+    if (!first.isEmpty())
+        QVERIFY(m_db->exec(QStringLiteral("insert into %1 values (null, %2)").arg(table, first)));
+    const int vorher = m_db->count(table);
+    QString error;
+    QCOMPARE(!m_db->exec(QStringLiteral("insert into %1 values (null, %2)").arg(table, second), &error), refused);
+    QCOMPARE(m_db->count(table), vorher + (refused ? 0 : 1));
+    if (!refused)
+        return;
+    QVERIFY2(error.contains("Duplicate entry"), qPrintable(error));
+    // Renaming another row to the same name is refused as well.
+    QVERIFY(m_db->exec(QStringLiteral("insert into %1 values (null, %2)")
+                           .arg(table, table == QLatin1String("ort") ? "'1', 'Anders'" : "'Anders'")));
+    const QStringList spalten = table == QLatin1String("ort")       ? QStringList{"plz", "ortname"}
+                                : table == QLatin1String("stimme") ? QStringList{"art_stimme"}
+                                : table == QLatin1String("anrede") ? QStringList{"anrede_name"}
+                                                                   : QStringList{"art_nummer"};
+    const QStringList werte = spalten.size() == 2 ? second.split(',') : QStringList{second};
+    QStringList set;
+    for (int i = 0; i < spalten.size(); ++i)
+        set << spalten.at(i) + QStringLiteral(" = ") + werte.at(i);
+    QVERIFY(!m_db->exec(QStringLiteral("update %1 set %2 where %1_pk = last_insert_id()").arg(table, set.join(',')),
+                        &error));
+    QVERIFY2(error.contains("Duplicate entry"), qPrintable(error));
+}
+
+// A database of the earlier layout may hold a name twice: the first row
+// keeps it, later ones are renamed (every row stays, with everything that
+// refers to it), the upgrade says which, and a second run finds nothing.
+void TestSchema::upgradeRenamesNamesThereTwice()
+{
+    QVERIFY(makeLayout131(*m_db));
+    QVERIFY(m_db->exec("insert into stimme (stimme_pk, art_stimme) values (4, ' hochzeit'), (5, 'Hochzeit (2)'), "
+                       "(6, 'HOCHZEIT  '), (7, 'Sommerfest 2027'), (8, 'sommerfest 2027'), (9, ''), (10, '')"));
+    QVERIFY(m_db->exec("insert into anrede (anrede_pk, anrede_name) values (5, 'frau')"));
+    QVERIFY(m_db->exec("insert into nummer (nummer_pk, art_nummer) values (3, 'Mobil'), (4, 'Tel.')"));
+    QVERIFY(m_db->exec("insert into ort (ort_pk, plz, ortname) values (4, '3000', 'bern '), (5, null, 'Thun'), "
+                       "(6, '', 'thun'), (7, '3001', 'Bern'), (8, null, null), (9, '', '')"));
+    const int guest = addGuest("Doppelt");
+    QVERIFY(m_db->exec(QStringLiteral("update person set anrede_fk = 5, ort_fk = 4 where person_pk = %1").arg(guest)));
+    QVERIFY(m_db->exec(QStringLiteral("insert into ordnung values (%1, 6)").arg(guest)));
+    QVERIFY(m_db->exec(QStringLiteral("insert into telefon (person_fk, nummer_fk, nummer) values (%1, 4, '031')")
+                           .arg(guest)));
+    const QString before = m_db->value("select concat((select count(*) from stimme), '/', (select count(*) from "
+                                       "anrede), '/', (select count(*) from nummer), '/', (select count(*) from ort))");
+
+    const db_upgrade::Ergebnis e = db_upgrade::ausfuehren();
+    QVERIFY2(e.ok, qPrintable(e.fehler));
+    QCOMPARE(e.nach, db_upgrade::aktuelle_version());
+    QCOMPARE(e.hinweise,
+             (QStringList{"Fest \"hochzeit\" (Nr. 4) gab es mehrfach und heißt jetzt \"hochzeit (3)\".",
+                          "Fest \"HOCHZEIT\" (Nr. 6) gab es mehrfach und heißt jetzt \"HOCHZEIT (4)\".",
+                          "Fest \"sommerfest 2027\" (Nr. 8) gab es mehrfach und heißt jetzt \"sommerfest (2)\".",
+                          "Anrede \"frau\" (Nr. 5) gab es mehrfach und heißt jetzt \"frau (2)\".",
+                          "Nummerart \"Tel.\" (Nr. 4) gab es mehrfach und heißt jetzt \"Tel. (2)\".",
+                          "Ort \"3000 bern\" (Nr. 4) gab es mehrfach und heißt jetzt \"3000 bern (2)\".",
+                          "Ort \"thun\" (Nr. 6) gab es mehrfach und heißt jetzt \"thun (2)\"."}));
+    // Every row is there, and the guest's references are the same rows.
+    QCOMPARE(m_db->value("select concat((select count(*) from stimme), '/', (select count(*) from anrede), '/', "
+                         "(select count(*) from nummer), '/', (select count(*) from ort))"),
+             before);
+    QCOMPARE(m_db->value(QStringLiteral("select concat(anrede_fk, '/', ort_fk) from person where person_pk = %1")
+                             .arg(guest)),
+             "5/4");
+    QCOMPARE(m_db->value("select art_stimme from stimme s join ordnung o on o.stimme_fk = s.stimme_pk"),
+             "HOCHZEIT (4)");
+    QCOMPARE(m_db->value("select group_concat(art_stimme order by stimme_pk) from stimme where stimme_pk in (1, 5, 7)"),
+             "Hochzeit,Hochzeit (2),Sommerfest 2027");
+    QCOMPARE(m_db->value("select concat(ifnull(plz, '-'), ':', ortname) from ort where ort_pk = 5"), "-:Thun");
+    // From now on the key refuses the same name.
+    QString error;
+    QVERIFY(!m_db->exec("insert into stimme (art_stimme) values ('sommerfest 2027 ')", &error));
+    QVERIFY2(error.contains("Duplicate entry"), qPrintable(error));
+    QVERIFY(!m_db->exec("insert into ort (plz, ortname) values (null, 'THUN')", &error));
+
+    // Run once more from the earlier version (a step cut short after its
+    // renaming): nothing more to rename, the keys are there once.
+    QVERIFY(m_db->exec("update rolle set recht = '1.3.1.0' where name = 'ver_db'"));
+    const db_upgrade::Ergebnis again = db_upgrade::ausfuehren();
+    QVERIFY2(again.ok, qPrintable(again.fehler));
+    QCOMPARE(again.hinweise, QStringList());
+    QCOMPARE(m_db->value("select count(*) from information_schema.statistics where table_schema = database() and "
+                         "index_name in ('stimme_name_eindeutig', 'anrede_name_eindeutig', 'nummer_name_eindeutig', "
+                         "'ort_name_eindeutig') and seq_in_index = 1"),
+             "4");
 }
 
 void TestSchema::procedureParametersAreTheColumns_data()

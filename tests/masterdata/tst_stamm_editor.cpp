@@ -42,10 +42,12 @@ private slots:
     void refusedDeleteKeepsRow_data();
     void refusedDeleteKeepsRow();
     void typedTextIsLimited();
+    void namesStoredWithoutSpacesAround();
     void duplicateNameRefused_data();
     void duplicateNameRefused();
     void duplicateWrittenMeanwhileRefused_data();
     void duplicateWrittenMeanwhileRefused();
+    void renamedToANameWrittenMeanwhile();
     void lostCommitAnswerShowsWhatTheServerHolds();
     void placeKeyRule();
     void closingPostsOrStaysOpen();
@@ -430,9 +432,11 @@ void TestStammEditor::duplicateNameRefused()
     QCOMPARE(m_db->count(table), vorher);
 }
 
-// Another user adds the same name while ours is being written: the other
-// user holds the table (as its own check and write do), ours waits for it,
-// then sees the row and is refused; the name exists once.
+// Another user adds the same name at the same moment, on a connection of
+// its own, without any lock of the table: its row is written but not yet
+// committed when ours is written, so the early check cannot see it. The
+// table's key makes ours wait for the other's transaction and then refuses
+// it in the editor's words; the name exists once, ours stays typed.
 void TestStammEditor::duplicateWrittenMeanwhileRefused_data()
 {
     QTest::addColumn<QString>("table");
@@ -441,10 +445,17 @@ void TestStammEditor::duplicateWrittenMeanwhileRefused_data()
     QTest::addColumn<QString>("refusal");
     QTest::newRow("event") << "stimme" << QStringList{"art_stimme=kindstaufe"}
                            << "insert into stimme (art_stimme) values ('Kindstaufe')"
-                           << "Das Fest \"kindstaufe\" gibt es schon";
+                           << "Das Fest \"kindstaufe\" gibt es schon; jeder Name darf nur einmal vorkommen.";
     QTest::newRow("place") << "ort" << QStringList{"plz=8001", "ortname=Zürich"}
-                           << "insert into ort (plz, ortname) values ('8001', 'zürich')"
-                           << "Der Ort \"8001 Zürich\" gibt es schon";
+                           << "insert into ort (plz, ortname) values ('8001 ', 'zürich')"
+                           << "Der Ort \"8001 Zürich\" gibt es schon; jeder Name darf nur einmal vorkommen.";
+    QTest::newRow("salutation, with spaces") << "anrede" << QStringList{"anrede_name= Dr. "}
+                                             << "insert into anrede (anrede_name) values ('DR.')"
+                                             << "Die Anrede \"Dr.\" gibt es schon; jeder Name darf nur einmal "
+                                                "vorkommen.";
+    QTest::newRow("number kind") << "nummer" << QStringList{"art_nummer=Fax"}
+                                 << "insert into nummer (art_nummer) values ('fax')"
+                                 << "Die Nummerart \"Fax\" gibt es schon; jeder Name darf nur einmal vorkommen.";
 }
 
 void TestStammEditor::duplicateWrittenMeanwhileRefused()
@@ -456,22 +467,80 @@ void TestStammEditor::duplicateWrittenMeanwhileRefused()
     const int vorher = m_db->count(table);
     auto dialog = withNewRow(table, typed);
     TStammEditor *editor = dialog->editor();
-    const QString key = table == QLatin1String("ort") ? QStringLiteral("ort_pk") : QStringLiteral("stimme_pk");
     bool written = true;
-    const QString error = TestServer::whileAnotherUserWaits(
-        m_db->name(), m_db->value(QStringLiteral("select connection_id()")),
-        QStringLiteral("select %1 from %2 for update").arg(key, table), other, [&] { written = editor->post(); });
+    // The other user's insert is its first statement; ours waits for it,
+    // then the other commits.
+    const QString error = TestServer::whileAnotherUserWaits(m_db->name(),
+                                                            m_db->value(QStringLiteral("select connection_id()")),
+                                                            other, QStringLiteral("do 0"),
+                                                            [&] { written = editor->post(); });
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QVERIFY(!written);
     QCOMPARE(m_db->count(table), vorher + 1);
+    // In the same box as the early check's refusal.
     QCOMPARE(m_messages->errors().size(), 1);
-    QVERIFY2(m_messages->errors().first().contains(refusal), qPrintable(m_messages->errors().first()));
+    QVERIFY2(m_messages->errors().first().startsWith(refusal), qPrintable(m_messages->errors().first()));
     QVERIFY(editor->geaendert());
+    // Still typed as it was, to be changed and written.
+    int neu = -1;
+    for (int r = 0; r < editor->model()->rowCount(); ++r)
+        if (editor->model()->headerData(r, Qt::Vertical).toString() == QLatin1String("*"))
+            neu = r;
+    QVERIFY(neu >= 0);
+    QCOMPARE(editor->model()->index(neu, editor->model()->fieldIndex(column(table))).data().toString(),
+             typed.last().section('=', 1).trimmed());
     // No lock is left behind: another connection writes the table at once.
     QVERIFY(TestServer::adminExec(QStringLiteral("set statement innodb_lock_wait_timeout = 2 for insert into `%1`.%2 %3")
                                       .arg(m_db->name(), table,
-                                           table == QLatin1String("ort") ? "(plz, ortname) values ('1', 'Nachher')"
-                                                                         : "(art_stimme) values ('Nachher')")));
+                                           table == QLatin1String("ort")
+                                               ? QStringLiteral("(plz, ortname) values ('1', 'Nachher')")
+                                               : QStringLiteral("(%1) values ('Nachher')").arg(column(table)))));
+}
+
+// A name is stored as the key compares it: without the spaces around it,
+// so that a list, a label and the next check show the same name.
+void TestStammEditor::namesStoredWithoutSpacesAround()
+{
+    auto stimme = withNewRow(QStringLiteral("stimme"), {QStringLiteral("art_stimme=  Kindstaufe ")});
+    QVERIFY(stimme->editor()->post());
+    auto ort = withNewRow(QStringLiteral("ort"), {QStringLiteral("plz= 2502"), QStringLiteral("ortname=Biel  ")});
+    QVERIFY(ort->editor()->post());
+    QVERIFY(m_messages->boxes().isEmpty());
+    QCOMPARE(rows(QStringLiteral("select concat('[', art_stimme, ']') from stimme where art_stimme like '%taufe%'")),
+             QStringLiteral("[Kindstaufe]"));
+    QCOMPARE(rows(QStringLiteral("select concat('[', plz, '|', ortname, ']') from ort where ortname like 'Biel%'")),
+             QStringLiteral("[2502|Biel]"));
+    // A stored name changed with spaces around is stored without them too.
+    Tdlg_anrede anrede(m_form.get());
+    anrede.show();
+    type(*anrede.editor(), 0, QStringLiteral("anrede_name"), QStringLiteral(" Herr "));
+    QVERIFY(anrede.editor()->post());
+    QCOMPARE(m_db->value(QStringLiteral("select concat('[', anrede_name, ']') from anrede where anrede_pk = 1")),
+             QStringLiteral("[Herr]"));
+    QVERIFY(m_messages->boxes().isEmpty());
+}
+
+// A stored row renamed to a name another user adds at the same moment:
+// the key refuses the change in the same words, the row keeps its name.
+void TestStammEditor::renamedToANameWrittenMeanwhile()
+{
+    Tdlg_stimme dialog(m_form.get());
+    dialog.show();
+    TStammEditor *editor = dialog.editor();
+    type(*editor, 0, QStringLiteral("art_stimme"), QStringLiteral("Taufe"));
+    bool written = true;
+    const QString error = TestServer::whileAnotherUserWaits(
+        m_db->name(), m_db->value(QStringLiteral("select connection_id()")),
+        QStringLiteral("insert into stimme (art_stimme) values ('TAUFE')"), QStringLiteral("do 0"),
+        [&] { written = editor->post(); });
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(!written);
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY2(m_messages->errors().first().startsWith(
+                 "Das Fest \"Taufe\" gibt es schon; jeder Name darf nur einmal vorkommen."),
+             qPrintable(m_messages->errors().first()));
+    QCOMPARE(rows(QStringLiteral("select art_stimme from stimme order by stimme_pk")), QStringLiteral("Hochzeit,TAUFE"));
+    QVERIFY(editor->geaendert());
 }
 
 void TestStammEditor::typedTextIsLimited()

@@ -439,7 +439,7 @@ void TestSucheLoeschen::deletionList()
     const int hans = seed(QStringLiteral("Muster"), QStringLiteral("Hans"));
     const int eva = seed(QStringLiteral("Abt"), QStringLiteral("Eva"));
     seed(QStringLiteral("Ohne"), QStringLiteral("Fest"));
-    QVERIFY(m_db->exec(QStringLiteral("insert into stimme (art_stimme) values ('Taufe'), ('Hochzeit')")));
+    QVERIFY(m_db->exec(QStringLiteral("insert into stimme (art_stimme) values ('Taufe'), ('Polterabend')")));
     QVERIFY(m_db->exec(QStringLiteral("insert into ordnung values (%1, 1), (%1, 2), (%1, 3), (%2, 2)").arg(hans).arg(eva)));
     const int ohne = m_db->value(QStringLiteral("select max(person_pk) from person")).toInt();
     // Each guest once, with every event in one column; a guest without one too.
@@ -448,14 +448,14 @@ void TestSucheLoeschen::deletionList()
     QCOMPARE(joined(names, firstnames), (QStringList{"Abt Eva", "Muster Hans", "Ohne Fest"}));
     QCOMPARE(ids, (QStringList{QString::number(eva), QString::number(hans), QString::number(ohne)}));
     const QString fest1 = m_db->value(QStringLiteral("select art_stimme from stimme where stimme_pk = 1"));
-    QCOMPARE(events, (QStringList{"Taufe", fest1 + ", Taufe, Hochzeit", ""}));
+    QCOMPARE(events, (QStringList{"Taufe", fest1 + ", Taufe, Polterabend", ""}));
 }
 
 void TestSucheLoeschen::deletingGuestOfThreeEvents()
 {
     const int hans = seed(QStringLiteral("Muster"), QStringLiteral("Hans"));
     const int eva = seed(QStringLiteral("Abt"), QStringLiteral("Eva"));
-    QVERIFY(m_db->exec(QStringLiteral("insert into stimme (art_stimme) values ('Taufe'), ('Hochzeit')")));
+    QVERIFY(m_db->exec(QStringLiteral("insert into stimme (art_stimme) values ('Taufe'), ('Polterabend')")));
     QVERIFY(m_db->exec(QStringLiteral("insert into ordnung values (%1, 1), (%1, 2), (%1, 3), (%2, 1)").arg(hans).arg(eva)));
     QVERIFY(m_db->exec(QStringLiteral("insert into telefon (person_fk, nummer_fk, nummer) values (%1, 1, '031')").arg(hans)));
     m_messages->answerYes();
@@ -473,7 +473,7 @@ void TestSucheLoeschen::deletingGuestOfThreeEvents()
     const QString fest1 = m_db->value(QStringLiteral("select art_stimme from stimme where stimme_pk = 1"));
     QCOMPARE(m_messages->texts(), QStringList{"Soll das Mitglied 'Muster Hans' wirklich gelöscht werden? Mit der "
                                               "Karteikarte werden gelöscht: die Plätze auf den Gästelisten der Feste " +
-                                              fest1 + ", Taufe, Hochzeit; 1 Nummer."});
+                                              fest1 + ", Taufe, Polterabend; 1 Nummer."});
     QCOMPARE(m_messages->boxes().first().buttons, QStringLiteral("Yes|No"));
     // F1 on the question opens the deletion page.
     QCOMPARE(m_messages->boxes().first().helpContext, 18);

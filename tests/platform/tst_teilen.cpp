@@ -209,8 +209,8 @@ void TestTeilen::initTestCase()
     socketSetzen(private_server::Place{folder("a")}.socket());
     QCOMPARE(cli({"create-db", schema}), 0);
     for (const QString &sql :
-         {"INSERT INTO fest.stimme (art_stimme) VALUES ('Hochzeit')",
-          "INSERT INTO fest.anrede (anrede_name) VALUES ('Herr')",
+         {"INSERT INTO fest.stimme (art_stimme) VALUES ('Verlobung')",
+          "INSERT INTO fest.anrede (anrede_name) VALUES ('Dr.')",
           "INSERT INTO fest.ort (plz, ortname) VALUES (8000, 'Zürich')",
           "INSERT INTO fest.person (ort_fk, anrede_fk, name, vorname) VALUES (1, 1, 'Muster', 'Max')"})
         QVERIFY(adminExec(sql));
@@ -328,8 +328,9 @@ void TestTeilen::helperAtEachLevel()
         {"hands a list to seating", "CALL in_gastlist(1, 'Muster', 'Max', 1)", 0},
         {"changes a guest", "UPDATE person SET vorname = vorname WHERE person_pk = 1", 1},
         {"deletes from a list", "DELETE FROM gast WHERE gast_pk < 0", 1},
-        {"adds a place", "INSERT INTO ort (plz, ortname) VALUES (3000, 'Bern')", 1},
-        {"adds an event", "INSERT INTO stimme (art_stimme) VALUES ('Taufe')", 2},
+        // Names of their own each time: the program and the client each add one.
+        {"adds a place", "INSERT INTO ort (plz, ortname) VALUES (3000, concat('Bern ', uuid_short()))", 1},
+        {"adds an event", "INSERT INTO stimme (art_stimme) VALUES (concat('T', right(uuid_short(), 12)))", 2},
         {"changes rights", "UPDATE rolle SET recht = recht WHERE name = 'NIEMAND'", 2},
     };
 

@@ -119,6 +119,7 @@ void TestPersonFenster::init()
     m_dialogs = std::make_unique<FakeDialogs>();
     m_db = std::make_unique<TestDatabase>();
     REQUIRE_DB(*m_db);
+    QVERIFY(m_db->exec(QStringLiteral("update stimme set art_stimme = 'Verlobung' where stimme_pk = 1")));
     QVERIFY(m_db->exec(QStringLiteral("insert into stimme (stimme_pk, art_stimme) values (4, 'Hochzeit')")));
     const QList<int> gaeste = seatingGuests(*m_db);
     QVERIFY(!gaeste.isEmpty());

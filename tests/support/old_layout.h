@@ -8,11 +8,27 @@
 
 #include <QString>
 
+// The master-data tables of layouts before 1.3.2.0: names without their
+// unique keys.
+inline bool dropNameKeys(TestDatabase &db)
+{
+    return db.exec(QStringLiteral("alter table stimme drop column art_stimme_eindeutig")) &&
+           db.exec(QStringLiteral("alter table anrede drop column anrede_name_eindeutig")) &&
+           db.exec(QStringLiteral("alter table nummer drop column art_nummer_eindeutig")) &&
+           db.exec(QStringLiteral("alter table ort drop column plz_eindeutig, drop column ortname_eindeutig"));
+}
+
+// A database of layout 1.3.1.0.
+inline bool makeLayout131(TestDatabase &db)
+{
+    return dropNameKeys(db) && db.exec(QStringLiteral("update rolle set recht = '1.3.1.0' where name = 'ver_db'"));
+}
+
 // The tables of layouts before 1.3.1.0: rolle without any key, ordnung with
 // only its unique key, gast without the key of a guest on an event's list.
 inline bool dropAddedKeys(TestDatabase &db)
 {
-    return db.exec(QStringLiteral("alter table rolle drop column rolle_pk")) &&
+    return dropNameKeys(db) && db.exec(QStringLiteral("alter table rolle drop column rolle_pk")) &&
            db.exec(QStringLiteral("alter table ordnung drop column ordnung_pk")) &&
            db.exec(QStringLiteral("alter table gast drop index gast_fest_person"));
 }

@@ -6,6 +6,7 @@
 #include "data/db_rows.h"
 #include "data/feldregeln.h"
 #include "data/gast_zeile.h"
+#include "data/stamm_regeln.h"
 #include "db/app_error.h"
 #include "db/sql_util.h"
 #include "platform/clock.h"
@@ -808,6 +809,8 @@ Ergebnis schreiben(const Plan &plan, bool neu_anlegen, bool fehlerhafte_auslasse
         return erg;
     }
 
+    // The master rows this import created, for a conflict told as a duplicate.
+    QList<std::pair<QString, QVariantMap>> angelegt;
     try {
         db_access::Transaction transaction;
         const Laengen laengen = laengen_lesen();
@@ -837,14 +840,32 @@ Ergebnis schreiben(const Plan &plan, bool neu_anlegen, bool fehlerhafte_auslasse
                 if (!e.fehlerhaft && plan.neue_orte.contains(ort_text(e.gast.plz, e.gast.ort)))
                     neue_orte.insert(ort_schluessel(e.gast.plz, e.gast.ort, laengen.plz_zahl));
 
+        // A new master row: the table's unique key refuses a name another
+        // planner wrote since the plan (here or on another server of a
+        // cluster), in the editors' words, and the whole import goes back.
+        const auto anlegen = [&](const QString &tabelle, const QVariantMap &werte, const QString &sql,
+                                 const QVariantList &binds) {
+            try {
+                const int key = einfuegen(sql, binds);
+                angelegt.append({tabelle, werte});
+                return key;
+            } catch (const DbError &e) {
+                if (const QString text = stamm_regeln::abgewiesen(tabelle, QVariant(), werte, e.code());
+                    !text.isEmpty())
+                    throw DbError(text);
+                throw;
+            }
+        };
+
         // Master data first, so every key below exists.
         const auto stimme = [&](const QString &name) {
             const QString key = falte(name.trimmed());
             if (!stamm.feste.contains(key))
                 erlaubt(plan.neue_feste, name, QStringLiteral("Das Fest"));
             if (!stamm.feste.contains(key))
-                stamm.feste.insert(key, einfuegen(QStringLiteral("insert into stimme (art_stimme) values (?)"),
-                                                  {name.trimmed()}));
+                stamm.feste.insert(key, anlegen(QStringLiteral("stimme"), {{QStringLiteral("art_stimme"), name.trimmed()}},
+                                                QStringLiteral("insert into stimme (art_stimme) values (?)"),
+                                                {name.trimmed()}));
             return stamm.feste.value(key);
         };
         QList<int> alle_feste;
@@ -870,8 +891,10 @@ Ergebnis schreiben(const Plan &plan, bool neu_anlegen, bool fehlerhafte_auslasse
                 if (!stamm.arten.contains(key))
                     erlaubt(plan.neue_arten, n.art, QStringLiteral("Die Nummernart"));
                 if (!stamm.arten.contains(key))
-                    stamm.arten.insert(
-                        key, einfuegen(QStringLiteral("insert into nummer (art_nummer) values (?)"), {n.art}));
+                    stamm.arten.insert(key, anlegen(QStringLiteral("nummer"),
+                                                    {{QStringLiteral("art_nummer"), n.art.trimmed()}},
+                                                    QStringLiteral("insert into nummer (art_nummer) values (?)"),
+                                                    {n.art.trimmed()}));
             }
             if (e.ist_duplikat && e.aktion == Aktion::Ergaenzen)
                 continue;
@@ -880,16 +903,21 @@ Ergebnis schreiben(const Plan &plan, bool neu_anlegen, bool fehlerhafte_auslasse
                 if (!neue_orte.contains(okey))
                     erlaubt({}, ort_text(g.plz, g.ort), QStringLiteral("Der Ort"));
                 QVariant plz = g.plz.trimmed().isEmpty() ? QVariant() : QVariant(g.plz.trimmed());
-                stamm.orte.insert(okey, einfuegen(QStringLiteral("insert into ort (plz, ortname) values (?, ?)"),
-                                                  {plz, textParam(g.ort.trimmed())}));
+                stamm.orte.insert(okey, anlegen(QStringLiteral("ort"),
+                                                {{QStringLiteral("plz"), plz},
+                                                 {QStringLiteral("ortname"), g.ort.trimmed()}},
+                                                QStringLiteral("insert into ort (plz, ortname) values (?, ?)"),
+                                                {plz, textParam(g.ort.trimmed())}));
             }
             ort_fk[i] = stamm.orte.value(okey);
             const QString akey = falte(g.anrede);
             if (!stamm.anreden.contains(akey))
                 erlaubt(plan.neue_anreden, anrede_text(g.anrede), QStringLiteral("Die Anrede"));
             if (!stamm.anreden.contains(akey))
-                stamm.anreden.insert(akey, einfuegen(QStringLiteral("insert into anrede (anrede_name) values (?)"),
-                                                     {textParam(g.anrede.trimmed())}));
+                stamm.anreden.insert(akey, anlegen(QStringLiteral("anrede"),
+                                                   {{QStringLiteral("anrede_name"), g.anrede.trimmed()}},
+                                                   QStringLiteral("insert into anrede (anrede_name) values (?)"),
+                                                   {textParam(g.anrede.trimmed())}));
             anrede_fk[i] = stamm.anreden.value(akey);
             neue.append(i);
         }
@@ -1032,8 +1060,19 @@ Ergebnis schreiben(const Plan &plan, bool neu_anlegen, bool fehlerhafte_auslasse
         erg.abgebrochen = true;
         erg.fehler = QStringLiteral("Import abgebrochen, die Datenbank ist unverändert.");
     } catch (const DbError &e) {
+        // On a cluster a name another server wrote at the same moment comes
+        // as a conflict with whichever statement, or the COMMIT, runs when
+        // the other server's row arrives; the import is rolled back then,
+        // and a name now there is told as the duplicate it is.
+        QString schonDa;
+        if (!e.outcomeUnknown())
+            for (const auto &[tabelle, werte] : std::as_const(angelegt))
+                if (schonDa.isEmpty())
+                    schonDa = stamm_regeln::abgewiesen(tabelle, QVariant(), werte, e.code());
         erg.fehler =
-            e.outcomeUnknown()
+            !schonDa.isEmpty() ? schonDa + QStringLiteral(" Der Import wurde zurückgenommen, die Datenbank ist "
+                                                          "unverändert.")
+            : e.outcomeUnknown()
                 ? e.message() + QStringLiteral(" Die Verbindung zur Datenbank ist beim Abschluss des Imports "
                                                "abgebrochen; ob die Gäste gespeichert wurden, ist nicht "
                                                "bekannt. Bitte prüfen Sie die Gästeliste, bevor Sie "
