@@ -4,6 +4,9 @@
 #include "card/f_karteikarte.h"
 #include "data/db_access.h"
 #include "data/db_pipe.h"
+#include "data/import/import_dateien.h"
+#include "data/import/import_plan.h"
+#include "data/import/import_zuordnung.h"
 #include "db/db_ini.h"
 #include "db/main_dm.h"
 #include "db/sql_util.h"
@@ -11,6 +14,7 @@
 #include "galera_cluster.h"
 #include "person/person_fenster.h"
 #include "sitzplan/speicher.h"
+#include "temp_file.h"
 #include "test_env.h"
 
 #include <QAction>
@@ -47,6 +51,7 @@ private slots:
     void certificationConflictArrivesAtCommit();
     void cardSavedOnTwoNodesAtOnce();
     void seatingPlanSavedOnTwoNodesAtOnce();
+    void importMeetsAPlannerOnAnotherNode();
     void backupAndRestorePassANodeThatLeftTheCluster();
     // From here on node 1 is gone for good.
     void node1KilledDuringAGuiSession();
@@ -406,6 +411,59 @@ void TestGaleraKnoten::seatingPlanSavedOnTwoNodesAtOnce()
     QVERIFY2(messages.boxes().isEmpty(), qPrintable(messages.texts().join('\n')));
     QCOMPARE(aufKnoten(m_cluster, 3, db.name(), tische),
              QStringLiteral("0:Tisch 1:8,1:Tisch Knoten 1:6,2:Tisch 3:10"));
+}
+
+// An import on node 2 puts a guest of the file who is already stored onto the
+// event's list while another planner on node 1 puts the same guest onto it,
+// both committing at once: the cluster refuses the import's COMMIT. Nothing
+// of the file is stored, the German message asks to import again, and done
+// again the import writes the file once, the guest on the list once.
+void TestGaleraKnoten::importMeetsAPlannerOnAnotherNode()
+{
+    OnSocket node2(m_cluster.socket(2));
+    TestDatabase db;
+    REQUIRE_DB(db);
+    const int id = insertGuest(db, QStringLiteral("Müller"), QStringLiteral("Hans"));
+    QVERIFY(id > 0);
+    QVERIFY(db.exec(QStringLiteral("update person set strasse = 'Weg 1' where person_pk = %1").arg(id)));
+    QTemporaryDir dir;
+    import_dateien::Tabelle tabelle;
+    QString fehler;
+    QVERIFY2(import_dateien::lies_datei(writeTempFile(dir, QStringLiteral("gaeste.csv"),
+                                                      "Anrede;Name;Vorname;Strasse;PLZ;Ort\n"
+                                                      "Herr;Müller;Hans;Weg 1;3000;Bern\n"
+                                                      "Frau;Neu;Vera;Gasse 2;3000;Bern\n"),
+                                        tabelle, &fehler),
+             qPrintable(fehler));
+    import_plan::Plan plan = import_plan::planen(tabelle, import_zuordnung::erkenne(tabelle.kopf), {"Hochzeit"});
+    QCOMPARE(plan.duplikate(), 1);
+    import_plan::alle_duplikate(plan, import_plan::Aktion::Ergaenzen);
+    const QString liste = QStringLiteral("select group_concat(concat(p.name, '@', o.STIMME_FK) order by p.name) "
+                                         "from person p left join ordnung o on o.PERSON_FK = p.person_pk");
+    import_plan::Ergebnis erg;
+    {
+        const AndererKnotenZuerst anderer([&] {
+            Sitzung knoten1(m_cluster.socket(1), db.name());
+            return knoten1.change(
+                QStringLiteral("insert into ordnung (PERSON_FK, STIMME_FK) values (%1, 1)").arg(id));
+        });
+        erg = import_plan::schreiben(plan, false, false);
+        QVERIFY2(anderer.fired(), qPrintable(erg.fehler));
+        QCOMPARE(anderer.outcome(), QString());
+    }
+    QVERIFY(!erg.ok);
+    QCOMPARE(erg.fehler, QStringLiteral("Die Daten wurden gleichzeitig an anderer Stelle bearbeitet. Der Import "
+                                        "wurde zurückgenommen, die Datenbank ist unverändert. Bitte importieren Sie "
+                                        "die Datei nochmals."));
+    for (int n : {1, 2, 3})
+        QCOMPARE(aufKnoten(m_cluster, n, db.name(), liste), QStringLiteral("Müller@1"));
+
+    plan = import_plan::planen(tabelle, import_zuordnung::erkenne(tabelle.kopf), {"Hochzeit"});
+    import_plan::alle_duplikate(plan, import_plan::Aktion::Ergaenzen);
+    erg = import_plan::schreiben(plan, false, false);
+    QVERIFY2(erg.ok, qPrintable(erg.fehler));
+    for (int n : {1, 2, 3})
+        QCOMPARE(aufKnoten(m_cluster, n, db.name(), liste), QStringLiteral("Müller@1,Neu@1"));
 }
 
 // Node 3 has left the cluster: it answers, but refuses every statement
