@@ -12,12 +12,16 @@
 #include "db/sql_util.h"
 #include "fake_messages.h"
 #include "galera_cluster.h"
+#include "masterdata/stamm_dlg.h"
+#include "masterdata/stamm_editor.h"
 #include "person/person_fenster.h"
 #include "sitzplan/speicher.h"
 #include "temp_file.h"
 #include "test_env.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -27,6 +31,9 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlTableModel>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -52,6 +59,7 @@ private slots:
     void cardSavedOnTwoNodesAtOnce();
     void seatingPlanSavedOnTwoNodesAtOnce();
     void importMeetsAPlannerOnAnotherNode();
+    void masterDataEditedOnTwoNodesAtOnce();
     void backupAndRestorePassANodeThatLeftTheCluster();
     // From here on node 1 is gone for good.
     void node1KilledDuringAGuiSession();
@@ -464,6 +472,64 @@ void TestGaleraKnoten::importMeetsAPlannerOnAnotherNode()
     QVERIFY2(erg.ok, qPrintable(erg.fehler));
     for (int n : {1, 2, 3})
         QCOMPARE(aufKnoten(m_cluster, n, db.name(), liste), QStringLiteral("Müller@1,Neu@1"));
+}
+
+// The place editor on node 2 renames a place while another planner on
+// node 1 changes its postcode, both committing at once: the cluster refuses
+// the editor's COMMIT. The editor says in German that the data is being
+// edited elsewhere, the typed name stays in the grid, still to be written,
+// and the place is the other planner's on every node. Posted again, the
+// name goes in beside the other planner's postcode.
+void TestGaleraKnoten::masterDataEditedOnTwoNodesAtOnce()
+{
+    OnSocket node2(m_cluster.socket(2));
+    TempHome home;
+    FakeMessages messages;
+    TestDatabase db;
+    REQUIRE_DB(db);
+    TMain_Form form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    Tdlg_ort dialog(&form);
+    dialog.show();
+    TStammEditor *editor = dialog.editor();
+    const auto zeile = [editor] {
+        for (int r = 0; r < editor->model()->rowCount(); ++r)
+            if (editor->model()->record(r).value("ort_pk").toInt() == 1)
+                return r;
+        return -1;
+    };
+    QVERIFY(zeile() >= 0);
+    const QModelIndex index = editor->model()->index(zeile(), editor->model()->fieldIndex("ortname"));
+    editor->grid()->setCurrentIndex(index);
+    editor->edit();
+    auto *edit = qobject_cast<QLineEdit *>(editor->grid()->indexWidget(index));
+    QVERIFY(edit);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("Bern BE"));
+    const QString ort = QStringLiteral("select concat(plz, '|', ortname) from ort where ort_pk = 1");
+    {
+        const AndererKnotenZuerst anderer([&] {
+            Sitzung knoten1(m_cluster.socket(1), db.name());
+            return knoten1.change(QStringLiteral("update ort set plz = '3001' where ort_pk = 1"));
+        });
+        QVERIFY(!editor->post());
+        QVERIFY(anderer.fired());
+        QCOMPARE(anderer.outcome(), QString());
+    }
+    QCOMPARE(messages.errors(),
+             QStringList("Die Daten werden gerade an anderer Stelle bearbeitet. Bitte in einem Moment nochmals "
+                         "speichern. Die Einträge wurden nicht gespeichert."));
+    QVERIFY(editor->geaendert());
+    QCOMPARE(editor->model()->record(zeile()).value("ortname").toString(), QStringLiteral("Bern BE"));
+    for (int n : {1, 2, 3})
+        QCOMPARE(aufKnoten(m_cluster, n, db.name(), ort), QStringLiteral("3001|Bern"));
+
+    messages.clear();
+    QVERIFY(editor->post());
+    QVERIFY2(messages.boxes().isEmpty(), qPrintable(messages.texts().join('\n')));
+    for (int n : {1, 2, 3})
+        QCOMPARE(aufKnoten(m_cluster, n, db.name(), ort), QStringLiteral("3001|Bern BE"));
 }
 
 // Node 3 has left the cluster: it answers, but refuses every statement
