@@ -647,7 +647,9 @@ void Speicher::verbinden()
         return;
     q = QSqlQuery();
     m_db.close();
-    if (m_db.open())
+    // With several servers (the nodes of a cluster) the first that answers
+    // and belongs to its cluster, as at the start.
+    if (sql_util::oeffnen(m_db))
         sql_util::sitzungEinrichten(m_db);
 }
 

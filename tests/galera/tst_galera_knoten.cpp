@@ -61,6 +61,7 @@ private slots:
     void importMeetsAPlannerOnAnotherNode();
     void masterDataEditedOnTwoNodesAtOnce();
     void backupAndRestorePassANodeThatLeftTheCluster();
+    void seatingProgramReconnectsPastANodeThatLeftTheCluster();
     // From here on node 1 is gone for good.
     void node1KilledDuringAGuiSession();
     void backupAndRestoreWithNode1Stopped();
@@ -577,6 +578,61 @@ void TestGaleraKnoten::backupAndRestorePassANodeThatLeftTheCluster()
     QVERIFY(TestServer::waitFor([&] { return ready() == QLatin1String("ON"); }));
     for (int n : {1, 2, 3})
         QCOMPARE(aufKnoten(m_cluster, n, ziel, "select group_concat(name) from person"), "Gesichert");
+}
+
+// The seating program's session runs on node 1, the second of its servers,
+// as node 3, the first, has left the cluster. Its connection is killed: the
+// next change opens it anew, again past node 3, which answers but takes no
+// statements, and is stored on node 1.
+void TestGaleraKnoten::seatingProgramReconnectsPastANodeThatLeftTheCluster()
+{
+    using namespace sitzplan;
+    TempHome home;
+    FakeMessages messages;
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(db.exec(QStringLiteral("insert into stimme (stimme_pk, art_stimme) values (4, 'Hochzeit')")));
+    QVERIFY(!seatingGuests(db).isEmpty());
+    QString fehler;
+    {
+        Speicher anlegen(db.dm().db_connection());
+        QVERIFY2(anlegen.tabellenAnlegen(&fehler), qPrintable(fehler));
+    }
+    const auto ready = [this] {
+        OnSocket node3(m_cluster.socket(3));
+        return TestServer::adminValue(
+            "select variable_value from information_schema.global_status where variable_name = 'wsrep_ready'");
+    };
+    const auto isolate = [this](int on) {
+        OnSocket node3(m_cluster.socket(3));
+        return TestServer::adminExec(QStringLiteral("set global wsrep_provider_options = 'gmcast.isolate=%1'").arg(on));
+    };
+    QVERIFY(isolate(1));
+    auto rejoin = qScopeGuard([&] {
+        isolate(0);
+        TestServer::waitFor([&] { return ready() == QLatin1String("ON"); });
+    });
+    QVERIFY(TestServer::waitFor([&] { return ready() == QLatin1String("OFF"); }));
+
+    db_pipe pipe;
+    QCOMPARE(pipe.open_plus(TestServer::user(), QString(), db.name(), hosts({3, 1})), 0);
+    QVERIFY2(pipe.server_name().startsWith("node1 ("), qPrintable(pipe.server_name()));
+    person::PersonFenster fenster(db.dm().db_connection(), 4, true);
+    fenster.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fenster));
+    QVERIFY2(messages.boxes().isEmpty(), qPrintable(messages.texts().join('\n')));
+
+    QVERIFY(TestServer::adminExec(QStringLiteral("kill connection ") + db.value("select connection_id()")));
+    fenster.tischHinzufuegen(Form::Rund, 8);
+    QVERIFY2(messages.boxes().isEmpty(), qPrintable(messages.texts().join('\n')));
+    QCOMPARE(fenster.daten().tische.size(), size_t(1));
+    QSqlQuery wo(db.dm().db_connection());
+    QVERIFY(wo.exec("select @@wsrep_node_name") && wo.next());
+    QCOMPARE(wo.value(0).toString(), QStringLiteral("node1"));
+    QCOMPARE(aufKnoten(m_cluster, 2, db.name(), "select group_concat(name) from sp_tisch where fest_fk = 4"),
+             QStringLiteral("Tisch 1"));
+    // The program's connection back to the test's node for the database's end.
+    QCOMPARE(pipe.open_plus(TestServer::user(), QString(), db.name(), TestServer::host()), 0);
 }
 
 // A session of the program with all three nodes in DB.ini: node 1, where it
