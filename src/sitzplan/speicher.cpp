@@ -564,12 +564,22 @@ int Speicher::zusagenUebernehmen(int festPk, bool auchOffene, QString *fehler)
     while (q.next())
         neue.append({q.value(0), q.value(1), q.value(2)});
     int n = 0;
-    // One at a time through the hand-over's own procedure, which takes the
-    // event's lock: a guest handed over meanwhile is not listed twice.
+    // One at a time through the hand-over's own procedure, whose key on the
+    // event's list keeps a guest handed over meanwhile from being listed twice.
     for (const QVariantList &g : neue) {
+        // On a cluster the same guest handed over at the same moment on
+        // another node wins, and ours is refused as a deadlock: run again,
+        // the hand-over finds him listed and adds nothing.
+        bool gelistet = false;
+        for (int versuch = 1; !gelistet && versuch <= 3; ++versuch) {
+            gelistet = ausfuehren(q, QStringLiteral("CALL in_gastlist(?, ?, ?, ?)"), {g.at(0), g.at(1), g.at(2), festPk},
+                                  &text);
+            if (!gelistet && q.lastError().nativeErrorCode() != QLatin1String("1213"))
+                break;
+        }
         // An open guest taken along is invited to the event (what a missing
         // reply means anyway), so that he can be seated.
-        if (!ausfuehren(q, QStringLiteral("CALL in_gastlist(?, ?, ?, ?)"), {g.at(0), g.at(1), g.at(2), festPk}, &text) ||
+        if (!gelistet ||
             !ausfuehren(q, QStringLiteral("INSERT INTO antwort (person_fk, fest_fk) VALUES (?, ?) ON DUPLICATE KEY "
                                           "UPDATE person_fk = person_fk"),
                         {g.at(0), festPk}, &text)) {

@@ -39,8 +39,10 @@
 #include <QUuid>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
+#include <thread>
 
 // Planners on different nodes of a three-node Galera cluster of the test's
 // own, started once for the program: two saves of the same rows committed
@@ -58,6 +60,7 @@ private slots:
     void certificationConflictArrivesAtCommit();
     void cardSavedOnTwoNodesAtOnce();
     void seatingPlanSavedOnTwoNodesAtOnce();
+    void acceptedGuestsHandedOverOnTwoNodesAtOnce();
     void importMeetsAPlannerOnAnotherNode();
     void masterDataEditedOnTwoNodesAtOnce();
     void backupAndRestorePassANodeThatLeftTheCluster();
@@ -420,6 +423,70 @@ void TestGaleraKnoten::seatingPlanSavedOnTwoNodesAtOnce()
     QVERIFY2(messages.boxes().isEmpty(), qPrintable(messages.texts().join('\n')));
     QCOMPARE(aufKnoten(m_cluster, 3, db.name(), tische),
              QStringLiteral("0:Tisch 1:8,1:Tisch Knoten 1:6,2:Tisch 3:10"));
+}
+
+// The seating program on node 2 takes the guests who accepted onto the
+// event's list while another planner on node 1 hands the first of them over
+// at the same moment: the cluster refuses the seating program's hand-over of
+// that guest as a deadlock. Run again, it finds him listed; every guest who
+// accepted is on the list once, on every node, and the program says nothing.
+// The moment is held by a trigger that keeps the seating program's inserted
+// row waiting for a lock the other planner's thread holds until its own
+// hand-over is committed.
+void TestGaleraKnoten::acceptedGuestsHandedOverOnTwoNodesAtOnce()
+{
+    using namespace sitzplan;
+    OnSocket node2(m_cluster.socket(2));
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(db.exec(QStringLiteral("insert into stimme (stimme_pk, art_stimme) values (4, 'Hochzeit')")));
+    const int erster = insertGuest(db, QStringLiteral("Müller"), QStringLiteral("Hans"));
+    const int zweiter = insertGuest(db, QStringLiteral("Meier"), QStringLiteral("Zoë"));
+    QVERIFY(erster > 0 && zweiter > erster);
+    for (int p : {erster, zweiter}) {
+        QVERIFY(db.exec(QStringLiteral("insert into ordnung (PERSON_FK, STIMME_FK) values (%1, 4)").arg(p)));
+        QVERIFY(db.exec(QStringLiteral("insert into antwort (person_fk, fest_fk, antwort) values (%1, 4, 'Z')").arg(p)));
+    }
+    QString fehler;
+    Speicher speicher(db.dm().db_connection());
+    QVERIFY2(speicher.tabellenAnlegen(&fehler), qPrintable(fehler));
+    const QString halt = QStringLiteral("halt_") + db.name();
+    QVERIFY(db.exec(QStringLiteral("create trigger halt after insert on gast for each row if new.person_fk = %1 "
+                                   "then do get_lock('%2', 600); end if")
+                        .arg(erster)
+                        .arg(halt)));
+
+    std::promise<QString> gehalten;
+    std::future<QString> gehaltenFuture = gehalten.get_future();
+    std::future<QString> anderer = std::async(std::launch::async, [&]() -> QString {
+        Sitzung halter(m_cluster.socket(2), db.name());
+        if (!halter.ok() || halter.value(QStringLiteral("select get_lock('%1', 0)").arg(halt)) != QLatin1String("1")) {
+            gehalten.set_value(QStringLiteral("lock not taken"));
+            return QString();
+        }
+        gehalten.set_value(QString());
+        // Once the seating program's row waits in the trigger on node 2.
+        const QString wartet = QStringLiteral("select count(*) from information_schema.processlist where db = '%1' "
+                                              "and state = 'User lock'")
+                                   .arg(db.name());
+        Sitzung beobachter(m_cluster.socket(2), QString());
+        QString result;
+        if (!TestServer::waitFor([&] { return beobachter.value(wartet) == QLatin1String("1"); }))
+            result = QStringLiteral("the hand-over never waited");
+        else {
+            Sitzung knoten1(m_cluster.socket(1), db.name());
+            result = knoten1.exec(QStringLiteral("call in_gastlist(%1, 'x', 'x', 4)").arg(erster));
+        }
+        halter.value(QStringLiteral("select release_lock('%1')").arg(halt));
+        return result;
+    });
+    QCOMPARE(gehaltenFuture.get(), QString());
+    const int n = speicher.zusagenUebernehmen(4, false, &fehler);
+    QCOMPARE(anderer.get(), QString());
+    QVERIFY2(n >= 0, qPrintable(fehler));
+    const QString liste = QStringLiteral("select group_concat(person_fk order by person_fk) from gast where fest_fk = 4");
+    for (int k : {1, 2, 3})
+        QCOMPARE(aufKnoten(m_cluster, k, db.name(), liste), QStringLiteral("%1,%2").arg(erster).arg(zweiter));
 }
 
 // An import on node 2 puts a guest of the file who is already stored onto the
