@@ -63,6 +63,7 @@ private slots:
     void acceptedGuestsHandedOverOnTwoNodesAtOnce();
     void importMeetsAPlannerOnAnotherNode();
     void masterDataEditedOnTwoNodesAtOnce();
+    void rightChangedOnTwoNodesAtOnce();
     void backupAndRestorePassANodeThatLeftTheCluster();
     void seatingProgramReconnectsPastANodeThatLeftTheCluster();
     // From here on node 1 is gone for good.
@@ -598,6 +599,46 @@ void TestGaleraKnoten::masterDataEditedOnTwoNodesAtOnce()
     QVERIFY2(messages.boxes().isEmpty(), qPrintable(messages.texts().join('\n')));
     for (int n : {1, 2, 3})
         QCOMPARE(aufKnoten(m_cluster, n, db.name(), ort), QStringLiteral("3001|Bern BE"));
+}
+
+// An administrator on node 2 gives a helper another level while another
+// administrator on node 1 does the same at once: the cluster refuses the
+// first one's COMMIT. The box says in German that the data was edited
+// elsewhere at the same time, the level is the other's on every node, and
+// asked again the change goes in.
+void TestGaleraKnoten::rightChangedOnTwoNodesAtOnce()
+{
+    OnSocket node2(m_cluster.socket(2));
+    FakeMessages messages;
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(db.exec("insert into rolle (name, recht) values ('ANNA', 'LESEN')"));
+    const QString recht = QStringLiteral("select recht from rolle where name = 'ANNA'");
+    db_pipe pipe;
+    int ergebnis = 0;
+    {
+        const AndererKnotenZuerst anderer([&] {
+            Sitzung knoten1(m_cluster.socket(1), db.name());
+            return knoten1.change(QStringLiteral("update rolle set recht = 'SCHREIBEN' where name = 'ANNA'"));
+        });
+        ergebnis = pipe.up_grand(QStringLiteral("anna"), QStringLiteral("ERWEITERT"));
+        QVERIFY(anderer.fired());
+        QCOMPARE(anderer.outcome(), QString());
+    }
+    QCOMPARE(ergebnis, -1);
+    QCOMPARE(messages.errors().size(), 1);
+    const QString box = messages.errors().first();
+    QVERIFY2(box.startsWith("Die Daten wurden gleichzeitig an anderer Stelle bearbeitet") &&
+                 box.endsWith("Die Rolle kann nicht geändert werden") && !box.contains("Deadlock"),
+             qPrintable(box));
+    for (int n : {1, 2, 3})
+        QCOMPARE(aufKnoten(m_cluster, n, db.name(), recht), QStringLiteral("SCHREIBEN"));
+
+    messages.clear();
+    QCOMPARE(pipe.up_grand(QStringLiteral("anna"), QStringLiteral("ERWEITERT")), 0);
+    QVERIFY2(messages.boxes().isEmpty(), qPrintable(messages.texts().join('\n')));
+    for (int n : {1, 2, 3})
+        QCOMPARE(aufKnoten(m_cluster, n, db.name(), recht), QStringLiteral("ERWEITERT"));
 }
 
 // Node 3 has left the cluster: it answers, but refuses every statement
