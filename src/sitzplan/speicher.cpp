@@ -572,16 +572,17 @@ int Speicher::zusagenUebernehmen(int festPk, bool auchOffene, QString *fehler)
         // the hand-over finds him listed and adds nothing.
         bool gelistet = false;
         for (int versuch = 1; !gelistet && versuch <= 3; ++versuch) {
-            gelistet = ausfuehren(q, QStringLiteral("CALL in_gastlist(?, ?, ?, ?)"), {g.at(0), g.at(1), g.at(2), festPk},
-                                  &text);
+            gelistet = ausfuehren(q, QStringLiteral("CALL in_gastlist(?, ?, ?, ?)"),
+                                  {g.at(0), g.at(1), g.at(2), festPk}, &text);
             if (!gelistet && q.lastError().nativeErrorCode() != QLatin1String("1213"))
                 break;
         }
         // An open guest taken along is invited to the event (what a missing
         // reply means anyway), so that he can be seated.
         if (!gelistet ||
-            !ausfuehren(q, QStringLiteral("INSERT INTO antwort (person_fk, fest_fk) VALUES (?, ?) ON DUPLICATE KEY "
-                                          "UPDATE person_fk = person_fk"),
+            !ausfuehren(q,
+                        QStringLiteral("INSERT INTO antwort (person_fk, fest_fk) VALUES (?, ?) ON DUPLICATE KEY "
+                                       "UPDATE person_fk = person_fk"),
                         {g.at(0), festPk}, &text)) {
             if (fehler)
                 *fehler = QStringLiteral("Die Zusagen können nicht übernommen werden (%1 von %2 übernommen): %3")

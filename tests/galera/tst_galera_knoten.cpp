@@ -21,8 +21,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QKeyEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -294,8 +294,8 @@ void TestGaleraKnoten::cardSavedOnTwoNodesAtOnce()
     const int id = insertGuest(db, QStringLiteral("Müller"), QStringLiteral("Hans"));
     QVERIFY(id > 0);
     QVERIFY(db.exec(QStringLiteral("update person set strasse = 'Bahnhofstrasse' where person_pk = %1").arg(id)));
-    const QString zeile = QStringLiteral("select concat_ws('|', name, vorname, strasse) from person where person_pk = %1")
-                              .arg(id);
+    const QString zeile =
+        QStringLiteral("select concat_ws('|', name, vorname, strasse) from person where person_pk = %1").arg(id);
 
     TMain_Form form;
     form.db_rolle = QStringLiteral("ERWEITERT");
@@ -316,8 +316,8 @@ void TestGaleraKnoten::cardSavedOnTwoNodesAtOnce()
         const AndererKnotenZuerst anderer([&] {
             Sitzung knoten1(m_cluster.socket(1), db.name());
             return knoten1.change(QStringLiteral("update person set name = 'Meier', vorname = 'Zoë', strasse = "
-                                               "'Kirchweg' where person_pk = %1")
-                                    .arg(id));
+                                                 "'Kirchweg' where person_pk = %1")
+                                      .arg(id));
         });
         card->act_speichern->trigger();
         QVERIFY(anderer.fired());
@@ -422,8 +422,7 @@ void TestGaleraKnoten::seatingPlanSavedOnTwoNodesAtOnce()
     messages.clear();
     fenster.tischHinzufuegen(Form::Rund, 10);
     QVERIFY2(messages.boxes().isEmpty(), qPrintable(messages.texts().join('\n')));
-    QCOMPARE(aufKnoten(m_cluster, 3, db.name(), tische),
-             QStringLiteral("0:Tisch 1:8,1:Tisch Knoten 1:6,2:Tisch 3:10"));
+    QCOMPARE(aufKnoten(m_cluster, 3, db.name(), tische), QStringLiteral("0:Tisch 1:8,1:Tisch Knoten 1:6,2:Tisch 3:10"));
 }
 
 // The seating program on node 2 takes the guests who accepted onto the
@@ -446,7 +445,8 @@ void TestGaleraKnoten::acceptedGuestsHandedOverOnTwoNodesAtOnce()
     QVERIFY(erster > 0 && zweiter > erster);
     for (int p : {erster, zweiter}) {
         QVERIFY(db.exec(QStringLiteral("insert into ordnung (PERSON_FK, STIMME_FK) values (%1, 4)").arg(p)));
-        QVERIFY(db.exec(QStringLiteral("insert into antwort (person_fk, fest_fk, antwort) values (%1, 4, 'Z')").arg(p)));
+        QVERIFY(
+            db.exec(QStringLiteral("insert into antwort (person_fk, fest_fk, antwort) values (%1, 4, 'Z')").arg(p)));
     }
     QString fehler;
     Speicher speicher(db.dm().db_connection());
@@ -485,7 +485,8 @@ void TestGaleraKnoten::acceptedGuestsHandedOverOnTwoNodesAtOnce()
     const int n = speicher.zusagenUebernehmen(4, false, &fehler);
     QCOMPARE(anderer.get(), QString());
     QVERIFY2(n >= 0, qPrintable(fehler));
-    const QString liste = QStringLiteral("select group_concat(person_fk order by person_fk) from gast where fest_fk = 4");
+    const QString liste =
+        QStringLiteral("select group_concat(person_fk order by person_fk) from gast where fest_fk = 4");
     for (int k : {1, 2, 3})
         QCOMPARE(aufKnoten(m_cluster, k, db.name(), liste), QStringLiteral("%1,%2").arg(erster).arg(zweiter));
 }
@@ -521,8 +522,7 @@ void TestGaleraKnoten::importMeetsAPlannerOnAnotherNode()
     {
         const AndererKnotenZuerst anderer([&] {
             Sitzung knoten1(m_cluster.socket(1), db.name());
-            return knoten1.change(
-                QStringLiteral("insert into ordnung (PERSON_FK, STIMME_FK) values (%1, 1)").arg(id));
+            return knoten1.change(QStringLiteral("insert into ordnung (PERSON_FK, STIMME_FK) values (%1, 1)").arg(id));
         });
         erg = import_plan::schreiben(plan, false, false);
         QVERIFY2(anderer.fired(), qPrintable(erg.fehler));
@@ -813,7 +813,8 @@ void TestGaleraKnoten::backupAndRestoreWithNode1Stopped()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains("Ohne Knoten 1"));
     const int rc = cli({"--user", "root", "--server", hosts({1, 2, 3}), "wiederherstellen", datei, "--db", ziel}, &out);
-    const auto weg = qScopeGuard([&] { TestServer::adminExec(QStringLiteral("drop database if exists `%1`").arg(ziel)); });
+    const auto weg =
+        qScopeGuard([&] { TestServer::adminExec(QStringLiteral("drop database if exists `%1`").arg(ziel)); });
     QVERIFY2(rc == 0, qPrintable(out));
     for (int n : {2, 3})
         QCOMPARE(aufKnoten(m_cluster, n, ziel, "select group_concat(name) from person"), "Ohne Knoten 1");
