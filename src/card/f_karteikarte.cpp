@@ -1077,7 +1077,7 @@ bool Tf_child_form::act_speichernExecute()
         return false;
     // Writing to a guest deleted meanwhile changes no row: nothing would be
     // saved, so the card says so and keeps what it shows.
-    if (person_nr > 0 && !m_pipe->person_da(person_nr)) {
+    if (person_nr > 0 && !karte::gast_da(person_nr)) {
         msg::warning(QStringLiteral("Das Mitglied existiert nicht mehr in der Datenbank, es wurde inzwischen gelöscht. "
                                     "Die Daten der Karteikarte wurden nicht gespeichert."));
         return false;

@@ -2,6 +2,7 @@
 
 #include "abgleich.h"
 #include "db/main_dm.h"
+#include "db/sql_util.h"
 #include "db_access.h"
 #include "db_rows.h"
 #include "feldregeln.h"
@@ -570,6 +571,23 @@ QString genanntes_feld(const QString &server)
 }
 
 } // namespace
+
+bool gast_da(int person_nr)
+{
+    return reported(QStringLiteral(". Personendaten können nicht ausgelesen werden."), true, [&] {
+        const auto da = [&] {
+            QSqlQuery q = ausgefuehrt(Tdm_main::qry_person_da, {{":id", person_nr}});
+            return db_rows::next(q) && integer(q, QStringLiteral("anzahl")) > 0;
+        };
+        try {
+            return da();
+        } catch (const DbError &e) {
+            if (!sql_util::connectionLost(e.code()))
+                throw;
+            return da();
+        }
+    });
+}
 
 int jahr_wert(const QString &text)
 {

@@ -123,6 +123,14 @@ Ergebnis speichere_bemerkung(int person_nr, const QString &text,
 // planner changed it since, the user is asked first (No or Escape: it stays).
 bool loesche_nummer(int telefon_pk, int person_nr, const std::optional<Nummer> &gelesen = std::nullopt);
 
+// Whether the stored guest is still there, asked before a save of the card;
+// true when it cannot be told (after the box): the save's own writes then
+// tell. A connection found dead by this first look has written nothing of
+// the save: the look is taken again on the connection opened anew (with
+// several servers in DB.ini the next that answers), and the save goes on
+// there instead of after a box about a read.
+bool gast_da(int person_nr);
+
 // A gift date typed day.month.year as the grid shows it; invalid otherwise.
 QDate geschenk_datum(const QString &text);
 

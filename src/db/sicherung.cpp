@@ -328,6 +328,42 @@ QString q(const QString &name)
     return Tdm_main::quoteIdentifier(name);
 }
 
+// Several servers in settings.server (the nodes of a cluster, each "host" or
+// "host:port", separated by commas): mariadb-dump and mariadb take one
+// server, and the client library given the whole list would take a node that
+// answers but has left its cluster. The first that answers and belongs to its
+// cluster is chosen, as the program's own connection chooses
+// (sql_util::oeffnen), and every connection and tool of one backup or
+// restore then goes to that one server: the checks for other sessions and
+// the swap must see the same server the dump is played into. When none
+// answers, the first is named, whose refusal the caller then reports.
+DbSettings einServer(const DbSettings &settings)
+{
+    if (!settings.server.contains(QLatin1Char(',')))
+        return settings;
+    DbSettings basis = settings;
+    // An invitation's port and authority are kept under the whole list.
+    if (basis.ca.isEmpty())
+        basis.ca = sharing::caFor(settings.server);
+    if (basis.port <= 0)
+        basis.port = sharing::portFor(settings.server);
+    static const QRegularExpression mitPort(QStringLiteral("^(.+):(\\d+)$"));
+    std::optional<DbSettings> erster;
+    for (const QString &eintrag : settings.server.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        DbSettings eins = basis;
+        const QRegularExpressionMatch m = mitPort.match(eintrag.trimmed());
+        eins.server = m.hasMatch() ? m.captured(1) : eintrag.trimmed();
+        if (m.hasMatch())
+            eins.port = m.captured(2).toInt();
+        if (!erster)
+            erster = eins;
+        Verbindung probe(eins);
+        if (probe.offen() && !sql_util::getrennt(probe.db()))
+            return eins;
+    }
+    return erster ? *erster : settings;
+}
+
 // A view or routine as SHOW CREATE gives it, to be made again elsewhere.
 struct Definition
 {
@@ -679,7 +715,7 @@ bool resteVon(Verbindung &con, const QString &schema, QList<Rest> *reste, QStrin
     return true;
 }
 
-bool wiederherstellenIntern(const DbSettings &settings, const QString &schema, const QString &file, QString *error,
+bool wiederherstellenIntern(const DbSettings &gegeben, const QString &schema, const QString &file, QString *error,
                             const Fortschritt &fortschritt, bool *unveraendert)
 {
     const QString program = tool(QStringLiteral("mariadb"), QStringLiteral("mysql"));
@@ -690,6 +726,7 @@ bool wiederherstellenIntern(const DbSettings &settings, const QString &schema, c
     Inhalt inhalt;
     if (!pruefen(file, &inhalt, error))
         return false;
+    const DbSettings settings = einServer(gegeben);
     Verbindung con(settings);
     if (!con.offen()) {
         *error = con.fehler() + QStringLiteral(". Anmeldung an Datenbank nicht möglich.");
@@ -881,7 +918,7 @@ bool wiederherstellenIntern(const DbSettings &settings, const QString &schema, c
 
 } // namespace
 
-bool sichern(const DbSettings &settings, const QString &schema, const QString &file, QString *error,
+bool sichern(const DbSettings &gegeben, const QString &schema, const QString &file, QString *error,
              const Fortschritt &fortschritt)
 {
     auto fail = [&](const QString &reason) {
@@ -894,6 +931,7 @@ bool sichern(const DbSettings &settings, const QString &schema, const QString &f
     const QFileInfo target(file);
     if (target.isDir())
         return fail(QStringLiteral("%1 ist ein Ordner.").arg(file));
+    const DbSettings settings = einServer(gegeben);
     Anmeldung login;
     if (!login.schreiben(settings))
         return fail(QStringLiteral("Die Anmeldedaten für mariadb-dump können nicht übergeben werden."));
@@ -1084,7 +1122,7 @@ bool vorbereiten(const QString &file, QString *error)
 
 bool ziel(const DbSettings &settings, const QString &schema, Ziel *ziel, QString *error)
 {
-    Verbindung con(settings);
+    Verbindung con(einServer(settings));
     if (!con.offen()) {
         *error = con.fehler() + QStringLiteral(". Anmeldung an Datenbank nicht möglich.");
         return false;
@@ -1120,7 +1158,7 @@ const QString hilfsKommentar = QStringLiteral("Gastwerk: Hilfsdatenbank einer Wi
 
 bool reste(const DbSettings &settings, const QString &schema, QList<Rest> *reste, QString *error)
 {
-    Verbindung con(settings);
+    Verbindung con(einServer(settings));
     if (!con.offen()) {
         *error = con.fehler() + QStringLiteral(". Anmeldung an Datenbank nicht möglich.");
         return false;
@@ -1130,7 +1168,7 @@ bool reste(const DbSettings &settings, const QString &schema, QList<Rest> *reste
 
 bool aufraeumen(const DbSettings &settings, const QString &schema, QList<Rest> *entfernt, QString *error)
 {
-    Verbindung con(settings);
+    Verbindung con(einServer(settings));
     if (!con.offen()) {
         *error = con.fehler() + QStringLiteral(". Anmeldung an Datenbank nicht möglich.");
         return false;

@@ -127,9 +127,14 @@ bool connectionLost(const QSqlError &error)
     // connection killed, 1053 the server shutting down under the statement,
     // 1047 a server of a cluster that has left it (up, but of no use until it
     // joins again: as good as lost).
-    static const QStringList codes{QStringLiteral("2006"), QStringLiteral("2013"), QStringLiteral("2055"),
-                                   QStringLiteral("1927"), QStringLiteral("1053"), QStringLiteral("1047")};
-    return codes.contains(error.nativeErrorCode());
+    const QString code = error.nativeErrorCode();
+    return !code.isEmpty() && connectionLost(code.toInt());
+}
+
+bool connectionLost(int code)
+{
+    return code == 2006 || code == 2013 || code == 2055 || code == 1927 || code == 1053 ||
+           code == ausserhalbDesClusters;
 }
 
 DbError dbError(const QSqlError &error)
@@ -158,6 +163,11 @@ bool verlassen(const QSqlDatabase &db)
 }
 
 } // namespace
+
+bool getrennt(const QSqlDatabase &db)
+{
+    return db.isOpen() && verlassen(db);
+}
 
 bool oeffnen(QSqlDatabase &db)
 {

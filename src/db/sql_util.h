@@ -24,6 +24,8 @@ QString deutsch(int code, const QString &serverText);
 // The errors after which the connection is dead (the server went away, was
 // restarted or killed it) and must be opened again.
 bool connectionLost(const QSqlError &error);
+// The same by the server's error number (DbError::code).
+bool connectionLost(int code);
 
 // The error to raise for a failed statement, connect or fetch. When it says
 // the connection is lost, dm_main opens it again at the next statement.
@@ -55,6 +57,10 @@ void sitzungEinrichten(const QSqlDatabase &db);
 // client library's own attempt at the whole list gives the error. A single
 // "host:port" is reached on that port the same way.
 bool oeffnen(QSqlDatabase &db);
+
+// Whether the server of the open connection db is a node that has left its
+// cluster (see ausserhalbDesClusters); false for a single server.
+bool getrennt(const QSqlDatabase &db);
 
 // The server's number for a server that has left its cluster: it is up
 // but takes no statements ("WSREP has not yet prepared node for

@@ -130,6 +130,16 @@ bool ausfuehren(QSqlQuery &q, const QString &sql, const QVariantList &werte, QSt
     return true;
 }
 
+// A refusal because another session's write came first: a deadlock (1213,
+// also a cluster's failed certification at COMMIT) or a lock held longer
+// than the server waits (1205). The server has rolled the whole
+// transaction back, or this save does.
+bool istKonflikt(const QSqlError &grund)
+{
+    const QString code = grund.nativeErrorCode();
+    return code == QLatin1String("1213") || code == QLatin1String("1205");
+}
+
 // The mark of a plan's row, drawn at random and never 0 (0 is "no row").
 qint64 neueKennung()
 {
@@ -554,14 +564,25 @@ int Speicher::zusagenUebernehmen(int festPk, bool auchOffene, QString *fehler)
     while (q.next())
         neue.append({q.value(0), q.value(1), q.value(2)});
     int n = 0;
-    // One at a time through the hand-over's own procedure, which takes the
-    // event's lock: a guest handed over meanwhile is not listed twice.
+    // One at a time through the hand-over's own procedure, whose key on the
+    // event's list keeps a guest handed over meanwhile from being listed twice.
     for (const QVariantList &g : neue) {
+        // On a cluster the same guest handed over at the same moment on
+        // another node wins, and ours is refused as a deadlock: run again,
+        // the hand-over finds him listed and adds nothing.
+        bool gelistet = false;
+        for (int versuch = 1; !gelistet && versuch <= 3; ++versuch) {
+            gelistet = ausfuehren(q, QStringLiteral("CALL in_gastlist(?, ?, ?, ?)"),
+                                  {g.at(0), g.at(1), g.at(2), festPk}, &text);
+            if (!gelistet && q.lastError().nativeErrorCode() != QLatin1String("1213"))
+                break;
+        }
         // An open guest taken along is invited to the event (what a missing
         // reply means anyway), so that he can be seated.
-        if (!ausfuehren(q, QStringLiteral("CALL in_gastlist(?, ?, ?, ?)"), {g.at(0), g.at(1), g.at(2), festPk}, &text) ||
-            !ausfuehren(q, QStringLiteral("INSERT INTO antwort (person_fk, fest_fk) VALUES (?, ?) ON DUPLICATE KEY "
-                                          "UPDATE person_fk = person_fk"),
+        if (!gelistet ||
+            !ausfuehren(q,
+                        QStringLiteral("INSERT INTO antwort (person_fk, fest_fk) VALUES (?, ?) ON DUPLICATE KEY "
+                                       "UPDATE person_fk = person_fk"),
                         {g.at(0), festPk}, &text)) {
             if (fehler)
                 *fehler = QStringLiteral("Die Zusagen können nicht übernommen werden (%1 von %2 übernommen): %3")
@@ -637,7 +658,9 @@ void Speicher::verbinden()
         return;
     q = QSqlQuery();
     m_db.close();
-    if (m_db.open())
+    // With several servers (the nodes of a cluster) the first that answers
+    // and belongs to its cluster, as at the start.
+    if (sql_util::oeffnen(m_db))
         sql_util::sitzungEinrichten(m_db);
 }
 
@@ -655,8 +678,17 @@ Speicher::Ergebnis Speicher::speichern(PlanDaten &d, QString *fehler)
     m_unbekanntVersion = -1;
     QString text;
     QSqlQuery q(m_db);
-    auto scheitern = [&](const QString &was) {
+    // grund: the server's refusal. Another planner's save won over this one
+    // (a deadlock, a lock held too long, or on a cluster the other node's
+    // write certified first, which arrives as a deadlock at COMMIT): the
+    // whole plan was rolled back, and that is the plan's conflict.
+    auto scheitern = [&](const QString &was, const QSqlError &grund) {
         m_db.rollback();
+        if (istKonflikt(grund)) {
+            if (fehler)
+                *fehler = konfliktText();
+            return Ergebnis::Konflikt;
+        }
         if (fehler)
             *fehler = QStringLiteral("Der Sitzplan kann nicht gespeichert werden (%1); nichts wurde geändert: %2")
                           .arg(was, text);
@@ -695,7 +727,7 @@ Speicher::Ergebnis Speicher::speichern(PlanDaten &d, QString *fehler)
 
     if (!m_db.transaction()) {
         text = m_db.lastError().text();
-        return scheitern(QStringLiteral("Transaktion"));
+        return scheitern(QStringLiteral("Transaktion"), m_db.lastError());
     }
     // The plan's row, when a reader opened the plan first (version 0).
     const qint64 kennung = d.kennung != 0 ? d.kennung : neueKennung();
@@ -703,7 +735,7 @@ Speicher::Ergebnis Speicher::speichern(PlanDaten &d, QString *fehler)
         !ausfuehren(q, QStringLiteral("INSERT IGNORE INTO sp_plan (fest_fk, kennung) SELECT stimme_pk, ? FROM stimme "
                                       "WHERE stimme_pk = ?"),
                     {kennung, d.festPk}, &text))
-        return scheitern(QStringLiteral("Plan"));
+        return scheitern(QStringLiteral("Plan"), q.lastError());
     QVariantList planWerte{d.einstellungen.wechselGewicht, d.einstellungen.alleinGewicht};
     for (int k = 0; k < 6; ++k)
         planWerte << (d.wertNamen[k].isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(d.wertNamen[k]))
@@ -715,7 +747,7 @@ Speicher::Ergebnis Speicher::speichern(PlanDaten &d, QString *fehler)
                                       "wert4_gewicht = ?, wert5_name = ?, wert5_gewicht = ?, wert6_name = ?, "
                                       "wert6_gewicht = ? WHERE fest_fk = ? AND version = ? AND kennung = ?"),
                     planWerte, &text))
-        return scheitern(QStringLiteral("Plan"));
+        return scheitern(QStringLiteral("Plan"), q.lastError());
     if (q.numRowsAffected() != 1) {
         // No row at all: the event was deleted in the main program.
         const bool festDa = ausfuehren(q, QStringLiteral("SELECT 1 FROM stimme WHERE stimme_pk = ?"), {d.festPk},
@@ -739,7 +771,7 @@ Speicher::Ergebnis Speicher::speichern(PlanDaten &d, QString *fehler)
     // deletion slips in between; those gone since the plan was read drop out,
     // those handed over meanwhile are read with the plan afterwards.
     if (!ausfuehren(q, QStringLiteral("SELECT gast_pk FROM gast WHERE fest_fk = ? FOR UPDATE"), {d.festPk}, &text))
-        return scheitern(QStringLiteral("Gäste"));
+        return scheitern(QStringLiteral("Gäste"), q.lastError());
     std::vector<int> gaesteJetzt;
     while (q.next())
         gaesteJetzt.push_back(q.value(0).toInt());
@@ -751,7 +783,7 @@ Speicher::Ergebnis Speicher::speichern(PlanDaten &d, QString *fehler)
                     {d.festPk}, &text) ||
         !ausfuehren(q, QStringLiteral("DELETE FROM sp_wunsch WHERE fest_fk = ?"), {d.festPk}, &text) ||
         !ausfuehren(q, QStringLiteral("DELETE FROM sp_tisch WHERE fest_fk = ?"), {d.festPk}, &text))
-        return scheitern(QStringLiteral("alter Plan"));
+        return scheitern(QStringLiteral("alter Plan"), q.lastError());
     std::vector<QVariant> tischPks;
     for (int t = 0; t < int(d.tische.size()); ++t) {
         const TischZeile &z = d.tische[t];
@@ -760,7 +792,7 @@ Speicher::Ergebnis Speicher::speichern(PlanDaten &d, QString *fehler)
                         {d.festPk, t, z.tisch.name, int(z.tisch.form), z.tisch.plaetze, z.tisch.ehrentisch ? 1 : 0,
                          z.x, z.y, z.drehung, z.groesse},
                         &text))
-            return scheitern(QStringLiteral("Tisch %1").arg(z.tisch.name));
+            return scheitern(QStringLiteral("Tisch %1").arg(z.tisch.name), q.lastError());
         tischPks.push_back(q.lastInsertId());
     }
     // Rows go in through a select on the guest's row, so that a guest
@@ -777,7 +809,7 @@ Speicher::Ergebnis Speicher::speichern(PlanDaten &d, QString *fehler)
                              sitzt ? QVariant(g.platz) : QVariant(QMetaType(QMetaType::Int)), g.fest ? 1 : 0,
                              g.ehrengast ? 1 : 0, g.gastPk, d.festPk, g.personPk},
                             &text))
-                return scheitern(QStringLiteral("Platz von %1").arg(g.anzeigename()));
+                return scheitern(QStringLiteral("Platz von %1").arg(g.anzeigename()), q.lastError());
         }
         if (!ausfuehren(q, QStringLiteral("UPDATE gast SET initialen = ?, wert1 = ?, wert2 = ?, wert3 = ?, "
                                           "wert4 = ?, wert5 = ?, wert6 = ?, punkte = ? WHERE gast_pk = ? AND fest_fk = ? "
@@ -786,7 +818,7 @@ Speicher::Ergebnis Speicher::speichern(PlanDaten &d, QString *fehler)
                          wertOderNull(g.wert[2]), wertOderNull(g.wert[3]), wertOderNull(g.wert[4]),
                          wertOderNull(g.wert[5]), g.punkte, g.gastPk, d.festPk, g.personPk},
                         &text))
-            return scheitern(QStringLiteral("Gast %1").arg(g.anzeigename()));
+            return scheitern(QStringLiteral("Gast %1").arg(g.anzeigename()), q.lastError());
     }
     const bool tischweit = tischweitDa(q);
     for (const WunschZeile &w : d.wuensche) {
@@ -803,7 +835,7 @@ Speicher::Ergebnis Speicher::speichern(PlanDaten &d, QString *fehler)
                         {d.festPk, z.art, w.gewicht, w.gastB, d.festPk, d.gaeste[b].personPk, w.gastA, d.festPk,
                          d.gaeste[a].personPk},
                         &text))
-            return scheitern(QStringLiteral("Wunsch"));
+            return scheitern(QStringLiteral("Wunsch"), q.lastError());
     }
     if (sql_util::beforeCommit)
         sql_util::beforeCommit(m_db);
@@ -811,7 +843,7 @@ Speicher::Ergebnis Speicher::speichern(PlanDaten &d, QString *fehler)
         const DbError abschluss = sql_util::commitError(m_db.lastError());
         if (!abschluss.outcomeUnknown()) {
             text = m_db.lastError().text();
-            return scheitern(QStringLiteral("Abschluss"));
+            return scheitern(QStringLiteral("Abschluss"), m_db.lastError());
         }
         m_db.rollback();
         m_unbekanntFest = d.festPk;

@@ -1069,15 +1069,23 @@ Ergebnis schreiben(const Plan &plan, bool neu_anlegen, bool fehlerhafte_auslasse
             for (const auto &[tabelle, werte] : std::as_const(angelegt))
                 if (schonDa.isEmpty())
                     schonDa = stamm_regeln::abgewiesen(tabelle, QVariant(), werte, e.code());
-        erg.fehler =
-            !schonDa.isEmpty() ? schonDa + QStringLiteral(" Der Import wurde zurückgenommen, die Datenbank ist "
-                                                          "unverändert.")
-            : e.outcomeUnknown()
-                ? e.message() + QStringLiteral(" Die Verbindung zur Datenbank ist beim Abschluss des Imports "
+        // The server's sentence comes without a full stop, the program's own with one.
+        const QString satz = e.message().endsWith(QLatin1Char('.')) ? e.message() : e.message() + QLatin1Char('.');
+        // Another planner's write came first (a deadlock, a lock held too
+        // long, or on a cluster the other node's write certified first,
+        // which arrives as a deadlock at COMMIT): the server rolled the whole
+        // import back, and the same file can simply be imported again.
+        const bool konflikt = e.code() == 1213 || e.code() == 1205;
+        if (!schonDa.isEmpty())
+            erg.fehler = schonDa + QStringLiteral(" Der Import wurde zurückgenommen, die Datenbank ist unverändert.");
+        else if (e.outcomeUnknown())
+            erg.fehler = satz + QStringLiteral(" Die Verbindung zur Datenbank ist beim Abschluss des Imports "
                                                "abgebrochen; ob die Gäste gespeichert wurden, ist nicht "
                                                "bekannt. Bitte prüfen Sie die Gästeliste, bevor Sie "
-                                               "nochmals importieren.")
-                : e.message() + QStringLiteral(" Der Import wurde zurückgenommen, die Datenbank ist unverändert.");
+                                               "nochmals importieren.");
+        else
+            erg.fehler = satz + QStringLiteral(" Der Import wurde zurückgenommen, die Datenbank ist unverändert.") +
+                         (konflikt ? QStringLiteral(" Bitte importieren Sie die Datei nochmals.") : QString());
     }
     if (!erg.ok) {
         erg.neu = erg.ergaenzt = erg.nummern = 0;
