@@ -973,16 +973,20 @@ void PersonFenster::rechnen(int modus)
         const Wunsch &w = p.wuensche[k];
         offen << QStringLiteral("%1 – %2: %3").arg(p.gaeste[w.a].name, p.gaeste[w.b].name, artText(w.art));
     }
-    QString text = QStringLiteral("Bewertung des Plans: %1 Punkte.").arg(b.punkte);
+    // The score once, with where its points come from; then the wishes.
+    const Guete g = sitzplan::guete(p, plan);
+    QString text = QStringLiteral("Bewertung des Plans: %1 Punkte (%2).").arg(b.punkte).arg(punkteQuellen(p, g));
     if (b.unplatziert)
         text += QStringLiteral("\n%1 Gäste haben keinen Platz: es fehlen Plätze an den Tischen.").arg(b.unplatziert);
-    text += offen.isEmpty() ? QStringLiteral("\nAlle Wünsche sind erfüllt.")
-                            : QStringLiteral("\nNicht erfüllte Wünsche:\n") + offen.join(QLatin1Char('\n'));
-    // Where the points come from, and how near the best plan this one is
-    // (computed beside the window, shown in the status bar).
-    const Guete g = sitzplan::guete(p, plan);
-    text += QStringLiteral("\n%1 von %2 Wünschen erfüllt. ").arg(g.erfuellt).arg(g.wuensche) +
-            gueteText(p, g).value(1);
+    if (g.wuensche == 0)
+        text += QStringLiteral("\nEs gibt keine Wünsche.");
+    else if (offen.isEmpty())
+        text += QStringLiteral("\nAlle Wünsche sind erfüllt.");
+    else
+        text += QStringLiteral("\n%1 von %2 Wünschen erfüllt. Nicht erfüllte Wünsche:\n").arg(g.erfuellt).arg(g.wuensche) +
+                offen.join(QLatin1Char('\n'));
+    // How near the best plan this one is: computed beside the window,
+    // shown in the status bar.
     text += QStringLiteral("\nWie nah der Plan am bestmöglichen ist, wird berechnet und unten rechts gezeigt.");
     if (modus == 2)
         text = aenderungsText(m_daten, m_aenderungen) + QStringLiteral("\n\n") + text;

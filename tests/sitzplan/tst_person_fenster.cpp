@@ -255,7 +255,7 @@ void TestPersonFenster::wishesDialogStoresWishesAndAutomaticPlanHoldsThem()
     QVERIFY(d.gaeste[0].tisch != d.gaeste[1].tisch);
     QCOMPARE(d.gaeste[1].tisch, d.gaeste[2].tisch);
     QCOMPARE(m_messages->texts().size(), 1);
-    QVERIFY2(m_messages->texts().first().startsWith(QStringLiteral("Bewertung des Plans: 3 Punkte.")),
+    QVERIFY2(m_messages->texts().first().startsWith(QStringLiteral("Bewertung des Plans: 3 Punkte (3 aus erfüllten Wünschen).")),
              qPrintable(m_messages->texts().first()));
     QVERIFY(m_messages->texts().first().contains(QStringLiteral("Müller – Anna Bärtschi: nebeneinander")));
 }
@@ -1068,9 +1068,14 @@ void TestPersonFenster::qualityFigureFollowsTheAutomaticPlan()
     m_f->automatisch(false);
     QCOMPARE(m_messages->texts().size(), 1);
     const QString text = m_messages->texts().first();
-    QVERIFY2(text.contains(QStringLiteral("\nHans Müller – Anna Bärtschi: nebeneinander\n")), qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("\n2 von 3 Wünschen erfüllt. Bewertung: 3 Punkte (3 aus erfüllten Wünschen).")),
+    // The score once, its points' sources in words, then the wishes.
+    QVERIFY2(text.startsWith(QStringLiteral("Bewertung des Plans: 3 Punkte (3 aus erfüllten Wünschen).\n"
+                                            "2 von 3 Wünschen erfüllt. Nicht erfüllte Wünsche:\n"
+                                            "Hans Müller – Anna Bärtschi: nebeneinander\n")),
              qPrintable(text));
+    QCOMPARE(text.count(QStringLiteral("Bewertung")), 1);
+    QCOMPARE(text.count(QStringLiteral("Punkte")), 1);
+    QCOMPARE(text.count(QStringLiteral("Wünschen erfüllt")), 1);
     QTRY_VERIFY_WITH_TIMEOUT(!m_f->gueteLaeuft(), 60000);
     QCOMPARE(m_f->gueteKurz(), QStringLiteral("2 von 3 Wünschen erfüllt · Bestmöglicher Plan"));
     QVERIFY2(m_f->gueteVoll().contains(QStringLiteral("Bestmöglicher Plan: kein Plan erreicht mehr als 3 Punkte (bewiesen).")),
