@@ -106,6 +106,8 @@ int runSitzplanCli(const QStringList &arguments, QTextStream &out, QTextStream &
         err << (fehler.isEmpty() ? QStringLiteral("Das Fest „%1“ gibt es nicht.").arg(fest) : fehler) << Qt::endl;
         return 1;
     }
+    if (!d.begrenzt.isEmpty())
+        err << d.begrenzt << Qt::endl;
     if (isPdf && pos.at(1) == arten.at(4)) {
         sitzplan::Kueche kueche;
         if (!sitzplan::kuecheLaden(dm.db_connection(), festPk, kueche, &fehler) ||

@@ -678,6 +678,8 @@ bool PersonFenster::neuLaden()
         return false;
     }
     zeichnen();
+    if (!m_daten.begrenzt.isEmpty())
+        m_status->setText(m_daten.begrenzt);
     return true;
 }
 

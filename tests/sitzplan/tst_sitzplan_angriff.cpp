@@ -46,6 +46,8 @@ private slots:
     void twoPlannersAtOnce();
     void valuesTheColumnsCannotHoldAreRefusedInGerman_data();
     void valuesTheColumnsCannotHoldAreRefusedInGerman();
+    void hostileWeightsAreReadWithinTheDialogsRange_data();
+    void hostileWeightsAreReadWithinTheDialogsRange();
     void eventDeletedWhileThePlanIsOpen();
     void guestsChangedWhileThePlanIsOpenAreReadWithIt();
     void cliKilledWhileItSavesLeavesThePlan_data();
@@ -335,6 +337,66 @@ void TestSitzplanAngriff::valuesTheColumnsCannotHoldAreRefusedInGerman()
     QVERIFY2(fehler.contains(meldung), qPrintable(fehler));
     QCOMPARE(d.version, qint64(1));
     QCOMPARE(stand(), vorher);
+}
+
+void TestSitzplanAngriff::hostileWeightsAreReadWithinTheDialogsRange_data()
+{
+    QTest::addColumn<QString>("sql"); // what a helper writes past the program
+    QTest::addColumn<int>("wunsch");  // the wish's weight as read
+    QTest::addColumn<QString>("einstellungen"); // Herr/Frau, alone, rating 1, rating 6 as read
+    QTest::addColumn<QString>("meldung");
+    QTest::newRow("wish at the column's top")
+        << "update sp_wunsch set gewicht = 2147483647" << 100 << "0,0,0,0"
+        << "Gespeicherte Gewichte außerhalb des erlaubten Bereichs wurden begrenzt (1 Wünsche auf 1 bis 100, 0 "
+           "Einstellungen auf 0 bis 100).";
+    QTest::newRow("wish at the column's bottom") << "update sp_wunsch set gewicht = -2147483648" << 1 << "0,0,0,0"
+                                                 << "Gespeicherte Gewichte außerhalb des erlaubten Bereichs wurden "
+                                                    "begrenzt (1 Wünsche auf 1 bis 100, 0 Einstellungen auf 0 bis 100).";
+    QTest::newRow("settings past both ends")
+        << "update sp_plan set wechsel_gewicht = 2147483647, allein_gewicht = -7, wert1_gewicht = 101, "
+           "wert6_gewicht = -2147483648"
+        << 5 << "100,0,100,0"
+        << "Gespeicherte Gewichte außerhalb des erlaubten Bereichs wurden begrenzt (0 Wünsche auf 1 bis 100, 4 "
+           "Einstellungen auf 0 bis 100).";
+    QTest::newRow("the dialog's ends are kept")
+        << "update sp_wunsch w join sp_plan p set w.gewicht = 100, p.wechsel_gewicht = 100, p.allein_gewicht = 0"
+        << 100 << "100,0,0,0" << "";
+}
+
+// A helper writes weights straight into the tables, past the program: they
+// are read as the nearest the dialog gives, the score stays within what
+// such weights make, and the window and the command line say so.
+void TestSitzplanAngriff::hostileWeightsAreReadWithinTheDialogsRange()
+{
+    QFETCH(QString, sql);
+    QFETCH(int, wunsch);
+    QFETCH(QString, einstellungen);
+    QFETCH(QString, meldung);
+    QVERIFY(m_db->exec(sql));
+    const QString roh = stand();
+    QString fehler;
+    PlanDaten d;
+    QVERIFY2(m_speicher->laden(4, d, &fehler), qPrintable(fehler));
+    QCOMPARE(int(d.wuensche.size()), 1);
+    QCOMPARE(d.wuensche[0].gewicht, wunsch);
+    const Einstellungen &e = d.einstellungen;
+    QCOMPARE(QStringLiteral("%1,%2,%3,%4").arg(e.wechselGewicht).arg(e.alleinGewicht).arg(e.wertGewicht[0]).arg(e.wertGewicht[5]),
+             einstellungen);
+    QCOMPARE(d.begrenzt, meldung);
+    // Hans and Anna side by side: the wish is met, with its weight read.
+    std::vector<int> index;
+    Plan start;
+    const Problem p = d.problem(false, index, start);
+    const Bewertung b = bewerte(p, start);
+    QVERIFY2(b.punkte >= wunsch && b.punkte <= int64_t(hoechstesGewicht) * 20, qPrintable(QString::number(b.punkte)));
+    QString err;
+    QCOMPARE(cli({QStringLiteral("guete"), QStringLiteral("Hochzeit Müller"), QStringLiteral("--sekunden"),
+                  QStringLiteral("1")},
+                 &err),
+             0);
+    QCOMPARE(err.contains(QStringLiteral("Gespeicherte Gewichte")), !meldung.isEmpty());
+    // Reading wrote nothing back.
+    QCOMPARE(stand(), roh);
 }
 
 void TestSitzplanAngriff::eventDeletedWhileThePlanIsOpen()
