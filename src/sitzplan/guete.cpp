@@ -223,11 +223,31 @@ Schranke paarSchranke(const Problem &problem, const Plan &start, double sekunden
         for (size_t a = 0; a < freunde[u].size(); ++a)
             for (size_t b = a + 1; b < freunde[u].size(); ++b)
                 paare.insert(paar(freunde[u][a], freunde[u][b]));
+    // A bound at once, without the solver: each unit meets at most the
+    // friends who fill the seats it leaves, the most rewarding first (a part
+    // of the last one counted), and each pair is counted from both sides.
+    double schnell = 0;
+    for (int u = 0; u < un; ++u) {
+        std::vector<std::pair<double, int>> wer; // (weight per seat, other unit)
+        for (int v : freunde[u])
+            wer.push_back({gewichte[paar(u, v)] / double(mitglieder[v].size()), v});
+        std::sort(wer.begin(), wer.end(), std::greater<>());
+        double frei = groessterTisch - int(mitglieder[u].size());
+        for (const auto &[jeSitz, v] : wer) {
+            const double nimmt = std::min(frei, double(mitglieder[v].size()));
+            schnell += jeSitz * nimmt / 2;
+            frei -= nimmt;
+            if (frei <= 0)
+                break;
+        }
+    }
+    s.bekannt = true;
+    s.wert = int64_t(std::floor(schnell + konstante + 1e-6));
     size_t dreiecke = 0;
     for (const auto &f : freunde)
         dreiecke += f.size() * (f.size() - 1) / 2;
     if (paare.size() > 100000 || dreiecke > 200000)
-        return s; // too large to help within seconds: the model per table alone
+        return s; // too large to help within seconds
 
     Modell mo;
     Cbc_setObjSense(mo.m, -1);
@@ -284,13 +304,14 @@ Schranke paarSchranke(const Problem &problem, const Plan &start, double sekunden
         s.abgebrochen = true;
         return s;
     }
+    // Proven infeasible only when the plan's friends overfill every table:
+    // the bound at once stands then.
     if (Cbc_isProvenInfeasible(mo.m))
         return s;
     const double oben = std::max(Cbc_getBestPossibleObjValue(mo.m), Cbc_getObjValue(mo.m));
     if (!std::isfinite(oben) || std::abs(oben) > 1e15)
         return s;
-    s.bekannt = true;
-    s.wert = int64_t(std::floor(oben + konstante + 1e-6));
+    s.wert = std::min(s.wert, int64_t(std::floor(oben + konstante + 1e-6)));
     return s;
 }
 
@@ -382,6 +403,9 @@ Schranke tischSchranke(const Problem &problem, const Plan &start, double sekunde
     for (int t = 0; t < tn; ++t)
         if (std::find(festerTisch.begin(), festerTisch.end(), t) == festerTisch.end())
             gleiche[{problem.tische[t].plaetze, int(problem.tische[t].form), problem.tische[t].ehrentisch}].push_back(t);
+    // The rows grow with the square of the units: on a large party only the
+    // first units' rows, the rest keep the first rule.
+    size_t ordnungsBudget = 300000;
     for (const auto &[art, klasse] : gleiche) {
         (void)art;
         for (size_t k = 1; k < klasse.size(); ++k)
@@ -390,6 +414,9 @@ Schranke tischSchranke(const Problem &problem, const Plan &start, double sekunde
                     Cbc_setColUpper(mo.m, z[u][klasse[k]], 0);
                     continue;
                 }
+                if (size_t(u) + 1 > ordnungsBudget)
+                    continue;
+                ordnungsBudget -= size_t(u) + 1;
                 std::vector<int> cols{z[u][klasse[k]]};
                 std::vector<double> coefs{1};
                 for (int v = 0; v < u; ++v) {
@@ -640,6 +667,10 @@ Schranke ohneSitze(const Problem &problem, const Plan &start, double sekunden, c
         if (g.harteVerletzt == 0 && g.unplatziert == 0 && g.wert >= s.wert)
             return s;
     }
+    // A large party's model per table is too large for the solver to take
+    // a step within seconds (its first relaxation alone takes minutes).
+    if (problem.gaeste.size() * problem.tische.size() > 30000)
+        return s;
     const double rest = sekunden - std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const Schranke t = tischSchranke(problem, start, std::max(rest, sekunden / 4), abbruch);
     if (t.abgebrochen || !t.bekannt)
