@@ -145,6 +145,8 @@ Schranke paarSchranke(const Problem &problem, const Plan &start, double sekunden
     double konstante = 0;
     std::map<std::pair<int, int>, double> gewichte; // by unit pair, smaller first
     std::set<std::pair<int, int>> getrennt;
+    std::map<std::pair<int, int>, std::pair<double, double>> sitzGewichte; // by guest pair: beside, near
+    std::map<std::pair<int, int>, double> sitzEinheiten;                   // their weight by unit pair
     const auto paar = [](int a, int b) { return std::pair{std::min(a, b), std::max(a, b)}; };
     for (const Wunsch &w : problem.wuensche) {
         if (w.a == w.b) {
@@ -165,7 +167,15 @@ Schranke paarSchranke(const Problem &problem, const Plan &start, double sekunden
             getrennt.insert(paar(a, b));
             break;
         case Art::Nebeneinander:
-        case Art::InDerNaehe:
+        case Art::InDerNaehe: {
+            // Met only where the two share the table, and a guest has two
+            // seats beside him and four within two seats.
+            auto &sitz = sitzGewichte[paar(w.a, w.b)];
+            (w.art == Art::Nebeneinander ? sitz.first : sitz.second) += w.gewicht;
+            if (a != b)
+                sitzEinheiten[paar(a, b)] += w.gewicht;
+            break;
+        }
         case Art::GernGleicherTisch:
             if (a == b)
                 konstante += w.gewicht;
@@ -208,14 +218,18 @@ Schranke paarSchranke(const Problem &problem, const Plan &start, double sekunden
     }
     // The pairs: all above, and friends of friends, who share the table
     // whenever a guest sits with both.
+    // Everything two units gain together, at the table or on their seats.
+    std::map<std::pair<int, int>, double> gesamt = gewichte;
+    for (const auto &[p, g] : sitzEinheiten)
+        gesamt[p] += g;
     std::vector<std::vector<int>> freunde(un);
-    for (const auto &[p, g] : gewichte)
+    for (const auto &[p, g] : gesamt)
         if (g > 0) {
             freunde[p.first].push_back(p.second);
             freunde[p.second].push_back(p.first);
         }
     std::set<std::pair<int, int>> paare;
-    for (const auto &[p, g] : gewichte)
+    for (const auto &[p, g] : gesamt)
         paare.insert(p);
     for (const auto &p : getrennt)
         paare.insert(p);
@@ -230,7 +244,7 @@ Schranke paarSchranke(const Problem &problem, const Plan &start, double sekunden
     for (int u = 0; u < un; ++u) {
         std::vector<std::pair<double, int>> wer; // (weight per seat, other unit)
         for (int v : freunde[u])
-            wer.push_back({gewichte[paar(u, v)] / double(mitglieder[v].size()), v});
+            wer.push_back({gesamt[paar(u, v)] / double(mitglieder[v].size()), v});
         std::sort(wer.begin(), wer.end(), std::greater<>());
         double frei = groessterTisch - int(mitglieder[u].size());
         for (const auto &[jeSitz, v] : wer) {
@@ -241,6 +255,9 @@ Schranke paarSchranke(const Problem &problem, const Plan &start, double sekunden
                 break;
         }
     }
+    for (const auto &[p, g] : sitzGewichte)
+        if (einheit[p.first] == einheit[p.second])
+            schnell += g.first + g.second;
     s.bekannt = true;
     s.wert = int64_t(std::floor(schnell + konstante + 1e-6));
     size_t dreiecke = 0;
@@ -260,6 +277,28 @@ Schranke paarSchranke(const Problem &problem, const Plan &start, double sekunden
         x[p] = mo.spalte(g != gewichte.end() ? g->second : 0.0, getrennt.count(p) ? 0 : 1);
         nachbarn[p.first].push_back(p.second);
         nachbarn[p.second].push_back(p.first);
+    }
+    // Seat wishes per pair of guests: beside implies near; each guest has
+    // at most two beside him and four within two seats (fewer at a small
+    // table).
+    std::vector<std::vector<int>> daneben(n), nahe(n);
+    for (const auto &[p, g] : sitzGewichte) {
+        const int neben = mo.spalte(g.first, 1, false), nah = mo.spalte(g.second, 1, false);
+        mo.zeile({neben, nah}, {1, -1}, 'L', 0);
+        const int a = einheit[p.first], b = einheit[p.second];
+        if (a != b) {
+            mo.zeile({nah, x[paar(a, b)]}, {1, -1}, 'L', 0);
+        }
+        for (int i : {p.first, p.second}) {
+            daneben[i].push_back(neben);
+            nahe[i].push_back(nah);
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        if (int(daneben[i].size()) > std::min(2, groessterTisch - 1))
+            mo.zeile(daneben[i], std::vector<double>(daneben[i].size(), 1.0), 'L', std::min(2, groessterTisch - 1));
+        if (int(nahe[i].size()) > std::min(4, groessterTisch - 1))
+            mo.zeile(nahe[i], std::vector<double>(nahe[i].size(), 1.0), 'L', std::min(4, groessterTisch - 1));
     }
     for (int u = 0; u < un; ++u) {
         if (nachbarn[u].empty())
