@@ -21,6 +21,14 @@
 //                                     default plan of each seed against the
 //                                     best of a 30x run and the bound the
 //                                     exact model per table proves)
+//   bench_sitzplan schranken [seconds] [name]
+//                                    (the bound the exact model proves for
+//                                     the default plan of the wedding, the
+//                                     party and the three weddings above,
+//                                     the time until it is there and the
+//                                     gap the seating window shows; seconds
+//                                     as the window gives them unless given;
+//                                     with name, only the cases so named)
 //   bench_sitzplan seeds N [first] [seats]
 //                                    (the party's automatic plan for N seeds
 //                                     from first, 1 unless given, at tables
@@ -181,6 +189,37 @@ int hochzeiten(int saaten, double grenzeSekunden)
     return 0;
 }
 
+int schranken(double sekunden, const char *nur)
+{
+    std::printf("The bound for the default plan (load %.1f)\n", last());
+    const struct
+    {
+        const char *name;
+        Problem p;
+    } faelle[] = {{"wedding 120", beispielFest(120, 15, 9, 200, 42)},
+                  {"party 1000", beispielFest(1000, 100, 11, 1700, 42)},
+                  {"hochzeit 80", hochzeit(80, 1080)},
+                  {"hochzeit 120", hochzeit(120, 1120)},
+                  {"hochzeit 200", hochzeit(200, 1200)}};
+    for (const auto &f : faelle) {
+        if (nur && !std::strstr(f.name, nur))
+            continue;
+        const int n = int(f.p.gaeste.size());
+        const Plan plan = automatisch(f.p, {}, {rechenzeit(n), 1, -1});
+        const Guete g = guete(f.p, plan);
+        const double budget = sekunden > 0 ? sekunden : std::clamp(double(n) / 10.0, 2.0, 10.0);
+        const auto t0 = std::chrono::steady_clock::now();
+        const Schranke s = schranke(f.p, plan, budget);
+        const double bis = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        std::printf("  %-13s plan %6lld  bound %s%6lld after %5.1f s (budget %4.1f s)  gap %5.1f %%  %s\n", f.name,
+                    (long long)g.wert, s.bekannt ? "" : "none ", (long long)s.wert, bis, budget,
+                    s.bekannt && s.wert ? 100.0 * double(s.wert - g.wert) / double(s.wert) : -1.0,
+                    qPrintable(gueteKurztext(g, s)));
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -205,6 +244,8 @@ int main(int argc, char *argv[])
     }
     if (argc > 1 && std::strcmp(argv[1], "hochzeiten") == 0)
         return hochzeiten(argc > 2 ? std::max(1, std::atoi(argv[2])) : 8, argc > 3 ? std::atof(argv[3]) : 60);
+    if (argc > 1 && std::strcmp(argv[1], "schranken") == 0)
+        return schranken(argc > 2 ? std::atof(argv[2]) : 0, argc > 3 ? argv[3] : nullptr);
     if (argc > 2 && std::strcmp(argv[1], "seeds") == 0) {
         const int saaten = std::max(1, std::atoi(argv[2]));
         const int erste = argc > 3 ? std::atoi(argv[3]) : 1;

@@ -11,9 +11,11 @@
 #include "sitzplan/guete.h"
 #include "sitzplan/kueche.h"
 #include "sitzplan/neusetzen.h"
+#include "sitzplan/schranke_prozess.h"
 #include "sitzplan/speicher.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QGuiApplication>
 
 #include <cmath>
@@ -30,6 +32,9 @@ int runSitzplanCli(const QStringList &arguments, QTextStream &out, QTextStream &
                        "gastwerk-cli sitzplan guete FEST [--sekunden S]\n"
                        "                   zeigt, wie gut der gespeicherte Plan ist: erfüllte Wünsche, Punkte\n"
                        "                   und die in S Sekunden bewiesene Grenze des bestmöglichen Plans\n"
+                       "gastwerk-cli sitzplan schranke\n"
+                       "                   rechnet für das Sitzplanfenster die Grenze des bestmöglichen Plans\n"
+                       "                   zu einer Aufgabe von der Standardeingabe\n"
                        "gastwerk-cli sitzplan pdf plan|tische|wer-sitzt-wo|tischkarten|kueche [--a6] FEST -o DATEI.pdf\n"
                        "                   schreibt den Tischplan, die Liste je Tisch, die Liste für den\n"
                        "                   Eingang, die Tischkarten (zehn je A4 mit Schnittlinien,\n"
@@ -51,6 +56,29 @@ int runSitzplanCli(const QStringList &arguments, QTextStream &out, QTextStream &
         return 2;
     }
     const QStringList pos = parser.positionalArguments();
+    // The seating window's bound, in a process of its own that the window
+    // ends when the user stops it: the task on standard input, the answer
+    // on standard output. No database is needed.
+    if (pos.value(0) == QLatin1String("schranke") && pos.size() == 1) {
+        QFile eingabe;
+        if (!eingabe.open(stdin, QIODevice::ReadOnly)) {
+            err << QStringLiteral("Die Aufgabe kann nicht gelesen werden.") << Qt::endl;
+            return 1;
+        }
+        sitzplan::Problem p;
+        sitzplan::Plan start;
+        double zeit = 0;
+        QString fehler;
+        if (!sitzplan::aufgabeLesen(eingabe.readAll(), p, start, zeit, &fehler)) {
+            err << fehler << Qt::endl;
+            return 2;
+        }
+        out << QStringLiteral("rechnet") << Qt::endl;
+        const sitzplan::Schranke s = sitzplan::schranke(p, start, zeit);
+        out << QString::fromLatin1(sitzplan::schrankeText(s));
+        out.flush();
+        return 0;
+    }
     const bool isNeu = pos.value(0) == QLatin1String("neu-setzen") && pos.size() == 2 && !parser.isSet(restOption);
     const bool isAuto = (pos.value(0) == QLatin1String("auto") && pos.size() == 2) || isNeu;
     const bool isGuete = pos.value(0) == QLatin1String("guete") && pos.size() == 2 && !parser.isSet(restOption);
@@ -98,6 +126,8 @@ int runSitzplanCli(const QStringList &arguments, QTextStream &out, QTextStream &
         err << (fehler.isEmpty() ? QStringLiteral("Das Fest „%1“ gibt es nicht.").arg(fest) : fehler) << Qt::endl;
         return 1;
     }
+    if (!d.begrenzt.isEmpty())
+        err << d.begrenzt << Qt::endl;
     if (isPdf && pos.at(1) == arten.at(4)) {
         sitzplan::Kueche kueche;
         if (!sitzplan::kuecheLaden(dm.db_connection(), festPk, kueche, &fehler) ||

@@ -64,9 +64,10 @@ namespace person {
 const QString PersonFenster::titel = QStringLiteral("Sitzreigen Personenverwaltung");
 const QString PersonFenster::registryKey = QStringLiteral("Software/Quenbrik/sitzreigen/person");
 
-// One computation of the bound, shared with the thread that runs it: the
-// thread touches nothing else, so the window may stop waiting or close
-// while the solver runs out its time.
+// One computation of the bound. It runs in a process of its own, which a
+// stop ends at once; where the command line program is missing, in a
+// thread that touches nothing else, so that the window may stop waiting or
+// close while the solver runs out its time.
 struct PersonFenster::GueteLauf
 {
     Problem problem;
@@ -407,30 +408,52 @@ PersonFenster::~PersonFenster()
 {
     if (m_lauf)
         m_lauf->abbruch = true;
+    if (m_rechner)
+        m_rechner->abbrechen();
 }
 
-void PersonFenster::gueteBerechnen()
+void PersonFenster::gueteBerechnen(double sekunden)
 {
     if (m_lauf)
         m_lauf->abbruch = true; // its figure would be of the plan before
+    if (m_rechner)
+        m_rechner->abbrechen();
     auto lauf = std::make_shared<GueteLauf>();
     std::vector<int> index;
     lauf->problem = m_daten.problem(false, index, lauf->plan);
     lauf->version = m_daten.version;
     // Long enough for weddings to close or come near; the window is not
     // kept waiting meanwhile.
-    lauf->sekunden = std::clamp(double(lauf->problem.gaeste.size()) / 10.0, 2.0, 10.0);
+    lauf->sekunden = sekunden > 0 ? sekunden : std::clamp(double(lauf->problem.gaeste.size()) / 10.0, 2.0, 10.0);
     lauf->uhr.start();
     m_lauf = lauf;
     m_gueteLabel->setText(QString());
     m_gueteBalken->setValue(0);
     m_gueteBalken->show();
     m_gueteStopp->show();
-    std::thread([lauf] {
-        lauf->schranke = schranke(lauf->problem, lauf->plan, lauf->sekunden, &lauf->abbruch);
-        lauf->fertig = true;
-    }).detach();
+    if (!m_rechner)
+        m_rechner = std::make_unique<SchrankeRechner>();
+    const bool imProzess = SchrankeRechner::vorhanden() &&
+                           m_rechner->starten(lauf->problem, lauf->plan, lauf->sekunden, [lauf](const Schranke &s) {
+                               lauf->schranke = s;
+                               lauf->fertig = true;
+                           });
+    if (!imProzess)
+        std::thread([lauf] {
+            lauf->schranke = schranke(lauf->problem, lauf->plan, lauf->sekunden, &lauf->abbruch);
+            lauf->fertig = true;
+        }).detach();
     m_gueteTakt->start();
+}
+
+qint64 PersonFenster::gueteProzess() const
+{
+    return m_rechner ? m_rechner->pid() : 0;
+}
+
+bool PersonFenster::gueteRechnet() const
+{
+    return m_rechner && m_rechner->rechnet();
 }
 
 void PersonFenster::gueteAbbrechen()
@@ -439,6 +462,9 @@ void PersonFenster::gueteAbbrechen()
         return;
     m_lauf->abbruch = true;
     m_lauf.reset();
+    // The process ends here and now, the solver with it.
+    if (m_rechner)
+        m_rechner->abbrechen();
     m_gueteTakt->stop();
     m_gueteBalken->hide();
     m_gueteStopp->hide();
@@ -660,6 +686,8 @@ bool PersonFenster::neuLaden()
         return false;
     }
     zeichnen();
+    if (!m_daten.begrenzt.isEmpty())
+        m_status->setText(m_daten.begrenzt);
     return true;
 }
 
@@ -952,16 +980,20 @@ void PersonFenster::rechnen(int modus)
         const Wunsch &w = p.wuensche[k];
         offen << QStringLiteral("%1 – %2: %3").arg(p.gaeste[w.a].name, p.gaeste[w.b].name, artText(w.art));
     }
-    QString text = QStringLiteral("Bewertung des Plans: %1 Punkte.").arg(b.punkte);
+    // The score once, with where its points come from; then the wishes.
+    const Guete g = sitzplan::guete(p, plan);
+    QString text = QStringLiteral("Bewertung des Plans: %1 Punkte (%2).").arg(b.punkte).arg(punkteQuellen(p, g));
     if (b.unplatziert)
         text += QStringLiteral("\n%1 Gäste haben keinen Platz: es fehlen Plätze an den Tischen.").arg(b.unplatziert);
-    text += offen.isEmpty() ? QStringLiteral("\nAlle Wünsche sind erfüllt.")
-                            : QStringLiteral("\nNicht erfüllte Wünsche:\n") + offen.join(QLatin1Char('\n'));
-    // Where the points come from, and how near the best plan this one is
-    // (computed beside the window, shown in the status bar).
-    const Guete g = sitzplan::guete(p, plan);
-    text += QStringLiteral("\n%1 von %2 Wünschen erfüllt. ").arg(g.erfuellt).arg(g.wuensche) +
-            gueteText(p, g).value(1);
+    if (g.wuensche == 0)
+        text += QStringLiteral("\nEs gibt keine Wünsche.");
+    else if (offen.isEmpty())
+        text += QStringLiteral("\nAlle Wünsche sind erfüllt.");
+    else
+        text += QStringLiteral("\n%1 von %2 Wünschen erfüllt. Nicht erfüllte Wünsche:\n").arg(g.erfuellt).arg(g.wuensche) +
+                offen.join(QLatin1Char('\n'));
+    // How near the best plan this one is: computed beside the window,
+    // shown in the status bar.
     text += QStringLiteral("\nWie nah der Plan am bestmöglichen ist, wird berechnet und unten rechts gezeigt.");
     if (modus == 2)
         text = aenderungsText(m_daten, m_aenderungen) + QStringLiteral("\n\n") + text;

@@ -6,6 +6,7 @@
 // reloads it.
 
 #include "sitzplan/neusetzen.h"
+#include "sitzplan/schranke_prozess.h"
 #include "sitzplan/speicher.h"
 
 #include <QMainWindow>
@@ -74,9 +75,14 @@ public:
     // How good the plan is: the wishes met and the score's sources at once,
     // the best bound the exact model proves beside the window, which stays
     // usable; its progress and a stop in the status bar.
-    void gueteBerechnen();
+    // sekunden 0: as long as the plan's size asks for.
+    void gueteBerechnen(double sekunden = 0);
     void gueteAbbrechen();
     bool gueteLaeuft() const { return bool(m_lauf); }
+    // The process computing the bound, for the tests: 0 when none runs;
+    // rechnet once it has read its task.
+    qint64 gueteProzess() const;
+    bool gueteRechnet() const;
     // The figure shown in the status bar, and all of it (its tooltip).
     QString gueteKurz() const;
     QString gueteVoll() const;
@@ -121,6 +127,7 @@ private:
     QLabel *m_status;
     struct GueteLauf;
     std::shared_ptr<GueteLauf> m_lauf;
+    std::unique_ptr<sitzplan::SchrankeRechner> m_rechner;
     QTimer *m_gueteTakt;
     QProgressBar *m_gueteBalken;
     QToolButton *m_gueteStopp;

@@ -129,7 +129,9 @@ SitzplanBericht erstelleBericht(const PlanDaten &d, Bericht art, const std::vect
                     z ? QString() : k.eineZeile, z ? QString() : k.gross.value(0), z ? QString() : k.gross.value(1),
                     z ? QString() : k.klein.value(0), z ? QString() : k.klein.value(1),
                     z ? QString() : k.klein.value(2),
-                    z ? QString() : QStringLiteral("Pl. %1").arg(g->platz + 1)});
+                    z ? QString() : QStringLiteral("Pl. %1").arg(g->platz + 1),
+                    // The meal from the reply, as a small mark for the service.
+                    z || g->menue.isEmpty() ? QString() : QStringLiteral("Menü: %1").arg(g->menue)});
         }
     b.tische->setRows({QStringLiteral("nr"), QStringLiteral("name")}, tischZeilen);
     b.plaetze->setRows({QStringLiteral("nr"), QStringLiteral("platz"), QStringLiteral("gast"), QStringLiteral("anrede")},
@@ -138,7 +140,7 @@ SitzplanBericht erstelleBericht(const PlanDaten &d, Bericht art, const std::vect
     b.gaeste->setRows({QStringLiteral("name"), QStringLiteral("tisch"), QStringLiteral("platz"),
                        QStringLiteral("karte"), QStringLiteral("gross1"), QStringLiteral("gross2"),
                        QStringLiteral("klein1"), QStringLiteral("klein2"), QStringLiteral("klein3"),
-                       QStringLiteral("pl")},
+                       QStringLiteral("pl"), QStringLiteral("menue")},
                       gastZeilen);
 
     const QString fest = woertlich(d.festName);
@@ -198,7 +200,8 @@ SitzplanBericht erstelleBericht(const PlanDaten &d, Bericht art, const std::vect
                             text(5, 14, 85, 6.5, QStringLiteral("[Gast.klein1]"), kleineSchrift),
                             text(5, 20.5, 85, 6.5, QStringLiteral("[Gast.klein2]"), kleineSchrift),
                             text(5, 27, 85, 6.5, QStringLiteral("[Gast.klein3]"), kleineSchrift),
-                            text(5, 40, 85, 6, QStringLiteral("[Gast.tisch]"), arial(10)), rule(0, 55, 95), links,
+                            text(5, 40, 85, 6, QStringLiteral("[Gast.tisch]"), arial(10)),
+                            text(5, 47, 85, 5, QStringLiteral("[Gast.menue]"), arial(8)), rule(0, 55, 95), links,
                             schnitt}}};
         layout.name = QStringLiteral("sitzplan_tischkarten");
         break;
@@ -212,7 +215,9 @@ SitzplanBericht erstelleBericht(const PlanDaten &d, Bericht art, const std::vect
         Object tisch = text(10, 86, 128, 6, QStringLiteral("[Gast.tisch]"), arial(10));
         tisch.zentriert = true;
         Object hinweis = text(112, 48.5, 34, 4, QStringLiteral("falzen"), arial(6));
-        QList<Object> objekte{falz, tisch, hinweis};
+        Object menue = text(10, 93, 128, 5, QStringLiteral("[Gast.menue]"), arial(8));
+        menue.zentriert = true;
+        QList<Object> objekte{falz, tisch, hinweis, menue};
         // Each line of the name on the half facing the guest, and the same
         // turned about the fold on the other half.
         const struct

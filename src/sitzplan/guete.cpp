@@ -5,9 +5,12 @@
 #include <coin/Cbc_C_Interface.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cfloat>
 #include <cmath>
 #include <map>
+#include <set>
+#include <tuple>
 
 namespace sitzplan {
 
@@ -79,51 +82,394 @@ bool sitzWunsch(Art art)
     return art == Art::Nebeneinander || art == Art::InDerNaehe || art == Art::NichtNebeneinander;
 }
 
-// The model with a variable per guest and table. Exact for wishes about
-// tables, ratings and nobody alone; seat wishes and Herr/Frau counted as
-// well as the guests' tables allow (so the bound holds for every plan).
+// Guests held together by "must sit at the same table", as units in the
+// order of their first guest: einheit per guest, the guests per unit.
+void einheitenBilden(const Problem &problem, std::vector<int> &einheit, std::vector<std::vector<int>> &mitglieder)
+{
+    const int n = int(problem.gaeste.size());
+    std::vector<int> wurzel(n);
+    for (int i = 0; i < n; ++i)
+        wurzel[i] = i;
+    const auto finde = [&](int i) {
+        while (wurzel[i] != i)
+            i = wurzel[i] = wurzel[wurzel[i]];
+        return i;
+    };
+    for (const Wunsch &w : problem.wuensche)
+        if (w.art == Art::GleicherTisch && w.a != w.b) {
+            const int a = finde(w.a), b = finde(w.b);
+            wurzel[std::max(a, b)] = std::min(a, b);
+        }
+    einheit.assign(n, -1);
+    mitglieder.clear();
+    for (int i = 0; i < n; ++i) {
+        const int r = finde(i);
+        if (einheit[r] < 0) {
+            einheit[r] = int(mitglieder.size());
+            mitglieder.emplace_back();
+        }
+        einheit[i] = einheit[r];
+        mitglieder[einheit[i]].push_back(i);
+    }
+}
+
+// A model without tables, of which units share a table: one variable per
+// pair of units that matters (friends, friends of friends, pairs that
+// would rather not meet, pairs of one rating). Whoever shares a table with
+// two guests shares it with both, and the guests a unit meets fill at most
+// the seats it leaves at the largest table. No numbering of tables to
+// try through, so on weddings whose tables are alike it closes where the
+// model per table does not. Terms about tables themselves (Herr/Frau, the
+// head table, guests alone) are counted at their most, so it stays a bound.
+Schranke paarSchranke(const Problem &problem, const Plan &start, double sekunden, const std::atomic<bool> *abbruch)
+{
+    Schranke s;
+    s.tischModell = true;
+    const int n = int(problem.gaeste.size());
+    const int tn = int(problem.tische.size());
+    int sitze = 0, groessterTisch = 0;
+    for (const Tisch &t : problem.tische) {
+        sitze += t.plaetze;
+        groessterTisch = std::max(groessterTisch, t.plaetze);
+    }
+    if (n == 0 || tn == 0 || sitze < n)
+        return s;
+    const Einstellungen &e = problem.einstellungen;
+    std::vector<int> einheit;
+    std::vector<std::vector<int>> mitglieder;
+    einheitenBilden(problem, einheit, mitglieder);
+    const int un = int(mitglieder.size());
+    for (const auto &m : mitglieder)
+        if (int(m.size()) > groessterTisch)
+            return s;
+    double konstante = 0;
+    std::map<std::pair<int, int>, double> gewichte; // by unit pair, smaller first
+    std::set<std::pair<int, int>> getrennt;
+    std::map<std::pair<int, int>, std::pair<double, double>> sitzGewichte; // by guest pair: beside, near
+    std::map<std::pair<int, int>, double> sitzEinheiten;                   // their weight by unit pair
+    const auto paar = [](int a, int b) { return std::pair{std::min(a, b), std::max(a, b)}; };
+    for (const Wunsch &w : problem.wuensche) {
+        if (w.a == w.b) {
+            if (w.art == Art::NichtGleicherTisch)
+                return s;
+            if (w.art == Art::InDerNaehe || w.art == Art::NichtNebeneinander || w.art == Art::GernGleicherTisch)
+                konstante += w.gewicht;
+            continue;
+        }
+        s.sitzeGeschaetzt = s.sitzeGeschaetzt || sitzWunsch(w.art);
+        const int a = einheit[w.a], b = einheit[w.b];
+        switch (w.art) {
+        case Art::GleicherTisch:
+            break;
+        case Art::NichtGleicherTisch:
+            if (a == b)
+                return s;
+            getrennt.insert(paar(a, b));
+            break;
+        case Art::Nebeneinander:
+        case Art::InDerNaehe: {
+            // Met only where the two share the table, and a guest has two
+            // seats beside him and four within two seats.
+            auto &sitz = sitzGewichte[paar(w.a, w.b)];
+            (w.art == Art::Nebeneinander ? sitz.first : sitz.second) += w.gewicht;
+            if (a != b)
+                sitzEinheiten[paar(a, b)] += w.gewicht;
+            break;
+        }
+        case Art::GernGleicherTisch:
+            if (a == b)
+                konstante += w.gewicht;
+            else
+                gewichte[paar(a, b)] += w.gewicht;
+            break;
+        case Art::NichtNebeneinander:
+            konstante += w.gewicht;
+            break;
+        case Art::LieberNichtGleicherTisch:
+            if (a != b) {
+                konstante += w.gewicht;
+                gewichte[paar(a, b)] -= w.gewicht;
+            }
+            break;
+        }
+    }
+    // Weights below zero would turn what is left out here into a gain.
+    if (e.wechselGewicht < 0 || e.alleinGewicht < 0)
+        return s;
+    if (e.wechselGewicht) {
+        s.sitzeGeschaetzt = true;
+        for (const Tisch &t : problem.tische)
+            konstante += double(e.wechselGewicht) *
+                         (t.plaetze < 2 ? 0 : t.form != Form::Ehrentafel && t.plaetze >= 3 ? t.plaetze : t.plaetze - 1);
+    }
+    // Pairs of one rating: a guest has at most the seats of the largest
+    // table less one, or the others of his value, beside him.
+    for (int k = 0; k < 6; ++k) {
+        if (e.wertGewicht[k] <= 0)
+            continue;
+        std::map<int, int> gruppen;
+        for (int i = 0; i < n; ++i)
+            if (problem.gaeste[i].wert[k] != keinWert)
+                ++gruppen[problem.gaeste[i].wert[k]];
+        for (const auto &[wert, m] : gruppen) {
+            (void)wert;
+            konstante += double(e.wertGewicht[k]) * double(m) * (std::min(groessterTisch, m) - 1) / 2;
+        }
+    }
+    // The pairs: all above, and friends of friends, who share the table
+    // whenever a guest sits with both.
+    // Everything two units gain together, at the table or on their seats.
+    std::map<std::pair<int, int>, double> gesamt = gewichte;
+    for (const auto &[p, g] : sitzEinheiten)
+        gesamt[p] += g;
+    std::vector<std::vector<int>> freunde(un);
+    for (const auto &[p, g] : gesamt)
+        if (g > 0) {
+            freunde[p.first].push_back(p.second);
+            freunde[p.second].push_back(p.first);
+        }
+    std::set<std::pair<int, int>> paare;
+    for (const auto &[p, g] : gesamt)
+        paare.insert(p);
+    for (const auto &p : getrennt)
+        paare.insert(p);
+    for (int u = 0; u < un; ++u)
+        for (size_t a = 0; a < freunde[u].size(); ++a)
+            for (size_t b = a + 1; b < freunde[u].size(); ++b)
+                paare.insert(paar(freunde[u][a], freunde[u][b]));
+    // A bound at once, without the solver: each unit meets at most the
+    // friends who fill the seats it leaves, the most rewarding first (a part
+    // of the last one counted), and each pair is counted from both sides.
+    double schnell = 0;
+    for (int u = 0; u < un; ++u) {
+        std::vector<std::pair<double, int>> wer; // (weight per seat, other unit)
+        for (int v : freunde[u])
+            wer.push_back({gesamt[paar(u, v)] / double(mitglieder[v].size()), v});
+        std::sort(wer.begin(), wer.end(), std::greater<>());
+        double frei = groessterTisch - int(mitglieder[u].size());
+        for (const auto &[jeSitz, v] : wer) {
+            const double nimmt = std::min(frei, double(mitglieder[v].size()));
+            schnell += jeSitz * nimmt / 2;
+            frei -= nimmt;
+            if (frei <= 0)
+                break;
+        }
+    }
+    for (const auto &[p, g] : sitzGewichte)
+        if (einheit[p.first] == einheit[p.second])
+            schnell += g.first + g.second;
+    s.bekannt = true;
+    s.wert = int64_t(std::floor(schnell + konstante + 1e-6));
+    size_t dreiecke = 0;
+    for (const auto &f : freunde)
+        dreiecke += f.size() * (f.size() - 1) / 2;
+    if (paare.size() > 100000 || dreiecke > 200000)
+        return s; // too large to help within seconds
+
+    Modell mo;
+    Cbc_setObjSense(mo.m, -1);
+    Cbc_setLogLevel(mo.m, 0);
+    Cbc_setMaximumSeconds(mo.m, sekunden);
+    std::map<std::pair<int, int>, int> x;
+    std::vector<std::vector<int>> nachbarn(un);
+    for (const auto &p : paare) {
+        const auto g = gewichte.find(p);
+        x[p] = mo.spalte(g != gewichte.end() ? g->second : 0.0, getrennt.count(p) ? 0 : 1);
+        nachbarn[p.first].push_back(p.second);
+        nachbarn[p.second].push_back(p.first);
+    }
+    // Seat wishes per pair of guests: beside implies near; each guest has
+    // at most two beside him and four within two seats (fewer at a small
+    // table).
+    std::vector<std::vector<int>> daneben(n), nahe(n);
+    for (const auto &[p, g] : sitzGewichte) {
+        const int neben = mo.spalte(g.first, 1, false), nah = mo.spalte(g.second, 1, false);
+        mo.zeile({neben, nah}, {1, -1}, 'L', 0);
+        const int a = einheit[p.first], b = einheit[p.second];
+        if (a != b) {
+            mo.zeile({nah, x[paar(a, b)]}, {1, -1}, 'L', 0);
+        }
+        for (int i : {p.first, p.second}) {
+            daneben[i].push_back(neben);
+            nahe[i].push_back(nah);
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        if (int(daneben[i].size()) > std::min(2, groessterTisch - 1))
+            mo.zeile(daneben[i], std::vector<double>(daneben[i].size(), 1.0), 'L', std::min(2, groessterTisch - 1));
+        if (int(nahe[i].size()) > std::min(4, groessterTisch - 1))
+            mo.zeile(nahe[i], std::vector<double>(nahe[i].size(), 1.0), 'L', std::min(4, groessterTisch - 1));
+    }
+    for (int u = 0; u < un; ++u) {
+        if (nachbarn[u].empty())
+            continue;
+        std::vector<int> cols;
+        std::vector<double> coefs;
+        for (int v : nachbarn[u]) {
+            cols.push_back(x[paar(u, v)]);
+            coefs.push_back(double(mitglieder[v].size()));
+        }
+        mo.zeile(cols, coefs, 'L', groessterTisch - int(mitglieder[u].size()));
+        // Sharing the table with two friends, then the two share it too.
+        for (size_t a = 0; a < freunde[u].size(); ++a)
+            for (size_t b = a + 1; b < freunde[u].size(); ++b)
+                mo.zeile({x[paar(u, freunde[u][a])], x[paar(u, freunde[u][b])], x[paar(freunde[u][a], freunde[u][b])]},
+                         {1, 1, -1}, 'L', 1);
+    }
+    // The plan in hand as the first solution.
+    bool startGanz = int(start.size()) >= n;
+    std::vector<int> tischVon(un, -1);
+    for (int i = 0; startGanz && i < n; ++i) {
+        int &tv = tischVon[einheit[i]];
+        startGanz = start[i].tisch >= 0 && start[i].tisch < tn && (tv < 0 || tv == start[i].tisch);
+        tv = start[i].tisch;
+    }
+    if (startGanz) {
+        std::vector<int> cols;
+        std::vector<double> werte;
+        for (const auto &[p, spalte] : x)
+            if (tischVon[p.first] == tischVon[p.second]) {
+                cols.push_back(spalte);
+                werte.push_back(1);
+            }
+        Cbc_setMIPStartI(mo.m, int(cols.size()), cols.data(), werte.data());
+    }
+    if (abbruch && abbruch->load()) {
+        s.abgebrochen = true;
+        return s;
+    }
+    Cbc_solve(mo.m);
+    if (abbruch && abbruch->load()) {
+        s.abgebrochen = true;
+        return s;
+    }
+    // Proven infeasible only when the plan's friends overfill every table:
+    // the bound at once stands then.
+    if (Cbc_isProvenInfeasible(mo.m))
+        return s;
+    const double oben = std::max(Cbc_getBestPossibleObjValue(mo.m), Cbc_getObjValue(mo.m));
+    if (!std::isfinite(oben) || std::abs(oben) > 1e15)
+        return s;
+    s.wert = std::min(s.wert, int64_t(std::floor(oben + konstante + 1e-6)));
+    return s;
+}
+
+// The model with a variable per household and table: guests who must share
+// a table are one unit, so the solver never splits what no plan splits.
+// Exact for wishes about tables, ratings and nobody alone; seat wishes and
+// Herr/Frau counted as well as the guests' tables allow (so the bound holds
+// for every plan). What makes it close on weddings: a friendship counts at
+// a table only while both sit there, and the friends a unit meets at a
+// table fit into the seats it leaves (a cut the plain model lacks, whose
+// relaxation lets every friendship count); tables alike in size and form
+// are interchangeable, so the solver looks at one order of them only; and
+// the plan in hand is its first solution.
 Schranke tischSchranke(const Problem &problem, const Plan &start, double sekunden, const std::atomic<bool> *abbruch)
 {
     Schranke s;
     s.tischModell = true;
     const int n = int(problem.gaeste.size());
     const int tn = int(problem.tische.size());
-    int sitze = 0;
-    for (const Tisch &t : problem.tische)
+    int sitze = 0, groessterTisch = 0;
+    for (const Tisch &t : problem.tische) {
         sitze += t.plaetze;
+        groessterTisch = std::max(groessterTisch, t.plaetze);
+    }
     if (n == 0 || tn == 0 || sitze < n)
         return s;
     const Einstellungen &e = problem.einstellungen;
+
+    std::vector<int> einheit;
+    std::vector<std::vector<int>> mitglieder;
+    einheitenBilden(problem, einheit, mitglieder);
+    const int un = int(mitglieder.size());
+    for (const auto &m : mitglieder)
+        if (int(m.size()) > groessterTisch)
+            return s; // no table holds them: no plan keeps every hard wish
+
     Modell mo;
     Cbc_setObjSense(mo.m, -1);
     Cbc_setLogLevel(mo.m, 0);
     Cbc_setMaximumSeconds(mo.m, sekunden);
     double konstante = 0;
-    std::vector<std::vector<int>> z(n, std::vector<int>(tn));
-    for (int i = 0; i < n; ++i)
-        for (int t = 0; t < tn; ++t)
-            z[i][t] = mo.spalte(0);
     const bool ehrentisch = std::any_of(problem.tische.begin(), problem.tische.end(),
                                         [](const Tisch &t) { return t.ehrentisch; });
     const double fremdKosten = double(ehrentischKosten(problem));
-    for (int i = 0; i < n; ++i) {
-        mo.zeile(z[i], std::vector<double>(tn, 1.0), 'E', 1);
-        if (problem.gaeste[i].fest && i < int(start.size()) && start[i].tisch >= 0 && start[i].tisch < tn)
-            mo.zeile({z[i][start[i].tisch]}, {1.0}, 'E', 1);
-        for (int t = 0; t < tn; ++t) {
-            if (ehrentisch && problem.gaeste[i].ehrengast && !problem.tische[t].ehrentisch)
-                mo.zeile({z[i][t]}, {1.0}, 'E', 0);
-            if (!problem.gaeste[i].ehrengast && problem.tische[t].ehrentisch)
-                Cbc_setObjCoeff(mo.m, z[i][t], -fremdKosten);
+    std::vector<std::vector<int>> z(un, std::vector<int>(tn));
+    std::vector<int> festerTisch(un, -1);
+    bool festKonflikt = false;
+    for (int i = 0; i < n; ++i)
+        if (problem.gaeste[i].fest && i < int(start.size()) && start[i].tisch >= 0 && start[i].tisch < tn) {
+            int &f = festerTisch[einheit[i]];
+            festKonflikt = festKonflikt || (f >= 0 && f != start[i].tisch);
+            f = start[i].tisch;
         }
+    if (festKonflikt)
+        return s; // locked guests of one unit at two tables: no plan holds it
+    for (int u = 0; u < un; ++u) {
+        bool ehrengast = false;
+        int fremde = 0;
+        for (int i : mitglieder[u]) {
+            ehrengast = ehrengast || problem.gaeste[i].ehrengast;
+            fremde += !problem.gaeste[i].ehrengast;
+        }
+        for (int t = 0; t < tn; ++t) {
+            const bool ehren = problem.tische[t].ehrentisch;
+            const bool verboten = (ehrentisch && ehrengast && !ehren) ||
+                                  int(mitglieder[u].size()) > problem.tische[t].plaetze ||
+                                  (festerTisch[u] >= 0 && festerTisch[u] != t);
+            z[u][t] = mo.spalte(ehren ? -fremdKosten * fremde : 0.0, verboten ? 0 : 1);
+        }
+        mo.zeile(z[u], std::vector<double>(tn, 1.0), 'E', 1);
     }
+    // Units in several tables' terms: a guest's column is its unit's.
+    const auto Z = [&](int i, int t) { return z[einheit[i]][t]; };
     for (int t = 0; t < tn; ++t) {
         std::vector<int> cols;
-        for (int i = 0; i < n; ++i)
-            cols.push_back(z[i][t]);
-        mo.zeile(cols, std::vector<double>(n, 1.0), 'L', problem.tische[t].plaetze);
+        std::vector<double> coefs;
+        for (int u = 0; u < un; ++u) {
+            cols.push_back(z[u][t]);
+            coefs.push_back(double(mitglieder[u].size()));
+        }
+        mo.zeile(cols, coefs, 'L', problem.tische[t].plaetze);
     }
+
+    // Tables of one size and form with nobody locked at them: any plan can
+    // be relabelled so that their smallest units come in ascending order,
+    // so the model asks for that order (a unit sits at the k-th such table
+    // only if a smaller one sits at the one before).
+    std::map<std::tuple<int, int, bool>, std::vector<int>> gleiche;
+    for (int t = 0; t < tn; ++t)
+        if (std::find(festerTisch.begin(), festerTisch.end(), t) == festerTisch.end())
+            gleiche[{problem.tische[t].plaetze, int(problem.tische[t].form), problem.tische[t].ehrentisch}].push_back(t);
+    // The rows grow with the square of the units: on a large party only the
+    // first units' rows, the rest keep the first rule.
+    size_t ordnungsBudget = 300000;
+    for (const auto &[art, klasse] : gleiche) {
+        (void)art;
+        for (size_t k = 1; k < klasse.size(); ++k)
+            for (int u = 0; u < un; ++u) {
+                if (u < int(k)) {
+                    Cbc_setColUpper(mo.m, z[u][klasse[k]], 0);
+                    continue;
+                }
+                if (size_t(u) + 1 > ordnungsBudget)
+                    continue;
+                ordnungsBudget -= size_t(u) + 1;
+                std::vector<int> cols{z[u][klasse[k]]};
+                std::vector<double> coefs{1};
+                for (int v = 0; v < u; ++v) {
+                    cols.push_back(z[v][klasse[k - 1]]);
+                    coefs.push_back(-1);
+                }
+                mo.zeile(cols, coefs, 'L', 0);
+            }
+    }
+
     std::vector<std::vector<int>> kennt(n);
+    // The weight two units gain (or lose) at one table, all their wishes
+    // together.
+    std::map<std::pair<int, int>, double> paare;
     for (const Wunsch &w : problem.wuensche) {
         if (w.art == Art::GleicherTisch || w.art == Art::Nebeneinander || w.art == Art::InDerNaehe ||
             w.art == Art::GernGleicherTisch) {
@@ -139,31 +485,68 @@ Schranke tischSchranke(const Problem &problem, const Plan &start, double sekunde
             continue;
         }
         s.sitzeGeschaetzt = s.sitzeGeschaetzt || sitzWunsch(w.art);
+        const int a = einheit[w.a], b = einheit[w.b];
         switch (w.art) {
         case Art::GleicherTisch:
+            break; // one unit
         case Art::NichtGleicherTisch:
+            if (a == b)
+                return s; // no plan keeps both
             for (int t = 0; t < tn; ++t)
-                mo.zeile({z[w.a][t], z[w.b][t]}, {1.0, w.art == Art::GleicherTisch ? -1.0 : 1.0},
-                         w.art == Art::GleicherTisch ? 'E' : 'L', w.art == Art::GleicherTisch ? 0 : 1);
+                mo.zeile({z[a][t], z[b][t]}, {1.0, 1.0}, 'L', 1);
             break;
         case Art::Nebeneinander:
         case Art::InDerNaehe:
-        case Art::GernGleicherTisch: {
-            const int y = mo.spalte(w.gewicht);
-            for (int t = 0; t < tn; ++t)
-                mo.zeile({y, z[w.a][t], z[w.b][t]}, {1, 1, -1}, 'L', 1);
+        case Art::GernGleicherTisch:
+            if (a == b)
+                konstante += w.gewicht;
+            else
+                paare[{std::min(a, b), std::max(a, b)}] += w.gewicht;
             break;
-        }
         case Art::NichtNebeneinander:
             konstante += w.gewicht;
             break;
-        case Art::LieberNichtGleicherTisch: {
+        case Art::LieberNichtGleicherTisch:
             konstante += w.gewicht;
-            const int y = mo.spalte(-w.gewicht);
-            for (int t = 0; t < tn; ++t)
-                mo.zeile({y, z[w.a][t], z[w.b][t]}, {1, -1, -1}, 'G', -1);
+            if (a == b)
+                konstante -= w.gewicht;
+            else
+                paare[{std::min(a, b), std::max(a, b)}] -= w.gewicht;
             break;
         }
+    }
+    // A pair that gains: a share per table, at most either unit's presence
+    // there; the friends a unit meets at a table fill at most the seats it
+    // leaves free. A pair that loses: at least both presences less one.
+    std::vector<std::vector<std::pair<int, std::vector<int>>>> freunde(un); // (other unit, share per table)
+    for (const auto &[paar, gewicht] : paare) {
+        const auto [a, b] = paar;
+        if (gewicht > 0) {
+            std::vector<int> anteil(tn);
+            for (int t = 0; t < tn; ++t) {
+                anteil[t] = mo.spalte(gewicht, 1, false);
+                mo.zeile({anteil[t], z[a][t]}, {1, -1}, 'L', 0);
+                mo.zeile({anteil[t], z[b][t]}, {1, -1}, 'L', 0);
+            }
+            freunde[a].push_back({b, anteil});
+            freunde[b].push_back({a, anteil});
+        } else if (gewicht < 0) {
+            const int y = mo.spalte(gewicht, 1, false);
+            for (int t = 0; t < tn; ++t)
+                mo.zeile({y, z[a][t], z[b][t]}, {1, -1, -1}, 'G', -1);
+        }
+    }
+    for (int u = 0; u < un; ++u) {
+        if (freunde[u].empty())
+            continue;
+        for (int t = 0; t < tn; ++t) {
+            std::vector<int> cols{z[u][t]};
+            std::vector<double> coefs{-double(problem.tische[t].plaetze - int(mitglieder[u].size()))};
+            for (const auto &[v, anteil] : freunde[u]) {
+                cols.push_back(anteil[t]);
+                coefs.push_back(double(mitglieder[v].size()));
+            }
+            mo.zeile(cols, coefs, 'L', 0);
         }
     }
     if (e.wechselGewicht) {
@@ -177,13 +560,13 @@ Schranke tischSchranke(const Problem &problem, const Plan &start, double sekunde
                                                                                      : tisch.plaetze - 1;
             if (paare == 0)
                 continue;
-            const int v = mo.spalte(e.wechselGewicht, paare);
+            const int v = mo.spalte(e.wechselGewicht, paare, false);
             for (int geschlecht = 1; geschlecht <= 2; ++geschlecht) {
                 std::vector<int> cols{v};
                 std::vector<double> coefs{1};
                 for (int i = 0; i < n; ++i)
                     if (problem.gaeste[i].geschlecht == geschlecht) {
-                        cols.push_back(z[i][t]);
+                        cols.push_back(Z(i, t));
                         coefs.push_back(-2);
                     }
                 mo.zeile(cols, coefs, 'L', 0);
@@ -192,6 +575,7 @@ Schranke tischSchranke(const Problem &problem, const Plan &start, double sekunde
     }
     // Pairs of one rating at one table, each a variable while they are few;
     // past that a looser count per value and table keeps the model small.
+    // Two of one unit always share their table.
     size_t paarBudget = 4000;
     for (int k = 0; k < 6; ++k) {
         if (!e.wertGewicht[k])
@@ -200,18 +584,23 @@ Schranke tischSchranke(const Problem &problem, const Plan &start, double sekunde
         for (int i = 0; i < n; ++i)
             if (problem.gaeste[i].wert[k] != keinWert)
                 gruppen[problem.gaeste[i].wert[k]].push_back(i);
-        for (const auto &[wert, mitglieder] : gruppen) {
+        for (const auto &[wert, mit] : gruppen) {
             (void)wert;
-            const size_t m = mitglieder.size();
+            const size_t m = mit.size();
             if (m >= 2 && m * (m - 1) / 2 * size_t(tn) <= paarBudget) {
                 paarBudget -= m * (m - 1) / 2 * size_t(tn);
                 for (size_t a = 0; a < m; ++a)
-                    for (size_t b = a + 1; b < m; ++b)
-                        for (int t = 0; t < tn; ++t) {
-                            const int u = mo.spalte(e.wertGewicht[k]);
-                            mo.zeile({u, z[mitglieder[a]][t]}, {1, -1}, 'L', 0);
-                            mo.zeile({u, z[mitglieder[b]][t]}, {1, -1}, 'L', 0);
+                    for (size_t b = a + 1; b < m; ++b) {
+                        if (einheit[mit[a]] == einheit[mit[b]]) {
+                            konstante += e.wertGewicht[k];
+                            continue;
                         }
+                        for (int t = 0; t < tn; ++t) {
+                            const int u = mo.spalte(e.wertGewicht[k], 1, false);
+                            mo.zeile({u, Z(mit[a], t)}, {1, -1}, 'L', 0);
+                            mo.zeile({u, Z(mit[b], t)}, {1, -1}, 'L', 0);
+                        }
+                    }
                 continue;
             }
             // Many guests of one value: the pairs at a table of c of them
@@ -221,8 +610,8 @@ Schranke tischSchranke(const Problem &problem, const Plan &start, double sekunde
                 const int u = mo.spalte(e.wertGewicht[k], DBL_MAX, false);
                 std::vector<int> cols{u};
                 std::vector<double> coefs{1};
-                for (int i : mitglieder) {
-                    cols.push_back(z[i][t]);
+                for (int i : mit) {
+                    cols.push_back(Z(i, t));
                     coefs.push_back(-rest);
                 }
                 mo.zeile(cols, coefs, 'L', 0);
@@ -233,17 +622,55 @@ Schranke tischSchranke(const Problem &problem, const Plan &start, double sekunde
         for (int i = 0; i < n; ++i) {
             if (kennt[i].empty() || std::find(kennt[i].begin(), kennt[i].end(), i) != kennt[i].end())
                 continue;
-            const int l = mo.spalte(-e.alleinGewicht);
+            const int l = mo.spalte(-e.alleinGewicht, 1, false);
             for (int t = 0; t < tn; ++t) {
-                std::vector<int> cols{l, z[i][t]};
+                std::vector<int> cols{l, Z(i, t)};
                 std::vector<double> coefs{1, -1};
                 for (int j : kennt[i]) {
-                    cols.push_back(z[j][t]);
+                    cols.push_back(Z(j, t));
                     coefs.push_back(1);
                 }
                 mo.zeile(cols, coefs, 'G', 0);
             }
         }
+
+    // The plan in hand as the first solution, its interchangeable tables
+    // put in the model's order; a plan that splits a unit or leaves a guest
+    // without a seat is none.
+    std::vector<int> tischVon(un, -1);
+    bool startGanz = int(start.size()) >= n;
+    for (int i = 0; startGanz && i < n; ++i) {
+        const int t = start[i].tisch;
+        int &tv = tischVon[einheit[i]];
+        startGanz = t >= 0 && t < tn && (tv < 0 || tv == t);
+        tv = t;
+    }
+    if (startGanz) {
+        std::vector<int> neu(tn);
+        for (int t = 0; t < tn; ++t)
+            neu[t] = t;
+        for (const auto &[art, klasse] : gleiche) {
+            (void)art;
+            std::vector<std::pair<int, int>> kleinste; // (smallest unit, table)
+            for (int t : klasse) {
+                int k = un;
+                for (int u = 0; u < un && k == un; ++u)
+                    if (tischVon[u] == t)
+                        k = u;
+                kleinste.push_back({k, t});
+            }
+            std::sort(kleinste.begin(), kleinste.end());
+            for (size_t k = 0; k < klasse.size(); ++k)
+                neu[kleinste[k].second] = klasse[k];
+        }
+        std::vector<int> cols;
+        std::vector<double> werte;
+        for (int u = 0; u < un; ++u) {
+            cols.push_back(z[u][neu[tischVon[u]]]);
+            werte.push_back(1);
+        }
+        Cbc_setMIPStartI(mo.m, int(cols.size()), cols.data(), werte.data());
+    }
 
     // A stop asked for meanwhile: the solver is not started.
     if (abbruch && abbruch->load()) {
@@ -265,6 +692,33 @@ Schranke tischSchranke(const Problem &problem, const Plan &start, double sekunde
     return s;
 }
 
+// Both models without seats, each a bound: the lower one holds. The model
+// of pairs first (it closes on weddings of alike tables); where it proves
+// the plan in hand best the other is not needed.
+Schranke ohneSitze(const Problem &problem, const Plan &start, double sekunden, const std::atomic<bool> *abbruch)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    Schranke s = paarSchranke(problem, start, sekunden / 2, abbruch);
+    if (s.abgebrochen)
+        return s;
+    if (s.bekannt && int(start.size()) == int(problem.gaeste.size())) {
+        const Guete g = guete(problem, start);
+        if (g.harteVerletzt == 0 && g.unplatziert == 0 && g.wert >= s.wert)
+            return s;
+    }
+    // A large party's model per table is too large for the solver to take
+    // a step within seconds (its first relaxation alone takes minutes).
+    if (problem.gaeste.size() * problem.tische.size() > 30000)
+        return s;
+    const double rest = sekunden - std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const Schranke t = tischSchranke(problem, start, std::max(rest, sekunden / 4), abbruch);
+    if (t.abgebrochen || !t.bekannt)
+        return t.abgebrochen ? t : s;
+    if (!s.bekannt || t.wert < s.wert)
+        return t;
+    return s;
+}
+
 } // namespace
 
 Schranke schranke(const Problem &problem, const Plan &start, double sekunden, const std::atomic<bool> *abbruch)
@@ -281,7 +735,7 @@ Schranke schranke(const Problem &problem, const Plan &start, double sekunden, co
         return s;
     }
     if (!klein)
-        return tischSchranke(problem, start, sekunden, abbruch);
+        return ohneSitze(problem, start, sekunden, abbruch);
     const ExaktErgebnis ex = loeseExakt(problem, start, sekunden / 2);
     if (abbruch && abbruch->load()) {
         s.abgebrochen = true;
@@ -294,8 +748,18 @@ Schranke schranke(const Problem &problem, const Plan &start, double sekunden, co
         s.wert = s.bestesModell;
         return s;
     }
-    // Not closed in time: the model per table still gives a bound.
-    return tischSchranke(problem, start, sekunden / 2, abbruch);
+    // Not closed in time: the models without seats still give a bound.
+    return ohneSitze(problem, start, sekunden / 2, abbruch);
+}
+
+Schranke schrankeOhneSitze(const Problem &problem, const Plan &start, double sekunden, const std::atomic<bool> *abbruch)
+{
+    if (abbruch && abbruch->load()) {
+        Schranke s;
+        s.abgebrochen = true;
+        return s;
+    }
+    return ohneSitze(problem, start, sekunden, abbruch);
 }
 
 QStringList gueteText(const Problem &problem, const Guete &g, const Schranke *s)
@@ -318,15 +782,7 @@ QStringList gueteText(const Problem &problem, const Guete &g, const Schranke *s)
                       .arg(g.wuensche)
                       .arg(offen.size())
                       .arg(offen.join(QStringLiteral("; ")));
-    QStringList quellen{QStringLiteral("%1 aus erfüllten Wünschen").arg(g.ausWuenschen)};
-    if (problem.einstellungen.wechselGewicht)
-        quellen << QStringLiteral("%1 für Herr und Frau nebeneinander").arg(g.ausWechsel);
-    if (std::any_of(problem.einstellungen.wertGewicht.begin(), problem.einstellungen.wertGewicht.end(),
-                    [](int w) { return w != 0; }))
-        quellen << QStringLiteral("%1 für gleiche Werte am Tisch").arg(g.ausWerten);
-    if (problem.einstellungen.alleinGewicht)
-        quellen << QStringLiteral("%1 für Gäste allein unter Fremden").arg(g.ausAllein);
-    zeilen << QStringLiteral("Bewertung: %1 Punkte (%2).").arg(g.punkte).arg(quellen.join(QStringLiteral(", ")));
+    zeilen << QStringLiteral("Bewertung: %1 Punkte (%2).").arg(g.punkte).arg(punkteQuellen(problem, g));
     if (g.fremdeAmEhrentisch)
         zeilen << QStringLiteral("%1 Gäste ohne Ehrenplatz sitzen am Brauttisch: an den anderen Tischen fehlen Plätze.")
                       .arg(g.fremdeAmEhrentisch);
@@ -365,6 +821,19 @@ QStringList gueteText(const Problem &problem, const Guete &g, const Schranke *s)
                                  "zählen dort, sobald die Gäste am selben Tisch sitzen; der bestmögliche Plan kann "
                                  "darunter liegen.");
     return zeilen;
+}
+
+QString punkteQuellen(const Problem &problem, const Guete &g)
+{
+    QStringList quellen{QStringLiteral("%1 aus erfüllten Wünschen").arg(g.ausWuenschen)};
+    if (problem.einstellungen.wechselGewicht)
+        quellen << QStringLiteral("%1 für Herr und Frau nebeneinander").arg(g.ausWechsel);
+    if (std::any_of(problem.einstellungen.wertGewicht.begin(), problem.einstellungen.wertGewicht.end(),
+                    [](int w) { return w != 0; }))
+        quellen << QStringLiteral("%1 für gleiche Werte am Tisch").arg(g.ausWerten);
+    if (problem.einstellungen.alleinGewicht)
+        quellen << QStringLiteral("%1 für Gäste allein unter Fremden").arg(g.ausAllein);
+    return quellen.join(QStringLiteral(", "));
 }
 
 QString gueteKurztext(const Guete &g, const Schranke &s)

@@ -53,9 +53,18 @@ struct Schranke
 Schranke schranke(const Problem &problem, const Plan &start, double sekunden,
                   const std::atomic<bool> *abbruch = nullptr);
 
+// The bound of the models without seats alone (per table and per pair of
+// households), whatever the plan's size: for plans the seat model is too
+// slow for, and to check them against its optimum.
+Schranke schrankeOhneSitze(const Problem &problem, const Plan &start, double sekunden,
+                           const std::atomic<bool> *abbruch = nullptr);
+
 // "23 von 25 Wünschen erfüllt; 2 nicht: …" and the score's sources; with a
 // bound, how close the plan is to the best possible one.
 QStringList gueteText(const Problem &problem, const Guete &g, const Schranke *s = nullptr);
+// Where the points come from, in words: "12 aus erfüllten Wünschen, 40
+// für Herr und Frau nebeneinander".
+QString punkteQuellen(const Problem &problem, const Guete &g);
 // The same in a few words, for a status bar: "23 von 25 Wünschen erfüllt ·
 // Bestmöglicher Plan".
 QString gueteKurztext(const Guete &g, const Schranke &s);

@@ -450,11 +450,19 @@ bool Speicher::laden(int festPk, PlanDaten &ziel, QString *fehler)
     }
     d.festName = q.value(0).toString();
     d.version = q.value(1).toLongLong();
-    d.einstellungen.wechselGewicht = q.value(2).toInt();
-    d.einstellungen.alleinGewicht = q.value(3).toInt();
+    // Weights beyond the dialog's range, read as the nearest it allows.
+    int begrenzteEinstellungen = 0, begrenzteWuensche = 0;
+    const auto gewicht = [](const QVariant &v, int kleinstes, int &begrenzt) {
+        const qint64 roh = v.toLongLong();
+        const qint64 g = std::clamp<qint64>(roh, kleinstes, hoechstesGewicht);
+        begrenzt += g != roh;
+        return int(g);
+    };
+    d.einstellungen.wechselGewicht = gewicht(q.value(2), 0, begrenzteEinstellungen);
+    d.einstellungen.alleinGewicht = gewicht(q.value(3), 0, begrenzteEinstellungen);
     for (int k = 0; k < 6; ++k) {
         d.wertNamen[k] = q.value(4 + 2 * k).toString();
-        d.einstellungen.wertGewicht[k] = q.value(5 + 2 * k).toInt();
+        d.einstellungen.wertGewicht[k] = gewicht(q.value(5 + 2 * k), 0, begrenzteEinstellungen);
     }
     d.kennung = q.value(16).toLongLong();
 
@@ -534,7 +542,14 @@ bool Speicher::laden(int festPk, PlanDaten &ziel, QString *fehler)
         return scheitern(QStringLiteral("Wünsche"));
     while (q.next())
         d.wuensche.push_back({q.value(0).toInt(), q.value(1).toInt(),
-                              gelesenerWunsch(q.value(2).toInt(), q.value(4).toInt() == 1), q.value(3).toInt()});
+                              gelesenerWunsch(q.value(2).toInt(), q.value(4).toInt() == 1),
+                              gewicht(q.value(3), 1, begrenzteWuensche)});
+    if (begrenzteEinstellungen + begrenzteWuensche)
+        d.begrenzt = QStringLiteral("Gespeicherte Gewichte außerhalb des erlaubten Bereichs wurden begrenzt "
+                                    "(%1 Wünsche auf 1 bis %3, %2 Einstellungen auf 0 bis %3).")
+                         .arg(begrenzteWuensche)
+                         .arg(begrenzteEinstellungen)
+                         .arg(hoechstesGewicht);
     m_db.commit();
     ziel = std::move(d);
     return true;

@@ -61,6 +61,11 @@ struct WunschZeile
     int gewicht = 1;
 };
 
+// What a weight may be: a wish 1 to 100, a setting 0 (off) to 100, as the
+// wishes dialog gives them. Larger ones would let one wish outweigh all
+// others (and a sum of them overflow the score).
+inline constexpr int hoechstesGewicht = 100;
+
 struct PlanDaten
 {
     int festPk = 0;
@@ -72,6 +77,9 @@ struct PlanDaten
     std::vector<GastZeile> gaeste;
     std::vector<TischZeile> tische;
     std::vector<WunschZeile> wuensche;
+    // Weights read outside what the wishes dialog gives (written past it,
+    // by another program or by hand) are brought within it; this says which.
+    QString begrenzt;
 
     int gastIndex(int gastPk) const;
     // The planner's view: guests who may be seated (others are left out and

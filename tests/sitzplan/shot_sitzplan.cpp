@@ -96,6 +96,8 @@ int main(int argc, char *argv[])
     d.wertNamen[2] = QStringLiteral("Sprache");
     s.speichern(d, &fehler);
 
+    // The bound in its own process, as the installed program computes it.
+    SchrankeRechner::setProgramm(QStringLiteral(GASTWERK_CLI));
     person::PersonFenster f(db.dm().db_connection(), 9, true);
     f.resize(1280, 800);
     f.show();
@@ -178,10 +180,6 @@ int main(int argc, char *argv[])
                     schreibePdf(f.daten(), Bericht::Tische, pdfs + QStringLiteral("/sitzplan_tische.pdf"), &fehler);
                     schreibePdf(f.daten(), Bericht::WerSitztWo, pdfs + QStringLiteral("/sitzplan_wer_sitzt_wo.pdf"),
                                 &fehler);
-                    schreibePdf(f.daten(), Bericht::Tischkarten, pdfs + QStringLiteral("/sitzplan_tischkarten.pdf"),
-                                &fehler);
-                    schreibePdf(f.daten(), Bericht::TischkartenA6,
-                                pdfs + QStringLiteral("/sitzplan_tischkarten_a6.pdf"), &fehler);
                     schreibePdf(f.daten(), Bericht::Plan, pdfs + QStringLiteral("/sitzplan_plan.pdf"), &fehler);
                     // The kitchen's sheet from replies with meals, allergens and
                     // dietary needs (the tables of the newer layout, made here).
@@ -207,6 +205,12 @@ int main(int argc, char *argv[])
                              "UPDATE person SET ernaehrung = 'vegan' WHERE person_pk % 11 = 0",
                              "UPDATE person SET ernaehrung = 'kein Alkohol' WHERE person_pk % 13 = 0"})
                         k.exec(QString::fromUtf8(sql));
+                    // The place cards with each guest's meal from the replies.
+                    f.neuLaden();
+                    schreibePdf(f.daten(), Bericht::Tischkarten, pdfs + QStringLiteral("/sitzplan_tischkarten.pdf"),
+                                &fehler);
+                    schreibePdf(f.daten(), Bericht::TischkartenA6,
+                                pdfs + QStringLiteral("/sitzplan_tischkarten_a6.pdf"), &fehler);
                     Kueche kueche;
                     kuecheLaden(db.dm().db_connection(), 9, kueche, &fehler);
                     schreibeKuechenblatt(f.daten(), kueche, pdfs + QStringLiteral("/sitzplan_kueche.pdf"), &fehler);

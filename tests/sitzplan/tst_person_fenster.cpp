@@ -39,6 +39,12 @@
 #include <QTreeWidget>
 #include <QUndoStack>
 
+#include <random>
+
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 using namespace sitzplan;
 
 // The seating program's window on a real database: guests shown, seats
@@ -83,6 +89,7 @@ private slots:
     void qualityFigureFollowsTheAutomaticPlan();
     void qualityOfAPlanChangedMeanwhileIsNotShown();
     void qualityComputationIsStopped();
+    void stoppingTheBoundEndsItsProcess();
     void reseatingAfterADeclineAndAnAdditionKeepsTheOthers();
     void coupleTableIsOfferedWhenNobodyIsOfHonour_data();
     void coupleTableIsOfferedWhenNobodyIsOfHonour();
@@ -117,6 +124,9 @@ void TestPersonFenster::init()
     m_home = std::make_unique<TempHome>();
     m_messages = std::make_unique<FakeMessages>();
     m_dialogs = std::make_unique<FakeDialogs>();
+    // The bound in its own process, from the command line program built
+    // with the tests.
+    SchrankeRechner::setProgramm(QStringLiteral(GASTWERK_CLI));
     m_db = std::make_unique<TestDatabase>();
     REQUIRE_DB(*m_db);
     QVERIFY(m_db->exec(QStringLiteral("update stimme set art_stimme = 'Verlobung' where stimme_pk = 1")));
@@ -258,7 +268,7 @@ void TestPersonFenster::wishesDialogStoresWishesAndAutomaticPlanHoldsThem()
     QVERIFY(d.gaeste[0].tisch != d.gaeste[1].tisch);
     QCOMPARE(d.gaeste[1].tisch, d.gaeste[2].tisch);
     QCOMPARE(m_messages->texts().size(), 1);
-    QVERIFY2(m_messages->texts().first().startsWith(QStringLiteral("Bewertung des Plans: 3 Punkte.")),
+    QVERIFY2(m_messages->texts().first().startsWith(QStringLiteral("Bewertung des Plans: 3 Punkte (3 aus erfüllten Wünschen).")),
              qPrintable(m_messages->texts().first()));
     QVERIFY(m_messages->texts().first().contains(QStringLiteral("Müller – Anna Bärtschi: nebeneinander")));
 }
@@ -1064,9 +1074,14 @@ void TestPersonFenster::qualityFigureFollowsTheAutomaticPlan()
     m_f->automatisch(false);
     QCOMPARE(m_messages->texts().size(), 1);
     const QString text = m_messages->texts().first();
-    QVERIFY2(text.contains(QStringLiteral("\nHans Müller – Anna Bärtschi: nebeneinander\n")), qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("\n2 von 3 Wünschen erfüllt. Bewertung: 3 Punkte (3 aus erfüllten Wünschen).")),
+    // The score once, its points' sources in words, then the wishes.
+    QVERIFY2(text.startsWith(QStringLiteral("Bewertung des Plans: 3 Punkte (3 aus erfüllten Wünschen).\n"
+                                            "2 von 3 Wünschen erfüllt. Nicht erfüllte Wünsche:\n"
+                                            "Hans Müller – Anna Bärtschi: nebeneinander\n")),
              qPrintable(text));
+    QCOMPARE(text.count(QStringLiteral("Bewertung")), 1);
+    QCOMPARE(text.count(QStringLiteral("Punkte")), 1);
+    QCOMPARE(text.count(QStringLiteral("Wünschen erfüllt")), 1);
     QTRY_VERIFY_WITH_TIMEOUT(!m_f->gueteLaeuft(), 60000);
     QCOMPARE(m_f->gueteKurz(), QStringLiteral("2 von 3 Wünschen erfüllt · Bestmöglicher Plan"));
     QVERIFY2(m_f->gueteVoll().contains(QStringLiteral("Bestmöglicher Plan: kein Plan erreicht mehr als 3 Punkte (bewiesen).")),
@@ -1110,6 +1125,56 @@ void TestPersonFenster::qualityComputationIsStopped()
     // Nothing comes later from the stopped run.
     QTest::qWait(0);
     QCOMPARE(m_f->gueteKurz(), QStringLiteral("Berechnung abgebrochen"));
+}
+
+// A wedding of 120 guests the solver would work on for ten minutes, stopped
+// while it works: its process has ended when the click returns, and the
+// window answers at once.
+void TestPersonFenster::stoppingTheBoundEndsItsProcess()
+{
+    for (int k = 0; k < 117; ++k) {
+        const int person = insertGuest(*m_db, QStringLiteral("Gast%1").arg(k), QStringLiteral("Vor"), 1, 1 + k % 2);
+        QVERIFY(person > 0);
+        QVERIFY(execBound(*m_db, QStringLiteral("insert into ordnung (person_fk, stimme_fk) values (?, 4)"), {person}));
+        QVERIFY(execBound(*m_db, QStringLiteral("call in_gastlist(?, 'x', 'x', 4)"), {person}));
+    }
+    QVERIFY(m_db->exec(QStringLiteral("update person set eingeladen = 1")));
+    QVERIFY(m_f->neuLaden());
+    PlanDaten d = m_f->daten();
+    const int n = int(d.gaeste.size());
+    QCOMPARE(n, 120);
+    for (int t = 0; t < 15; ++t)
+        d.tische.push_back({{QStringLiteral("Tisch %1").arg(t + 1), Form::Rund, 8, false}, 100.0 * t, 100, 0, 1});
+    // Households of one to three, friends within a circle of twenty.
+    std::mt19937_64 rng(5);
+    for (int i = 0; i + 1 < n; i += 3)
+        d.wuensche.push_back({d.gaeste[i].gastPk, d.gaeste[i + 1].gastPk, Art::GleicherTisch, 1});
+    for (int i = 0; i < n; ++i) {
+        const int j = std::clamp(i + int(rng() % 21) - 10, 0, n - 1);
+        if (j / 3 != i / 3)
+            d.wuensche.push_back({d.gaeste[i].gastPk, d.gaeste[j].gastPk, Art::GernGleicherTisch, 1 + int(rng() % 5)});
+    }
+    QVERIFY(m_f->aendern(d, QStringLiteral("Hochzeit")));
+    m_f->gueteBerechnen(600);
+    QTRY_VERIFY_WITH_TIMEOUT(m_f->gueteRechnet(), 60000);
+    const qint64 pid = m_f->gueteProzess();
+    QVERIFY(pid > 0);
+    const int pidfd = int(syscall(SYS_pidfd_open, pid_t(pid), 0));
+    QVERIFY2(pidfd >= 0, strerror(errno));
+    const auto beendet = [pidfd] {
+        pollfd f{pidfd, POLLIN, 0};
+        return poll(&f, 1, 0) == 1 && (f.revents & POLLIN);
+    };
+    QVERIFY(!beendet());
+    m_f->findChild<QToolButton *>(QStringLiteral("btn_guete_abbrechen"))->click();
+    QVERIFY(beendet());
+    close(pidfd);
+    QCOMPARE(m_f->gueteProzess(), qint64(0));
+    QVERIFY(!m_f->gueteLaeuft());
+    QCOMPARE(m_f->gueteKurz(), QStringLiteral("Berechnung abgebrochen"));
+    // The window answers: a guest is seated at once.
+    m_f->setzeGast(m_hans, 0, 0);
+    QCOMPARE(m_f->daten().gaeste[m_f->daten().gastIndex(m_hans)].tisch, 0);
 }
 
 // Anna declines, Eva comes: Eva takes a seat, Hans and Zoë keep theirs, and

@@ -34,6 +34,8 @@ private slots:
     void qualitySaysBestWhereTheModelProvesIt_data();
     void qualitySaysBestWhereTheModelProvesIt();
     void boundIsNeverBelowALongerRun();
+    void boundWithoutSeatsHoldsTheOptimum_data();
+    void boundWithoutSeatsHoldsTheOptimum();
     void stoppedBoundEndsSoon();
     void reseatingMovesFewGuests_data();
     void reseatingMovesFewGuests();
@@ -490,6 +492,71 @@ void TestPlaner::boundIsNeverBelowALongerRun()
     const QStringList text = gueteText(p, guete(p, kurz), &s);
     QVERIFY2(text.last().startsWith(QStringLiteral("Die Grenze ist nach Tischen gerechnet")),
              qPrintable(text.join(QLatin1Char('\n'))));
+}
+
+void TestPlaner::boundWithoutSeatsHoldsTheOptimum_data()
+{
+    QTest::addColumn<uint64_t>("saat");
+    QTest::addColumn<bool>("nurTische"); // wishes about tables only, no Herr/Frau: the bound is the optimum
+    QTest::addColumn<bool>("extras");    // Herr/Frau, a rating, nobody alone
+    QTest::addColumn<bool>("ehrentisch");
+    QTest::addColumn<bool>("fest");
+    QTest::addColumn<bool>("gemischt"); // tables of 3, 4 and 5 seats
+    QTest::newRow("households and friends") << uint64_t(31) << true << false << false << false << false;
+    QTest::newRow("other households") << uint64_t(32) << true << false << false << false << false;
+    QTest::newRow("ratings and nobody alone") << uint64_t(33) << true << true << false << false << false;
+    QTest::newRow("head table") << uint64_t(34) << true << false << true << false << false;
+    QTest::newRow("locked guests") << uint64_t(35) << true << false << false << true << false;
+    QTest::newRow("tables of three sizes") << uint64_t(36) << true << false << false << false << true;
+    QTest::newRow("seat wishes and everything") << uint64_t(37) << false << true << true << true << true;
+}
+
+// Households who must sit together, friends, pairs apart: the models
+// without seats never promise less than the seat model's proven optimum,
+// and where they count exactly what the score counts they prove it.
+void TestPlaner::boundWithoutSeatsHoldsTheOptimum()
+{
+    QFETCH(uint64_t, saat);
+    QFETCH(bool, nurTische);
+    QFETCH(bool, extras);
+    QFETCH(bool, ehrentisch);
+    QFETCH(bool, fest);
+    QFETCH(bool, gemischt);
+    Problem p = zufallsProblem(saat, 10, 3, 4, 16, true, true);
+    if (nurTische)
+        for (Wunsch &w : p.wuensche)
+            if (w.art == Art::Nebeneinander || w.art == Art::NichtNebeneinander)
+                w.art = Art::GernGleicherTisch;
+    for (Tisch &t : p.tische)
+        t.form = Form::Rund;
+    if (gemischt) {
+        p.tische[0].plaetze = 3;
+        p.tische[2].plaetze = 5;
+    }
+    if (extras)
+        p.einstellungen = {nurTische ? 0 : 3, {4, 0, 0, 0, 0, 0}, 5};
+    if (ehrentisch) {
+        p.tische[0].ehrentisch = true;
+        p.gaeste[0].ehrengast = p.gaeste[1].ehrengast = true;
+    }
+    Plan start = gierig(p);
+    if (fest) {
+        p.gaeste[2].fest = p.gaeste[7].fest = true;
+        QVERIFY(start[2].tisch >= 0 && start[7].tisch >= 0);
+    }
+    const ExaktErgebnis ex = loeseExakt(p, start, 60);
+    QVERIFY(ex.geloest && ex.bewiesen);
+    const int64_t optimum = guete(p, ex.plan).wert;
+    const Schranke s = schrankeOhneSitze(p, start, 30);
+    QVERIFY(s.bekannt);
+    QVERIFY2(s.wert >= optimum, qPrintable(QStringLiteral("%1 < %2").arg(s.wert).arg(optimum)));
+    if (nurTische)
+        QCOMPARE(s.wert, optimum);
+    // From the optimum as its start the same holds.
+    const Schranke t = schrankeOhneSitze(p, ex.plan, 30);
+    QVERIFY(t.bekannt && t.wert >= optimum);
+    if (nurTische)
+        QCOMPARE(t.wert, optimum);
 }
 
 // Stopped before the solver starts, on a plan it would work on for two

@@ -4,6 +4,8 @@
 #include "db/db_ini.h"
 #include "fake_messages.h"
 #include "lost_answer.h"
+#include "sitzplan/guete.h"
+#include "sitzplan/schranke_prozess.h"
 #include "sitzplan/speicher.h"
 #include "test_env.h"
 
@@ -19,9 +21,15 @@
 #include <QThread>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <optional>
+#include <random>
 #include <thread>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace sitzplan;
 
@@ -46,6 +54,12 @@ private slots:
     void twoPlannersAtOnce();
     void valuesTheColumnsCannotHoldAreRefusedInGerman_data();
     void valuesTheColumnsCannotHoldAreRefusedInGerman();
+    void hostileWeightsAreReadWithinTheDialogsRange_data();
+    void hostileWeightsAreReadWithinTheDialogsRange();
+    void boundProcessAnswersAsTheSolverHere();
+    void stoppedBoundProcessIsGoneAtOnce();
+    void damagedBoundTaskIsRefused_data();
+    void damagedBoundTaskIsRefused();
     void eventDeletedWhileThePlanIsOpen();
     void guestsChangedWhileThePlanIsOpenAreReadWithIt();
     void cliKilledWhileItSavesLeavesThePlan_data();
@@ -72,6 +86,49 @@ private:
     QString m_helfer;
     int m_hans = 0, m_anna = 0, m_zoe = 0;
 };
+
+namespace {
+
+// A wedding of households who must sit together and friends among a
+// circle of about twenty: no solver closes it within minutes.
+Problem hochzeit(int gaeste, uint64_t saat)
+{
+    std::mt19937_64 rng(saat);
+    Problem p;
+    for (int t = 0; t < (gaeste + 7) / 8; ++t)
+        p.tische.push_back({QString::number(t + 1), Form::Rund, 8, false});
+    std::vector<int> haushalt;
+    while (int(p.gaeste.size()) < gaeste) {
+        const int groesse = std::min<int>(gaeste - int(p.gaeste.size()), 1 + int(rng() % 4));
+        const int erster = int(p.gaeste.size());
+        for (int k = 0; k < groesse; ++k) {
+            Gast g;
+            g.name = QStringLiteral("G%1").arg(p.gaeste.size());
+            g.geschlecht = 1 + int(rng() % 2);
+            p.gaeste.push_back(g);
+            haushalt.push_back(erster);
+            if (k > 0)
+                p.wuensche.push_back({erster, erster + k, Art::GleicherTisch, 1});
+        }
+    }
+    for (int i = 0; i < gaeste; ++i) {
+        const int j = std::clamp(i + int(rng() % 21) - 10, 0, gaeste - 1);
+        if (haushalt[j] != haushalt[i])
+            p.wuensche.push_back({i, j, Art::GernGleicherTisch, 1 + int(rng() % 5)});
+    }
+    return p;
+}
+
+// Whether the process a pidfd stands for has ended (the descriptor is
+// readable then); the pidfd names that very process, whatever has the
+// number since.
+bool beendet(int pidfd)
+{
+    pollfd f{pidfd, POLLIN, 0};
+    return poll(&f, 1, 0) == 1 && (f.revents & POLLIN);
+}
+
+} // namespace
 
 void TestSitzplanAngriff::init()
 {
@@ -337,8 +394,161 @@ void TestSitzplanAngriff::valuesTheColumnsCannotHoldAreRefusedInGerman()
     QCOMPARE(stand(), vorher);
 }
 
+void TestSitzplanAngriff::hostileWeightsAreReadWithinTheDialogsRange_data()
+{
+    QTest::addColumn<QString>("sql"); // what a helper writes past the program
+    QTest::addColumn<int>("wunsch");  // the wish's weight as read
+    QTest::addColumn<QString>("einstellungen"); // Herr/Frau, alone, rating 1, rating 6 as read
+    QTest::addColumn<QString>("meldung");
+    QTest::newRow("wish at the column's top")
+        << "update sp_wunsch set gewicht = 2147483647" << 100 << "0,0,0,0"
+        << "Gespeicherte Gewichte außerhalb des erlaubten Bereichs wurden begrenzt (1 Wünsche auf 1 bis 100, 0 "
+           "Einstellungen auf 0 bis 100).";
+    QTest::newRow("wish at the column's bottom") << "update sp_wunsch set gewicht = -2147483648" << 1 << "0,0,0,0"
+                                                 << "Gespeicherte Gewichte außerhalb des erlaubten Bereichs wurden "
+                                                    "begrenzt (1 Wünsche auf 1 bis 100, 0 Einstellungen auf 0 bis 100).";
+    QTest::newRow("settings past both ends")
+        << "update sp_plan set wechsel_gewicht = 2147483647, allein_gewicht = -7, wert1_gewicht = 101, "
+           "wert6_gewicht = -2147483648"
+        << 5 << "100,0,100,0"
+        << "Gespeicherte Gewichte außerhalb des erlaubten Bereichs wurden begrenzt (0 Wünsche auf 1 bis 100, 4 "
+           "Einstellungen auf 0 bis 100).";
+    QTest::newRow("the dialog's ends are kept")
+        << "update sp_wunsch w join sp_plan p set w.gewicht = 100, p.wechsel_gewicht = 100, p.allein_gewicht = 0"
+        << 100 << "100,0,0,0" << "";
+}
+
+// A helper writes weights straight into the tables, past the program: they
+// are read as the nearest the dialog gives, the score stays within what
+// such weights make, and the window and the command line say so.
+void TestSitzplanAngriff::hostileWeightsAreReadWithinTheDialogsRange()
+{
+    QFETCH(QString, sql);
+    QFETCH(int, wunsch);
+    QFETCH(QString, einstellungen);
+    QFETCH(QString, meldung);
+    QVERIFY(m_db->exec(sql));
+    const QString roh = stand();
+    QString fehler;
+    PlanDaten d;
+    QVERIFY2(m_speicher->laden(4, d, &fehler), qPrintable(fehler));
+    QCOMPARE(int(d.wuensche.size()), 1);
+    QCOMPARE(d.wuensche[0].gewicht, wunsch);
+    const Einstellungen &e = d.einstellungen;
+    QCOMPARE(QStringLiteral("%1,%2,%3,%4").arg(e.wechselGewicht).arg(e.alleinGewicht).arg(e.wertGewicht[0]).arg(e.wertGewicht[5]),
+             einstellungen);
+    QCOMPARE(d.begrenzt, meldung);
+    // Hans and Anna side by side: the wish is met, with its weight read.
+    std::vector<int> index;
+    Plan start;
+    const Problem p = d.problem(false, index, start);
+    const Bewertung b = bewerte(p, start);
+    QVERIFY2(b.punkte >= wunsch && b.punkte <= int64_t(hoechstesGewicht) * 20, qPrintable(QString::number(b.punkte)));
+    QString err;
+    QCOMPARE(cli({QStringLiteral("guete"), QStringLiteral("Hochzeit Müller"), QStringLiteral("--sekunden"),
+                  QStringLiteral("1")},
+                 &err),
+             0);
+    QCOMPARE(err.contains(QStringLiteral("Gespeicherte Gewichte")), !meldung.isEmpty());
+    // Reading wrote nothing back.
+    QCOMPARE(stand(), roh);
+}
+
+// The bound from the process the window starts is the bound computed here:
+// on a plan the seat model proves best, the same figure.
+void TestSitzplanAngriff::boundProcessAnswersAsTheSolverHere()
+{
+    SchrankeRechner::setProgramm(QStringLiteral(GASTWERK_CLI));
+    Problem p = hochzeit(10, 3);
+    p.tische.resize(3);
+    p.tische[2].plaetze = 4;
+    p.gaeste[4].fest = true;
+    p.einstellungen = {2, {3, 0, 0, 0, 0, 0}, 4};
+    for (size_t i = 0; i < p.gaeste.size(); ++i)
+        p.gaeste[i].wert[0] = int(i % 3);
+    const Plan plan = gierig(p);
+    const Schranke hier = schranke(p, plan, 30);
+    QVERIFY(hier.bekannt && hier.optimumBewiesen);
+    SchrankeRechner r;
+    std::optional<Schranke> dort;
+    QVERIFY(r.starten(p, plan, 30, [&](const Schranke &s) { dort = s; }));
+    QTRY_VERIFY_WITH_TIMEOUT(dort.has_value(), 120000);
+    QVERIFY(!r.laeuft());
+    QCOMPARE(QString::fromLatin1(schrankeText(*dort)), QString::fromLatin1(schrankeText(hier)));
+    // The task read back is the task written.
+    Problem q;
+    Plan start;
+    double sekunden = 0;
+    QString fehler;
+    QVERIFY2(aufgabeLesen(aufgabeText(p, plan, 30), q, start, sekunden, &fehler), qPrintable(fehler));
+    QCOMPARE(sekunden, 30.0);
+    QCOMPARE(aufgabeText(q, start, sekunden), aufgabeText(p, plan, 30));
+    QVERIFY(start == plan);
+    QCOMPARE(bewerte(q, start).punkte, bewerte(p, plan).punkte);
+}
+
+// Stopped while the solver works on a wedding it would spend ten minutes
+// on: the process has ended when the stop returns, nothing of it runs on,
+// and no answer comes later.
+void TestSitzplanAngriff::stoppedBoundProcessIsGoneAtOnce()
+{
+    SchrankeRechner::setProgramm(QStringLiteral(GASTWERK_CLI));
+    const Problem p = hochzeit(160, 7);
+    const Plan plan = automatisch(p, {}, {0.3, 1, -1});
+    SchrankeRechner r;
+    bool geantwortet = false;
+    QVERIFY(r.starten(p, plan, 600, [&](const Schranke &) { geantwortet = true; }));
+    QTRY_VERIFY_WITH_TIMEOUT(r.rechnet(), 60000);
+    const qint64 pid = r.pid();
+    QVERIFY(pid > 0);
+    const int pidfd = int(syscall(SYS_pidfd_open, pid_t(pid), 0));
+    QVERIFY2(pidfd >= 0, strerror(errno));
+    QVERIFY(!beendet(pidfd));
+    QElapsedTimer uhr;
+    uhr.start();
+    r.abbrechen();
+    const qint64 dauer = uhr.elapsed();
+    QVERIFY(beendet(pidfd));
+    close(pidfd);
+    QVERIFY(!r.laeuft());
+    QCOMPARE(r.pid(), qint64(0));
+    QVERIFY2(dauer < 10000, qPrintable(QString::number(dauer)));
+    QCoreApplication::processEvents();
+    QVERIFY(!geantwortet);
+}
+
+void TestSitzplanAngriff::damagedBoundTaskIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("aufgabe");
+    QTest::newRow("no heading") << QByteArray("sekunden 1\nende\n");
+    QTest::newRow("a wish to a guest not there") << QByteArray("gastwerk-schranke 1\nsekunden 1\ntisch 0 4 0\n"
+                                                               "gast 0 0 0 -1 -1 - - - - - -\nwunsch 0 5 1 3\nende\n");
+    QTest::newRow("a seat past the table") << QByteArray("gastwerk-schranke 1\nsekunden 1\ntisch 0 4 0\n"
+                                                         "gast 0 0 0 0 9 - - - - - -\nende\n");
+    QTest::newRow("no time") << QByteArray("gastwerk-schranke 1\ntisch 0 4 0\nende\n");
+    QTest::newRow("cut off") << QByteArray("gastwerk-schranke 1\nsekunden 1\ntisch 0 4 0\n");
+}
+
+// A task damaged on its way (or written by someone else) is refused with a
+// German text, before any solver starts.
+void TestSitzplanAngriff::damagedBoundTaskIsRefused()
+{
+    QFETCH(QByteArray, aufgabe);
+    QProcess p;
+    p.start(QStringLiteral(GASTWERK_CLI), {QStringLiteral("sitzplan"), QStringLiteral("schranke")});
+    QVERIFY(p.waitForStarted());
+    p.write(aufgabe);
+    p.closeWriteChannel();
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 2);
+    const QString fehler = QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2(fehler.startsWith(QStringLiteral("Die Aufgabe ist beschädigt (Zeile ")), qPrintable(fehler));
+    QCOMPARE(p.readAllStandardOutput(), QByteArray());
+}
+
 void TestSitzplanAngriff::eventDeletedWhileThePlanIsOpen()
 {
+
     QString fehler;
     PlanDaten d;
     QVERIFY(m_speicher->laden(4, d, &fehler));

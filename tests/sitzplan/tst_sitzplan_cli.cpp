@@ -12,6 +12,8 @@
 #include "test_env.h"
 
 #include <QRegularExpression>
+#include <map>
+#include <tuple>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,6 +42,8 @@ private slots:
     void changedCardsPdfHoldsExactlyTheChangedOnes();
     void reseatCommandKeepsTheSeatedAndNamesTheChanges();
     void kitchenSheetCountsMealsAndNeedsBySeat_data();
+    void placeCardsCarryTheMeal_data();
+    void placeCardsCarryTheMeal();
     void kitchenSheetCountsMealsAndNeedsBySeat();
     void kitchenSheetCountsTheGuestsWithoutASeat();
     void kitchenSheetShowsEveryAllergenAndNeedWhole();
@@ -55,6 +59,7 @@ private slots:
     void renewedOrRestoredDatabaseHoldsNoSeatOfAnotherGuest();
 
 private:
+    void antwortenAnlegen();
     // Reads on a connection of its own: the command line's data module
     // takes over the program-wide one while it runs.
     QString wert(const QString &sql)
@@ -572,24 +577,11 @@ void TestSitzplanCli::reseatCommandKeepsTheSeatedAndNamesTheChanges()
     QCOMPARE(jetzt.count(QLatin1Char('@')), 7);
 }
 
-void TestSitzplanCli::kitchenSheetCountsMealsAndNeedsBySeat_data()
+// The replies' tables as the guest model makes them: Ammann and Bühler
+// chose fish, Cavelti "Vegi", Däster meat, Frei replied without a meal.
+void TestSitzplanCli::antwortenAnlegen()
 {
-    QTest::addColumn<bool>("antworten"); // the replies' tables exist
-    QTest::newRow("with replies") << true;
-    QTest::newRow("older layout, no replies") << false;
-}
-
-// Meals chosen in the replies, allergens and dietary needs: counted per
-// table (against the database's own count) and for the whole event, each
-// guest's needs on their seat's line.
-void TestSitzplanCli::kitchenSheetCountsMealsAndNeedsBySeat()
-{
-    QFETCH(bool, antworten);
-    QCOMPARE(cli({QStringLiteral("auto"), QStringLiteral("Gartenfest"), QStringLiteral("--sekunden"), QStringLiteral("0.2")}), 0);
-    if (!antworten)
-        QVERIFY(makePreviousLayout(*m_db));
-    if (antworten) {
-        for (const char *sql : {
+    for (const char *sql : {
                  "CREATE TABLE IF NOT EXISTS `menue` (`menue_pk` mediumint(9) NOT NULL AUTO_INCREMENT PRIMARY KEY, "
                  "`fest_fk` mediumint(9) NOT NULL, `name` varchar(30) NOT NULL, UNIQUE KEY (`fest_fk`,`name`), "
                  "FOREIGN KEY (`fest_fk`) REFERENCES `stimme` (`stimme_pk`) ON DELETE CASCADE) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4",
@@ -610,8 +602,27 @@ void TestSitzplanCli::kitchenSheetCountsMealsAndNeedsBySeat()
                  "INSERT INTO person_allergen SELECT person_pk, 7 FROM person WHERE name = 'Bühler'",
                  "INSERT INTO person_allergen SELECT person_pk, 5 FROM person WHERE name = 'Egli'",
                  "UPDATE person SET ernaehrung = 'vegan' WHERE name = 'Cavelti'"})
-            QVERIFY2(m_db->exec(QString::fromUtf8(sql)), sql);
-    }
+        QVERIFY2(m_db->exec(QString::fromUtf8(sql)), sql);
+}
+
+void TestSitzplanCli::kitchenSheetCountsMealsAndNeedsBySeat_data()
+{
+    QTest::addColumn<bool>("antworten"); // the replies' tables exist
+    QTest::newRow("with replies") << true;
+    QTest::newRow("older layout, no replies") << false;
+}
+
+// Meals chosen in the replies, allergens and dietary needs: counted per
+// table (against the database's own count) and for the whole event, each
+// guest's needs on their seat's line.
+void TestSitzplanCli::kitchenSheetCountsMealsAndNeedsBySeat()
+{
+    QFETCH(bool, antworten);
+    QCOMPARE(cli({QStringLiteral("auto"), QStringLiteral("Gartenfest"), QStringLiteral("--sekunden"), QStringLiteral("0.2")}), 0);
+    if (!antworten)
+        QVERIFY(makePreviousLayout(*m_db));
+    if (antworten)
+        antwortenAnlegen();
     const QString datei = m_dir.filePath(QStringLiteral("kueche.pdf"));
     QString e;
     QCOMPARE(cli({QStringLiteral("pdf"), QStringLiteral("kueche"), QStringLiteral("Gartenfest"), QStringLiteral("-o"), datei}, &e), 0);
@@ -651,6 +662,65 @@ void TestSitzplanCli::kitchenSheetCountsMealsAndNeedsBySeat()
             QVERIFY2(darunter.contains(teil), qPrintable(darunter + QStringLiteral(" / ") + q.value(1).toString()));
     }
     QVERIFY(tische > 0);
+}
+
+void TestSitzplanCli::placeCardsCarryTheMeal_data()
+{
+    QTest::addColumn<bool>("antworten");
+    QTest::addColumn<bool>("a6");
+    QTest::newRow("with replies, 10 per A4") << true << false;
+    QTest::newRow("with replies, A6") << true << true;
+    QTest::newRow("older layout, 10 per A4") << false << false;
+    QTest::newRow("older layout, A6") << false << true;
+}
+
+// The meal chosen in the reply as a small mark on the guest's card; a
+// guest without one, or a database without replies, gets none.
+void TestSitzplanCli::placeCardsCarryTheMeal()
+{
+    QFETCH(bool, antworten);
+    QFETCH(bool, a6);
+    QCOMPARE(cli({QStringLiteral("auto"), QStringLiteral("Gartenfest"), QStringLiteral("--sekunden"), QStringLiteral("0.2")}), 0);
+    if (antworten)
+        antwortenAnlegen();
+    else
+        QVERIFY(makePreviousLayout(*m_db));
+    const QString datei = m_dir.filePath(QStringLiteral("karten.pdf"));
+    QStringList args{QStringLiteral("pdf"), QStringLiteral("tischkarten")};
+    if (a6)
+        args << QStringLiteral("--a6");
+    QString e;
+    QCOMPARE(cli(args + QStringList{QStringLiteral("Gartenfest"), QStringLiteral("-o"), datei}, &e), 0);
+    QCOMPARE(e, QString());
+    // The words of each card: one per A6 sheet; on A4 cards of 95 x 55 mm
+    // in two columns inside a margin of 10 mm.
+    std::map<std::tuple<int, int, int>, QString> karten;
+    for (const PdfWord &w : pdfWords(datei))
+        karten[{w.page, a6 ? 0 : int((w.x - 10) / 95), a6 ? 0 : int((w.y - 10) / 55)}] += w.text + QLatin1Char(' ');
+    const auto karte = [&](const QString &name) {
+        for (const auto &[wo, worte] : karten)
+            if (worte.contains(name))
+                return worte;
+        return QString();
+    };
+    QString text;
+    for (const auto &[wo, worte] : karten)
+        text += worte + QLatin1Char('\n');
+    const std::map<QString, QString> erwartet = antworten
+        ? std::map<QString, QString>{{QStringLiteral("Ammann"), QStringLiteral("Fisch")}, {QStringLiteral("Bühler"), QStringLiteral("Fisch")},
+                                     {QStringLiteral("Cavelti"), QStringLiteral("Vegi")}, {QStringLiteral("Däster"), QStringLiteral("Fleisch")}}
+        : std::map<QString, QString>{};
+    for (const QString &name : {QStringLiteral("Ammann"), QStringLiteral("Bühler"), QStringLiteral("Cavelti"),
+                                QStringLiteral("Däster"), QStringLiteral("Egli"), QStringLiteral("Frei")}) {
+        const QString k = karte(name);
+        QVERIFY2(!k.isEmpty(), qPrintable(name + QStringLiteral(" / ") + text));
+        const auto it = erwartet.find(name);
+        if (it != erwartet.end())
+            QVERIFY2(k.contains(QStringLiteral("Menü: %1").arg(it->second)), qPrintable(name + QStringLiteral(": ") + k));
+        else
+            QVERIFY2(!k.contains(QStringLiteral("Menü")), qPrintable(name + QStringLiteral(": ") + k));
+    }
+    QCOMPARE(int(text.count(QStringLiteral("Menü: "))), int(erwartet.size()));
 }
 
 // The bridal pair and a guest of honour at the head table, side by side,
