@@ -360,6 +360,7 @@ void TestGaleraKnoten::seatingPlanSavedOnTwoNodesAtOnce()
     FakeMessages messages;
     TestDatabase db;
     REQUIRE_DB(db);
+    QVERIFY(db.exec(QStringLiteral("update stimme set art_stimme = 'Verlobung' where stimme_pk = 1")));
     QVERIFY(db.exec(QStringLiteral("insert into stimme (stimme_pk, art_stimme) values (4, 'Hochzeit')")));
     const QList<int> gaeste = seatingGuests(db);
     QVERIFY(!gaeste.isEmpty());
@@ -439,6 +440,7 @@ void TestGaleraKnoten::acceptedGuestsHandedOverOnTwoNodesAtOnce()
     OnSocket node2(m_cluster.socket(2));
     TestDatabase db;
     REQUIRE_DB(db);
+    QVERIFY(db.exec(QStringLiteral("update stimme set art_stimme = 'Verlobung' where stimme_pk = 1")));
     QVERIFY(db.exec(QStringLiteral("insert into stimme (stimme_pk, art_stimme) values (4, 'Hochzeit')")));
     const int erster = insertGuest(db, QStringLiteral("Müller"), QStringLiteral("Hans"));
     const int zweiter = insertGuest(db, QStringLiteral("Meier"), QStringLiteral("Zoë"));
@@ -699,6 +701,7 @@ void TestGaleraKnoten::seatingProgramReconnectsPastANodeThatLeftTheCluster()
     FakeMessages messages;
     TestDatabase db;
     REQUIRE_DB(db);
+    QVERIFY(db.exec(QStringLiteral("update stimme set art_stimme = 'Verlobung' where stimme_pk = 1")));
     QVERIFY(db.exec(QStringLiteral("insert into stimme (stimme_pk, art_stimme) values (4, 'Hochzeit')")));
     QVERIFY(!seatingGuests(db).isEmpty());
     QString fehler;

@@ -1122,14 +1122,13 @@ void TestTeilen::clusterServerThatIsNotTheInvited()
         QCOMPARE(cli({"check"}, &out, &err), 0);
         QVERIFY2(out.contains("Rechte: SCHREIBEN"), qPrintable(out + err));
         QVERIFY(fake->connections() > before);
-        // The backup's tools get the list from the client library, which
-        // goes on only past a server that does not answer: this one ends the
-        // backup, before any login, and no file is written.
+        // The backup picks its one server the way the program connects, so
+        // it passes the stranger by as well (before any login) and is taken
+        // from the invited server.
         QVERIFY(adminExec(QString("GRANT SELECT ON mysql.proc TO '%1'@'%'").arg(invitation.user)));
         const QString backup = m_base->filePath("cluster-fremd.sql");
-        QCOMPARE(cli({"sichern", backup}, &out, &err), 1);
-        QVERIFY2(err.contains("Sicherung nicht geschrieben") && err.contains("TLS/SSL"), qPrintable(err));
-        QVERIFY(!QFile::exists(backup));
+        QCOMPARE(cli({"sichern", backup}, &out, &err), 0);
+        QVERIFY(QFile::exists(backup));
     }
     const QByteArray received = fake->received();
     QVERIFY2(!received.contains(invitation.pwd.toUtf8()), "the stranger has the password");
