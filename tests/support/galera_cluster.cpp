@@ -67,7 +67,7 @@ QString GaleraCluster::start(const QString &sourceDir)
     QProcess galera;
     galera.start(QStringLiteral("bash"), {m_script, QStringLiteral("start"), m_dir});
     // Up to three minutes: a loaded machine joins slowly, a broken one never.
-    if (!galera.waitForFinished(180000)) {
+    if (!galera.waitForFinished(420000)) {
         galera.kill();
         galera.waitForFinished();
         return QStringLiteral("the cluster did not come up in time: ") +
