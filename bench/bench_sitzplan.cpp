@@ -148,20 +148,21 @@ Problem hochzeit(int gaeste, uint64_t saat)
     return p;
 }
 
-int hochzeiten(int saaten, double grenzeSekunden)
+int hochzeiten(int saaten, double grenzeSekunden, double faktor)
 {
     std::printf("Weddings the search never saw (table wishes only: the model per table is exact)\n");
     for (const int n : {80, 120, 200}) {
         const Problem p = hochzeit(n, 1000 + uint64_t(n));
         const double zeit = rechenzeit(n);
-        const Plan lang = automatisch(p, {}, {30 * zeit, 99, -1});
+        const Plan lang = automatisch(p, {}, {faktor * zeit, 99, -1});
         const Guete gl = guete(p, lang);
         const auto t0 = std::chrono::steady_clock::now();
         const Schranke s = schranke(p, lang, grenzeSekunden);
         const double bis = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         const int64_t besteBekannt = gl.wert;
-        std::printf("%d guests at %zu tables, %zu wishes: 30x run %lld, bound %s%lld (%.1f s)\n", n, p.tische.size(),
-                    p.wuensche.size(), (long long)gl.wert, s.bekannt ? "" : "none ", (long long)s.wert, bis);
+        std::printf("%d guests at %zu tables, %zu wishes: %gx run %lld (hard broken %d), bound %s%lld (%.1f s)\n", n,
+                    p.tische.size(), p.wuensche.size(), faktor, (long long)gl.wert, gl.harteVerletzt,
+                    s.bekannt ? "" : "none ", (long long)s.wert, bis);
         double summe = 0;
         int64_t tiefste = INT64_MAX;
         for (int k = 1; k <= saaten; ++k) {
@@ -204,7 +205,8 @@ int main(int argc, char *argv[])
         return 0;
     }
     if (argc > 1 && std::strcmp(argv[1], "hochzeiten") == 0)
-        return hochzeiten(argc > 2 ? std::max(1, std::atoi(argv[2])) : 8, argc > 3 ? std::atof(argv[3]) : 60);
+        return hochzeiten(argc > 2 ? std::max(1, std::atoi(argv[2])) : 8, argc > 3 ? std::atof(argv[3]) : 60,
+                          argc > 4 ? std::atof(argv[4]) : 30);
     if (argc > 2 && std::strcmp(argv[1], "seeds") == 0) {
         const int saaten = std::max(1, std::atoi(argv[2]));
         const int erste = argc > 3 ? std::atoi(argv[3]) : 1;
