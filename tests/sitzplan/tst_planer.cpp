@@ -641,13 +641,27 @@ void TestPlaner::householdsChangeTablesWhole()
     for (int i = 0; i < 12; ++i)
         start[i] = {i / 6, i % 6};
     QCOMPARE(bewerte(p, start).punkte, 0);
-    for (uint64_t saat = 1; saat <= 4; ++saat) {
-        const Plan plan = verbessere(p, start, {0, saat, 1});
-        const Bewertung bw = bewerte(p, plan);
-        QCOMPARE(bw.harteVerletzt, 0);
-        QCOMPARE(bw.punkte, 24);
-        for (int i : {0, 1, 2, 6, 7, 8})
-            QCOMPARE(plan[i].tisch, plan[0].tisch);
+    // With a member of the family locked, the family stays and its friends
+    // come over, as many single guests going the other way.
+    for (const bool fest : {false, true}) {
+        p.gaeste[0].fest = fest;
+        const auto pruefe = [&](const Plan &plan) {
+            const Bewertung bw = bewerte(p, plan);
+            QCOMPARE(bw.harteVerletzt, 0);
+            QCOMPARE(bw.unplatziert, 0);
+            QCOMPARE(bw.punkte, 24);
+            for (int i : {0, 1, 2, 6, 7, 8})
+                QCOMPARE(plan[i].tisch, plan[0].tisch);
+            if (fest)
+                QCOMPARE(plan[0], start[0]);
+        };
+        for (uint64_t saat = 1; saat <= 4; ++saat)
+            pruefe(verbessere(p, start, {0, saat, 1}));
+        // The exact model given the two tables divides them alike.
+        const ExaktErgebnis e = loeseTische(p, start, {0, 1}, 10);
+        QVERIFY(e.geloest && e.bewiesen);
+        QCOMPARE(e.punkte, 24);
+        pruefe(e.plan);
     }
 }
 
