@@ -1496,11 +1496,12 @@ Plan Suche::lauf(const Optionen &o, Uhr::time_point ende)
     // it, keeps its moves as they were.
     m_stueckAnteil = gross ? 1 : 0;
     // Measured on the weddings of bench_sitzplan (households who must sit
-    // together at full tables, 200 guests, 8 seeds): one move in 64 that
-    // divides two tables anew, with the rounds a little hotter than
-    // before, took the lowest seed from 2.6 % to 0.3 % below the best
-    // known plan; one in 32 gained nothing more.
-    m_paarAnteil = m_tn <= 40 && !klein ? 4 : 0;
+    // together at full tables, 200 guests): six moves in 256 that divide
+    // two tables anew, with the rounds a little hotter than before, kept
+    // each of 32 seeds within 0.3 % of the best known plan, where before
+    // the lowest of 4 was 3.2 % below it; two in 256 or four left a seed
+    // in 16 about 1 % below, eight gained nothing more.
+    m_paarAnteil = m_tn <= 40 && !klein ? 6 : 0;
 
     m_beginn = Uhr::now();
     m_ende = ende;
