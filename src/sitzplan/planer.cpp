@@ -1520,8 +1520,10 @@ Plan Suche::lauf(const Optionen &o, Uhr::time_point ende)
         nachZeit ? 0 : std::max<int64_t>(1, std::min(m_schritteGesamt, grund) / runden);
     const double gesamt = std::chrono::duration<double>(ende - m_beginn).count();
     const double mehr = std::max(0.0, o.sekunden - rechenzeit(m_n));
-    const auto rundenDauer = std::chrono::duration_cast<Uhr::duration>(
-        std::chrono::duration<double>(std::max(0.0, (mehr > 0 ? gesamt - mehr : gesamt) / runden)));
+    // A run asked for more than the usual time but started late still
+    // makes rounds that cool (of 10 ms at least).
+    const double rundenSekunden = mehr > 0 ? std::max(0.01, (gesamt - mehr) / runden) : std::max(0.0, gesamt / runden);
+    const auto rundenDauer = std::chrono::duration_cast<Uhr::duration>(std::chrono::duration<double>(rundenSekunden));
     for (int runde = 0;; ++runde) {
         zumBesten();
         bool ganz;
