@@ -13,14 +13,18 @@
 //                                     search from the built start of the
 //                                     wedding and the party, moves per CPU
 //                                     second and score)
-//   bench_sitzplan hochzeiten [seeds] [bound seconds]
+//   bench_sitzplan hochzeiten [seeds] [bound seconds] [factor] [triples]
 //                                    (weddings of 80, 120 and 200 guests the
 //                                     search never saw: households that must
 //                                     sit together, weighted friendships per
 //                                     table, hard and soft apart pairs; the
 //                                     default plan of each seed against the
-//                                     best of a 30x run and the bound the
-//                                     exact model per table proves)
+//                                     best known plan: the best of a 30x run
+//                                     (or factor), that plan with every three
+//                                     tables divided anew by the exact model
+//                                     (unless triples is 0) and every seed;
+//                                     and against the bound the exact model
+//                                     per table proves)
 //   bench_sitzplan schranken [seconds] [name]
 //                                    (the bound the exact model proves for
 //                                     the default plan of the wedding, the
@@ -156,35 +160,88 @@ Problem hochzeit(int gaeste, uint64_t saat)
     return p;
 }
 
-int hochzeiten(int saaten, double grenzeSekunden)
+int hochzeiten(int saaten, double grenzeSekunden, double faktor, bool dreiTische)
 {
     std::printf("Weddings the search never saw (table wishes only: the model per table is exact)\n");
     for (const int n : {80, 120, 200}) {
         const Problem p = hochzeit(n, 1000 + uint64_t(n));
         const double zeit = rechenzeit(n);
-        const Plan lang = automatisch(p, {}, {30 * zeit, 99, -1});
+        const Plan lang = automatisch(p, {}, {faktor * zeit, 99, -1});
         const Guete gl = guete(p, lang);
         const auto t0 = std::chrono::steady_clock::now();
         const Schranke s = schranke(p, lang, grenzeSekunden);
         const double bis = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        const int64_t besteBekannt = gl.wert;
-        std::printf("%d guests at %zu tables, %zu wishes: 30x run %lld, bound %s%lld (%.1f s)\n", n, p.tische.size(),
-                    p.wuensche.size(), (long long)gl.wert, s.bekannt ? "" : "none ", (long long)s.wert, bis);
-        double summe = 0;
-        int64_t tiefste = INT64_MAX;
+        std::printf("%d guests at %zu tables, %zu wishes: %gx run %lld (hard broken %d), bound %s%lld (%.1f s)\n", n,
+                    p.tische.size(), p.wuensche.size(), faktor, (long long)gl.wert, gl.harteVerletzt,
+                    s.bekannt ? "" : "none ", (long long)s.wert, bis);
+        int64_t besteBekannt = gl.harteVerletzt ? INT64_MIN : gl.wert;
+        Plan bester = lang;
+        std::vector<Guete> guetes;
+        std::vector<double> zeiten;
         for (int k = 1; k <= saaten; ++k) {
             const auto a = std::chrono::steady_clock::now();
             const Plan plan = automatisch(p, {}, {zeit, uint64_t(k), -1});
-            const double d = std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
-            const Guete g = guete(p, plan);
+            zeiten.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count());
+            guetes.push_back(guete(p, plan));
+            if (guetes.back().harteVerletzt == 0 && guetes.back().wert > besteBekannt) {
+                besteBekannt = guetes.back().wert;
+                bester = plan;
+            }
+        }
+        // The best of them, every three tables divided anew by the exact
+        // model while one gains: a plan no division of three tables betters.
+        Plan dreier = bester;
+        int64_t dreierWert = besteBekannt;
+        int besser = 0, offen = 0, runden = 0;
+        const auto t1 = std::chrono::steady_clock::now();
+        const int tn = int(p.tische.size());
+        for (bool weiter = dreiTische; weiter && runden < 4; ++runden) {
+            weiter = false;
+            for (int a = 0; a < tn; ++a)
+                for (int b = a + 1; b < tn; ++b)
+                    for (int c = b + 1; c < tn; ++c) {
+                        const ExaktErgebnis e = loeseTische(p, dreier, {a, b, c}, 10);
+                        offen += e.geloest && !e.bewiesen;
+                        if (!e.geloest)
+                            continue;
+                        const Guete g = guete(p, e.plan);
+                        if (g.harteVerletzt == 0 && g.wert > dreierWert) {
+                            dreier = e.plan;
+                            dreierWert = g.wert;
+                            ++besser;
+                            weiter = true;
+                        }
+                    }
+        }
+        if (dreiTische)
+            std::printf("  the best of the long run and the seeds, every three tables divided anew by the exact "
+                        "model: %lld (%d times better, %d sweeps, %d not proven, %.1f s)\n",
+                        (long long)dreierWert, besser, runden, offen,
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count());
+        besteBekannt = std::max(besteBekannt, dreierWert);
+        std::printf("  best known plan: %lld\n", (long long)besteBekannt);
+        double summe = 0;
+        int64_t tiefste = INT64_MAX;
+        double langsamste = 0;
+        bool hart = true;
+        for (int k = 1; k <= saaten; ++k) {
+            const Guete &g = guetes[size_t(k - 1)];
             summe += double(g.wert);
             tiefste = std::min(tiefste, g.wert);
-            std::printf("  seed %d: %lld (%.2f %% below the 30x run, %.2f %% below the bound), hard broken %d, %.2f s\n",
+            langsamste = std::max(langsamste, zeiten[size_t(k - 1)]);
+            hart = hart && g.harteVerletzt == 0 && g.unplatziert == 0;
+            std::printf("  seed %d: %lld (%.2f %% below the best known, %.2f %% below the %gx run, %.2f %% below the "
+                        "bound), hard broken %d, %.2f s\n",
                         k, (long long)g.wert, 100.0 * double(besteBekannt - g.wert) / double(besteBekannt),
-                        s.bekannt ? 100.0 * double(s.wert - g.wert) / double(s.wert) : -1.0, g.harteVerletzt, d);
+                        100.0 * double(gl.wert - g.wert) / double(gl.wert), faktor,
+                        s.bekannt ? 100.0 * double(s.wert - g.wert) / double(s.wert) : -1.0, g.harteVerletzt,
+                        zeiten[size_t(k - 1)]);
         }
-        std::printf("  mean %.1f, lowest %lld; goal: every seed within 1 %% of the best known\n", summe / saaten,
-                    (long long)tiefste);
+        const bool ok = hart && 100.0 * double(besteBekannt - tiefste) <= double(besteBekannt) && langsamste < 2.0;
+        std::printf("  mean %.1f, lowest %lld (%.2f %% below the best known), slowest %.2f s; goal: every seed within "
+                    "1 %% of the best known in under 2 s: %s (load %.1f)\n",
+                    summe / saaten, (long long)tiefste, 100.0 * double(besteBekannt - tiefste) / double(besteBekannt),
+                    langsamste, ok ? "met" : "NOT MET", last());
     }
     return 0;
 }
@@ -243,7 +300,8 @@ int main(int argc, char *argv[])
         return 0;
     }
     if (argc > 1 && std::strcmp(argv[1], "hochzeiten") == 0)
-        return hochzeiten(argc > 2 ? std::max(1, std::atoi(argv[2])) : 8, argc > 3 ? std::atof(argv[3]) : 60);
+        return hochzeiten(argc > 2 ? std::max(1, std::atoi(argv[2])) : 8, argc > 3 ? std::atof(argv[3]) : 60,
+                          argc > 4 ? std::atof(argv[4]) : 30, argc > 5 ? std::atoi(argv[5]) != 0 : true);
     if (argc > 1 && std::strcmp(argv[1], "schranken") == 0)
         return schranken(argc > 2 ? std::atof(argv[2]) : 0, argc > 3 ? argv[3] : nullptr);
     if (argc > 2 && std::strcmp(argv[1], "seeds") == 0) {

@@ -2,6 +2,7 @@
 
 #include <coin/Cbc_C_Interface.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -266,6 +267,193 @@ ExaktErgebnis loeseExakt(const Problem &problem, const Plan &start, double sekun
         fremde += !problem.gaeste[i].ehrengast && ergebnis.plan[i].tisch >= 0 &&
                   problem.tische[ergebnis.plan[i].tisch].ehrentisch;
     ergebnis.punkte = std::llround(Cbc_getObjValue(mo.m) + konstante + fremdKosten * fremde);
+    return ergebnis;
+}
+
+ExaktErgebnis loeseTische(const Problem &problem, const Plan &plan, const std::vector<int> &tische, double sekunden)
+{
+    ExaktErgebnis ergebnis;
+    const int n = int(problem.gaeste.size());
+    const int tn = int(problem.tische.size());
+    const int k = int(tische.size());
+    if (int(plan.size()) != n || k < 2)
+        return ergebnis;
+    std::vector<int> stelle(tn, -1); // per table: its place in tische
+    for (int a = 0; a < k; ++a) {
+        if (tische[a] < 0 || tische[a] >= tn || stelle[tische[a]] >= 0)
+            return ergebnis;
+        stelle[tische[a]] = a;
+    }
+
+    // Households: guests held together by hard wishes.
+    std::vector<int> gruppe(n);
+    for (int i = 0; i < n; ++i)
+        gruppe[i] = i;
+    auto wurzel = [&](int i) {
+        while (gruppe[i] != i)
+            i = gruppe[i] = gruppe[gruppe[i]];
+        return i;
+    };
+    for (const Wunsch &w : problem.wuensche)
+        if (w.art == Art::GleicherTisch)
+            gruppe[wurzel(w.a)] = wurzel(w.b);
+    std::vector<std::vector<int>> mitglieder(n);
+    for (int i = 0; i < n; ++i)
+        mitglieder[wurzel(i)].push_back(i);
+    std::vector<int> einheit(n, -1); // per guest: its household's index among those that move
+    std::vector<int> wurzeln;
+    std::vector<int> frei(k, 0);
+    for (int a = 0; a < k; ++a)
+        frei[a] = problem.tische[tische[a]].plaetze;
+    std::vector<char> gesehen(n, 0);
+    for (int i = 0; i < n; ++i) {
+        if (plan[i].tisch < 0 || stelle[plan[i].tisch] < 0)
+            continue;
+        const int r = wurzel(i);
+        if (gesehen[r])
+            continue;
+        gesehen[r] = 1;
+        bool beweglich = true;
+        for (int h : mitglieder[r])
+            beweglich = beweglich && !problem.gaeste[h].fest && plan[h].tisch == plan[i].tisch;
+        if (!beweglich)
+            continue;
+        for (int h : mitglieder[r])
+            einheit[h] = int(wurzeln.size());
+        wurzeln.push_back(r);
+    }
+    for (int i = 0; i < n; ++i)
+        if (plan[i].tisch >= 0 && stelle[plan[i].tisch] >= 0 && einheit[i] < 0)
+            --frei[stelle[plan[i].tisch]];
+    const int m = int(wurzeln.size());
+    ergebnis.plan = plan;
+    if (m == 0) {
+        ergebnis.geloest = ergebnis.bewiesen = true;
+        ergebnis.punkte = bewerte(problem, plan).punkte;
+        return ergebnis;
+    }
+
+    Modell mo;
+    Cbc_setObjSense(mo.m, -1);
+    Cbc_setLogLevel(mo.m, 0);
+    Cbc_setMaximumSeconds(mo.m, sekunden);
+    const bool ehrentisch = std::any_of(problem.tische.begin(), problem.tische.end(),
+                                        [](const Tisch &t) { return t.ehrentisch; });
+    const double fremdKosten = double(ehrentischKosten(problem));
+    std::vector<std::vector<int>> x(m, std::vector<int>(k));
+    std::vector<double> preisVon; // per column of x: its objective
+    for (int u = 0; u < m; ++u) {
+        for (int a = 0; a < k; ++a) {
+            const Tisch &tisch = problem.tische[tische[a]];
+            double preis = 0;
+            bool verboten = false;
+            for (int h : mitglieder[wurzeln[u]]) {
+                if (ehrentisch && problem.gaeste[h].ehrengast && !tisch.ehrentisch)
+                    verboten = true;
+                if (ehrentisch && !problem.gaeste[h].ehrengast && tisch.ehrentisch)
+                    preis -= fremdKosten;
+            }
+            x[u][a] = mo.spalte(preis, 0, verboten ? 0 : 1);
+            preisVon.resize(x[u][a] + 1, 0);
+            preisVon[x[u][a]] = preis;
+        }
+        std::vector<int> cols(x[u]);
+        mo.zeile(cols, std::vector<double>(k, 1.0), 'E', 1);
+    }
+    for (int a = 0; a < k; ++a) {
+        std::vector<int> cols;
+        std::vector<double> coefs;
+        for (int u = 0; u < m; ++u) {
+            cols.push_back(x[u][a]);
+            coefs.push_back(double(mitglieder[wurzeln[u]].size()));
+        }
+        mo.zeile(cols, coefs, 'L', frei[a]);
+    }
+    for (const Wunsch &w : problem.wuensche) {
+        if (w.a == w.b || w.a >= n || w.b >= n)
+            continue;
+        const int ua = einheit[w.a], ub = einheit[w.b];
+        if (ua < 0 && ub < 0)
+            continue; // the same for every division
+        if (ua == ub)
+            continue; // one household: always at one table
+        int gewicht;
+        bool hart = false;
+        switch (w.art) {
+        case Art::GleicherTisch: continue;
+        case Art::NichtGleicherTisch: hart = true; gewicht = 0; break;
+        case Art::Nebeneinander:
+        case Art::InDerNaehe:
+        case Art::GernGleicherTisch: gewicht = w.gewicht; break;
+        case Art::LieberNichtGleicherTisch: gewicht = -w.gewicht; break;
+        case Art::NichtNebeneinander: continue;
+        }
+        if (ua >= 0 && ub >= 0) {
+            if (hart) {
+                for (int a = 0; a < k; ++a)
+                    mo.zeile({x[ua][a], x[ub][a]}, {1, 1}, 'L', 1);
+            } else if (gewicht > 0) {
+                const int y = mo.spalte(gewicht);
+                for (int a = 0; a < k; ++a)
+                    mo.zeile({y, x[ua][a], x[ub][a]}, {1, 1, -1}, 'L', 1);
+            } else if (gewicht < 0) {
+                const int y = mo.spalte(gewicht);
+                for (int a = 0; a < k; ++a)
+                    mo.zeile({y, x[ua][a], x[ub][a]}, {1, -1, -1}, 'G', -1);
+            }
+            continue;
+        }
+        // One of the two stays: what the other adds at the table it sits at.
+        const int u = ua >= 0 ? ua : ub;
+        const int bleibt = ua >= 0 ? w.b : w.a;
+        const int t = plan[bleibt].tisch;
+        if (t < 0 || stelle[t] < 0)
+            continue;
+        const int col = x[u][stelle[t]];
+        if (hart) {
+            Cbc_setColUpper(mo.m, col, 0);
+        } else {
+            preisVon[col] += gewicht;
+            Cbc_setObjCoeff(mo.m, col, preisVon[col]);
+        }
+    }
+
+    Cbc_solve(mo.m);
+    const double *loesung = Cbc_getColSolution(mo.m);
+    if (!loesung || Cbc_isProvenInfeasible(mo.m))
+        return ergebnis;
+    // Who stays keeps the seat; who comes takes the seats left free.
+    std::vector<int> ziel(m, -1);
+    for (int u = 0; u < m; ++u)
+        for (int a = 0; a < k; ++a)
+            if (loesung[x[u][a]] > 0.5)
+                ziel[u] = tische[a];
+    std::vector<std::vector<char>> belegt(k);
+    for (int a = 0; a < k; ++a)
+        belegt[a].assign(problem.tische[tische[a]].plaetze, 0);
+    std::vector<int> kommen;
+    for (int i = 0; i < n; ++i) {
+        if (plan[i].tisch < 0 || stelle[plan[i].tisch] < 0)
+            continue;
+        if (einheit[i] < 0 || ziel[einheit[i]] == plan[i].tisch)
+            belegt[stelle[plan[i].tisch]][plan[i].platz] = 1;
+        else
+            kommen.push_back(i);
+    }
+    for (int i : kommen) {
+        const int a = stelle[ziel[einheit[i]]];
+        int s = 0;
+        while (s < int(belegt[a].size()) && belegt[a][s])
+            ++s;
+        if (s == int(belegt[a].size()))
+            return ergebnis; // cannot happen: the model keeps to the seats free
+        belegt[a][s] = 1;
+        ergebnis.plan[i] = {tische[a], s};
+    }
+    const Bewertung b = bewerte(problem, ergebnis.plan);
+    ergebnis.geloest = true;
+    ergebnis.bewiesen = Cbc_isProvenOptimal(mo.m);
+    ergebnis.punkte = b.punkte;
     return ergebnis;
 }
 

@@ -1,6 +1,7 @@
 #include "sitzplan/planer.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <numeric>
@@ -578,7 +579,8 @@ private:
             m_zug.push_back({gy, y, x});
     }
 
-    void kuehle(Zufall &rng, double t0, double tEnde, int runden);
+    void kuehle(Zufall &rng, double t0, double tEnde, int64_t laenge, int64_t bisSchritt, Uhr::time_point von,
+                Uhr::duration dauer, Uhr::time_point bis);
     int64_t setzeBestens(const std::vector<int> &gaeste, int t, std::vector<Platz> &sitze);
     bool einzelZug(int i, Zufall &rng);
     bool gruppenZug(int i, int ziel, int nahe, Zufall &rng);
@@ -596,6 +598,21 @@ private:
     bool umkehrZug(int i, Zufall &rng);
     bool wertZug(int i, Zufall &rng);
     bool gruppenTausch(int i, int ziel, Zufall &rng);
+    bool paarZug(int t, int u);
+    // The table of a wish partner of i at another table, else any other.
+    int partnerTisch(int i, Zufall &rng) const
+    {
+        const auto &kanten = m_kanten[i];
+        if (!kanten.empty()) {
+            const Kante &k = kanten[rng() % kanten.size()];
+            if ((k.gewicht > 0 || k.tisch > 0) && m_plan[k.j].tisch >= 0 && m_plan[k.j].tisch != m_plan[i].tisch)
+                return m_plan[k.j].tisch;
+        }
+        return m_tn > 1 ? (m_plan[i].tisch + 1 + int(rng() % unsigned(m_tn - 1))) % m_tn : -1;
+    }
+    void feinschliff();
+    void zumBesten();
+    bool zeitUm() const;
     // A seat next to or near a partner of a wish to sit together, or none.
     Platz beiPartner(int i, Zufall &rng) const;
 
@@ -646,6 +663,13 @@ private:
     std::vector<int> m_glieder, m_ziele;
     int m_partnerAnteil = 8; // of 16 moves of a single guest, those that go near a wish partner
     int m_stueckAnteil = 0;  // of 16 moves, those of a piece of a circle
+    int m_paarAnteil = 0;    // of 256 moves, those that divide two tables anew
+    // Scratch of paarZug: the households of two tables and what they add
+    // together and beside the guests who stay.
+    std::vector<int> m_einheitVon, m_einheitGast, m_einheitAb, m_einheitGroesse;
+    std::vector<int64_t> m_paarGewicht, m_festT, m_festU, m_zugPaar;
+    std::vector<int> m_einheitMarke;
+    std::vector<char> m_seite;
 };
 
 Platz Suche::beiPartner(int i, Zufall &rng) const
@@ -1195,6 +1219,241 @@ bool Suche::gruppenTausch(int i, int ziel, Zufall &rng)
     return true;
 }
 
+
+// The households of tables t and u divided anew between the two: the best
+// of all divisions that fit, by what the wishes at table level add (a wish
+// for seats near as half its weight, the seats come later). Households of
+// every size change tables this way, a couple for two single guests or a
+// family of four for a couple and two friends, where exchanges of one or
+// two at a time each part friends first. Fills m_zug with the guests who
+// change tables, on the seats the others leave; false when no division is
+// better than the one there or the tables hold too many households to try
+// them all.
+bool Suche::paarZug(int t, int u)
+{
+    if (t == u || t < 0 || u < 0)
+        return false;
+    constexpr int meiste = 16;
+    if (int(m_einheitMarke.size()) != m_n)
+        m_einheitMarke.assign(m_n, -1);
+    m_einheitVon.clear();   // per household: its root
+    m_einheitAb.clear();    // per household: its first member in m_einheitGast
+    m_einheitGast.clear();
+    m_einheitGroesse.clear();
+    m_seite.clear();        // per household: 1 at t, 0 at u
+    int festAmT = 0, festAmU = 0;
+    bool zuViele = false;
+    for (const int tisch : {t, u})
+        for (int s = 0; s < plaetze(tisch); ++s) {
+            const int g = gastAuf(tisch, s);
+            if (g < 0)
+                continue;
+            const int r = wurzel(g);
+            if (m_einheitMarke[r] == -1) {
+                bool beweglich = true;
+                for (int h : m_mitglieder[r])
+                    beweglich = beweglich && !m_fest[h] && m_plan[h].tisch == tisch;
+                if (beweglich && int(m_einheitVon.size()) < meiste) {
+                    m_einheitMarke[r] = int(m_einheitVon.size());
+                    m_einheitVon.push_back(r);
+                    m_einheitAb.push_back(int(m_einheitGast.size()));
+                    for (int h : m_mitglieder[r])
+                        m_einheitGast.push_back(h);
+                    m_einheitGroesse.push_back(int(m_mitglieder[r].size()));
+                    m_seite.push_back(tisch == t);
+                } else {
+                    zuViele = zuViele || beweglich;
+                    m_einheitMarke[r] = -2;
+                }
+            }
+            if (m_einheitMarke[r] == -2)
+                ++(tisch == t ? festAmT : festAmU);
+        }
+    const int m = int(m_einheitVon.size());
+    m_einheitAb.push_back(int(m_einheitGast.size()));
+    const auto aufraeumen = [&] {
+        for (const int tisch : {t, u})
+            for (int s = 0; s < plaetze(tisch); ++s)
+                if (const int g = gastAuf(tisch, s); g >= 0)
+                    m_einheitMarke[wurzel(g)] = -1;
+    };
+    if (zuViele || m < 2) {
+        aufraeumen();
+        return false;
+    }
+
+    // What two households add at one table, and what each adds beside the
+    // guests who stay at t and at u.
+    m_paarGewicht.assign(size_t(m) * size_t(m), 0);
+    m_festT.assign(m, 0);
+    m_festU.assign(m, 0);
+    for (int a = 0; a < m; ++a)
+        for (int x = m_einheitAb[a]; x < m_einheitAb[a + 1]; ++x) {
+            const int g = m_einheitGast[x];
+            for (const Kante &k : m_kanten[g]) {
+                const int64_t v = k.tisch * m_hart +
+                                  (k.grenze == ganzerTisch ? k.gewicht : k.gewicht > 0 ? (k.gewicht + 1) / 2 : 0);
+                if (v == 0)
+                    continue;
+                const int b = m_einheitMarke[wurzel(k.j)];
+                if (b >= 0) {
+                    if (b != a)
+                        m_paarGewicht[size_t(a) * m + b] += v;
+                } else if (m_plan[k.j].tisch == t) {
+                    m_festT[a] += v;
+                } else if (m_plan[k.j].tisch == u) {
+                    m_festU[a] += v;
+                }
+            }
+            for (const int tisch : {t, u})
+                if (m_tisch[tisch].ehrentisch ? m_fremd[g] : m_ehrengast[g])
+                    (tisch == t ? m_festT : m_festU)[a] -= m_fremd[g] ? m_fremdKosten : m_hart;
+        }
+    const auto wertVon = [&](uint32_t maske) {
+        int64_t w = 0;
+        for (int a = 0; a < m; ++a) {
+            const bool amT = (maske >> a) & 1;
+            w += amT ? m_festT[a] : m_festU[a];
+            for (int b = a + 1; b < m; ++b)
+                if (amT == bool((maske >> b) & 1))
+                    w += m_paarGewicht[size_t(a) * m + b];
+        }
+        return w;
+    };
+    uint32_t jetzt = 0;
+    int gesamt = 0;
+    for (int a = 0; a < m; ++a) {
+        jetzt |= uint32_t(m_seite[a]) << a;
+        gesamt += m_einheitGroesse[a];
+    }
+    const int platzT = plaetze(t) - festAmT, platzU = plaetze(u) - festAmU;
+    const int64_t wertJetzt = wertVon(jetzt);
+
+    // Every division once, in Gray code order: each step moves one
+    // household, and its pull toward t (what it adds there less what at u)
+    // is kept up for all.
+    m_zugPaar.assign(m, 0);
+    int64_t w = 0;
+    for (int a = 0; a < m; ++a) {
+        w += m_festU[a];
+        for (int b = 0; b < m; ++b)
+            if (b != a) {
+                m_zugPaar[a] -= m_paarGewicht[size_t(a) * m + b];
+                if (b > a)
+                    w += m_paarGewicht[size_t(a) * m + b];
+            }
+    }
+    int amT = 0;
+    uint32_t maske = 0, beste = jetzt;
+    int64_t besterWert = wertJetzt;
+    const auto passt = [&] { return amT <= platzT && gesamt - amT <= platzU; };
+    if (passt() && w > besterWert) {
+        besterWert = w;
+        beste = maske;
+    }
+    for (uint32_t k = 1; k < (uint32_t(1) << m); ++k) {
+        const int a = std::countr_zero(k);
+        const int64_t *zeile = m_paarGewicht.data() + size_t(a) * m;
+        if ((maske >> a) & 1) {
+            w += m_festU[a] - m_festT[a] - m_zugPaar[a];
+            amT -= m_einheitGroesse[a];
+            for (int b = 0; b < m; ++b)
+                m_zugPaar[b] -= 2 * zeile[b];
+        } else {
+            w += m_festT[a] - m_festU[a] + m_zugPaar[a];
+            amT += m_einheitGroesse[a];
+            for (int b = 0; b < m; ++b)
+                m_zugPaar[b] += 2 * zeile[b];
+        }
+        maske ^= uint32_t(1) << a;
+        if (passt() && w > besterWert) {
+            besterWert = w;
+            beste = maske;
+        }
+    }
+    aufraeumen();
+    if (beste == jetzt)
+        return false;
+
+    // Who stays keeps the seat; who comes takes the seats left, household
+    // by household side by side.
+    for (const int tisch : {t, u}) {
+        const bool zielT = tisch == t;
+        m_hilf.clear();
+        for (int s = 0; s < plaetze(tisch); ++s) {
+            const int g = gastAuf(tisch, s);
+            if (g < 0)
+                m_hilf.push_back({tisch, s});
+        }
+        for (int a = 0; a < m; ++a)
+            if (bool(m_seite[a]) == zielT && bool((beste >> a) & 1) != zielT)
+                for (int x = m_einheitAb[a]; x < m_einheitAb[a + 1]; ++x)
+                    m_hilf.push_back(m_plan[m_einheitGast[x]]);
+        std::sort(m_hilf.begin(), m_hilf.end(), [](Platz x, Platz y) { return x.platz < y.platz; });
+        size_t frei = 0;
+        for (int a = 0; a < m; ++a)
+            if (bool(m_seite[a]) != zielT && bool((beste >> a) & 1) == zielT)
+                for (int x = m_einheitAb[a]; x < m_einheitAb[a + 1]; ++x) {
+                    const int g = m_einheitGast[x];
+                    m_zug.push_back({g, m_plan[g], m_hilf[frei++]});
+                }
+    }
+    return !m_zug.empty();
+}
+
+bool Suche::zeitUm() const
+{
+    if (m_abbruch && m_abbruch->load(std::memory_order_relaxed))
+        return true;
+    return m_schritteGesamt == INT64_MAX && Uhr::now() >= m_ende;
+}
+
+// Every pair of tables divided anew (paarZug) while one gains: what the
+// cooling leaves, a household at the wrong one of two tables, it seldom
+// finds in its last steps. Kept to plans of up to 40 tables, where a sweep
+// over all pairs costs a few milliseconds.
+void Suche::feinschliff()
+{
+    if (m_tn > 40)
+        return;
+    for (int runde = 0; runde < 8; ++runde) {
+        bool besser = false;
+        for (int t = 0; t < m_tn; ++t)
+            for (int u = t + 1; u < m_tn; ++u) {
+                if (m_abbruch && m_abbruch->load(std::memory_order_relaxed))
+                    return;
+                m_zug.clear();
+                if (!paarZug(t, u))
+                    continue;
+                const int64_t delta = anwenden();
+                if (delta <= 0) {
+                    zuruecknehmen();
+                    continue;
+                }
+                m_wert += delta;
+                besser = true;
+                if (m_wert > m_bester) {
+                    m_bester = m_wert;
+                    m_amBesten = true;
+                }
+            }
+        if (!besser)
+            return;
+    }
+}
+
+// Back to the best plan seen, to go on from there.
+void Suche::zumBesten()
+{
+    if (m_amBesten)
+        return;
+    for (int g : m_beweglich)
+        m_wert += entferne(g);
+    for (int g : m_beweglich)
+        m_wert += setze(g, m_best[g]);
+    m_amBesten = true;
+}
+
 Plan Suche::lauf(const Optionen &o, Uhr::time_point ende)
 {
     Zufall rng(o.saat);
@@ -1220,12 +1479,13 @@ Plan Suche::lauf(const Optionen &o, Uhr::time_point ende)
     // Measured on party-shaped problems (bench_sitzplan): small plans need
     // the heat to leave a local best; from the built start of a larger one
     // a hot search only scatters the circles again. A wedding-sized plan
-    // is heated up three times, which frees it from a poor choice of who
-    // shares a table more often than one long cooling does; a large party
-    // needs every step of one cooling, from a little hotter to a little
-    // cooler than a wedding's (of six pairs tried, the best in 9.5 s).
+    // is heated up three times, each time from the best plan so far, which
+    // frees it from a poor choice of who shares a table more often than
+    // one long cooling does; a large party needs every step of one
+    // cooling, cooler at its start than a wedding's and a little hotter
+    // at its end (of six pairs tried, the best in 9.5 s).
     const bool klein = m_n <= 40, gross = m_n > 300;
-    const double hitze = klein ? 2.0 : gross ? 0.4 : 0.25;
+    const double hitze = klein ? 2.0 : gross ? 0.4 : 0.5;
     const double t0 = std::max(1.0, hitze * mittel);
     const double tEnde = klein ? 0.05 : gross ? 0.3 : 0.2;
     const int runden = klein || gross ? 1 : 3;
@@ -1235,41 +1495,91 @@ Plan Suche::lauf(const Optionen &o, Uhr::time_point ende)
     // further. The wedding, whose plans reach the long run's score without
     // it, keeps its moves as they were.
     m_stueckAnteil = gross ? 1 : 0;
+    // Measured on the weddings of bench_sitzplan (households who must sit
+    // together at full tables, 200 guests): six moves in 256 that divide
+    // two tables anew, with the rounds a little hotter than before, kept
+    // each of 32 seeds within 0.3 % of the best known plan, where before
+    // the lowest of 4 was 3.2 % below it; two in 256 or four left a seed
+    // in 16 about 1 % below, eight gained nothing more.
+    m_paarAnteil = m_tn <= 40 && !klein ? 6 : 0;
 
     m_beginn = Uhr::now();
     m_ende = ende;
     m_abbruch = o.abbruch;
     m_schritt = 0;
     m_schritteGesamt = o.schritte < 0 ? INT64_MAX : o.schritte;
-    kuehle(rng, t0, tEnde, runden);
+    const bool nachZeit = m_schritteGesamt == INT64_MAX;
+    // Each round cools from the best plan so far and ends with every pair
+    // of tables divided anew. Up to the usual time (or moves) the rounds
+    // share it out; a longer run makes those same rounds first and goes on
+    // with more of their length, so that it never ends below the shorter
+    // one (with a number of moves exactly: the shorter run's moves are the
+    // first of the longer one's).
+    const int64_t grund = grundSchritte(m_n);
+    const int64_t rundenSchritte =
+        nachZeit ? 0 : std::max<int64_t>(1, std::min(m_schritteGesamt, grund) / runden);
+    const double gesamt = std::chrono::duration<double>(ende - m_beginn).count();
+    const double mehr = std::max(0.0, o.sekunden - rechenzeit(m_n));
+    // A run asked for more than the usual time but started late still
+    // makes rounds that cool (of 10 ms at least).
+    const double rundenSekunden = mehr > 0 ? std::max(0.01, (gesamt - mehr) / runden) : std::max(0.0, gesamt / runden);
+    const auto rundenDauer = std::chrono::duration_cast<Uhr::duration>(std::chrono::duration<double>(rundenSekunden));
+    for (int runde = 0;; ++runde) {
+        zumBesten();
+        bool ganz;
+        if (nachZeit) {
+            // The last of the usual rounds ends with the time.
+            const auto von = Uhr::now();
+            const bool letzte = runde + 1 >= runden && mehr <= 0;
+            const auto bis = letzte ? ende : std::min(ende, von + rundenDauer);
+            kuehle(rng, t0, tEnde, 0, 0, von, letzte ? ende - von : rundenDauer, bis);
+            ganz = !(m_abbruch && m_abbruch->load(std::memory_order_relaxed)) && (bis < ende || letzte);
+        } else {
+            const int64_t von = m_schritt, bis = std::min(m_schritteGesamt, von + rundenSchritte);
+            kuehle(rng, t0, tEnde, rundenSchritte, bis, {}, {}, {});
+            ganz = m_schritt >= von + rundenSchritte && !(m_abbruch && m_abbruch->load(std::memory_order_relaxed));
+        }
+        if (!ganz)
+            break;
+        feinschliff();
+        if (zeitUm() || m_schritt >= m_schritteGesamt)
+            break;
+    }
     if (m_amBesten)
         m_best = m_plan;
     return m_best;
 }
 
-// Anneals from t0 to tEnde, runden times over the moves or the time given.
+// Anneals from t0 to tEnde over laenge moves, or over the time dauer from
+// von; stops at the move bisSchritt or at the time bis. A round cut short
+// cools as the whole round would, so that its moves are those of the
+// round's beginning.
 // A third of the guests moved are drawn from the wishes not met yet: late
 // in the search most guests sit well, and a guest drawn at random mostly
 // has nothing to gain.
-void Suche::kuehle(Zufall &rng, double t0, double tEnde, int runden)
+void Suche::kuehle(Zufall &rng, double t0, double tEnde, int64_t laenge, int64_t bisSchritt, Uhr::time_point von,
+                   Uhr::duration dauerGanz, Uhr::time_point bis)
 {
     const bool nachZeit = m_schritteGesamt == INT64_MAX;
-    const double dauer = std::chrono::duration<double>(m_ende - m_beginn).count();
+    const double dauer = std::chrono::duration<double>(dauerGanz).count();
+    const int64_t erster = m_schritt;
+    if (nachZeit)
+        bisSchritt = INT64_MAX;
     double temperatur = t0;
-    for (; m_schritt < m_schritteGesamt; ++m_schritt) {
-        if ((m_schritt & 31) == 0) {
+    for (; m_schritt < bisSchritt; ++m_schritt) {
+        if (((m_schritt - erster) & 31) == 0) {
             double anteil;
             if (nachZeit) {
                 const auto jetzt = Uhr::now();
-                if (jetzt >= m_ende || (m_abbruch && m_abbruch->load(std::memory_order_relaxed)))
+                if (jetzt >= bis || (m_abbruch && m_abbruch->load(std::memory_order_relaxed)))
                     break;
-                anteil = dauer > 0 ? std::chrono::duration<double>(jetzt - m_beginn).count() / dauer : 1.0;
+                anteil = dauer > 0 ? std::chrono::duration<double>(jetzt - von).count() / dauer : 1.0;
             } else {
-                anteil = double(m_schritt) / double(m_schritteGesamt);
+                if (m_abbruch && m_abbruch->load(std::memory_order_relaxed))
+                    break;
+                anteil = double(m_schritt - erster) / double(std::max<int64_t>(1, laenge));
             }
-            const double r = std::min(anteil, 0.999999) * runden;
-            const int runde = int(r);
-            temperatur = t0 * std::pow(tEnde / t0, r - runde);
+            temperatur = t0 * std::pow(tEnde / t0, std::min(anteil, 0.999999));
         }
         int i = m_beweglich[rng() % m_beweglich.size()];
         if (int(rng() % 16) < 6 && !m_wunschListe.empty()) {
@@ -1295,7 +1605,9 @@ void Suche::kuehle(Zufall &rng, double t0, double tEnde, int runden)
         m_zug.clear();
         const unsigned art = unsigned(rng() % 16);
         bool zug;
-        if (m_stueckAnteil && int(rng() % 16) < m_stueckAnteil)
+        if (m_paarAnteil && int(rng() % 256) < m_paarAnteil)
+            zug = paarZug(m_plan[i].tisch, partnerTisch(i, rng));
+        else if (m_stueckAnteil && int(rng() % 16) < m_stueckAnteil)
             zug = stueckZug(i, rng);
         else if (art < 2)
             zug = blockZug(i, rng);
@@ -1511,6 +1823,12 @@ int64_t ehrentischKosten(const Problem &problem)
     for (int g : e.wertGewicht)
         summe += int64_t(std::abs(g)) * n * 16;
     return summe;
+}
+
+int64_t grundSchritte(int gaeste)
+{
+    // About what a wedding's search makes in the usual time.
+    return int64_t(2500) * std::max(1, gaeste);
 }
 
 double rechenzeit(int gaeste)

@@ -131,6 +131,11 @@ Plan verbessere(const Problem &problem, const Plan &start, const Optionen &optio
 // other seat is left. The search and the exact model count it alike.
 int64_t ehrentischKosten(const Problem &problem);
 
+// The moves that stand for the usual time when the search is given a number
+// of moves: from so many up, a run of more moves never ends below one of
+// fewer (it makes the same moves first and keeps the best plan).
+int64_t grundSchritte(int gaeste);
+
 // The time the automatic plan takes for so many guests, as the seating
 // window and the command line give it: with reading and storing the plan
 // the command stays under 2 s for a wedding and under 10 s for a large party.

@@ -39,6 +39,9 @@ private slots:
     void stoppedBoundEndsSoon();
     void reseatingMovesFewGuests_data();
     void reseatingMovesFewGuests();
+    void householdsChangeTablesWhole();
+    void longerRunNeverEndsBelowAShorterOne_data();
+    void longerRunNeverEndsBelowAShorterOne();
 };
 
 namespace {
@@ -72,6 +75,39 @@ Problem zufallsProblem(uint64_t saat, int gaeste, int tische, int plaetze, int w
             w.art = hart ? Art(art) : std::array{Art::Nebeneinander, Art::InDerNaehe, Art::NichtNebeneinander}[art];
         w.gewicht = 1 + int(rng() % 9);
         p.wuensche.push_back(w);
+    }
+    return p;
+}
+
+// A wedding as couples describe it: households of one to four who must sit
+// together, friends at table level with a weight, a few who must not and a
+// few who would rather not share a table; a table to spare.
+Problem hochzeit(uint64_t saat, int gaeste, int plaetze)
+{
+    std::mt19937_64 rng(saat);
+    Problem p;
+    for (int t = 0; t < gaeste / plaetze + 1; ++t)
+        p.tische.push_back({QString::number(t + 1), Form::Rund, plaetze, false});
+    std::vector<int> haushalt;
+    while (int(p.gaeste.size()) < gaeste) {
+        const int erster = int(p.gaeste.size());
+        const int groesse = std::min<int>(gaeste - erster, 1 + int(rng() % 4));
+        for (int k = 0; k < groesse; ++k) {
+            p.gaeste.push_back({QStringLiteral("G%1").arg(p.gaeste.size())});
+            haushalt.push_back(erster);
+            if (k > 0)
+                p.wuensche.push_back({erster, erster + k, Art::GleicherTisch, 1});
+        }
+    }
+    for (int i = 0; i < gaeste; ++i) {
+        const int j = std::clamp(i + int(rng() % 21) - 10, 0, gaeste - 1);
+        if (haushalt[j] != haushalt[i])
+            p.wuensche.push_back({i, j, Art::GernGleicherTisch, 1 + int(rng() % 5)});
+    }
+    for (int k = 0; k < gaeste / 8; ++k) {
+        const int a = int(rng() % gaeste), b = int(rng() % gaeste);
+        if (haushalt[a] != haushalt[b])
+            p.wuensche.push_back({a, b, k % 2 ? Art::LieberNichtGleicherTisch : Art::NichtGleicherTisch, 3});
     }
     return p;
 }
@@ -646,6 +682,94 @@ void TestPlaner::reseatingMovesFewGuests()
     // move to gain, and the plan scores at least as much.
     const Plan frei = neuSetzen(q, start, {1.0, 2, -1}, 0);
     QVERIFY(bewerte(q, frei).punkte >= b.punkte);
+}
+
+// Two full tables of six: a family of three and three single guests at the
+// first whose friends all sit at the second, where three single guests'
+// friends sit at the first. No move of one guest gains, and no household
+// of three finds one of its size to change places with; the best plan
+// takes the family and three single guests across at once. The search
+// given a single move, and its sweep over the tables after it, finds it.
+void TestPlaner::householdsChangeTablesWhole()
+{
+    Problem p;
+    for (int i = 0; i < 12; ++i)
+        p.gaeste.push_back({QStringLiteral("G%1").arg(i)});
+    p.tische = {{QStringLiteral("1"), Form::Rund, 6, false}, {QStringLiteral("2"), Form::Rund, 6, false}};
+    p.wuensche = {{0, 1, Art::GleicherTisch, 1}, {0, 2, Art::GleicherTisch, 1}};
+    for (int k = 0; k < 3; ++k) {
+        p.wuensche.push_back({k, 6 + k, Art::GernGleicherTisch, 4});
+        p.wuensche.push_back({3 + k, 9 + k, Art::GernGleicherTisch, 4});
+    }
+    // 9, whose friend sits with the family now, must not sit with the
+    // family: the division that gains most keeps that too.
+    p.wuensche.push_back({9, 1, Art::NichtGleicherTisch, 1});
+    Plan start(12);
+    for (int i = 0; i < 12; ++i)
+        start[i] = {i / 6, i % 6};
+    QCOMPARE(bewerte(p, start).punkte, 0);
+    // With a member of the family locked, the family stays and its friends
+    // come over, as many single guests going the other way.
+    for (const bool fest : {false, true}) {
+        p.gaeste[0].fest = fest;
+        const auto pruefe = [&](const Plan &plan) {
+            const Bewertung bw = bewerte(p, plan);
+            QCOMPARE(bw.harteVerletzt, 0);
+            QCOMPARE(bw.unplatziert, 0);
+            QCOMPARE(bw.punkte, 24);
+            for (int i : {0, 1, 2, 6, 7, 8})
+                QCOMPARE(plan[i].tisch, plan[0].tisch);
+            if (fest)
+                QCOMPARE(plan[0], start[0]);
+        };
+        for (uint64_t saat = 1; saat <= 4; ++saat)
+            pruefe(verbessere(p, start, {0, saat, 1}));
+        // The exact model given the two tables divides them alike.
+        const ExaktErgebnis e = loeseTische(p, start, {0, 1}, 10);
+        QVERIFY(e.geloest && e.bewiesen);
+        QCOMPARE(e.punkte, 24);
+        pruefe(e.plan);
+    }
+}
+
+void TestPlaner::longerRunNeverEndsBelowAShorterOne_data()
+{
+    QTest::addColumn<int>("gaeste");
+    QTest::addColumn<int>("plaetze");
+    QTest::addColumn<uint64_t>("saat");
+    QTest::newRow("36 guests, one cooling") << 36 << 6 << uint64_t(11);
+    QTest::newRow("64 guests, a wedding's rounds") << 64 << 8 << uint64_t(12);
+    QTest::newRow("96 guests, a wedding's rounds") << 96 << 8 << uint64_t(13);
+}
+
+// Counted in moves, from the moves that stand for the usual time up: the
+// longer run makes the shorter one's moves first and keeps the best, so it
+// ends at least as high, whether it stops within a round or after more of
+// them, and the same run twice ends alike.
+void TestPlaner::longerRunNeverEndsBelowAShorterOne()
+{
+    QFETCH(int, gaeste);
+    QFETCH(int, plaetze);
+    QFETCH(uint64_t, saat);
+    const Problem p = hochzeit(saat, gaeste, plaetze);
+    const int64_t grund = grundSchritte(gaeste);
+    for (uint64_t lauf = 1; lauf <= 3; ++lauf) {
+        int64_t vorher = INT64_MIN;
+        for (const int64_t schritte : {grund, grund + grund / 5, 2 * grund, 3 * grund + grund / 3, 6 * grund}) {
+            const Plan plan = automatisch(p, {}, {0, lauf, schritte});
+            const Bewertung bw = bewerte(p, plan);
+            QCOMPARE(bw.harteVerletzt, 0);
+            QCOMPARE(bw.unplatziert, 0);
+            QVERIFY2(bw.punkte >= vorher, qPrintable(QStringLiteral("seed %1: %2 moves %3, fewer %4")
+                                                         .arg(lauf)
+                                                         .arg(schritte)
+                                                         .arg(bw.punkte)
+                                                         .arg(vorher)));
+            vorher = bw.punkte;
+            if (schritte == 2 * grund)
+                QCOMPARE(automatisch(p, {}, {0, lauf, schritte}), plan);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPlaner)
