@@ -53,8 +53,11 @@ void sitzungEinrichten(const QSqlDatabase &db);
 // server: the first that answers and, on a cluster, belongs to it (not
 // left, see ausserhalbDesClusters) takes the session. When none does, the
 // client library's own attempt at the whole list gives the error. A single
-// "host:port" is reached on that port the same way.
+// "host:port" is reached on that port the same way. Each server of a list
+// has antwortFrist seconds to connect and greet, unless the connection
+// names a time of its own.
 bool oeffnen(QSqlDatabase &db);
+constexpr int antwortFrist = 10;
 
 // The server's number for a server that has left its cluster: it is up
 // but takes no statements ("WSREP has not yet prepared node for
