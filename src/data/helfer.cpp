@@ -751,13 +751,28 @@ bool lesen(const QString &file, Invitation *invitation, QString *error)
     const QStringList servers = read.server.split(QLatin1Char(','));
     const bool named = std::all_of(servers.begin(), servers.end(),
                                    [](const QString &s) { return serverName.match(s.trimmed()).hasMatch(); });
-    if (!named || read.port <= 0 || read.port > 65535 || read.name.isEmpty() ||
+    // Each entry as the connection dialog takes it (a port from 1 to 65535),
+    // and no server twice, also not once with the invitation's port and
+    // once without it.
+    const std::optional<QString> liste = named ? db_ini::serverListe(read.server, nullptr) : std::nullopt;
+    bool einmal = liste.has_value();
+    if (liste) {
+        QStringList gesehen;
+        for (const QString &server : db_ini::serverEintraege(*liste)) {
+            const QString mitPort = server.count(QLatin1Char(':')) == 1
+                                        ? server.toLower()
+                                        : server.toLower() + QLatin1Char(':') + QString::number(read.port);
+            einmal = einmal && !gesehen.contains(mitPort);
+            gesehen << mitPort;
+        }
+    }
+    if (!named || !einmal || read.port <= 0 || read.port > 65535 || read.name.isEmpty() ||
         read.user.isEmpty() ||
         !read.ca.contains("BEGIN CERTIFICATE")) {
         *error = QStringLiteral("%1 ist keine vollständige Gastwerk-Einladung. Bitten Sie um eine neue.").arg(file);
         return false;
     }
-    read.server = db_ini::serverEintraege(read.server).join(QLatin1Char(','));
+    read.server = *liste;
     *invitation = read;
     return true;
 }
