@@ -633,6 +633,23 @@ bool einladenInDatei(const QString &folder, const QString &schema, const QString
             return false;
     }
     const std::optional<sharing::Address> shared = sharing::current(folder);
+    // The shared address comes first in the invitation; named again in the
+    // list (with its port or without) it would be tried twice, and the
+    // helper's program refuses a list that names a server twice.
+    if (shared && others) {
+        for (const QString &server : db_ini::serverEintraege(*others)) {
+            const QString host = server.count(QLatin1Char(':')) == 1 ? server.section(QLatin1Char(':'), 0, 0) : server;
+            const int port =
+                server.count(QLatin1Char(':')) == 1 ? server.section(QLatin1Char(':'), 1).toInt() : shared->port;
+            if (host.compare(shared->address, Qt::CaseInsensitive) == 0 && port == shared->port) {
+                *error = QStringLiteral("„%1“ ist der Server dieser Datenbank selbst; die Einladung nennt ihn "
+                                        "schon an erster Stelle. Geben Sie unter den weiteren Servern nur die "
+                                        "anderen an.")
+                             .arg(server);
+                return false;
+            }
+        }
+    }
     // Shared but stopped (after a reboot): started as the program would.
     if (shared && !private_server::isRunning(folder)) {
         private_server::Options options;

@@ -1013,6 +1013,19 @@ void TestTeilen::clusterInvitationNamesEveryServer()
     QVERIFY2(err.contains("muss eine Zahl von 1 bis 65535 sein"), qPrintable(err));
     QVERIFY(!QFile::exists(file));
     QCOMPARE(adminValue("SELECT count(*) FROM mysql.user WHERE User = 'Cluster_Eins'"), "0");
+    // The owner's own server once more, as it is or with its port: refused
+    // before an account is made.
+    for (const QString &again : QStringList{m_address, m_address + ":" + QString::number(m_port),
+                                 other + "," + m_address + ":" + QString::number(m_port)}) {
+        err.clear();
+        QCOMPARE(cli({"einladen", "Cluster Eins", "--recht", "LESEN", "-o", file, "--ordner", folder("a"), "--db",
+                      schema, "--weitere-server", again},
+                     &out, &err),
+                 1);
+        QVERIFY2(err.contains("ist der Server dieser Datenbank selbst"), qPrintable(again + ": " + err));
+        QVERIFY(!QFile::exists(file));
+        QCOMPARE(adminValue("SELECT count(*) FROM mysql.user WHERE User = 'Cluster_Eins'"), "0");
+    }
 
     const QString list = QStringLiteral("%1,%2:%3").arg(m_address, other).arg(otherPort);
     QCOMPARE(cli({"einladen", "Cluster Eins", "--recht", "LESEN", "-o", file, "--ordner", folder("a"), "--db", schema,
