@@ -202,10 +202,10 @@ std::optional<QString> serverListe(const QString &typed, QString *error)
     QStringList entries;
     QStringList seen;
     for (const QString &raw : typed.split(QLatin1Char(','))) {
-        const QString entry = raw.trimmed();
-        if (entry.isEmpty())
+        if (raw.trimmed().isEmpty())
             return refuse(QStringLiteral("In der Liste der Server ist ein Eintrag leer. Mehrere Server werden mit "
                                          "je einem Komma getrennt, etwa: db1.example.org, db2.example.org:3307"));
+        QString entry = raw.trimmed();
         const QRegularExpressionMatch m = named.match(entry);
         if (!m.hasMatch() && !ipv6.match(entry).hasMatch())
             return refuse(QStringLiteral("„%1“ ist kein Server. Ein Server ist ein Name oder eine Adresse "
@@ -213,11 +213,16 @@ std::optional<QString> serverListe(const QString &typed, QString *error)
                                          "wenn er nicht den üblichen Port 3306 hat.")
                               .arg(entry));
         if (m.hasMatch() && m.capturedStart(2) >= 0) {
-            bool number = false;
-            const int port = m.captured(2).toInt(&number);
-            if (!number || port < 1 || port > 65535 || m.captured(2).contains(QLatin1Char('+')))
+            // Digits only: a number reader would also pass blanks, signs
+            // and other scripts' digits, which no connection reads as a port.
+            static const QRegularExpression digits(QStringLiteral("^[0-9]{1,10}$"));
+            const int port = digits.match(m.captured(2)).hasMatch() ? m.captured(2).toInt() : 0;
+            if (port < 1 || port > 65535)
                 return refuse(QStringLiteral("Der Port in „%1“ muss eine Zahl von 1 bis 65535 sein.")
                                   .arg(entry));
+            // Kept as the number it is, so that it is the same entry however
+            // it was typed.
+            entry = m.captured(1) + QLatin1Char(':') + QString::number(port);
         }
         if (seen.contains(entry.toLower()))
             return refuse(QStringLiteral("„%1“ steht zweimal in der Liste der Server.").arg(entry));
