@@ -197,7 +197,10 @@ bool oeffnen(QSqlDatabase &db)
     // The settings stay as given: the next opening tries the list again.
     db.setHostName(gegeben);
     db.setPort(port);
-    offen = offen || db.open();
+    // A single "host:port" is no list to the client library, which would
+    // look for a machine of that name: its own attempt's error stands.
+    if (liste.contains(QLatin1Char(',')))
+        offen = offen || db.open();
     db.setConnectOptions(optionenGegeben);
     return offen;
 }

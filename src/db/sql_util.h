@@ -53,7 +53,8 @@ void sitzungEinrichten(const QSqlDatabase &db);
 // server: the first that answers and, on a cluster, belongs to it (not
 // left, see ausserhalbDesClusters) takes the session. When none does, the
 // client library's own attempt at the whole list gives the error. A single
-// "host:port" is reached on that port the same way. Each server of a list
+// "host:port" is reached on that port the same way, and gives its own
+// error. Each server of a list
 // has antwortFrist seconds to connect and greet, unless the connection
 // names a time of its own.
 bool oeffnen(QSqlDatabase &db);

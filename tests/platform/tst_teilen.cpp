@@ -1171,6 +1171,18 @@ void TestTeilen::clusterServerThatIsNotTheInvited()
         QCOMPARE(cli({"check"}, &out, &err), 0);
         QVERIFY2(out.contains("Rechte: SCHREIBEN"), qPrintable(out + err));
         QVERIFY(fake->connections() > before);
+        // The stranger's entry named on its own, as one would to reach one
+        // node of the cluster: still an invited server, TLS and its
+        // certificate checked before any login.
+        const QString single = m_base->filePath("einzeln.sql");
+        for (const QStringList &command : {QStringList{"check"}, QStringList{"sichern", single}}) {
+            const int earlier = fake->connections();
+            err.clear();
+            QCOMPARE(cli(QStringList{"--server", strangerEntry} + command, &out, &err), 1);
+            QVERIFY2(err.contains(message), qPrintable(command.join(' ') + ": " + err));
+            QVERIFY(fake->connections() > earlier);
+            QVERIFY(!QFile::exists(single));
+        }
         // The backup's tools get the list from the client library, which
         // goes on only past a server that does not answer: this one ends the
         // backup, before any login, and no file is written.
