@@ -650,6 +650,10 @@ bool einladenInDatei(const QString &folder, const QString &schema, const QString
             }
         }
     }
+    // The whole list as the helper's program will read it (no more servers
+    // than a list may name).
+    if (shared && others && !db_ini::serverListe(shared->address + QLatin1Char(',') + *others, error))
+        return false;
     // Shared but stopped (after a reboot): started as the program would.
     if (shared && !private_server::isRunning(folder)) {
         private_server::Options options;

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <QStringList>
 
 #include <stdexcept>
@@ -199,9 +200,16 @@ std::optional<QString> serverListe(const QString &typed, QString *error)
     // (its colons leave no room for a port).
     static const QRegularExpression named(QStringLiteral("^([A-Za-z0-9._-]+)(?::([^:]*))?$"));
     static const QRegularExpression ipv6(QStringLiteral("^[0-9A-Fa-f:.]*:[0-9A-Fa-f:.]*:[0-9A-Fa-f:.]*(%[A-Za-z0-9_.-]+)?$"));
+    const QStringList typedEntries = typed.split(QLatin1Char(','));
+    // A cluster has a handful of servers; a list of thousands (from an
+    // invitation made to harm) would have each of them tried in turn.
+    if (typedEntries.size() > hoechstensServer)
+        return refuse(QStringLiteral("Die Liste nennt %1 Server, höchstens %2 sind möglich.")
+                          .arg(typedEntries.size())
+                          .arg(hoechstensServer));
     QStringList entries;
-    QStringList seen;
-    for (const QString &raw : typed.split(QLatin1Char(','))) {
+    QSet<QString> seen;
+    for (const QString &raw : typedEntries) {
         if (raw.trimmed().isEmpty())
             return refuse(QStringLiteral("In der Liste der Server ist ein Eintrag leer. Mehrere Server werden mit "
                                          "je einem Komma getrennt, etwa: db1.example.org, db2.example.org:3307"));
@@ -226,7 +234,7 @@ std::optional<QString> serverListe(const QString &typed, QString *error)
         }
         if (seen.contains(entry.toLower()))
             return refuse(QStringLiteral("„%1“ steht zweimal in der Liste der Server.").arg(entry));
-        seen << entry.toLower();
+        seen.insert(entry.toLower());
         entries << entry;
     }
     return entries.join(QLatin1Char(','));

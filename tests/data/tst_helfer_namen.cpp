@@ -1,6 +1,7 @@
 // The names people give their helpers, made into account names, and the
 // invitation's file name.
 #include "data/helfer.h"
+#include "db/db_ini.h"
 #include "platform/sharing.h"
 
 #include <QFile>
@@ -136,6 +137,11 @@ void TestHelferNamen::invitationFilesOnDisk_data()
     QTest::newRow("twice, in capitals") << QByteArray("db2.fritz.box,DB2.fritz.box") << "";
     QTest::newRow("look-alike letter") << QByteArray("192.168.1.20,db2.fritz.b\xd0\xbe" "x") << "";
     QTest::newRow("the same name, another port") << QByteArray("db2:3307,db2:3308") << "db2:3307,db2:3308";
+    QByteArray many = "192.168.1.20";
+    for (int i = 1; i < db_ini::hoechstensServer; ++i)
+        many += ",db" + QByteArray::number(i);
+    QTest::newRow("as many servers as may be") << many << QString::fromLatin1(many);
+    QTest::newRow("one server too many") << many + ",db99" << "";
 }
 
 void TestHelferNamen::invitationFilesOnDisk()

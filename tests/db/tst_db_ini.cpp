@@ -289,6 +289,11 @@ void TestDbIni::serverListe_data()
     QTest::newRow("newline between") << "db1\ndb2" << "" << "ist kein Server";
     QTest::newRow("tab and newline around") << "\tdb1 ,\n db2\t" << "db1,db2" << "";
     QTest::newRow("option after a blank") << "db1 --ssl-verify-server-cert=0" << "" << "ist kein Server";
+    QStringList many;
+    for (int i = 1; i <= db_ini::hoechstensServer + 1; ++i)
+        many << QStringLiteral("db%1").arg(i);
+    QTest::newRow("as many as may be") << many.mid(1).join(',') << many.mid(1).join(',') << "";
+    QTest::newRow("one too many") << many.join(',') << "" << "Die Liste nennt 33 Server, höchstens 32 sind möglich.";
 }
 
 void TestDbIni::serverListe()
