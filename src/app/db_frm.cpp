@@ -20,6 +20,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -248,8 +249,13 @@ bool runDialog(QWidget *parent, const std::function<void(int)> &show_help, bool 
         entered.name = dialog.edt_schema->text();
         // OK closes only with a list that passes (checked there).
         entered.server = db_ini::serverListe(dialog.edt_server->text(), nullptr).value_or(dialog.edt_server->text());
-        if (entered.server.compare(db_ini::serverEintraege(dialog.tls_server).join(QLatin1Char(',')),
-                                   Qt::CaseInsensitive) == 0) {
+        // The invited servers, all or some of them, in any order: still
+        // reached only with the invitation's TLS.
+        const QStringList invited = db_ini::serverEintraege(dialog.tls_server);
+        const QStringList chosen = db_ini::serverEintraege(entered.server);
+        if (!chosen.isEmpty() && std::all_of(chosen.begin(), chosen.end(), [&invited](const QString &server) {
+                return invited.contains(server, Qt::CaseInsensitive);
+            })) {
             entered.port = dialog.tls_port;
             entered.ca = dialog.tls_ca;
         }

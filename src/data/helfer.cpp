@@ -633,6 +633,27 @@ bool einladenInDatei(const QString &folder, const QString &schema, const QString
             return false;
     }
     const std::optional<sharing::Address> shared = sharing::current(folder);
+    // The shared address comes first in the invitation; named again in the
+    // list (with its port or without) it would be tried twice, and the
+    // helper's program refuses a list that names a server twice.
+    if (shared && others) {
+        for (const QString &server : db_ini::serverEintraege(*others)) {
+            const QString host = server.count(QLatin1Char(':')) == 1 ? server.section(QLatin1Char(':'), 0, 0) : server;
+            const int port =
+                server.count(QLatin1Char(':')) == 1 ? server.section(QLatin1Char(':'), 1).toInt() : shared->port;
+            if (host.compare(shared->address, Qt::CaseInsensitive) == 0 && port == shared->port) {
+                *error = QStringLiteral("„%1“ ist der Server dieser Datenbank selbst; die Einladung nennt ihn "
+                                        "schon an erster Stelle. Geben Sie unter den weiteren Servern nur die "
+                                        "anderen an.")
+                             .arg(server);
+                return false;
+            }
+        }
+    }
+    // The whole list as the helper's program will read it (no more servers
+    // than a list may name).
+    if (shared && others && !db_ini::serverListe(shared->address + QLatin1Char(',') + *others, error))
+        return false;
     // Shared but stopped (after a reboot): started as the program would.
     if (shared && !private_server::isRunning(folder)) {
         private_server::Options options;
@@ -751,13 +772,28 @@ bool lesen(const QString &file, Invitation *invitation, QString *error)
     const QStringList servers = read.server.split(QLatin1Char(','));
     const bool named = std::all_of(servers.begin(), servers.end(),
                                    [](const QString &s) { return serverName.match(s.trimmed()).hasMatch(); });
-    if (!named || read.port <= 0 || read.port > 65535 || read.name.isEmpty() ||
+    // Each entry as the connection dialog takes it (a port from 1 to 65535),
+    // and no server twice, also not once with the invitation's port and
+    // once without it.
+    const std::optional<QString> liste = named ? db_ini::serverListe(read.server, nullptr) : std::nullopt;
+    bool einmal = liste.has_value();
+    if (liste) {
+        QStringList gesehen;
+        for (const QString &server : db_ini::serverEintraege(*liste)) {
+            const QString mitPort = server.count(QLatin1Char(':')) == 1
+                                        ? server.toLower()
+                                        : server.toLower() + QLatin1Char(':') + QString::number(read.port);
+            einmal = einmal && !gesehen.contains(mitPort);
+            gesehen << mitPort;
+        }
+    }
+    if (!named || !einmal || read.port <= 0 || read.port > 65535 || read.name.isEmpty() ||
         read.user.isEmpty() ||
         !read.ca.contains("BEGIN CERTIFICATE")) {
         *error = QStringLiteral("%1 ist keine vollständige Gastwerk-Einladung. Bitten Sie um eine neue.").arg(file);
         return false;
     }
-    read.server = db_ini::serverEintraege(read.server).join(QLatin1Char(','));
+    read.server = *liste;
     *invitation = read;
     return true;
 }

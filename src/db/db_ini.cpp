@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <QStringList>
 
 #include <stdexcept>
@@ -199,13 +200,20 @@ std::optional<QString> serverListe(const QString &typed, QString *error)
     // (its colons leave no room for a port).
     static const QRegularExpression named(QStringLiteral("^([A-Za-z0-9._-]+)(?::([^:]*))?$"));
     static const QRegularExpression ipv6(QStringLiteral("^[0-9A-Fa-f:.]*:[0-9A-Fa-f:.]*:[0-9A-Fa-f:.]*(%[A-Za-z0-9_.-]+)?$"));
+    const QStringList typedEntries = typed.split(QLatin1Char(','));
+    // A cluster has a handful of servers; a list of thousands (from an
+    // invitation made to harm) would have each of them tried in turn.
+    if (typedEntries.size() > hoechstensServer)
+        return refuse(QStringLiteral("Die Liste nennt %1 Server, höchstens %2 sind möglich.")
+                          .arg(typedEntries.size())
+                          .arg(hoechstensServer));
     QStringList entries;
-    QStringList seen;
-    for (const QString &raw : typed.split(QLatin1Char(','))) {
-        const QString entry = raw.trimmed();
-        if (entry.isEmpty())
+    QSet<QString> seen;
+    for (const QString &raw : typedEntries) {
+        if (raw.trimmed().isEmpty())
             return refuse(QStringLiteral("In der Liste der Server ist ein Eintrag leer. Mehrere Server werden mit "
                                          "je einem Komma getrennt, etwa: db1.example.org, db2.example.org:3307"));
+        QString entry = raw.trimmed();
         const QRegularExpressionMatch m = named.match(entry);
         if (!m.hasMatch() && !ipv6.match(entry).hasMatch())
             return refuse(QStringLiteral("„%1“ ist kein Server. Ein Server ist ein Name oder eine Adresse "
@@ -213,15 +221,20 @@ std::optional<QString> serverListe(const QString &typed, QString *error)
                                          "wenn er nicht den üblichen Port 3306 hat.")
                               .arg(entry));
         if (m.hasMatch() && m.capturedStart(2) >= 0) {
-            bool number = false;
-            const int port = m.captured(2).toInt(&number);
-            if (!number || port < 1 || port > 65535 || m.captured(2).contains(QLatin1Char('+')))
+            // Digits only: a number reader would also pass blanks, signs
+            // and other scripts' digits, which no connection reads as a port.
+            static const QRegularExpression digits(QStringLiteral("^[0-9]{1,10}$"));
+            const int port = digits.match(m.captured(2)).hasMatch() ? m.captured(2).toInt() : 0;
+            if (port < 1 || port > 65535)
                 return refuse(QStringLiteral("Der Port in „%1“ muss eine Zahl von 1 bis 65535 sein.")
                                   .arg(entry));
+            // Kept as the number it is, so that it is the same entry however
+            // it was typed.
+            entry = m.captured(1) + QLatin1Char(':') + QString::number(port);
         }
         if (seen.contains(entry.toLower()))
             return refuse(QStringLiteral("„%1“ steht zweimal in der Liste der Server.").arg(entry));
-        seen << entry.toLower();
+        seen.insert(entry.toLower());
         entries << entry;
     }
     return entries.join(QLatin1Char(','));

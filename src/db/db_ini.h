@@ -52,9 +52,12 @@ void write(const QString &file, const DbSettings &settings);
 // The servers as typed for `server`: returns them as DB.ini keeps them
 // (each entry trimmed, joined by commas without blanks), or nothing with the
 // German reason in *error: an empty entry, a sign no server name has, a
-// port that is not 1 to 65535, a server named twice. Nothing at all stays
+// port that is not 1 to 65535, a server named twice, more than
+// hoechstensServer servers. Nothing at all stays
 // nothing: this computer's own server, as "localhost".
 std::optional<QString> serverListe(const QString &typed, QString *error);
+// The most servers a list may name.
+constexpr int hoechstensServer = 32;
 // The entries of a `server` value, trimmed, empty ones left out.
 QStringList serverEintraege(const QString &server);
 

@@ -217,20 +217,22 @@ public:
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_name);
         const Weg weg = wegZu(settings);
         // An invited server only with TLS and its certificate checked, as
-        // every connection of the program.
-        if (!weg.ca.isEmpty()) {
-            const sharing::Target to = sharing::target(settings.server, weg.port, weg.ca);
-            db.setHostName(to.hostName);
-            db.setPort(to.port);
+        // every connection of the program; any other reached as the
+        // program's own connection reaches it: a server name that carries
+        // options of the client library (a socket, a module folder) is no
+        // name, and a server over the network may not ask for the password
+        // in clear text.
+        const sharing::Target to = sharing::target(settings.server, weg.port, weg.ca);
+        db.setHostName(to.hostName);
+        db.setPort(to.port);
+        if (!weg.ca.isEmpty())
             db.setConnectOptions(to.options);
-        } else {
-            db.setHostName(settings.server);
-            db.setPort(weg.port > 0 ? weg.port : -1);
+        else
             db.setConnectOptions(!weg.socket.isEmpty() ? QStringLiteral("UNIX_SOCKET=") + weg.socket : QString());
-        }
         db.setUserName(settings.user);
         db.setPassword(settings.pwd);
-        m_offen = db.open();
+        // Each server of a list in turn, as the program's own connection.
+        m_offen = sql_util::oeffnen(db);
         if (m_offen)
             sql_util::sitzungEinrichten(db);
         else

@@ -183,6 +183,13 @@ bool oeffnen(QSqlDatabase &db)
     if (!liste.contains(QLatin1Char(',')) && !mitPort.match(liste.trimmed()).hasMatch())
         return db.open();
     const int port = db.port();
+    // A server that takes the connection and then says nothing would hold
+    // the session there for good, and the next server would never be tried.
+    const QString optionenGegeben = db.connectOptions();
+    if (liste.contains(QLatin1Char(',')) && !optionenGegeben.contains(QLatin1String("MYSQL_OPT_CONNECT_TIMEOUT")))
+        db.setConnectOptions(optionenGegeben.isEmpty()
+                                 ? QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(antwortFrist)
+                                 : optionenGegeben + QStringLiteral(";MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(antwortFrist));
     bool offen = false;
     for (const QString &eintrag : liste.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QRegularExpressionMatch m = mitPort.match(eintrag.trimmed());
@@ -200,7 +207,12 @@ bool oeffnen(QSqlDatabase &db)
     // The settings stay as given: the next opening tries the list again.
     db.setHostName(gegeben);
     db.setPort(port);
-    return offen || db.open();
+    // A single "host:port" is no list to the client library, which would
+    // look for a machine of that name: its own attempt's error stands.
+    if (liste.contains(QLatin1Char(',')))
+        offen = offen || db.open();
+    db.setConnectOptions(optionenGegeben);
+    return offen;
 }
 
 QSqlError imCluster(const QSqlError &error, const QSqlDatabase &db)

@@ -55,8 +55,12 @@ void sitzungEinrichten(const QSqlDatabase &db);
 // server: the first that answers and, on a cluster, belongs to it (not
 // left, see ausserhalbDesClusters) takes the session. When none does, the
 // client library's own attempt at the whole list gives the error. A single
-// "host:port" is reached on that port the same way.
+// "host:port" is reached on that port the same way, and gives its own
+// error. Each server of a list
+// has antwortFrist seconds to connect and greet, unless the connection
+// names a time of its own.
 bool oeffnen(QSqlDatabase &db);
+constexpr int antwortFrist = 10;
 
 // Whether the server of the open connection db is a node that has left its
 // cluster (see ausserhalbDesClusters); false for a single server.

@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -421,14 +422,47 @@ void forgetServers()
     remembered().clear();
 }
 
+namespace {
+
+QStringList entriesOf(const QString &servers)
+{
+    QStringList entries;
+    for (const QString &entry : servers.split(QLatin1Char(',')))
+        if (!entry.trimmed().isEmpty())
+            entries << key(entry);
+    return entries;
+}
+
+// A server remembered as it was given, or some of the servers of a
+// remembered list (one node of an invited cluster, named on its own): those
+// are the invited servers still, reached only as the invitation says.
+Remembered rememberedFor(const QString &server)
+{
+    const auto found = remembered().constFind(key(server));
+    if (found != remembered().cend())
+        return found.value();
+    const QStringList wanted = entriesOf(server);
+    if (wanted.isEmpty())
+        return {};
+    for (auto i = remembered().cbegin(); i != remembered().cend(); ++i) {
+        const QStringList listed = entriesOf(i.key());
+        if (listed.size() > 1 && std::all_of(wanted.begin(), wanted.end(),
+                                             [&listed](const QString &w) { return listed.contains(w); }))
+            return i.value();
+    }
+    return {};
+}
+
+} // namespace
+
 int portFor(const QString &server)
 {
-    return remembered().value(key(server)).port;
+    return rememberedFor(server).port;
 }
 
 QString caFor(const QString &server)
 {
-    return remembered().value(key(server)).ca;
+    return rememberedFor(server).ca;
 }
 
 QString tlsOptions(const QString &server)

@@ -15,6 +15,7 @@
 #include "test_env.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -28,6 +29,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <memory>
@@ -384,6 +386,31 @@ void TestDlgTeilen::clusterServersInTheInvitation()
         QCOMPARE(saved.server, list);
         QCOMPARE(saved.port, port);
         QVERIFY(QFile::exists(saved.ca));
+        dm.db_connection().close();
+
+        // Later only the first server typed: one of the invited servers,
+        // kept with the invitation's TLS, also in DB.ini for the next start.
+        QString tested;
+        QObject guard;
+        QTimer::singleShot(0, &guard, [&] {
+            auto *dlg = qobject_cast<Tfrm_db *>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            dlg->edt_server->setText(address);
+            dlg->btn_test->click();
+            tested = dlg->mem_db->toPlainText();
+            if (dlg->btn_ok->isEnabled())
+                dlg->btn_ok->click();
+            else
+                dlg->reject();
+        });
+        run_db_dialog(nullptr, 0);
+        QVERIFY2(tested.startsWith("Verschlüsselt, Zertifikat geprüft\n"), qPrintable(tested));
+        DbSettings single;
+        QCOMPARE(db_ini::get_db(helperHome.dbIniFile(), single), 0);
+        QCOMPARE(single.server, address);
+        QCOMPARE(single.port, port);
+        QCOMPARE(single.ca, saved.ca);
         dm.db_connection().close();
     }
     sharing::forgetServers();

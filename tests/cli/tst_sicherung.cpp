@@ -38,6 +38,8 @@ private slots:
     void restoreKeepsToItsDatabase_data();
     void restoreKeepsToItsDatabase();
     void refusedRestoreMakesNoDatabase();
+    void serverNameCarriesNoOptions_data();
+    void serverNameCarriesNoOptions();
     void connectionKilledAfterSwapPutsTargetBack();
     void swapWithoutItsAnswer_data();
     void swapWithoutItsAnswer();
@@ -687,6 +689,47 @@ void TestSicherung::refusedRestoreMakesNoDatabase()
 
 // The restore's connection is killed after the tables were swapped, while it
 // replaces the target's views: the old tables and views come back.
+void TestSicherung::serverNameCarriesNoOptions_data()
+{
+    // A DB.ini edited by hand: a name that the client library would read as
+    // a connection string of its own, here reaching the test server through
+    // a socket nobody chose in the program.
+    QTest::addColumn<QString>("server");
+    QTest::newRow("semicolon") << "bogus.invalid;socket=SOCK";
+    QTest::newRow("in a list") << "bogus.invalid,x;socket=SOCK";
+}
+
+void TestSicherung::serverNameCarriesNoOptions()
+{
+    QFETCH(QString, server);
+    TestDatabase source;
+    REQUIRE_DB(source);
+    const QString file = m_dir->filePath("gaeste.sql");
+    QString err;
+    QCOMPARE(run({"sichern", file, "--db", source.name()}, &err), 0);
+    const QString target = TestServer::uniqueName("gwinj");
+    m_dropLater << target;
+
+    DbSettings settings;
+    settings.user = QStringLiteral("root");
+    settings.name = target;
+    settings.server = server.replace(QLatin1String("SOCK"), TestServer::socket());
+    QString error;
+    sicherung::Ziel ziel;
+    QVERIFY(!sicherung::ziel(settings, target, &ziel, &error));
+    QVERIFY2(error.endsWith(QStringLiteral("Anmeldung an Datenbank nicht möglich.")), qPrintable(error));
+    QList<sicherung::Rest> reste;
+    error.clear();
+    QVERIFY(!sicherung::reste(settings, target, &reste, &error));
+    QVERIFY(!error.isEmpty());
+    error.clear();
+    QVERIFY(!sicherung::wiederherstellen(settings, target, file, &error));
+    QVERIFY2(error.contains(QStringLiteral("unverändert")), qPrintable(error));
+    QCOMPARE(TestServer::adminValue(
+                 QStringLiteral("select count(*) from information_schema.schemata where schema_name = '%1'").arg(target)),
+             QStringLiteral("0"));
+}
+
 void TestSicherung::connectionKilledAfterSwapPutsTargetBack()
 {
     TestDatabase source;

@@ -1,6 +1,7 @@
 // The names people give their helpers, made into account names, and the
 // invitation's file name.
 #include "data/helfer.h"
+#include "db/db_ini.h"
 #include "platform/sharing.h"
 
 #include <QFile>
@@ -123,6 +124,24 @@ void TestHelferNamen::invitationFilesOnDisk_data()
     QTest::newRow("one server") << QByteArray("192.168.1.20") << "192.168.1.20";
     QTest::newRow("cluster") << QByteArray("192.168.1.20,db2.fritz.box:3307") << "192.168.1.20,db2.fritz.box:3307";
     QTest::newRow("cluster typed with blanks") << QByteArray("192.168.1.20 , db2") << "192.168.1.20,db2";
+    // Lists no invitation is made with: refused as a whole ("" read).
+    QTest::newRow("port 0 in an entry") << QByteArray("192.168.1.20,db2:0") << "";
+    QTest::newRow("port beyond the last") << QByteArray("192.168.1.20,db2:99999") << "";
+    QTest::newRow("port with a sign") << QByteArray("192.168.1.20,db2:+3307") << "";
+    QTest::newRow("port missing") << QByteArray("192.168.1.20,db2:") << "";
+    QTest::newRow("port without a name") << QByteArray("192.168.1.20,:3307") << "";
+    QTest::newRow("a sign alone") << QByteArray("192.168.1.20,%") << "";
+    QTest::newRow("comma at the end") << QByteArray("192.168.1.20,") << "";
+    QTest::newRow("server twice") << QByteArray("192.168.1.20,db2,192.168.1.20") << "";
+    QTest::newRow("twice, once with the port") << QByteArray("192.168.1.20,192.168.1.20:3306") << "";
+    QTest::newRow("twice, in capitals") << QByteArray("db2.fritz.box,DB2.fritz.box") << "";
+    QTest::newRow("look-alike letter") << QByteArray("192.168.1.20,db2.fritz.b\xd0\xbe" "x") << "";
+    QTest::newRow("the same name, another port") << QByteArray("db2:3307,db2:3308") << "db2:3307,db2:3308";
+    QByteArray many = "192.168.1.20";
+    for (int i = 1; i < db_ini::hoechstensServer; ++i)
+        many += ",db" + QByteArray::number(i);
+    QTest::newRow("as many servers as may be") << many << QString::fromLatin1(many);
+    QTest::newRow("one server too many") << many + ",db99" << "";
 }
 
 void TestHelferNamen::invitationFilesOnDisk()
@@ -142,6 +161,11 @@ void TestHelferNamen::invitationFilesOnDisk()
     out.close();
     helfer::Invitation invitation;
     QString error;
+    if (read.isEmpty()) {
+        QVERIFY(!helfer::lesen(file, &invitation, &error));
+        QCOMPARE(error, file + " ist keine vollständige Gastwerk-Einladung. Bitten Sie um eine neue.");
+        return;
+    }
     QVERIFY2(helfer::lesen(file, &invitation, &error), qPrintable(error));
     QCOMPARE(invitation.server, read);
     QCOMPARE(invitation.port, 3306);

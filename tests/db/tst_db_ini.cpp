@@ -273,6 +273,27 @@ void TestDbIni::serverListe_data()
     QTest::newRow("port with sign") << "db1:+33" << "" << "von 1 bis 65535";
     QTest::newRow("port not a number") << "db1:abc" << "" << "von 1 bis 65535";
     QTest::newRow("named twice") << "db1,DB1" << "" << "steht zweimal";
+    // Ports as a careless hand types them: kept as the number they are,
+    // or refused; never a blank or a tab inside the stored value.
+    QTest::newRow("port with leading zeros") << "db1:03307" << "db1:3307" << "";
+    QTest::newRow("the same port, once with zeros") << "db1:3307,db1:003307" << "" << "steht zweimal";
+    QTest::newRow("port that wraps round") << "db1:4294970603" << "" << "von 1 bis 65535";
+    QTest::newRow("blank before the port") << "db1: 3307" << "" << "von 1 bis 65535";
+    QTest::newRow("tab before the port") << "db1:\t3307" << "" << "von 1 bis 65535";
+    QTest::newRow("port in other digits") << "db1:\u0663\u0663\u0660\u0667" << "" << "von 1 bis 65535";
+    QTest::newRow("port in wide digits") << "db1:\uff13\uff13\uff10\uff17" << "" << "von 1 bis 65535";
+    QTest::newRow("IPv6 in brackets with port") << "[::1]:3307" << "" << "ist kein Server";
+    QTest::newRow("port without a name") << ":3307" << "" << "ist kein Server";
+    QTest::newRow("look-alike letter") << "db1.ex\u0430mple.org" << "" << "ist kein Server";
+    QTest::newRow("wide comma") << "db1\uff0cdb2" << "" << "ist kein Server";
+    QTest::newRow("newline between") << "db1\ndb2" << "" << "ist kein Server";
+    QTest::newRow("tab and newline around") << "\tdb1 ,\n db2\t" << "db1,db2" << "";
+    QTest::newRow("option after a blank") << "db1 --ssl-verify-server-cert=0" << "" << "ist kein Server";
+    QStringList many;
+    for (int i = 1; i <= db_ini::hoechstensServer + 1; ++i)
+        many << QStringLiteral("db%1").arg(i);
+    QTest::newRow("as many as may be") << many.mid(1).join(',') << many.mid(1).join(',') << "";
+    QTest::newRow("one too many") << many.join(',') << "" << "Die Liste nennt 33 Server, höchstens 32 sind möglich.";
 }
 
 void TestDbIni::serverListe()

@@ -977,6 +977,19 @@ void TestTeilen::clusterInvitationNamesEveryServer()
     QVERIFY2(err.contains("muss eine Zahl von 1 bis 65535 sein"), qPrintable(err));
     QVERIFY(!QFile::exists(file));
     QCOMPARE(adminValue("SELECT count(*) FROM mysql.user WHERE User = 'Cluster_Eins'"), "0");
+    // The owner's own server once more, as it is or with its port: refused
+    // before an account is made.
+    for (const QString &again : QStringList{m_address, m_address + ":" + QString::number(m_port),
+                                 other + "," + m_address + ":" + QString::number(m_port)}) {
+        err.clear();
+        QCOMPARE(cli({"einladen", "Cluster Eins", "--recht", "LESEN", "-o", file, "--ordner", folder("a"), "--db",
+                      schema, "--weitere-server", again},
+                     &out, &err),
+                 1);
+        QVERIFY2(err.contains("ist der Server dieser Datenbank selbst"), qPrintable(again + ": " + err));
+        QVERIFY(!QFile::exists(file));
+        QCOMPARE(adminValue("SELECT count(*) FROM mysql.user WHERE User = 'Cluster_Eins'"), "0");
+    }
 
     const QString list = QStringLiteral("%1,%2:%3").arg(m_address, other).arg(otherPort);
     QCOMPARE(cli({"einladen", "Cluster Eins", "--recht", "LESEN", "-o", file, "--ordner", folder("a"), "--db", schema,
@@ -1122,6 +1135,18 @@ void TestTeilen::clusterServerThatIsNotTheInvited()
         QCOMPARE(cli({"check"}, &out, &err), 0);
         QVERIFY2(out.contains("Rechte: SCHREIBEN"), qPrintable(out + err));
         QVERIFY(fake->connections() > before);
+        // The stranger's entry named on its own, as one would to reach one
+        // node of the cluster: still an invited server, TLS and its
+        // certificate checked before any login.
+        const QString single = m_base->filePath("einzeln.sql");
+        for (const QStringList &command : {QStringList{"check"}, QStringList{"sichern", single}}) {
+            const int earlier = fake->connections();
+            err.clear();
+            QCOMPARE(cli(QStringList{"--server", strangerEntry} + command, &out, &err), 1);
+            QVERIFY2(err.contains(message), qPrintable(command.join(' ') + ": " + err));
+            QVERIFY(fake->connections() > earlier);
+            QVERIFY(!QFile::exists(single));
+        }
         // The backup picks its one server the way the program connects, so
         // it passes the stranger by as well (before any login) and is taken
         // from the invited server.
