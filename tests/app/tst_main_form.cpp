@@ -441,11 +441,10 @@ void TestMainForm::applicationMenuHoldsActionEntries()
     QSignalSpy triggered(form.action("acm_rechte"), &QAction::triggered);
     // The command is wired in every main window: its editor opens and is closed here.
     QString opened;
-    QTimer::singleShot(0, &form, [&] {
-        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-            opened = d->objectName();
-            d->reject();
-        }
+    FakeDialogs dialogs;
+    dialogs.answerDialog([&](QDialog &d) {
+        opened = d.objectName();
+        return int(QDialog::Rejected);
     });
     rechte->trigger();
     QCOMPARE(triggered.size(), 1);
