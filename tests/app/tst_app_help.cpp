@@ -254,11 +254,9 @@ void TestAppHelp::helpButtonsReachTheViewer()
         m_form->action(QStringLiteral("acm_info"))->trigger();
     } else if (how == QLatin1String("export")) {
         export_commands::install(*m_form);
-        QTimer::singleShot(0, m_form.get(), [&] {
-            auto *dialog = qobject_cast<Tdlg_auswahl *>(QApplication::activeModalWidget());
-            QVERIFY(dialog);
-            pressF1(*dialog);
-            dialog->reject();
+        DialogAnswer answer([&](QDialog &dialog) {
+            QVERIFY(qobject_cast<Tdlg_auswahl *>(&dialog));
+            pressF1(dialog);
         });
         m_form->action(QStringLiteral("acm_export"))->trigger();
     } else if (how.startsWith(QLatin1String("import"))) {

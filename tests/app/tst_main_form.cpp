@@ -156,13 +156,10 @@ void TestMainForm::everyMainWindowHasEveryCommand()
     QVERIFY(a);
     QVERIFY(a->isEnabled());
     QString seen;
-    QTimer::singleShot(0, form.get(), [&] {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
-            seen = QString::fromLatin1(modal->metaObject()->className());
-            modal->close();
-            if (auto *d = qobject_cast<QDialog *>(modal))
-                d->reject();
-        }
+    FakeDialogs dialogs;
+    dialogs.answerDialog([&](QDialog &d) {
+        seen = QString::fromLatin1(d.metaObject()->className());
+        return int(QDialog::Rejected);
     });
     a->trigger();
     QCOMPARE(seen, dialog);
