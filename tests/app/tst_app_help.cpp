@@ -267,14 +267,19 @@ void TestAppHelp::helpButtonsReachTheViewer()
         datei.close();
         FakeDialogs dialogs;
         dialogs.answerFile(datei.fileName());
-        QTimer::singleShot(0, m_form.get(), [&] {
-            auto *dialog = qobject_cast<Tdlg_import *>(QApplication::activeModalWidget());
-            QVERIFY(dialog);
-            if (how == QLatin1String("import"))
-                pressF1(*dialog);
-            else
-                clickHelp(*dialog);
-            dialog->reject();
+        dialogs.answerDialog([&](QDialog &dialog) {
+            // Shown as the program shows it: the help belongs to the window on top.
+            dialog.setWindowModality(Qt::ApplicationModal);
+            dialog.show();
+            [&] {
+                QVERIFY(qobject_cast<Tdlg_import *>(&dialog));
+                if (how == QLatin1String("import"))
+                    pressF1(dialog);
+                else
+                    clickHelp(dialog);
+            }();
+            dialog.reject();
+            return dialog.result();
         });
         m_form->action(QStringLiteral("acm_import"))->trigger();
     }
