@@ -242,11 +242,9 @@ void TestAppHelp::helpButtonsReachTheViewer()
         DialogAnswer answer(clickHelp);
         karte->spb_kategorieClick();
     } else if (how == QLatin1String("db")) {
-        QTimer::singleShot(0, m_form.get(), [&] {
-            auto *dialog = qobject_cast<Tfrm_db *>(QApplication::activeModalWidget());
-            QVERIFY(dialog);
-            clickHelp(*dialog);
-            dialog->reject();
+        DialogAnswer answer([&](QDialog &dialog) {
+            QVERIFY(qobject_cast<Tfrm_db *>(&dialog));
+            clickHelp(dialog);
         });
         m_form->act_dbExecute();
     } else if (how == QLatin1String("info")) {
