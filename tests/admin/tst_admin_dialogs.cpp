@@ -228,7 +228,7 @@ void TestAdminDialogs::passwortCommand()
     bool answered = false;
     FakeDialogs dialogs;
     dialogs.answerDialog([&](QDialog &d) {
-        d.show();
+        FakeDialogs::showModal(d);
         [&] {
             auto *dlg = qobject_cast<Tdlg_passwort *>(&d);
             QVERIFY(dlg);
@@ -353,7 +353,7 @@ void TestAdminDialogs::userListShowsCatalogue()
     bool seen = false;
     FakeDialogs dialogs;
     dialogs.answerDialog([&](QDialog &d) {
-        d.show();
+        FakeDialogs::showModal(d);
         [&] {
             auto *dlg = qobject_cast<Tdlg_user *>(&d);
             QVERIFY(dlg);

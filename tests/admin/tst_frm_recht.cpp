@@ -193,7 +193,7 @@ void TestFrmRecht::commandReconnectsAfterClosing()
     bool seen = false;
     FakeDialogs dialogs;
     dialogs.answerDialog([&](QDialog &d) {
-        d.show();
+        FakeDialogs::showModal(d);
         [&] {
             auto *editor = qobject_cast<Tfrm_recht *>(&d);
             QVERIFY(editor);

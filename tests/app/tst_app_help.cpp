@@ -267,8 +267,7 @@ void TestAppHelp::helpButtonsReachTheViewer()
         dialogs.answerFile(datei.fileName());
         dialogs.answerDialog([&](QDialog &dialog) {
             // Shown as the program shows it: the help belongs to the window on top.
-            dialog.setWindowModality(Qt::ApplicationModal);
-            dialog.show();
+            FakeDialogs::showModal(dialog);
             [&] {
                 QVERIFY(qobject_cast<Tdlg_import *>(&dialog));
                 if (how == QLatin1String("import"))

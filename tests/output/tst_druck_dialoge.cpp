@@ -55,7 +55,7 @@ public:
     {
         for (qsizetype i = 0; i < m_schritte.size(); ++i)
             dialoge.answerDialog([this, i](QDialog &dialog) {
-                dialog.show();
+                FakeDialogs::showModal(dialog);
                 if (m_schritte.at(i)(&dialog))
                     ++m_beantwortet;
                 return dialog.result();
