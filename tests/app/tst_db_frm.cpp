@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 

@@ -25,7 +25,6 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
-#include <QTimer>
 #include <QUuid>
 
 #include <functional>
