@@ -7,6 +7,7 @@
 #include "app/command_host.h"
 #include "app/wait_cursor.h"
 #include "data/db_pipe.h"
+#include "platform/dialogs.h"
 #include "platform/messages.h"
 
 #include <QLineEdit>
@@ -23,7 +24,7 @@ void install(CommandHost &form)
 void act_passwortExecute(CommandHost &form)
 {
     Tdlg_passwort dialog(form.dialogParent());
-    if (dialog.exec() != QDialog::Accepted)
+    if (dlg::run(dialog) != QDialog::Accepted)
         return;
     const QString alt = dialog.edt_alt->text();
     const QString neu = dialog.edt_neu->text();
@@ -48,14 +49,14 @@ void act_user_ListeExecute(CommandHost &form)
         dialog->db_user = form.sessionUser();
         dialog->db_pwd = form.sessionPassword();
     }
-    dialog->exec();
+    dlg::run(*dialog);
 }
 
 void act_rechteExecute(CommandHost &form)
 {
     {
         Tfrm_recht editor(form.dialogParent());
-        editor.exec();
+        dlg::run(editor);
         // Reconnecting ends whatever the editor's model still held open.
         if (db_pipe *pipe = form.pipe()) {
             pipe->close_db();

@@ -242,7 +242,7 @@ bool runDialog(QWidget *parent, const std::function<void(int)> &show_help, bool 
         dialog.btn_hilfe->setEnabled(false);
 
     db_pipe pipe;
-    if (dialog.exec() == QDialog::Accepted) {
+    if (dlg::run(dialog) == QDialog::Accepted) {
         DbSettings entered;
         entered.user = dialog.edt_user->text();
         entered.pwd = dialog.edt_pwd->text();

@@ -403,7 +403,7 @@ void TMain_Form::connectCommands()
         }
         Tdlg_teilen dialog(private_server::defaultFolder(), db_ini::readOrDefaults(db_ini::fileName()).name, this);
         connect(&dialog, &Tdlg_teilen::helpRequested, &dialog, [](int context) { AppHelp(context); });
-        dialog.exec();
+        dlg::run(dialog);
     });
 }
 

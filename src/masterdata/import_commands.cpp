@@ -23,7 +23,7 @@ void act_importExecute(CommandHost &form)
     Tdlg_import dialog(path, form.dialogParent());
     if (!dialog.gelesen())
         return;
-    dialog.exec();
+    dlg::run(dialog);
 }
 
 } // namespace import_commands

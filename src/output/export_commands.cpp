@@ -8,6 +8,7 @@
 #include "output/auswahl_dlg.h"
 #include "output/export_dateien.h"
 #include "output/save_dialog.h"
+#include "platform/dialogs.h"
 #include "platform/messages.h"
 
 #include <QBuffer>
@@ -132,7 +133,7 @@ void act_exportExecute(CommandHost &form)
     Tdlg_auswahl dialog(form.dialogParent());
     dialog.setHelpContext(help_export);
     dialog.ckb_geladen->setEnabled(false);
-    if (dialog.exec() != QDialog::Accepted || !form.pipe())
+    if (dlg::run(dialog) != QDialog::Accepted || !form.pipe())
         return;
     std::optional<Spool> spool, spoolUtf8;
     export_dateien::Verlust verlust;
@@ -169,7 +170,7 @@ void act_geb_listeExecute(CommandHost &form)
     Tdlg_auswahl dialog(form.dialogParent());
     dialog.ohne_nummer();
     dialog.setHelpContext(help_geb_liste);
-    if (dialog.exec() != QDialog::Accepted || !form.pipe())
+    if (dlg::run(dialog) != QDialog::Accepted || !form.pipe())
         return;
     QByteArray bytes, bytesUtf8;
     export_dateien::Verlust verlust;
@@ -199,7 +200,7 @@ void act_xmlExecute(CommandHost &form)
     Tdlg_auswahl dialog(form.dialogParent());
     dialog.setHelpContext(help_xml);
     dialog.ckb_geladen->setEnabled(false);
-    if (dialog.exec() != QDialog::Accepted)
+    if (dlg::run(dialog) != QDialog::Accepted)
         return;
     std::optional<Spool> spool;
     {

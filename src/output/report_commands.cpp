@@ -127,7 +127,7 @@ template <typename Call> void mitAuswahl(CommandHost &form, int help, bool ohneN
         dialog.ohne_nummer();
     dialog.setHelpContext(help);
     dialog.ckb_geladen->setEnabled(true);
-    if (dialog.exec() != QDialog::Accepted)
+    if (dlg::run(dialog) != QDialog::Accepted)
         return;
     call(dialog);
 }
@@ -381,7 +381,7 @@ void acm_etiketten_bogenExecute(CommandHost &form)
                                      false);
                              });
                          });
-        if (dialog.exec() != QDialog::Accepted)
+        if (dlg::run(dialog) != QDialog::Accepted)
             return;
         const druck_einstellungen::Einstellungen e = dialog.einstellungen();
         einstellungenMerken(e);
@@ -399,7 +399,7 @@ void acm_umschlaegeExecute(CommandHost &form)
     mitAuswahl(form, help_umschlaege, true, [&](Tdlg_auswahl &d) {
         Tdlg_umschlag dialog(druck_einstellungen::laden(), form.dialogParent());
         dialog.setProperty("help_context", help_umschlaege);
-        if (dialog.exec() != QDialog::Accepted)
+        if (dlg::run(dialog) != QDialog::Accepted)
             return;
         const druck_einstellungen::Einstellungen e = dialog.einstellungen();
         einstellungenMerken(e);
@@ -484,7 +484,7 @@ void acm_dank_offenExecute(CommandHost &form)
                 dialog.setGeschenke(lesen());
             });
         });
-        dialog.exec();
+        dlg::run(dialog);
     });
 }
 

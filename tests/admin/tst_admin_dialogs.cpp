@@ -20,7 +20,6 @@
 #include <QSqlDatabase>
 #include <QTableWidget>
 #include <QTest>
-#include <QTimer>
 
 #include <optional>
 
@@ -227,18 +226,23 @@ void TestAdminDialogs::passwortCommand()
     form.db_pwd = "alt1";
     QVERIFY(!form.action("acm_pwd")->isEnabled()); // switched off, but its handler works
     bool answered = false;
-    QTimer::singleShot(0, &form, [&] {
-        auto *dlg = qobject_cast<Tdlg_passwort *>(QApplication::activeModalWidget());
-        QVERIFY(dlg);
-        answered = true;
-        if (cancel) {
-            QTest::mouseClick(dlg->btn_cancel, Qt::LeftButton);
-            return;
-        }
-        dlg->edt_alt->setText(altTyped);
-        dlg->edt_neu->setText("neu'2\\");
-        dlg->edt_neu_test->setText("neu'2\\");
-        QTest::mouseClick(dlg->btn_ok, Qt::LeftButton);
+    FakeDialogs dialogs;
+    dialogs.answerDialog([&](QDialog &d) {
+        FakeDialogs::showModal(d);
+        [&] {
+            auto *dlg = qobject_cast<Tdlg_passwort *>(&d);
+            QVERIFY(dlg);
+            answered = true;
+            if (cancel) {
+                QTest::mouseClick(dlg->btn_cancel, Qt::LeftButton);
+                return;
+            }
+            dlg->edt_alt->setText(altTyped);
+            dlg->edt_neu->setText("neu'2\\");
+            dlg->edt_neu_test->setText("neu'2\\");
+            QTest::mouseClick(dlg->btn_ok, Qt::LeftButton);
+        }();
+        return d.result();
     });
     admin_commands::act_passwortExecute(form);
     QVERIFY(answered);
@@ -347,44 +351,49 @@ void TestAdminDialogs::userListShowsCatalogue()
     admin_commands::install(form);
     form.db_user = "root";
     bool seen = false;
-    QTimer::singleShot(0, &form, [&] {
-        auto *dlg = qobject_cast<Tdlg_user *>(QApplication::activeModalWidget());
-        QVERIFY(dlg);
-        seen = true;
-        // Closed whatever fails below, so that the test ends.
-        auto close = qScopeGuard([dlg] { dlg->accept(); });
-        // Read when it became active: the server's accounts, names in order.
-        // Other tests add and drop accounts on the same server meanwhile, so
-        // only this test's own accounts are counted on.
-        QTRY_VERIFY(!dlg->stg_user->findItems("ANNA", Qt::MatchExactly).isEmpty());
-        QVERIFY(!dlg->stg_user->findItems("BERT", Qt::MatchExactly).isEmpty());
-        const int row = int(dlg->stg_user->findItems("ANNA", Qt::MatchExactly).value(0)->row());
-        const QStringList anna = {"", "ANNA", "Y", "localhost", "", "", "", "", "", "SCHREIBEN"};
-        for (int col = 0; col < 10; ++col)
-            QCOMPARE(dlg->stg_user->item(row, col)->text(), anna[col]);
-        QCOMPARE(dlg->stg_user->item(row + 1, 1)->text(), "BERT");
-        QCOMPARE(dlg->stg_user->item(row + 1, 2)->text(), "N");
-        QCOMPARE(dlg->db_user, "root");
-        QCOMPARE(dlg->hct_user->model()->headerData(9, Qt::Horizontal).toString(), "Pirvileg");
-        QCOMPARE(dlg->stg_user->columnWidth(0), 28);
-        QCOMPARE(dlg->stg_user->columnWidth(4), 59);
-        dlg->hct_user->resizeSection(5, 200);
-        QCOMPARE(dlg->stg_user->columnWidth(5), 199);
-        QStringList items;
-        for (QAction *a : dlg->pom_user->actions())
-            items << (a->isSeparator() ? "-" : a->text());
-        QCOMPARE(items, (QStringList{"&Neuer User", "User &bearbeiten", "User &löschen", "-", "User &aktivieren",
-                                     "User &deaktvieren"}));
-        QVERIFY(!dlg->btn_neu->isVisible());
-        // Deactivating locks the account; the list is read again.
-        m_db->exec("update rolle set recht = 'LESEN' where name = 'ANNA'");
-        dlg->mnu_inaktiv->trigger();
-        QCOMPARE(dlg->stg_user->item(row, 9)->text(), "LESEN");
-        QCOMPARE(dlg->stg_user->item(row, 2)->text(), "N");
-        QVERIFY(!canLogin("ANNA", "anna"));
-        dlg->mnu_aktiv->trigger();
-        QCOMPARE(dlg->stg_user->item(row, 2)->text(), "Y");
-        QVERIFY(canLogin("ANNA", "anna"));
+    FakeDialogs dialogs;
+    dialogs.answerDialog([&](QDialog &d) {
+        FakeDialogs::showModal(d);
+        [&] {
+            auto *dlg = qobject_cast<Tdlg_user *>(&d);
+            QVERIFY(dlg);
+            seen = true;
+            // Closed whatever fails below, as the user closes it.
+            auto close = qScopeGuard([dlg] { dlg->accept(); });
+            // Read when it became active: the server's accounts, names in order.
+            // Other tests add and drop accounts on the same server meanwhile, so
+            // only this test's own accounts are counted on.
+            QTRY_VERIFY(!dlg->stg_user->findItems("ANNA", Qt::MatchExactly).isEmpty());
+            QVERIFY(!dlg->stg_user->findItems("BERT", Qt::MatchExactly).isEmpty());
+            const int row = int(dlg->stg_user->findItems("ANNA", Qt::MatchExactly).value(0)->row());
+            const QStringList anna = {"", "ANNA", "Y", "localhost", "", "", "", "", "", "SCHREIBEN"};
+            for (int col = 0; col < 10; ++col)
+                QCOMPARE(dlg->stg_user->item(row, col)->text(), anna[col]);
+            QCOMPARE(dlg->stg_user->item(row + 1, 1)->text(), "BERT");
+            QCOMPARE(dlg->stg_user->item(row + 1, 2)->text(), "N");
+            QCOMPARE(dlg->db_user, "root");
+            QCOMPARE(dlg->hct_user->model()->headerData(9, Qt::Horizontal).toString(), "Pirvileg");
+            QCOMPARE(dlg->stg_user->columnWidth(0), 28);
+            QCOMPARE(dlg->stg_user->columnWidth(4), 59);
+            dlg->hct_user->resizeSection(5, 200);
+            QCOMPARE(dlg->stg_user->columnWidth(5), 199);
+            QStringList items;
+            for (QAction *a : dlg->pom_user->actions())
+                items << (a->isSeparator() ? "-" : a->text());
+            QCOMPARE(items, (QStringList{"&Neuer User", "User &bearbeiten", "User &löschen", "-", "User &aktivieren",
+                                         "User &deaktvieren"}));
+            QVERIFY(!dlg->btn_neu->isVisible());
+            // Deactivating locks the account; the list is read again.
+            m_db->exec("update rolle set recht = 'LESEN' where name = 'ANNA'");
+            dlg->mnu_inaktiv->trigger();
+            QCOMPARE(dlg->stg_user->item(row, 9)->text(), "LESEN");
+            QCOMPARE(dlg->stg_user->item(row, 2)->text(), "N");
+            QVERIFY(!canLogin("ANNA", "anna"));
+            dlg->mnu_aktiv->trigger();
+            QCOMPARE(dlg->stg_user->item(row, 2)->text(), "Y");
+            QVERIFY(canLogin("ANNA", "anna"));
+        }();
+        return d.result();
     });
     QVERIFY(!form.action("acm_user")->isEnabled());
     admin_commands::act_user_ListeExecute(form);

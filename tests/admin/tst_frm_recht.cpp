@@ -3,6 +3,7 @@
 #include "app/f_main.h"
 #include "data/db_pipe.h"
 #include "data/rechte.h"
+#include "fake_dialogs.h"
 #include "fake_messages.h"
 #include "other_planner.h"
 #include "test_env.h"
@@ -15,7 +16,6 @@
 #include <QSqlTableModel>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 
 class TestFrmRecht : public QObject
 {
@@ -191,11 +191,16 @@ void TestFrmRecht::commandReconnectsAfterClosing()
     m_messages->clear();
     const QString before = m_db->value("select connection_id()");
     bool seen = false;
-    QTimer::singleShot(0, &form, [&] {
-        auto *editor = qobject_cast<Tfrm_recht *>(QApplication::activeModalWidget());
-        QVERIFY(editor);
-        seen = true;
-        QTest::mouseClick(editor->btn_close, Qt::LeftButton);
+    FakeDialogs dialogs;
+    dialogs.answerDialog([&](QDialog &d) {
+        FakeDialogs::showModal(d);
+        [&] {
+            auto *editor = qobject_cast<Tfrm_recht *>(&d);
+            QVERIFY(editor);
+            seen = true;
+            QTest::mouseClick(editor->btn_close, Qt::LeftButton);
+        }();
+        return d.result();
     });
     form.action("acm_rechte")->setEnabled(true);
     form.action("acm_rechte")->trigger();

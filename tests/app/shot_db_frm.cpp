@@ -20,6 +20,7 @@
 #include "data/db_pipe.h"
 #include "db/db_ini.h"
 #include "db/main_dm.h"
+#include "fake_dialogs.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -27,7 +28,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextStream>
-#include <QTimer>
+
+#include <functional>
 
 int main(int argc, char *argv[])
 {
@@ -41,6 +43,21 @@ int main(int argc, char *argv[])
 
     Tdm_main dm;
     int result = 1;
+    // The dialog is shown as the program shows it, pictured, then cancelled.
+    FakeDialogs dialogs;
+    const auto answer = [&](const std::function<void(Tfrm_db &)> &picture) {
+        dialogs.answerDialog([&, picture](QDialog &shown) {
+            auto *dialog = qobject_cast<Tfrm_db *>(&shown);
+            if (!dialog) {
+                err << "the dialog did not open\n";
+                return int(QDialog::Rejected);
+            }
+            FakeDialogs::showModal(shown);
+            picture(*dialog);
+            dialog->reject();
+            return int(QDialog::Rejected);
+        });
+    };
     if (args.at(1) == QLatin1String("--abgelehnt") && args.size() == 3) {
         const DbSettings saved = db_ini::readOrDefaults(db_ini::fileName());
         bool refused = false;
@@ -51,63 +68,45 @@ int main(int argc, char *argv[])
             err << "the server did not refuse: " << reason << '\n';
             return 1;
         }
-        QTimer::singleShot(0, &app, [&] {
-            auto *dialog = qobject_cast<Tfrm_db *>(QApplication::activeModalWidget());
-            if (!dialog) {
-                err << "the dialog did not open\n";
-                return;
-            }
+        answer([&](Tfrm_db &dialog) {
             QApplication::processEvents();
-            if (!dialog->grab().save(args.at(2)))
+            if (!dialog.grab().save(args.at(2)))
                 err << "cannot write " << args.at(2) << '\n';
             else
                 result = 0;
-            dialog->reject();
         });
         ask_login_again(nullptr, reason);
         return result;
     }
     if (args.at(1) == QLatin1String("--liste") && args.size() == 4) {
-        QTimer::singleShot(0, &app, [&] {
-            auto *dialog = qobject_cast<Tfrm_db *>(QApplication::activeModalWidget());
-            if (!dialog) {
-                err << "the dialog did not open\n";
-                return;
-            }
-            dialog->edt_server->setText(args.at(3));
-            dialog->edt_server->setFocus();
-            dialog->edt_server->setCursorPosition(args.at(3).size());
+        answer([&](Tfrm_db &dialog) {
+            dialog.edt_server->setText(args.at(3));
+            dialog.edt_server->setFocus();
+            dialog.edt_server->setCursorPosition(args.at(3).size());
             QApplication::processEvents();
-            if (!dialog->grab().save(args.at(2)))
+            if (!dialog.grab().save(args.at(2)))
                 err << "cannot write " << args.at(2) << '\n';
             else
                 result = 0;
-            dialog->reject();
         });
         run_db_dialog(nullptr, 0);
         return result;
     }
-    QTimer::singleShot(0, &app, [&] {
-        auto *dialog = qobject_cast<Tfrm_db *>(QApplication::activeModalWidget());
-        if (!dialog) {
-            err << "the dialog did not open\n";
-            return;
-        }
+    answer([&](Tfrm_db &dialog) {
         if (args.size() > 2)
-            dialog->edt_user->setText(args.at(2));
+            dialog.edt_user->setText(args.at(2));
         if (args.size() > 3)
-            dialog->edt_schema->setText(args.at(3));
+            dialog.edt_schema->setText(args.at(3));
         if (args.size() > 4)
-            dialog->edt_server->setText(args.at(4));
-        dialog->btn_test->click();
+            dialog.edt_server->setText(args.at(4));
+        dialog.btn_test->click();
         QApplication::processEvents();
-        if (!dialog->btn_ok->isEnabled())
-            err << "test failed: " << dialog->mem_db->toPlainText() << '\n';
-        else if (!dialog->grab().save(args.at(1)))
+        if (!dialog.btn_ok->isEnabled())
+            err << "test failed: " << dialog.mem_db->toPlainText() << '\n';
+        else if (!dialog.grab().save(args.at(1)))
             err << "cannot write " << args.at(1) << '\n';
         else
             result = 0;
-        dialog->reject();
     });
     run_db_dialog(nullptr, 0);
     return result;

@@ -242,11 +242,9 @@ void TestAppHelp::helpButtonsReachTheViewer()
         DialogAnswer answer(clickHelp);
         karte->spb_kategorieClick();
     } else if (how == QLatin1String("db")) {
-        QTimer::singleShot(0, m_form.get(), [&] {
-            auto *dialog = qobject_cast<Tfrm_db *>(QApplication::activeModalWidget());
-            QVERIFY(dialog);
-            clickHelp(*dialog);
-            dialog->reject();
+        DialogAnswer answer([&](QDialog &dialog) {
+            QVERIFY(qobject_cast<Tfrm_db *>(&dialog));
+            clickHelp(dialog);
         });
         m_form->act_dbExecute();
     } else if (how == QLatin1String("info")) {
@@ -254,11 +252,9 @@ void TestAppHelp::helpButtonsReachTheViewer()
         m_form->action(QStringLiteral("acm_info"))->trigger();
     } else if (how == QLatin1String("export")) {
         export_commands::install(*m_form);
-        QTimer::singleShot(0, m_form.get(), [&] {
-            auto *dialog = qobject_cast<Tdlg_auswahl *>(QApplication::activeModalWidget());
-            QVERIFY(dialog);
-            pressF1(*dialog);
-            dialog->reject();
+        DialogAnswer answer([&](QDialog &dialog) {
+            QVERIFY(qobject_cast<Tdlg_auswahl *>(&dialog));
+            pressF1(dialog);
         });
         m_form->action(QStringLiteral("acm_export"))->trigger();
     } else if (how.startsWith(QLatin1String("import"))) {
@@ -269,14 +265,18 @@ void TestAppHelp::helpButtonsReachTheViewer()
         datei.close();
         FakeDialogs dialogs;
         dialogs.answerFile(datei.fileName());
-        QTimer::singleShot(0, m_form.get(), [&] {
-            auto *dialog = qobject_cast<Tdlg_import *>(QApplication::activeModalWidget());
-            QVERIFY(dialog);
-            if (how == QLatin1String("import"))
-                pressF1(*dialog);
-            else
-                clickHelp(*dialog);
-            dialog->reject();
+        dialogs.answerDialog([&](QDialog &dialog) {
+            // Shown as the program shows it: the help belongs to the window on top.
+            FakeDialogs::showModal(dialog);
+            [&] {
+                QVERIFY(qobject_cast<Tdlg_import *>(&dialog));
+                if (how == QLatin1String("import"))
+                    pressF1(dialog);
+                else
+                    clickHelp(dialog);
+            }();
+            dialog.reject();
+            return dialog.result();
         });
         m_form->action(QStringLiteral("acm_import"))->trigger();
     }

@@ -2,6 +2,7 @@
 #include "db/app_error.h"
 #include "db/db_ini.h"
 #include "db/main_dm.h"
+#include "fake_dialogs.h"
 #include "fake_messages.h"
 #include "platform/password_protect.h"
 #include "test_env.h"
@@ -14,7 +15,6 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 
@@ -131,15 +131,17 @@ bool TestDbFrm::runDialog(int openCards, const std::function<void(Tfrm_db &)> &b
                           const std::function<void(int)> &help)
 {
     bool seen = false;
-    QObject guard; // cancels the timer when no dialog ever runs
-    QTimer::singleShot(0, &guard, [&] {
-        auto *dlg = qobject_cast<Tfrm_db *>(QApplication::activeModalWidget());
+    FakeDialogs dialogs;
+    dialogs.answerDialogs([&](QDialog &d) {
+        auto *dlg = qobject_cast<Tfrm_db *>(&d);
         if (!dlg)
-            return;
+            return int(QDialog::Rejected);
         seen = true;
+        FakeDialogs::showModal(d);
         body(*dlg);
         if (dlg->isVisible())
             dlg->reject();
+        return d.result();
     });
     run_db_dialog(nullptr, openCards, help);
     return seen;

@@ -46,6 +46,7 @@ private slots:
     void onlyTheExtendedLevelShares();
     void openWindowsGoOnAfterTheRestart();
     void helperIsNotOfferedToShare();
+    void ownerIsOfferedTheSharingDialog();
     void namesAndFileEnding_data();
     void namesAndFileEnding();
     void shareInviteAcceptRemove();
@@ -176,6 +177,26 @@ void TestDlgTeilen::helperIsNotOfferedToShare()
     QVERIFY2(m_messages->boxes().first().text.contains("als Helfer mit der Datenbank auf 192.0.2.7"),
              qPrintable(m_messages->boxes().first().text));
     QVERIFY(!QFileInfo::exists(private_server::defaultFolder()));
+}
+
+// On the owner's computer the command opens the sharing dialog over the
+// main window, and nothing is asked before it.
+void TestDlgTeilen::ownerIsOfferedTheSharingDialog()
+{
+    TMain_Form form;
+    form.set_rechte("ERWEITERT");
+    QString opened;
+    QWidget *over = nullptr;
+    FakeDialogs dialogs;
+    dialogs.answerDialog([&](QDialog &dialog) {
+        opened = dialog.objectName() + " " + dialog.windowTitle();
+        over = dialog.parentWidget();
+        return int(QDialog::Rejected);
+    });
+    form.action("act_teilen")->trigger();
+    QCOMPARE(opened, "dlg_teilen Gemeinsam planen");
+    QCOMPARE(over, &form);
+    QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
 }
 
 void TestDlgTeilen::namesAndFileEnding_data()

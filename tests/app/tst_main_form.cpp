@@ -156,13 +156,10 @@ void TestMainForm::everyMainWindowHasEveryCommand()
     QVERIFY(a);
     QVERIFY(a->isEnabled());
     QString seen;
-    QTimer::singleShot(0, form.get(), [&] {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
-            seen = QString::fromLatin1(modal->metaObject()->className());
-            modal->close();
-            if (auto *d = qobject_cast<QDialog *>(modal))
-                d->reject();
-        }
+    FakeDialogs dialogs;
+    dialogs.answerDialog([&](QDialog &d) {
+        seen = QString::fromLatin1(d.metaObject()->className());
+        return int(QDialog::Rejected);
     });
     a->trigger();
     QCOMPARE(seen, dialog);
@@ -441,11 +438,10 @@ void TestMainForm::applicationMenuHoldsActionEntries()
     QSignalSpy triggered(form.action("acm_rechte"), &QAction::triggered);
     // The command is wired in every main window: its editor opens and is closed here.
     QString opened;
-    QTimer::singleShot(0, &form, [&] {
-        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-            opened = d->objectName();
-            d->reject();
-        }
+    FakeDialogs dialogs;
+    dialogs.answerDialog([&](QDialog &d) {
+        opened = d.objectName();
+        return int(QDialog::Rejected);
     });
     rechte->trigger();
     QCOMPARE(triggered.size(), 1);

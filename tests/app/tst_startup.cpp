@@ -5,6 +5,7 @@
 #include "data/db_upgrade.h"
 #include "db/db_ini.h"
 #include "db/main_dm.h"
+#include "fake_dialogs.h"
 #include "fake_messages.h"
 #include "old_layout.h"
 #include "output/druck_modul.h"
@@ -24,7 +25,6 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
-#include <QTimer>
 #include <QUuid>
 
 #include <functional>
@@ -193,11 +193,15 @@ std::unique_ptr<TMain_Form> TestStartup::start(const std::function<void(QWidget 
     (new TSplashScreen(0))->showAndPaint();
     m_program = std::make_unique<Tdm_main>();
     auto form = std::make_unique<TMain_Form>();
-    QObject guard;
+    // A dialog at the start that the test does not work fails it.
+    FakeDialogs dialogs;
     if (whileDialog)
-        QTimer::singleShot(0, &guard, [&] {
-            if (QWidget *dialog = QApplication::activeModalWidget())
-                whileDialog(dialog);
+        dialogs.answerDialogs([&](QDialog &dialog) {
+            FakeDialogs::showModal(dialog);
+            whileDialog(&dialog);
+            if (dialog.isVisible())
+                dialog.reject();
+            return dialog.result();
         });
     form->show();
     return form;

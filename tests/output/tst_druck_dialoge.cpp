@@ -26,7 +26,6 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QComboBox>
 #include <QPrinter>
 #include <QPlainTextEdit>
@@ -45,33 +44,28 @@ QPoint aufEtikett(const BogenBild &bild, int n)
     return {};
 }
 
-// Answers the modal windows as they come, one step each; every step says
-// whether the window on top was its own.
+// Answers the program's dialogs in the order they come, one step each, each
+// shown as the program shows it; every step says whether the dialog was its own.
 class Antworten
 {
 public:
     using Schritt = std::function<bool(QWidget *)>;
     explicit Antworten(QList<Schritt> schritte) : m_schritte(std::move(schritte)) {}
-    void starten(QObject *kontext)
+    void starten(FakeDialogs &dialoge)
     {
-        m_kontext = kontext;
-        QTimer::singleShot(0, kontext, [this] { weiter(); });
+        for (qsizetype i = 0; i < m_schritte.size(); ++i)
+            dialoge.answerDialog([this, i](QDialog &dialog) {
+                FakeDialogs::showModal(dialog);
+                if (m_schritte.at(i)(&dialog))
+                    ++m_beantwortet;
+                return dialog.result();
+            });
     }
-    bool fertig() const { return m_schritte.isEmpty(); }
+    bool fertig() const { return m_beantwortet == m_schritte.size(); }
 
 private:
-    void weiter()
-    {
-        if (m_schritte.isEmpty())
-            return;
-        QWidget *oben = QApplication::activeModalWidget();
-        if (oben && m_schritte.first()(oben))
-            m_schritte.removeFirst();
-        if (!m_schritte.isEmpty())
-            QTimer::singleShot(10, m_kontext, [this] { weiter(); });
-    }
     QList<Schritt> m_schritte;
-    QObject *m_kontext = nullptr;
+    qsizetype m_beantwortet = 0;
 };
 
 Antworten::Schritt auswahlFest1()
@@ -176,7 +170,7 @@ private slots:
                                  d->btn_pdf->click();
                                  return true;
                              }});
-        antworten.starten(&form);
+        antworten.starten(*m_dialogs);
         befehl->trigger();
         QVERIFY(antworten.fertig());
         QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
@@ -227,7 +221,7 @@ private slots:
                                  d->btn_ok->click();
                                  return true;
                              }});
-        antworten.starten(&form);
+        antworten.starten(*m_dialogs);
         form.findChild<QAction *>(QStringLiteral("acm_etiketten_bogen"))->trigger();
         QVERIFY(antworten.fertig());
         QVERIFY2(m_messages->texts().contains(QStringLiteral(
@@ -261,7 +255,7 @@ private slots:
                                  d->btn_drucken->click();
                                  return true;
                              }});
-        antworten.starten(&form);
+        antworten.starten(*m_dialogs);
         form.findChild<QAction *>(QStringLiteral("acm_umschlaege"))->trigger();
         QVERIFY(antworten.fertig());
         QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
@@ -314,7 +308,7 @@ private slots:
                                  d->btn_schliessen->click();
                                  return true;
                              }});
-        antworten.starten(&form);
+        antworten.starten(*m_dialogs);
         form.findChild<QAction *>(QStringLiteral("acm_dank_offen"))->trigger();
         QVERIFY(antworten.fertig());
         // Event 1's gifts: Müller's and Kowalska's; Blaser is on event 3.
@@ -361,7 +355,7 @@ private slots:
                                  d->btn_schliessen->click();
                                  return true;
                              }});
-        antworten.starten(&form);
+        antworten.starten(*m_dialogs);
         form.findChild<QAction *>(QStringLiteral("acm_dank_offen"))->trigger();
         QVERIFY(antworten.fertig());
         QVERIFY2(m_messages->texts().contains(QStringLiteral(

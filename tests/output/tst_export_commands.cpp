@@ -125,16 +125,15 @@ void TestExportCommands::answerSaves(std::function<bool(TSaveDialog &)> act)
 void TestExportCommands::run(const QString &action, const std::function<void(Tdlg_auswahl &)> &choose)
 {
     bool answered = false;
-    std::function<void()> answer;
-    answer = [&] {
-        if (auto *dlg = qobject_cast<Tdlg_auswahl *>(QApplication::activeModalWidget())) {
+    if (!m_dialogs)
+        m_dialogs = std::make_unique<FakeDialogs>();
+    m_dialogs->answerDialog([&](QDialog &d) {
+        if (auto *dlg = qobject_cast<Tdlg_auswahl *>(&d)) {
             answered = true;
             choose(*dlg);
-            return;
         }
-        QTimer::singleShot(10, m_form.get(), answer);
-    };
-    QTimer::singleShot(0, m_form.get(), answer);
+        return d.result();
+    });
     m_form->action(action)->trigger();
     QVERIFY(answered);
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);

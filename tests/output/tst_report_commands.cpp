@@ -23,7 +23,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 class TestReportCommands : public QObject
 {
@@ -120,9 +119,8 @@ void TestReportCommands::cleanup()
 void TestReportCommands::run(const QString &action, bool cancel)
 {
     bool answered = false;
-    std::function<void()> answer;
-    answer = [&] {
-        if (auto *dlg = qobject_cast<Tdlg_auswahl *>(QApplication::activeModalWidget())) {
+    m_dialogs->answerDialog([&](QDialog &d) {
+        if (auto *dlg = qobject_cast<Tdlg_auswahl *>(&d)) {
             answered = true;
             m_help = dlg->property("help_context");
             m_numbersShown = !dlg->chk_nummer.isEmpty() && dlg->chk_nummer.constFirst()->isVisibleTo(dlg);
@@ -132,11 +130,9 @@ void TestReportCommands::run(const QString &action, bool cancel)
             for (QCheckBox *box : dlg->chk_nummer)
                 box->setChecked(true);
             (cancel ? dlg->btn_abbrechen : dlg->btn_ok)->click();
-            return;
         }
-        QTimer::singleShot(10, m_form.get(), answer);
-    };
-    QTimer::singleShot(0, m_form.get(), answer);
+        return d.result();
+    });
     m_form->action(action)->trigger();
     QVERIFY(answered);
 }

@@ -281,9 +281,12 @@ void TestPersonFenster::stoppedAutomaticPlanChangesNothing()
     m_f->tischHinzufuegen(Form::Rund, 4);
     const int schritte = m_f->undoStack()->count();
     bool gezeigt = false;
-    QTimer::singleShot(300, m_f.get(), [&] {
+    // While the search runs (from the window's first step), the user presses
+    // Escape in the window once it is the active one.
+    m_dialogs->whileProgress([&](dlg::Progress &) {
         auto *dlg = m_f->findChild<QProgressDialog *>(QStringLiteral("dlg_automatisch"));
         QVERIFY(dlg);
+        QTRY_VERIFY(dlg->isActiveWindow());
         gezeigt = dlg->isVisible() && dlg->windowTitle() == QStringLiteral("Automatisch setzen");
         QTest::keyClick(dlg, Qt::Key_Escape);
     });
@@ -320,7 +323,9 @@ void TestPersonFenster::automaticPlanInterrupted()
     m_f->tischHinzufuegen(Form::Rund, 4);
     const int schritte = m_f->undoStack()->count();
     bool gezeigt = false;
-    QTimer::singleShot(300, m_f.get(), [&] {
+    // While the search runs (at the first step of its window, once):
+    m_dialogs->whileProgress([&](dlg::Progress &) {
+        m_dialogs->whileProgress({});
         gezeigt = m_f->findChild<QProgressDialog *>(QStringLiteral("dlg_automatisch")) != nullptr;
         if (how == "quit") {
             QCoreApplication::exit(0);
@@ -401,14 +406,13 @@ void TestPersonFenster::readOnlyLevelChangesNothing()
     person::PersonFenster spaeter(m_db->dm().db_connection(), 4, false);
     spaeter.show();
     bool gerechnet = false;
-    QTimer::singleShot(100, &spaeter, [&] {
-        if (auto *dlg = spaeter.findChild<QProgressDialog *>(QStringLiteral("dlg_automatisch"))) {
-            gerechnet = true;
-            dlg->cancel();
-        }
+    m_dialogs->whileProgress([&](dlg::Progress &fortschritt) {
+        gerechnet = true;
+        fortschritt.cancel();
     });
     spaeter.automatisch(false);
     QVERIFY(!gerechnet);
+    QVERIFY(m_dialogs->asked(dlg::Kind::Progress).isEmpty());
     QCOMPARE(sitze(), QString());
 }
 

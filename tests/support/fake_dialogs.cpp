@@ -146,6 +146,13 @@ dlg::Answer FakeDialogs::show(const dlg::Request &request)
     return answer;
 }
 
+void FakeDialogs::showModal(QDialog &dialog)
+{
+    dialog.setAttribute(Qt::WA_ShowModal, true);
+    dialog.setResult(0);
+    dialog.show();
+}
+
 void FakeDialogs::unscripted(const dlg::Request &request)
 {
     QString what = request.caption;

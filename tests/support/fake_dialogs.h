@@ -69,6 +69,10 @@ public:
     // window is up then): to watch it, or to cancel it.
     void whileProgress(std::function<void(dlg::Progress &)> meanwhile) { m_whileProgress = std::move(meanwhile); }
 
+    // Shows dialog as running it shows it (modal over the whole program,
+    // no result yet), for an answer that works it as a user would.
+    static void showModal(QDialog &dialog);
+
     const QList<Asked> &asked() const { return m_asked; }
     // Of the kind only, in order.
     QList<Asked> asked(dlg::Kind kind) const;
