@@ -412,11 +412,12 @@ void TestDlgTeilen::clusterServersInTheInvitation()
         // Later only the first server typed: one of the invited servers,
         // kept with the invitation's TLS, also in DB.ini for the next start.
         QString tested;
-        QObject guard;
-        QTimer::singleShot(0, &guard, [&] {
-            auto *dlg = qobject_cast<Tfrm_db *>(QApplication::activeModalWidget());
+        FakeDialogs dialogs;
+        dialogs.answerDialog([&](QDialog &d) {
+            auto *dlg = qobject_cast<Tfrm_db *>(&d);
             if (!dlg)
-                return;
+                return int(QDialog::Rejected);
+            FakeDialogs::showModal(d);
             dlg->edt_server->setText(address);
             dlg->btn_test->click();
             tested = dlg->mem_db->toPlainText();
@@ -424,6 +425,7 @@ void TestDlgTeilen::clusterServersInTheInvitation()
                 dlg->btn_ok->click();
             else
                 dlg->reject();
+            return d.result();
         });
         run_db_dialog(nullptr, 0);
         QVERIFY2(tested.startsWith("Verschlüsselt, Zertifikat geprüft\n"), qPrintable(tested));
