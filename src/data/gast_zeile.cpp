@@ -105,8 +105,9 @@ int begleitung_einfuegen(const Begleitung &b)
 {
     QSqlQuery ein = db_access::prepare(QStringLiteral("insert into person (ort_fk, anrede_fk, name, haushalt_fk, "
                                                       "begleitung_von, eingeladen) values (?, ?, ?, ?, ?, ?)"));
-    for (const QVariant &v : {b.ort_fk, b.anrede_fk, QVariant(b.name.left(feldregeln::laenge("person", "name"))),
-                              QVariant(b.haushalt_fk), QVariant(b.begleitung_von), b.eingeladen})
+    const QString name = feldregeln::gekuerzt(b.name, feldregeln::laenge("person", "name"));
+    for (const QVariant &v :
+         {b.ort_fk, b.anrede_fk, QVariant(name), QVariant(b.haushalt_fk), QVariant(b.begleitung_von), b.eingeladen})
         ein.addBindValue(v);
     db_access::exec(ein);
     return ein.lastInsertId().toInt();

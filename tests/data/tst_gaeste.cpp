@@ -31,6 +31,8 @@ private slots:
     void unknownGuestChangesNoHousehold();
     void companionNeedsNoAddress();
     void companionFollowsItsGuestOnAndOffAnEvent();
+    void companionNameCutAsTheServerCounts_data();
+    void companionNameCutAsTheServerCounts();
     void ageGroup_data();
     void ageGroup();
     void headCountsOfAWedding();
@@ -203,6 +205,38 @@ void TestGaeste::companionNeedsNoAddress()
     QVERIFY(m_db->exec(QString("delete from person where person_pk = %1").arg(max)));
     QCOMPARE(m_db->count("person"), 0);
     QCOMPARE(m_db->count("antwort"), 0);
+}
+
+void TestGaeste::companionNameCutAsTheServerCounts_data()
+{
+    const QString pizza = QString::fromUcs4(U"\U0001F355", 1);
+    const QString tsuchiyoshi = QString::fromUcs4(U"\U00020BB7", 1); // the 𠮷 of 𠮷田
+    QTest::addColumn<QString>("vorname");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("stored");
+    // 42 characters as the server counts them, 67 UTF-16 units: all of it fits.
+    QTest::newRow("emoji fit whole") << pizza.repeated(25) << "X"
+                                     << "Begleitung von " + pizza.repeated(25) + " X";
+    // The 50th character is one of four UTF-8 bytes: kept whole, never half of it.
+    QTest::newRow("4-byte character at the end")
+        << QString("a").repeated(29) << "abcd" + tsuchiyoshi + "xyz"
+        << "Begleitung von " + QString("a").repeated(29) + " abcd" + tsuchiyoshi;
+    QTest::newRow("ascii cut at 50") << QString("a").repeated(40) << "Müller"
+                                     << "Begleitung von " + QString("a").repeated(35);
+}
+
+// The companion's name is made from its guest's and cut to what the column
+// holds, counted as the server counts: no character is split, none is lost
+// that would have fitted.
+void TestGaeste::companionNameCutAsTheServerCounts()
+{
+    QFETCH(QString, vorname);
+    QFETCH(QString, name);
+    QFETCH(QString, stored);
+    const int gast = insertGuest(*m_db, name, vorname);
+    const int b = gaeste::begleitung_anlegen(gast);
+    QCOMPARE(m_db->value(QString("select name from person where person_pk = %1").arg(b)), stored);
+    QVERIFY(m_db->value(QString("select char_length(name) from person where person_pk = %1").arg(b)).toInt() <= 50);
 }
 
 void TestGaeste::companionFollowsItsGuestOnAndOffAnEvent()
