@@ -1,3 +1,4 @@
+#include "data/db_pipe.h"
 #include "data/gaeste.h"
 #include "db/app_error.h"
 #include "db/sql_util.h"
@@ -7,6 +8,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTest>
 #include <QThread>
@@ -33,6 +35,9 @@ private slots:
     void companionFollowsItsGuestOnAndOffAnEvent();
     void companionNameCutAsTheServerCounts_data();
     void companionNameCutAsTheServerCounts();
+    void companionRefusedToAReadingHelper();
+    void companionOfAGuestDeletedMeanwhile();
+    void killedConnectionMakesNoHalfCompanion();
     void ageGroup_data();
     void ageGroup();
     void headCountsOfAWedding();
@@ -237,6 +242,88 @@ void TestGaeste::companionNameCutAsTheServerCounts()
     const int b = gaeste::begleitung_anlegen(gast);
     QCOMPARE(m_db->value(QString("select name from person where person_pk = %1").arg(b)), stored);
     QVERIFY(m_db->value(QString("select char_length(name) from person where person_pk = %1").arg(b)).toInt() <= 50);
+}
+
+// A helper who may only read is refused by the server at the first write:
+// a German sentence, and neither a companion nor a household is left.
+void TestGaeste::companionRefusedToAReadingHelper()
+{
+    const int max = guest("Herr|Max|Müller");
+    QVERIFY(m_db->exec(QString("insert into ordnung values (%1, 1)").arg(max)));
+    const QString user = TestServer::uniqueName(QStringLiteral("gwlesen")).left(30);
+    QVERIFY(TestServer::adminExec(QStringLiteral("CREATE USER '%1'@'localhost' IDENTIFIED BY 'pw'").arg(user)));
+    auto drop = qScopeGuard([&] { TestServer::adminExec(QStringLiteral("DROP USER '%1'@'localhost'").arg(user)); });
+    QVERIFY(
+        TestServer::adminExec(QStringLiteral("GRANT SELECT ON `%1`.* TO '%2'@'localhost'").arg(m_db->name(), user)));
+    db_pipe pipe;
+    QCOMPARE(pipe.open_plus(user, QStringLiteral("pw"), m_db->name(), TestServer::host()), 0);
+    try {
+        gaeste::begleitung_anlegen(max);
+        QFAIL("the companion was made by a helper who may only read");
+    } catch (const AppError &e) {
+        QVERIFY2(e.message().startsWith("Dem Benutzer fehlt auf dem Datenbankserver das Recht dazu"),
+                 qPrintable(e.message()));
+    }
+    QCOMPARE(m_db->value("select count(*) from person"), "1");
+    QCOMPARE(m_db->value("select count(*) from haushalt"), "0");
+    QCOMPARE(m_db->value("select count(*) from ordnung"), "1");
+}
+
+// The guest deleted by another planner after the list showed him: no
+// companion without its guest, and the German reason.
+void TestGaeste::companionOfAGuestDeletedMeanwhile()
+{
+    const int max = guest("Herr|Max|Müller");
+    QVERIFY(m_db->exec(QString("delete from person where person_pk = %1").arg(max)));
+    try {
+        gaeste::begleitung_anlegen(max);
+        QFAIL("a companion was made for a guest no longer there");
+    } catch (const AppError &e) {
+        QCOMPARE(e.message(), QString("Den Gast %1 gibt es nicht.").arg(max));
+    }
+    QCOMPARE(m_db->count("person"), 0);
+    QCOMPARE(m_db->count("haushalt"), 0);
+}
+
+// The connection killed before the companion's transaction commits: no
+// household, companion, event or reply of it is left, and the next try makes
+// exactly one.
+void TestGaeste::killedConnectionMakesNoHalfCompanion()
+{
+    const int max = guest("Herr|Max|Müller");
+    QVERIFY(m_db->exec(QString("insert into ordnung values (%1, 1)").arg(max)));
+    gaeste::setze_antworten(1, {max}, gaeste::Antwort::zugesagt, std::nullopt);
+    sql_util::beforeCommit = [](const QSqlDatabase &connection) {
+        QSqlQuery id(connection);
+        if (id.exec(QStringLiteral("select connection_id()")) && id.next())
+            TestServer::adminExec(QStringLiteral("KILL CONNECTION ") + id.value(0).toString());
+    };
+    auto zurueck = qScopeGuard([] { sql_util::beforeCommit = nullptr; });
+    QVERIFY_THROWS_EXCEPTION(AppError, gaeste::begleitung_anlegen(max));
+    zurueck.dismiss();
+    sql_util::beforeCommit = nullptr;
+    // Read on a connection of its own: the killed one answers nothing.
+    const QString name = QStringLiteral("nachher_") + QUuid::createUuid().toString(QUuid::Id128);
+    {
+        QSqlDatabase con = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
+        con.setHostName(TestServer::host());
+        con.setUserName(TestServer::user());
+        con.setDatabaseName(m_db->name());
+        QVERIFY2(con.open(), qPrintable(con.lastError().text()));
+        QSqlQuery q(con);
+        QVERIFY(q.exec("select (select concat(count(*), ':', ifnull(max(haushalt_fk), '-')) from person), (select "
+                       "count(*) from haushalt), (select count(*) from ordnung), (select count(*) from antwort)"));
+        QVERIFY(q.next());
+        QCOMPARE(QString("%1|%2|%3|%4")
+                     .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()),
+                 "1:-|0|1|1");
+    }
+    QSqlDatabase::removeDatabase(name);
+    const int b = gaeste::begleitung_anlegen(max);
+    QCOMPARE(
+        m_db->value("select group_concat(person_pk order by person_pk) from person where begleitung_von is not null"),
+        QString::number(b));
+    QCOMPARE(m_db->count("antwort"), 2);
 }
 
 void TestGaeste::companionFollowsItsGuestOnAndOffAnEvent()
