@@ -50,7 +50,11 @@ QString namen(const QList<Spalte> &liste, const QString &muster)
 
 QList<Spalte> spalten(const Werte &w)
 {
-    using db_rows::textParam;
+    // Composed (NFC), as the import reads every cell: a decomposed umlaut
+    // would match no search and no guest on file.
+    const auto textParam = [](const QString &t) {
+        return db_rows::textParam(t.isNull() ? t : t.normalized(QString::NormalizationForm_C));
+    };
     const auto flag = [](bool b) { return QVariant(int(b)); };
     return {
         {QLatin1String("ort_fk"), w.ort_fk},

@@ -453,7 +453,9 @@ void TestKarteikarte::fieldsTakeCharactersAsTheServerCounts()
     QCOMPARE(card->edt_vorname->text(), kept);
     card->act_speichern->trigger();
     QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
-    QCOMPARE(m_db->value(QStringLiteral("select vorname from person where person_pk = %1").arg(id)), kept);
+    // Stored composed, as the import stores it.
+    QCOMPARE(m_db->value(QStringLiteral("select vorname from person where person_pk = %1").arg(id)),
+             kept.normalized(QString::NormalizationForm_C));
 }
 
 void TestKarteikarte::hintsGoToPanelZero()
