@@ -29,6 +29,8 @@ private slots:
     void addressLines_data();
     void addressLines();
     void typedLinesWinUntilCleared();
+    void typedLinesRefused_data();
+    void typedLinesRefused();
     void householdsMoveAndEmptyOnesGo();
     void unknownGuestChangesNoHousehold();
     void companionNeedsNoAddress();
@@ -154,6 +156,49 @@ void TestGaeste::typedLinesWinUntilCleared()
     h = gaeste::haushalt(pk);
     QCOMPARE(h.zeilen, QStringList{"Frau Anna und Herrn Max Müller"});
     QCOMPARE(m_db->value("select count(*) from haushalt where anschrift is null and briefanrede is null"), "1");
+}
+
+void TestGaeste::typedLinesRefused_data()
+{
+    QTest::addColumn<QStringList>("zeilen");
+    QTest::addColumn<QString>("briefanrede");
+    QTest::addColumn<QString>("grund");
+    QTest::newRow("a tab in a line") << QStringList{"Familie\tMüller"} << QString()
+                                     << "Das Feld \"Anschrift\" enthält einen Tabulator; bitte entfernen.";
+    QTest::newRow("a NUL in the salutation")
+        << QStringList() << QString::fromLatin1("Liebe\0 Anna", 11)
+        << "Das Feld \"Briefanrede\" enthält ein Nullzeichen (NUL); bitte entfernen.";
+    QTest::newRow("text turned around") << QStringList{"Herrn", QString::fromUtf16(u"\u202Eexe.live")} << QString()
+                                        << "Das Feld \"Anschrift\" enthält das unsichtbare Steuerzeichen U+202E; bitte "
+                                           "entfernen.";
+    QTest::newRow("301 characters") << QStringList{QString("a").repeated(150), QString("b").repeated(150)} << QString()
+                                    << "Das Feld \"Anschrift\" darf höchstens 300 Zeichen lang sein, es hat 301.";
+    QTest::newRow("201 characters of salutation")
+        << QStringList() << QString::fromUcs4(U"\U0001F355", 1).repeated(201)
+        << "Das Feld \"Briefanrede\" darf höchstens 200 Zeichen lang sein, es hat 201.";
+}
+
+// Lines typed by hand for the labels and the letter are held to what a name
+// or address holds (no control characters, none that turn the text around)
+// and to their columns' length: refused with the German reason, the
+// household as it was.
+void TestGaeste::typedLinesRefused()
+{
+    QFETCH(QStringList, zeilen);
+    QFETCH(QString, briefanrede);
+    QFETCH(QString, grund);
+    const int pk = gaeste::haushalt_bilden({guest("Herr|Max|Müller"), guest("Frau|Anna|Müller")});
+    gaeste::haushalt_beschriften(pk, QStringList{"Familie Müller"}, QStringLiteral("Ihr Lieben"));
+    try {
+        gaeste::haushalt_beschriften(pk, zeilen.isEmpty() ? std::nullopt : std::optional<QStringList>(zeilen),
+                                     briefanrede.isNull() ? std::nullopt : std::optional<QString>(briefanrede));
+        QFAIL("the lines were stored");
+    } catch (const AppError &e) {
+        QCOMPARE(e.message(), grund);
+    }
+    QCOMPARE(
+        m_db->value(QString("select concat(anschrift, '|', briefanrede) from haushalt where haushalt_pk = %1").arg(pk)),
+        "Familie Müller|Ihr Lieben");
 }
 
 void TestGaeste::householdsMoveAndEmptyOnesGo()
