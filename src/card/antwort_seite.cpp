@@ -5,6 +5,7 @@
 #include "data/feldregeln.h"
 #include "platform/dialogs.h"
 #include "platform/messages.h"
+#include "platform/zeichen_grenze.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -91,7 +92,7 @@ AntwortSeite::AntwortSeite(QWidget *parent) : QWidget(parent)
     grid->addWidget(new QLabel(QStringLiteral("Sonst:"), bedarf), 5, 0);
     edt_ernaehrung = new QLineEdit(bedarf);
     edt_ernaehrung->setObjectName(QStringLiteral("edt_ernaehrung"));
-    edt_ernaehrung->setMaxLength(feldregeln::laenge("person", "ernaehrung"));
+    zeichen_grenze::setzen(edt_ernaehrung, feldregeln::laenge("person", "ernaehrung"));
     edt_ernaehrung->setPlaceholderText(QStringLiteral("etwa vegan, kein Alkohol"));
     grid->addWidget(edt_ernaehrung, 5, 1, 1, 3);
     unten->addWidget(bedarf, 3);
@@ -341,7 +342,7 @@ void AntwortSeite::anschriftBearbeiten()
     layout->addWidget(new QLabel(QStringLiteral("Briefanrede (leer: aus den Vornamen):"), &dialog));
     auto *anrede = new QLineEdit(&dialog);
     anrede->setObjectName(QStringLiteral("edt_briefanrede"));
-    anrede->setMaxLength(feldregeln::laenge("haushalt", "briefanrede"));
+    zeichen_grenze::setzen(anrede, feldregeln::laenge("haushalt", "briefanrede"));
     anrede->setPlaceholderText(h.briefanrede);
     if (h.anrede_von_hand)
         anrede->setText(h.briefanrede);

@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/registry.h"
+#include "platform/zeichen_grenze.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -63,7 +64,7 @@ void setHint(QWidget *w, const QString &text)
 void begrenzt(QLineEdit *edit, const char *spalte)
 {
     const int laenge = feldregeln::laenge("person", spalte);
-    edit->setMaxLength(laenge);
+    zeichen_grenze::setzen(edit, laenge);
     setHint(edit, QStringLiteral("max %1 Zeichen").arg(laenge));
 }
 

@@ -46,6 +46,18 @@ qsizetype zeichen(QStringView text)
     return n;
 }
 
+QString gekuerzt(const QString &text, qsizetype laenge)
+{
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isLowSurrogate())
+            continue;
+        if (n++ == laenge)
+            return text.left(i);
+    }
+    return text;
+}
+
 const Regel *alle(qsizetype &n)
 {
     n = qsizetype(std::size(regeln));

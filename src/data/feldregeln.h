@@ -25,6 +25,9 @@ inline constexpr int text_bytes = 65535;
 // Characters as the server counts them in a utf8mb4 column: an emoji is one,
 // not two UTF-16 units.
 qsizetype zeichen(QStringView text);
+// text cut to at most laenge of those characters; a character of two UTF-16
+// units is kept whole or left out whole, never halved.
+QString gekuerzt(const QString &text, qsizetype laenge);
 
 // Every rule, for the test against the schema; n receives their number.
 const Regel *alle(qsizetype &n);

@@ -513,6 +513,19 @@ void aus_haushalt(const QList<int> &eingabe)
 void haushalt_beschriften(int haushalt_pk, const std::optional<QStringList> &zeilen,
                           const std::optional<QString> &briefanrede)
 {
+    // The lines go on labels, envelopes and letters as a name or address
+    // does: held to the same characters and to their columns' length.
+    const auto pruefen = [](const char *spalte, const QString &text, const QStringList &teile) {
+        QString grund = feldregeln::zu_lang("haushalt", spalte, text);
+        for (qsizetype i = 0; grund.isEmpty() && i < teile.size(); ++i)
+            grund = feldregeln::unerlaubt(QString::fromUtf8(feldregeln::regel("haushalt", spalte).feld), teile.at(i));
+        if (!grund.isEmpty())
+            throw AppError(grund);
+    };
+    if (zeilen)
+        pruefen("anschrift", zeilen->join(QLatin1Char('\n')), *zeilen);
+    if (briefanrede)
+        pruefen("briefanrede", *briefanrede, {*briefanrede});
     Transaction t;
     QSqlQuery q = prepare(QStringLiteral("update haushalt set anschrift = :z, briefanrede = :b where haushalt_pk = :pk"));
     q.bindValue(QStringLiteral(":z"), zeilen ? QVariant(zeilen->join(QLatin1Char('\n')))

@@ -87,6 +87,8 @@ int haushalt_bilden(const QList<int> &personen, const QString &name = QString())
 // Takes the guests (and their companions) out of their households.
 void aus_haushalt(const QList<int> &personen);
 // Lines and salutation typed by hand; std::nullopt builds them from the members again.
+// A control character, a mark that turns the text around or more than the
+// column holds is refused (AppError with the reason) before anything is written.
 void haushalt_beschriften(int haushalt_pk, const std::optional<QStringList> &zeilen,
                           const std::optional<QString> &briefanrede);
 

@@ -50,7 +50,11 @@ QString namen(const QList<Spalte> &liste, const QString &muster)
 
 QList<Spalte> spalten(const Werte &w)
 {
-    using db_rows::textParam;
+    // Composed (NFC), as the import reads every cell: a decomposed umlaut
+    // would match no search and no guest on file.
+    const auto textParam = [](const QString &t) {
+        return db_rows::textParam(t.isNull() ? t : t.normalized(QString::NormalizationForm_C));
+    };
     const auto flag = [](bool b) { return QVariant(int(b)); };
     return {
         {QLatin1String("ort_fk"), w.ort_fk},
@@ -105,8 +109,9 @@ int begleitung_einfuegen(const Begleitung &b)
 {
     QSqlQuery ein = db_access::prepare(QStringLiteral("insert into person (ort_fk, anrede_fk, name, haushalt_fk, "
                                                       "begleitung_von, eingeladen) values (?, ?, ?, ?, ?, ?)"));
-    for (const QVariant &v : {b.ort_fk, b.anrede_fk, QVariant(b.name.left(feldregeln::laenge("person", "name"))),
-                              QVariant(b.haushalt_fk), QVariant(b.begleitung_von), b.eingeladen})
+    const QString name = feldregeln::gekuerzt(b.name, feldregeln::laenge("person", "name"));
+    for (const QVariant &v :
+         {b.ort_fk, b.anrede_fk, QVariant(name), QVariant(b.haushalt_fk), QVariant(b.begleitung_von), b.eingeladen})
         ein.addBindValue(v);
     db_access::exec(ein);
     return ein.lastInsertId().toInt();

@@ -36,8 +36,9 @@ struct Spalte
     QVariant wert;
 };
 
-// Every column of w with its stored value (texts never NULL, the layout's
-// date for none, flags as 0 or 1), in the order of the multi-row insert.
+// Every column of w with its stored value (texts composed and never NULL,
+// the layout's date for none, flags as 0 or 1), in the order of the
+// multi-row insert.
 QList<Spalte> spalten(const Werte &w);
 // The value w stores in the named column; an invalid QVariant for a column
 // the row's values do not hold.

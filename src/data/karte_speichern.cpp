@@ -269,7 +269,7 @@ QVariant alsText(const QVariant &v)
 // turns the text around, which an import may have stored, as the card's one line.
 QVariant alsZeile(const QVariant &v)
 {
-    return QVariant(feldregeln::einzeilig(alsText(v).toString()));
+    return QVariant(feldregeln::einzeilig(alsText(v).toString()).normalized(QString::NormalizationForm_C));
 }
 
 QVariant alsZahl(const QVariant &v)
@@ -351,6 +351,23 @@ abgleich::Feld feld(const QString &spalte, const QString &name, const QVariant &
 QVariant geburt_wert(const Person &p)
 {
     return QVariant(p.hat_geburt && p.geburt.isValid() ? p.geburt : QDate());
+}
+
+// The row's texts composed (NFC), as the import stores every cell and as a
+// keyboard types them: a "u" with a combining diaeresis, pasted from some
+// phones' or Macs' contacts, would match no search for "müller" and no guest
+// on file. What was read is composed alike, so that a field left as it was
+// stays unwritten and one stored decomposed still counts as read.
+Person zusammengesetzt(const Person &p)
+{
+    Person z = p;
+    for (QString Person::*m :
+         {&Person::name, &Person::vorname, &Person::strasse, &Person::hausnummer, &Person::zusatz, &Person::werbung})
+        if (!(p.*m).isNull())
+            z.*m = (p.*m).normalized(QString::NormalizationForm_C);
+    if (p.gelesen)
+        z.gelesen = std::make_shared<const Person>(zusammengesetzt(*p.gelesen));
+    return z;
 }
 
 gast_zeile::Werte zeilen_werte(const Person &p)
@@ -763,8 +780,9 @@ static Ergebnis speichere_gast(const Person &p, bool mit_nummern)
     return Ergebnis{false, p.person_nr};
 }
 
-Ergebnis speichere_person(const Person &p, bool mit_nummern)
+Ergebnis speichere_person(const Person &eingabe, bool mit_nummern)
 {
+    const Person p = zusammengesetzt(eingabe);
     const bool neu = p.person_nr < 1;
     if (neu && p.feste.isEmpty()) {
         msg::warning(QStringLiteral("Daten können nicht gespeichert werden. ") +

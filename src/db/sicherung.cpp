@@ -920,6 +920,31 @@ bool wiederherstellenIntern(const DbSettings &gegeben, const QString &schema, co
 
 } // namespace
 
+namespace {
+
+// Writes every byte of data to fd; false with errno saying why when the file
+// takes fewer (a full disk, the file size limit).
+bool ganz(int fd, const QByteArray &data)
+{
+    const char *p = data.constData();
+    qsizetype rest = data.size();
+    while (rest > 0) {
+        const ssize_t n = ::write(fd, p, size_t(rest));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        p += n;
+        rest -= n;
+    }
+    return true;
+}
+
+} // namespace
+
 bool sichern(const DbSettings &gegeben, const QString &schema, const QString &file, QString *error,
              const Fortschritt &fortschritt)
 {
@@ -987,7 +1012,7 @@ bool sichern(const DbSettings &gegeben, const QString &schema, const QString &fi
         if (head.size() < 1024)
             head += chunk.left(1024 - head.size());
         tail = QByteArray(tail + chunk).right(4096);
-        if (out.write(chunk) != chunk.size())
+        if (!ganz(out.handle(), chunk))
             return false;
         done += chunk.size();
         return true;
@@ -1005,7 +1030,7 @@ bool sichern(const DbSettings &gegeben, const QString &schema, const QString &fi
         // tool; waitForFinished then answers false for good.
         running = dump.state() != QProcess::NotRunning && !dump.waitForFinished(100);
         if (!take()) {
-            const QString reason = out.errorString();
+            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
             stoppen(dump);
             return fail(QStringLiteral("%1 kann nicht ganz geschrieben werden: %2.").arg(file, reason));
         }

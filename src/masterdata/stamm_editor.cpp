@@ -8,6 +8,7 @@
 #include "data/db_access.h"
 #include "data/stamm_regeln.h"
 #include "platform/messages.h"
+#include "platform/zeichen_grenze.h"
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
@@ -235,10 +236,13 @@ public:
         auto *edit = new QLineEdit(parent);
         edit->setFrame(false);
         const StammSpalte spalte = m_spalten.value(index.column());
-        if (spalte.max_length > 0)
-            edit->setMaxLength(spalte.max_length);
-        if (spalte.ganzzahl)
+        if (spalte.ganzzahl) {
+            if (spalte.max_length > 0)
+                edit->setMaxLength(spalte.max_length);
             edit->setValidator(new QIntValidator(edit));
+        } else if (spalte.max_length > 0) {
+            zeichen_grenze::setzen(edit, spalte.max_length);
+        }
         return edit;
     }
 

@@ -67,6 +67,8 @@ private slots:
     void onlyTheExtendedLevelHasThem();
     void backupShowsProgressAndWritesTheFile();
     void cancelledBackupWritesNothing();
+    void cancelledFileChoiceDoesNothing_data();
+    void cancelledFileChoiceDoesNothing();
     void restoreAsksTwiceBeforeGuestsGo_data();
     void restoreAsksTwiceBeforeGuestsGo();
     void refusedFileLeavesDatabase();
@@ -194,6 +196,34 @@ void TestSicherungBefehle::cancelledBackupWritesNothing()
     sicherung_befehle::act_sichernExecute(form);
     QCOMPARE(messages.texts(), QStringList{sicherung::abgebrochen()});
     QVERIFY(QDir(dir.path()).isEmpty());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TestSicherungBefehle::cancelledFileChoiceDoesNothing_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("backup") << "act_sichern";
+    QTest::newRow("restore") << "act_wiederherstellen";
+}
+
+// Abbrechen in the file dialog: no progress window, no box, the database as
+// it was.
+void TestSicherungBefehle::cancelledFileChoiceDoesNothing()
+{
+    QFETCH(QString, action);
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(db.exec("insert into person (ort_fk, anrede_fk, name) values (1, 1, 'Bleibt')"));
+    FakeMessages messages;
+    m_dialogs->answerFile(QString());
+    TMain_Form form;
+    sicherung_befehle::install(form);
+    form.set_rechte("ERWEITERT");
+    form.action(action)->trigger();
+    QCOMPARE(m_dialogs->asked().size(), 1);
+    QVERIFY(m_dialogs->asked(dlg::Kind::Progress).isEmpty());
+    QVERIFY2(messages.boxes().isEmpty(), qPrintable(messages.texts().join('\n')));
+    QCOMPARE(db.value("select group_concat(name) from person"), "Bleibt");
 }
 
 void TestSicherungBefehle::restoreAsksTwiceBeforeGuestsGo_data()

@@ -36,6 +36,7 @@ private slots:
     void showsEveryEventOfTheGuest();
     void saveWritesOnlyWhatChanged();
     void secondPlannerKeepsHisReply();
+    void needsTakeTwoHundredEmoji();
     void readOnlyLevelCannotChange();
     void companionFromTheCard();
     void addressLinesTypedByHand();
@@ -161,6 +162,23 @@ void TestAntwortSeite::saveWritesOnlyWhatChanged()
     // Saved without a change: nothing is written, no box.
     card->act_speichern->trigger();
     QVERIFY(m_messages->boxes().isEmpty());
+}
+
+// The needs field takes the column's 200 characters as the server counts
+// them, emoji too: none is cut in half or left out that would fit.
+void TestAntwortSeite::needsTakeTwoHundredEmoji()
+{
+    const QString allergie = QString::fromUcs4(U"\U0001F95C", 1); // peanut
+    const int anna = seed();
+    Tf_child_form *card = open(anna);
+    AntwortSeite *page = card->tab_antworten;
+    page->edt_ernaehrung->selectAll();
+    page->edt_ernaehrung->insert(allergie.repeated(201));
+    QCOMPARE(page->edt_ernaehrung->text(), allergie.repeated(200));
+    card->act_speichern->trigger();
+    QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+    QCOMPARE(m_db->value(QString("select ernaehrung from person where person_pk = %1").arg(anna)),
+             allergie.repeated(200));
 }
 
 void TestAntwortSeite::secondPlannerKeepsHisReply()

@@ -51,6 +51,8 @@ private slots:
 
     void showsStoredGuest();
     void importedGuestKeepsItsFirstNameAndMarksShowHarmlessly();
+    void fieldsTakeCharactersAsTheServerCounts_data();
+    void fieldsTakeCharactersAsTheServerCounts();
     void dateOfBirthAndYear_data();
     void dateOfBirthAndYear();
     void numberRowsAndEmptyGifts_data();
@@ -402,7 +404,10 @@ void TestKarteikarte::importedGuestKeepsItsFirstNameAndMarksShowHarmlessly()
     QCOMPARE(card->edt_vorname->text(), vorname + QStringLiteral("é"));
     QCOMPARE(card->edt_name->text(), QStringLiteral("exe.live"));
     QCOMPARE(card->caption(), QStringLiteral("exe.live Anna"));
-    QCOMPARE(card->edt_vorname->maxLength(), 50);
+    QCOMPARE(card->edt_vorname->text().size(), 45);
+    card->edt_vorname->setText(QString("x").repeated(51));
+    QCOMPARE(card->edt_vorname->text(), QString("x").repeated(50));
+    card->edt_vorname->setText(vorname + QStringLiteral("é"));
     QCOMPARE(card->edt_zusatz->text(), QStringLiteral("c/o Meier Hof"));
     QTest::keyClicks(card->edt_strasse, QStringLiteral("x"));
     card->act_speichern->trigger();
@@ -411,6 +416,47 @@ void TestKarteikarte::importedGuestKeepsItsFirstNameAndMarksShowHarmlessly()
                                         "where person_pk = %1")
                              .arg(id)),
              QString::fromUtf16(u"\u202Eexe.live/") + vorname + "é/Bahnhofstrassex/c/o\tMeier\r\nHof");
+}
+
+void TestKarteikarte::fieldsTakeCharactersAsTheServerCounts_data()
+{
+    const QString pizza = QString::fromUcs4(U"\U0001F355", 1);
+    const QString tsuchiyoshi = QString::fromUcs4(U"\U00020BB7", 1);
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("50 emoji, the column's 50") << pizza.repeated(50) << pizza.repeated(50);
+    QTest::newRow("51 emoji") << pizza.repeated(51) << pizza.repeated(50);
+    QTest::newRow("4-byte character as the 50th")
+        << QString("a").repeated(49) + tsuchiyoshi + "x" << QString("a").repeated(49) + tsuchiyoshi;
+    QTest::newRow("4-byte character beyond the 50th")
+        << QString("a").repeated(50) + tsuchiyoshi << QString("a").repeated(50);
+    QTest::newRow("combining marks count") << QString("e\u0301").repeated(26) << QString("e\u0301").repeated(25);
+    QTest::newRow("51 letters") << QString("b").repeated(51) << QString("b").repeated(50);
+}
+
+// A field takes what its column holds, counted as the server counts: an
+// emoji is one character, and a character of four UTF-8 bytes is kept whole
+// or not at all (half of it is stored as '?'). What is saved is what the
+// field shows.
+void TestKarteikarte::fieldsTakeCharactersAsTheServerCounts()
+{
+    QFETCH(QString, pasted);
+    QFETCH(QString, kept);
+    const int id = seedGuest();
+    Tf_child_form *card = open(id);
+    card->edt_vorname->selectAll();
+    card->edt_vorname->insert(pasted);
+    QCOMPARE(card->edt_vorname->text(), kept);
+    // Typed before the others at the limit: the new letter is refused, the
+    // text after it stays.
+    card->edt_vorname->setCursorPosition(0);
+    QTest::keyClicks(card->edt_vorname, QStringLiteral("z"));
+    QCOMPARE(card->edt_vorname->text(), kept);
+    card->act_speichern->trigger();
+    QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+    // Stored composed, as the import stores it.
+    QCOMPARE(m_db->value(QStringLiteral("select vorname from person where person_pk = %1").arg(id)),
+             kept.normalized(QString::NormalizationForm_C));
 }
 
 void TestKarteikarte::hintsGoToPanelZero()

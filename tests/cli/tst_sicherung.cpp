@@ -16,6 +16,8 @@
 #include <QUuid>
 
 #include <csignal>
+#include <cerrno>
+#include <cstring>
 
 // gastwerk-cli sichern / wiederherstellen against the test server: what is
 // played back must be the database that was saved, table by table.
@@ -378,7 +380,10 @@ void TestSicherung::backupFailureKeepsEarlierFile_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("message");
-    QTest::newRow("file size limit") << "ulimit" << "kann nicht ganz geschrieben werden";
+    // The file that takes no more names the system's reason.
+    QTest::newRow("file size limit") << "ulimit"
+                                     << "kann nicht ganz geschrieben werden: " +
+                                            QString::fromLocal8Bit(std::strerror(EFBIG));
     QTest::newRow("no mariadb-dump on PATH") << "path" << "mariadb-dump ist nicht installiert";
     QTest::newRow("dump tool killed half-way") << "kill-tool" << "mariadb-dump wurde abgebrochen";
     QTest::newRow("program stopped half-way (SIGTERM)") << "sigterm" << "";

@@ -1,3 +1,4 @@
+#include "data/db_pipe.h"
 #include "data/gaeste.h"
 #include "db/app_error.h"
 #include "db/sql_util.h"
@@ -7,6 +8,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTest>
 #include <QThread>
@@ -27,10 +29,17 @@ private slots:
     void addressLines_data();
     void addressLines();
     void typedLinesWinUntilCleared();
+    void typedLinesRefused_data();
+    void typedLinesRefused();
     void householdsMoveAndEmptyOnesGo();
     void unknownGuestChangesNoHousehold();
     void companionNeedsNoAddress();
     void companionFollowsItsGuestOnAndOffAnEvent();
+    void companionNameCutAsTheServerCounts_data();
+    void companionNameCutAsTheServerCounts();
+    void companionRefusedToAReadingHelper();
+    void companionOfAGuestDeletedMeanwhile();
+    void killedConnectionMakesNoHalfCompanion();
     void ageGroup_data();
     void ageGroup();
     void headCountsOfAWedding();
@@ -149,6 +158,49 @@ void TestGaeste::typedLinesWinUntilCleared()
     QCOMPARE(m_db->value("select count(*) from haushalt where anschrift is null and briefanrede is null"), "1");
 }
 
+void TestGaeste::typedLinesRefused_data()
+{
+    QTest::addColumn<QStringList>("zeilen");
+    QTest::addColumn<QString>("briefanrede");
+    QTest::addColumn<QString>("grund");
+    QTest::newRow("a tab in a line") << QStringList{"Familie\tMüller"} << QString()
+                                     << "Das Feld \"Anschrift\" enthält einen Tabulator; bitte entfernen.";
+    QTest::newRow("a NUL in the salutation")
+        << QStringList() << QString::fromLatin1("Liebe\0 Anna", 11)
+        << "Das Feld \"Briefanrede\" enthält ein Nullzeichen (NUL); bitte entfernen.";
+    QTest::newRow("text turned around") << QStringList{"Herrn", QString::fromUtf16(u"\u202Eexe.live")} << QString()
+                                        << "Das Feld \"Anschrift\" enthält das unsichtbare Steuerzeichen U+202E; bitte "
+                                           "entfernen.";
+    QTest::newRow("301 characters") << QStringList{QString("a").repeated(150), QString("b").repeated(150)} << QString()
+                                    << "Das Feld \"Anschrift\" darf höchstens 300 Zeichen lang sein, es hat 301.";
+    QTest::newRow("201 characters of salutation")
+        << QStringList() << QString::fromUcs4(U"\U0001F355", 1).repeated(201)
+        << "Das Feld \"Briefanrede\" darf höchstens 200 Zeichen lang sein, es hat 201.";
+}
+
+// Lines typed by hand for the labels and the letter are held to what a name
+// or address holds (no control characters, none that turn the text around)
+// and to their columns' length: refused with the German reason, the
+// household as it was.
+void TestGaeste::typedLinesRefused()
+{
+    QFETCH(QStringList, zeilen);
+    QFETCH(QString, briefanrede);
+    QFETCH(QString, grund);
+    const int pk = gaeste::haushalt_bilden({guest("Herr|Max|Müller"), guest("Frau|Anna|Müller")});
+    gaeste::haushalt_beschriften(pk, QStringList{"Familie Müller"}, QStringLiteral("Ihr Lieben"));
+    try {
+        gaeste::haushalt_beschriften(pk, zeilen.isEmpty() ? std::nullopt : std::optional<QStringList>(zeilen),
+                                     briefanrede.isNull() ? std::nullopt : std::optional<QString>(briefanrede));
+        QFAIL("the lines were stored");
+    } catch (const AppError &e) {
+        QCOMPARE(e.message(), grund);
+    }
+    QCOMPARE(
+        m_db->value(QString("select concat(anschrift, '|', briefanrede) from haushalt where haushalt_pk = %1").arg(pk)),
+        "Familie Müller|Ihr Lieben");
+}
+
 void TestGaeste::householdsMoveAndEmptyOnesGo()
 {
     const int max = guest("Herr|Max|Müller"), anna = guest("Frau|Anna|Müller"), eva = guest("Frau|Eva|Weber");
@@ -203,6 +255,120 @@ void TestGaeste::companionNeedsNoAddress()
     QVERIFY(m_db->exec(QString("delete from person where person_pk = %1").arg(max)));
     QCOMPARE(m_db->count("person"), 0);
     QCOMPARE(m_db->count("antwort"), 0);
+}
+
+void TestGaeste::companionNameCutAsTheServerCounts_data()
+{
+    const QString pizza = QString::fromUcs4(U"\U0001F355", 1);
+    const QString tsuchiyoshi = QString::fromUcs4(U"\U00020BB7", 1); // the 𠮷 of 𠮷田
+    QTest::addColumn<QString>("vorname");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("stored");
+    // 42 characters as the server counts them, 67 UTF-16 units: all of it fits.
+    QTest::newRow("emoji fit whole") << pizza.repeated(25) << "X"
+                                     << "Begleitung von " + pizza.repeated(25) + " X";
+    // The 50th character is one of four UTF-8 bytes: kept whole, never half of it.
+    QTest::newRow("4-byte character at the end")
+        << QString("a").repeated(29) << "abcd" + tsuchiyoshi + "xyz"
+        << "Begleitung von " + QString("a").repeated(29) + " abcd" + tsuchiyoshi;
+    QTest::newRow("ascii cut at 50") << QString("a").repeated(40) << "Müller"
+                                     << "Begleitung von " + QString("a").repeated(35);
+}
+
+// The companion's name is made from its guest's and cut to what the column
+// holds, counted as the server counts: no character is split, none is lost
+// that would have fitted.
+void TestGaeste::companionNameCutAsTheServerCounts()
+{
+    QFETCH(QString, vorname);
+    QFETCH(QString, name);
+    QFETCH(QString, stored);
+    const int gast = insertGuest(*m_db, name, vorname);
+    const int b = gaeste::begleitung_anlegen(gast);
+    QCOMPARE(m_db->value(QString("select name from person where person_pk = %1").arg(b)), stored);
+    QVERIFY(m_db->value(QString("select char_length(name) from person where person_pk = %1").arg(b)).toInt() <= 50);
+}
+
+// A helper who may only read is refused by the server at the first write:
+// a German sentence, and neither a companion nor a household is left.
+void TestGaeste::companionRefusedToAReadingHelper()
+{
+    const int max = guest("Herr|Max|Müller");
+    QVERIFY(m_db->exec(QString("insert into ordnung values (%1, 1)").arg(max)));
+    const QString user = TestServer::uniqueName(QStringLiteral("gwlesen")).left(30);
+    QVERIFY(TestServer::adminExec(QStringLiteral("CREATE USER '%1'@'localhost' IDENTIFIED BY 'pw'").arg(user)));
+    auto drop = qScopeGuard([&] { TestServer::adminExec(QStringLiteral("DROP USER '%1'@'localhost'").arg(user)); });
+    QVERIFY(
+        TestServer::adminExec(QStringLiteral("GRANT SELECT ON `%1`.* TO '%2'@'localhost'").arg(m_db->name(), user)));
+    db_pipe pipe;
+    QCOMPARE(pipe.open_plus(user, QStringLiteral("pw"), m_db->name(), TestServer::host()), 0);
+    try {
+        gaeste::begleitung_anlegen(max);
+        QFAIL("the companion was made by a helper who may only read");
+    } catch (const AppError &e) {
+        QVERIFY2(e.message().startsWith("Dem Benutzer fehlt auf dem Datenbankserver das Recht dazu"),
+                 qPrintable(e.message()));
+    }
+    QCOMPARE(m_db->value("select count(*) from person"), "1");
+    QCOMPARE(m_db->value("select count(*) from haushalt"), "0");
+    QCOMPARE(m_db->value("select count(*) from ordnung"), "1");
+}
+
+// The guest deleted by another planner after the list showed him: no
+// companion without its guest, and the German reason.
+void TestGaeste::companionOfAGuestDeletedMeanwhile()
+{
+    const int max = guest("Herr|Max|Müller");
+    QVERIFY(m_db->exec(QString("delete from person where person_pk = %1").arg(max)));
+    try {
+        gaeste::begleitung_anlegen(max);
+        QFAIL("a companion was made for a guest no longer there");
+    } catch (const AppError &e) {
+        QCOMPARE(e.message(), QString("Den Gast %1 gibt es nicht.").arg(max));
+    }
+    QCOMPARE(m_db->count("person"), 0);
+    QCOMPARE(m_db->count("haushalt"), 0);
+}
+
+// The connection killed before the companion's transaction commits: no
+// household, companion, event or reply of it is left, and the next try makes
+// exactly one.
+void TestGaeste::killedConnectionMakesNoHalfCompanion()
+{
+    const int max = guest("Herr|Max|Müller");
+    QVERIFY(m_db->exec(QString("insert into ordnung values (%1, 1)").arg(max)));
+    gaeste::setze_antworten(1, {max}, gaeste::Antwort::zugesagt, std::nullopt);
+    sql_util::beforeCommit = [](const QSqlDatabase &connection) {
+        QSqlQuery id(connection);
+        if (id.exec(QStringLiteral("select connection_id()")) && id.next())
+            TestServer::adminExec(QStringLiteral("KILL CONNECTION ") + id.value(0).toString());
+    };
+    auto zurueck = qScopeGuard([] { sql_util::beforeCommit = nullptr; });
+    QVERIFY_THROWS_EXCEPTION(AppError, gaeste::begleitung_anlegen(max));
+    zurueck.dismiss();
+    sql_util::beforeCommit = nullptr;
+    // Read on a connection of its own: the killed one answers nothing.
+    const QString name = QStringLiteral("nachher_") + QUuid::createUuid().toString(QUuid::Id128);
+    {
+        QSqlDatabase con = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
+        con.setHostName(TestServer::host());
+        con.setUserName(TestServer::user());
+        con.setDatabaseName(m_db->name());
+        QVERIFY2(con.open(), qPrintable(con.lastError().text()));
+        QSqlQuery q(con);
+        QVERIFY(q.exec("select (select concat(count(*), ':', ifnull(max(haushalt_fk), '-')) from person), (select "
+                       "count(*) from haushalt), (select count(*) from ordnung), (select count(*) from antwort)"));
+        QVERIFY(q.next());
+        QCOMPARE(QString("%1|%2|%3|%4")
+                     .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()),
+                 "1:-|0|1|1");
+    }
+    QSqlDatabase::removeDatabase(name);
+    const int b = gaeste::begleitung_anlegen(max);
+    QCOMPARE(
+        m_db->value("select group_concat(person_pk order by person_pk) from person where begleitung_von is not null"),
+        QString::number(b));
+    QCOMPARE(m_db->count("antwort"), 2);
 }
 
 void TestGaeste::companionFollowsItsGuestOnAndOffAnEvent()

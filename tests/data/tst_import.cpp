@@ -1,11 +1,13 @@
 #include "../output/export_fixture.h"
 #include "cli/cli_commands.h"
 #include "data/db_pipe.h"
+#include "data/karte_speichern.h"
 #include "data/import/import_dateien.h"
 #include "data/import/import_plan.h"
 #include "data/import/import_zuordnung.h"
 #include "db/app_error.h"
 #include "db/main_dm.h"
+#include "fake_messages.h"
 #include "lost_answer.h"
 #include "temp_file.h"
 #include "output/export_dateien.h"
@@ -74,6 +76,8 @@ private slots:
     void cliProbeAndRefusals();
     void cliTakesTheSeparatorGiven();
     void decomposedUmlautsAreStoredComposed();
+    void cardAndImportWriteTheSameRow_data();
+    void cardAndImportWriteTheSameRow();
 
 private:
     std::unique_ptr<TempHome> m_home;
@@ -1076,6 +1080,94 @@ void TestImport::decomposedUmlautsAreStoredComposed()
     QCOMPARE(v.zeilen.size(), 1);
     QVERIFY2(v.zeilen.at(0).contains(QStringLiteral("J\u00e4ger")), qPrintable(v.zeilen.at(0).join('|')));
     QVERIFY2(v.zeilen.at(0).contains(QStringLiteral("Zo\u00eb")), qPrintable(v.zeilen.at(0).join('|')));
+}
+
+void TestImport::cardAndImportWriteTheSameRow_data()
+{
+    QTest::addColumn<QStringList>("werte"); // name, first name, street, number, addition, born, year, by, remark, flags
+    const QString pizza = QString::fromUcs4(U"\U0001F355", 1);
+    QTest::newRow("all fields") << QStringList{
+        "Müller", "Käthi",  "Bahnhofstrasse",    "12a", "c/o Meier", "23.04.1961",
+        "1988",   "Verein", "Grüsse aus Zürich", "1010"};
+    QTest::newRow("empty fields") << QStringList{"Weber", "", "", "", "", "", "", "", "", "0000"};
+    QTest::newRow("at the limits") << QStringList{pizza.repeated(50),
+                                                  QString("e\u0301").repeated(25),
+                                                  QString("s").repeated(100),
+                                                  QString::fromUcs4(U"\U00020BB7", 1).repeated(10),
+                                                  QString("z").repeated(50),
+                                                  "29.02.2000",
+                                                  "1901",
+                                                  pizza.repeated(50),
+                                                  pizza.repeated(1000),
+                                                  "1111"};
+}
+
+// The same guest typed on a new card and read from a file gives the same row
+// of person, column for column: one writer decides what each column holds.
+void TestImport::cardAndImportWriteTheSameRow()
+{
+    QFETCH(QStringList, werte);
+    TestDatabase db;
+    REQUIRE_DB(db);
+    FakeMessages messages;
+    const QString plz = db.value("select plz from ort where ort_pk = 1");
+    const QString ort = db.value("select ortname from ort where ort_pk = 1");
+    const QString anrede = db.value("select anrede_name from anrede where anrede_pk = 1");
+    const QString fest = db.value("select art_stimme from stimme where stimme_pk = 1");
+    const auto flag = [&](int i) { return werte.at(9).at(i) == QLatin1Char('1'); };
+    const auto janein = [&](int i) { return flag(i) ? QStringLiteral("ja") : QStringLiteral("nein"); };
+    QString csv = QStringLiteral("Anrede;Name;Vorname;Strasse;Hausnummer;Adresszusatz;PLZ;Ort;Geburtsdatum;"
+                                 "Jahr erstes Treffen;Bekannt durch;Bemerkung;Eingeladen;Versendet;Verdankt;"
+                                 "Geantwortet\n");
+    csv +=
+        QStringList{anrede,      werte.at(0), werte.at(1), werte.at(2), werte.at(3), werte.at(4), plz,       ort,
+                    werte.at(5), werte.at(6), werte.at(7), werte.at(8), janein(0),   janein(1),   janein(2), janein(3)}
+            .join(';') +
+        "\n";
+    QTemporaryDir dir;
+    const import_dateien::Tabelle t = lesenAus(dir, "gast.csv", csv.toUtf8());
+    Plan plan = planen(t, import_zuordnung::erkenne(t.kopf), {fest});
+    QVERIFY2(plan.fehler.isEmpty(), qPrintable(plan.fehler.isEmpty() ? QString() : plan.fehler.first().grund));
+    QCOMPARE(plan.duplikate(), 0);
+    const Ergebnis erg = schreiben(plan, true, false);
+    QVERIFY2(erg.ok, qPrintable(erg.fehler));
+
+    karte::Person p;
+    p.name = werte.at(0);
+    p.vorname = werte.at(1);
+    p.strasse = werte.at(2);
+    p.hausnummer = werte.at(3);
+    p.zusatz = werte.at(4);
+    p.hat_geburt = !werte.at(5).isEmpty();
+    p.geburt = QDate::fromString(werte.at(5), QStringLiteral("dd.MM.yyyy"));
+    p.jahr = werte.at(6);
+    p.werbung = werte.at(7);
+    p.bemerkung = werte.at(8);
+    p.ehren = flag(0);
+    p.einladung = flag(1);
+    p.danke = flag(2);
+    p.antwort = flag(3);
+    p.ort_id = 1;
+    p.anrede_id = 1;
+    p.feste = {1};
+    const karte::Ergebnis karte = karte::speichere_person(p, true);
+    QVERIFY2(karte.ok, qPrintable(messages.texts().join('\n')));
+
+    QSqlQuery q(db.dm().db_connection());
+    QVERIFY(q.exec("select column_name from information_schema.columns where table_schema = database() and "
+                   "table_name = 'person' and column_name <> 'person_pk' order by ordinal_position"));
+    QStringList spalten;
+    while (q.next())
+        spalten << QStringLiteral("ifnull(hex(%1), 'NULL')").arg(q.value(0).toString());
+    QVERIFY(q.exec(QStringLiteral("select concat_ws('|', %1) from person order by person_pk").arg(spalten.join(", "))));
+    QStringList zeilen;
+    while (q.next())
+        zeilen << q.value(0).toString();
+    QCOMPARE(zeilen.size(), 2);
+    for (int i = 0; i < spalten.size(); ++i)
+        QCOMPARE(spalten.at(i) + '=' + zeilen.at(1).section('|', i, i),
+                 spalten.at(i) + '=' + zeilen.at(0).section('|', i, i));
+    QCOMPARE(db.value("select count(*) from ordnung"), "2");
 }
 
 QTEST_GUILESS_MAIN(TestImport)

@@ -23,6 +23,7 @@ private slots:
     void cleanup();
 
     void newGuestIsOneUnit();
+    void decomposedLettersAreStoredComposed();
     void refusedBeforeWriting_data();
     void refusedBeforeWriting();
     void serverRefusalRollsBackThePage_data();
@@ -131,6 +132,40 @@ QString TestKarteSpeichern::guest()
                        "(select group_concat(STIMME_FK order by STIMME_FK) from `%1`.ordnung)) "
                        "from `%1`.person where person_pk = 1")
             .arg(m_db->name()));
+}
+
+// A name pasted decomposed ("u" and a combining diaeresis, as some phones'
+// and Macs' contacts hold it) is stored composed, as the import stores it,
+// so the search for "Müller" finds it; saving again asks nothing. A name
+// stored decomposed before stays as it is when another field is saved, and
+// counts as read when it is typed anew.
+void TestKarteSpeichern::decomposedLettersAreStoredComposed()
+{
+    karte::Person p = seed();
+    p.name = QStringLiteral("Mu\u0308ller-Lu\u0308thi");
+    QVERIFY(karte::speichere_person(p, false).ok);
+    QCOMPARE(m_db->value("select hex(name) from person where person_pk = 1"),
+             QString::fromLatin1(QStringLiteral("Müller-Lüthi").toUtf8().toHex().toUpper()));
+    QCOMPARE(m_db->value("select count(*) from person where name like 'Müller%'"), "1");
+    p.strasse = QStringLiteral("Ring");
+    QVERIFY(karte::speichere_person(p, false).ok);
+    QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+    QCOMPARE(guest().section('|', 0, 2), QStringLiteral("Müller-Lüthi|Käthi|Ring"));
+
+    QVERIFY(execBound(*m_db, "update person set vorname = ? where person_pk = 1", {QStringLiteral("Ka\u0308thi")}));
+    karte::Person q = p;
+    q.name = QStringLiteral("Müller-Lüthi");
+    q.strasse = QStringLiteral("Ring");
+    q.vorname = QStringLiteral("Ka\u0308thi");
+    q.gelesen = std::make_shared<karte::Person>(q);
+    q.strasse = QStringLiteral("Gasse");
+    QVERIFY(karte::speichere_person(q, false).ok);
+    QCOMPARE(m_db->value("select hex(vorname) from person where person_pk = 1"),
+             QString::fromLatin1(QStringLiteral("Ka\u0308thi").toUtf8().toHex().toUpper()));
+    q.vorname = QStringLiteral("Käthe");
+    QVERIFY(karte::speichere_person(q, false).ok);
+    QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+    QCOMPARE(guest().section('|', 0, 2), QStringLiteral("Müller-Lüthi|Käthe|Gasse"));
 }
 
 void TestKarteSpeichern::newGuestIsOneUnit()

@@ -568,6 +568,19 @@ void TestStammEditor::typedTextIsLimited()
     QVERIFY(anrede.editor()->post());
     QCOMPARE(m_db->value(QStringLiteral("select anrede_name from anrede where anrede_pk = 1")),
              QStringLiteral("Frau Professor Dokto"));
+    // Counted as the server counts: a place name whose 25th character has
+    // four UTF-8 bytes keeps it whole (half of it would be stored as '?').
+    const QString tsuchiyoshi = QString::fromUcs4(U"\U00020BB7", 1);
+    const QModelIndex index = editor->model()->index(1, editor->model()->fieldIndex(QStringLiteral("ortname")));
+    editor->grid()->setCurrentIndex(index);
+    editor->edit();
+    auto *edit = qobject_cast<QLineEdit *>(editor->grid()->indexWidget(index));
+    QVERIFY(edit);
+    edit->selectAll();
+    edit->insert(QString("Ober").repeated(6) + tsuchiyoshi + "x");
+    QVERIFY(editor->post());
+    QCOMPARE(m_db->value(QStringLiteral("select ortname from ort where ortname like 'OberOber%'")),
+             QString("Ober").repeated(6) + tsuchiyoshi);
     QVERIFY(m_messages->boxes().isEmpty());
 }
 

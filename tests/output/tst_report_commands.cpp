@@ -10,6 +10,7 @@
 #include "output/report_commands.h"
 #include "pdf_antwort.h"
 #include "pdf_reader.h"
+#include "platform/dialogs.h"
 #include "test_env.h"
 #include "test_host.h"
 
@@ -41,6 +42,7 @@ private slots:
     void pdfPageRange();
     void pdfSuggestsAndAsksBeforeReplacing_data();
     void pdfSuggestsAndAsksBeforeReplacing();
+    void pdfCancelledWhileWritingKeepsTheEarlierFile();
 
 private:
     // Triggers action and answers the selection dialog: tick events 0 and 1
@@ -338,6 +340,34 @@ void TestReportCommands::pdfSuggestsAndAsksBeforeReplacing()
     QVERIFY(file.readAll().startsWith("%PDF"));
     QCOMPARE(QDir(m_tmp->path()).entryList(QDir::Files | QDir::Hidden), QStringList{written});
     QCOMPARE(m_dialogs->viewed(), QStringList{path});
+}
+
+// Abbrechen in the progress window while the PDF is written, after the
+// user agreed to replace an earlier file: the earlier file stays byte for
+// byte, nothing half-written is left beside it, nothing is shown and no
+// box tells of a success.
+void TestReportCommands::pdfCancelledWhileWritingKeepsTheEarlierFile()
+{
+    {
+        QFile earlier(m_file);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier");
+    }
+    bool cancelled = false;
+    m_dialogs->whileProgress([&](dlg::Progress &window) {
+        window.cancel();
+        cancelled = true;
+    });
+    m_messages->answerYes();
+    m_form->open_karte(2, QStringLiteral("Kowalska Ewa"))->findChild<QAction *>(QStringLiteral("act_pdf"))->trigger();
+    QVERIFY(cancelled);
+    QCOMPARE(m_messages->boxes().size(), 1); // the question whether to replace
+    QFile file(m_file);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("earlier"));
+    QCOMPARE(QDir(m_tmp->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QFileInfo(m_file).fileName()});
+    QVERIFY(m_dialogs->viewed().isEmpty());
 }
 
 QTEST_MAIN(TestReportCommands)
