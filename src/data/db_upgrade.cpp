@@ -154,6 +154,16 @@ QString vergleichsform(const Stammname &t, const QString &a)
         .arg(plz, name);
 }
 
+// The first n characters of text as the server counts them (one for each
+// character, also for those Qt holds in two halves), never half of one.
+QString zeichenLinks(const QString &text, int n)
+{
+    qsizetype i = 0;
+    for (int gezaehlt = 0; i < text.size() && gezaehlt < n; ++gezaehlt)
+        i += text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
+    return text.left(i);
+}
+
 // Names that were there twice before their key: the first row (lowest
 // key) keeps its name, each later one gets " (2)", " (3)", … (cut to the
 // column's width, and a number no other row holds), so that every row
@@ -191,7 +201,7 @@ void stammnamenOrdnen(QStringList &bericht)
             for (int n = 2;; ++n) {
                 const QString zusatz = QStringLiteral(" (%1)").arg(n);
                 const QString neu =
-                    (laenge > 0 ? alt.left(qMax(0, laenge - int(zusatz.size()))).trimmed() : alt) + zusatz;
+                    (laenge > 0 ? zeichenLinks(alt, qMax(0, laenge - int(zusatz.size()))).trimmed() : alt) + zusatz;
                 // The server compares: a free name is one no other row holds
                 // in the same comparison form.
                 QSqlQuery frei = prepare(QStringLiteral("select count(*) from %1 a where %2 = %3")

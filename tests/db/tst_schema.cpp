@@ -40,6 +40,7 @@ private slots:
     void masterNamesUniqueAsTheEditorsCompare_data();
     void masterNamesUniqueAsTheEditorsCompare();
     void upgradeRenamesNamesThereTwice();
+    void upgradeCutsNamesAsTheServerCounts();
 
 private:
     int addGuest(const QString &name, const QString &vorname = QStringLiteral("Hans"));
@@ -446,6 +447,26 @@ void TestSchema::upgradeRenamesNamesThereTwice()
                          "index_name in ('stimme_name_eindeutig', 'anrede_name_eindeutig', 'nummer_name_eindeutig', "
                          "'ort_name_eindeutig') and seq_in_index = 1"),
              "4");
+}
+
+// A name at the column's full width with characters outside the first
+// plane (two halves in Qt, one character for the server): the renamed name
+// keeps whole characters and fills the column as the server counts.
+void TestSchema::upgradeCutsNamesAsTheServerCounts()
+{
+    QVERIFY(makeLayout131(*m_db));
+    const QString fest = QStringLiteral("Feste ") + QString::fromUtf8("\xF0\x9F\x8E\x89").repeated(9);
+    QCOMPARE(fest.toUcs4().size(), 15);
+    QVERIFY(m_db->exec(QStringLiteral("insert into stimme (stimme_pk, art_stimme) values (4, '%1'), (5, '%1')")
+                           .arg(fest)));
+    const db_upgrade::Ergebnis e = db_upgrade::ausfuehren();
+    QVERIFY2(e.ok, qPrintable(e.fehler));
+    const QString neu = QStringLiteral("Feste ") + QString::fromUtf8("\xF0\x9F\x8E\x89").repeated(5) + " (2)";
+    QCOMPARE(m_db->value("select art_stimme from stimme where stimme_pk = 5"), neu);
+    QCOMPARE(m_db->value("select char_length(art_stimme) from stimme where stimme_pk = 5"), "15");
+    QCOMPARE(m_db->value("select art_stimme from stimme where stimme_pk = 4"), fest);
+    QCOMPARE(e.hinweise, QStringList{QStringLiteral("Fest \"%1\" (Nr. 5) gab es mehrfach und heißt jetzt \"%2\".")
+                                         .arg(fest, neu)});
 }
 
 void TestSchema::procedureParametersAreTheColumns_data()
