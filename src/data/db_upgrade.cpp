@@ -181,12 +181,16 @@ void stammnamenOrdnen(QStringList &bericht)
         exec(breite);
         const int laenge = breite.next() ? breite.value(0).toInt() : 0;
         const QString form = vergleichsform(t, QStringLiteral("a"));
-        // The later rows of every name, oldest first.
-        QSqlQuery spaeter = run(QStringLiteral("select a.%1, a.%2%3 from %4 a where %5 is not null and exists "
-                                               "(select 1 from %4 b where b.%1 < a.%1 and %6 = %5) order by a.%1")
-                                    .arg(QLatin1String(t.key), QLatin1String(t.spalte),
-                                         t.plz ? QStringLiteral(", a.") + QLatin1String(t.plz) : QString(),
-                                         QLatin1String(t.tabelle), form, vergleichsform(t, QStringLiteral("b"))));
+        // The later rows of every name, oldest first. Grouped, not each row
+        // against every other: a table of many thousand places is found
+        // through in a moment, not in minutes.
+        QSqlQuery spaeter =
+            run(QStringLiteral("select a.%1, a.%2%3 from %4 a join (select %6 as form, min(b.%1) as erster from %4 b "
+                               "where %6 is not null group by form having count(*) > 1) d "
+                               "on %5 = d.form and a.%1 > d.erster order by a.%1")
+                    .arg(QLatin1String(t.key), QLatin1String(t.spalte),
+                         t.plz ? QStringLiteral(", a.") + QLatin1String(t.plz) : QString(), QLatin1String(t.tabelle),
+                         form, vergleichsform(t, QStringLiteral("b"))));
         struct Zeile
         {
             QVariant key;
