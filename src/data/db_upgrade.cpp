@@ -379,16 +379,31 @@ Ergebnis ausfuehren()
                 continue;
             if (s.davor)
                 s.davor();
-            if (s.ordnen) {
-                // In one transaction: the renaming is whole or not at all.
+            // In one transaction: the renaming is whole or not at all.
+            const auto ordnen = [&] {
                 Transaction transaction;
                 QStringList bericht;
                 s.ordnen(bericht);
                 transaction.commit();
                 e.hinweise << bericht;
+                return !bericht.isEmpty();
+            };
+            if (s.ordnen)
+                ordnen();
+            for (int versuch = 1;; ++versuch) {
+                try {
+                    for (const char *statement : s.statements)
+                        run(QString::fromUtf8(statement));
+                    break;
+                } catch (const DbError &) {
+                    // Other planners keep working while the layout changes:
+                    // a name written twice since the renaming makes the new
+                    // key fail. It is renamed as well, and the key tried
+                    // again; any other refusal stands.
+                    if (!s.ordnen || versuch == 3 || !ordnen())
+                        throw;
+                }
             }
-            for (const char *statement : s.statements)
-                run(QString::fromUtf8(statement));
             for (const char *name : s.prozeduren) {
                 // Replaced in one statement: the procedure never goes missing,
                 // and the rights given on it stay.

@@ -41,6 +41,7 @@ private slots:
     void masterNamesUniqueAsTheEditorsCompare();
     void upgradeRenamesNamesThereTwice();
     void upgradeCutsNamesAsTheServerCounts();
+    void upgradeRenamesNamesWrittenMeanwhile();
 
 private:
     int addGuest(const QString &name, const QString &vorname = QStringLiteral("Hans"));
@@ -467,6 +468,27 @@ void TestSchema::upgradeCutsNamesAsTheServerCounts()
     QCOMPARE(m_db->value("select art_stimme from stimme where stimme_pk = 4"), fest);
     QCOMPARE(e.hinweise, QStringList{QStringLiteral("Fest \"%1\" (Nr. 5) gab es mehrfach und heißt jetzt \"%2\".")
                                          .arg(fest, neu)});
+}
+
+// Another planner adds a name twice after the renaming, before the key is
+// there (here a trigger writes it, as soon as the renaming reaches the
+// places): the key's refusal renames that one too, and the step completes.
+void TestSchema::upgradeRenamesNamesWrittenMeanwhile()
+{
+    QVERIFY(makeLayout131(*m_db));
+    QVERIFY(m_db->exec("insert into ort (ort_pk, plz, ortname) values (4, '3000', 'BERN')"));
+    QVERIFY(m_db->exec("create trigger anderer_planer after update on ort for each row "
+                       "insert into stimme (stimme_pk, art_stimme) values (7, 'HOCHZEIT')"));
+    const db_upgrade::Ergebnis e = db_upgrade::ausfuehren();
+    QVERIFY2(e.ok, qPrintable(e.fehler));
+    QCOMPARE(e.nach, db_upgrade::aktuelle_version());
+    QCOMPARE(e.hinweise, (QStringList{"Ort \"3000 BERN\" (Nr. 4) gab es mehrfach und heißt jetzt \"3000 BERN (2)\".",
+                                      "Fest \"HOCHZEIT\" (Nr. 7) gab es mehrfach und heißt jetzt \"HOCHZEIT (2)\"."}));
+    QCOMPARE(m_db->value("select group_concat(art_stimme order by stimme_pk) from stimme"), "Hochzeit,HOCHZEIT (2)");
+    QCOMPARE(m_db->value("select count(*) from information_schema.statistics where table_schema = database() and "
+                         "index_name in ('stimme_name_eindeutig', 'anrede_name_eindeutig', 'nummer_name_eindeutig', "
+                         "'ort_name_eindeutig') and seq_in_index = 1"),
+             "4");
 }
 
 void TestSchema::procedureParametersAreTheColumns_data()
