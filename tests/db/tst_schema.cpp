@@ -42,6 +42,7 @@ private slots:
     void upgradeRenamesNamesThereTwice();
     void upgradeCutsNamesAsTheServerCounts();
     void upgradeRenamesNamesWrittenMeanwhile();
+    void upgradeRefusedHalfWayRenamesNothing();
 
 private:
     int addGuest(const QString &name, const QString &vorname = QStringLiteral("Hans"));
@@ -489,6 +490,31 @@ void TestSchema::upgradeRenamesNamesWrittenMeanwhile()
                          "index_name in ('stimme_name_eindeutig', 'anrede_name_eindeutig', 'nummer_name_eindeutig', "
                          "'ort_name_eindeutig') and seq_in_index = 1"),
              "4");
+}
+
+// The server refuses the renaming half-way (after the events, at the
+// places): no name is changed, nothing is reported as renamed, the layout
+// stays; the next run renames each row once.
+void TestSchema::upgradeRefusedHalfWayRenamesNothing()
+{
+    QVERIFY(makeLayout131(*m_db));
+    QVERIFY(m_db->exec("insert into stimme (stimme_pk, art_stimme) values (4, 'hochzeit')"));
+    QVERIFY(m_db->exec("insert into ort (ort_pk, plz, ortname) values (4, '3000', 'BERN')"));
+    QVERIFY(m_db->exec("create trigger halt before update on ort for each row "
+                       "signal sqlstate '45000' set message_text = 'halt'"));
+    const db_upgrade::Ergebnis e = db_upgrade::ausfuehren();
+    QVERIFY(!e.ok);
+    QCOMPARE(e.nach, QStringLiteral("1.3.1.0"));
+    QCOMPARE(e.hinweise, QStringList());
+    QCOMPARE(m_db->value("select group_concat(art_stimme order by stimme_pk) from stimme"), "Hochzeit,hochzeit");
+    QCOMPARE(m_db->value("select recht from rolle where name = 'ver_db'"), "1.3.1.0");
+    QVERIFY(m_db->exec("drop trigger halt"));
+    const db_upgrade::Ergebnis again = db_upgrade::ausfuehren();
+    QVERIFY2(again.ok, qPrintable(again.fehler));
+    QCOMPARE(again.hinweise,
+             (QStringList{"Fest \"hochzeit\" (Nr. 4) gab es mehrfach und heißt jetzt \"hochzeit (2)\".",
+                          "Ort \"3000 BERN\" (Nr. 4) gab es mehrfach und heißt jetzt \"3000 BERN (2)\"."}));
+    QCOMPARE(m_db->value("select group_concat(art_stimme order by stimme_pk) from stimme"), "Hochzeit,hochzeit (2)");
 }
 
 void TestSchema::procedureParametersAreTheColumns_data()
