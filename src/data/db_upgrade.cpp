@@ -154,6 +154,16 @@ QString vergleichsform(const Stammname &t, const QString &a)
         .arg(plz, name);
 }
 
+// The first n characters of text as the server counts them (one for each
+// character, also for those Qt holds in two halves), never half of one.
+QString zeichenLinks(const QString &text, int n)
+{
+    qsizetype i = 0;
+    for (int gezaehlt = 0; i < text.size() && gezaehlt < n; ++gezaehlt)
+        i += text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
+    return text.left(i);
+}
+
 // Names that were there twice before their key: the first row (lowest
 // key) keeps its name, each later one gets " (2)", " (3)", … (cut to the
 // column's width, and a number no other row holds), so that every row
@@ -171,12 +181,16 @@ void stammnamenOrdnen(QStringList &bericht)
         exec(breite);
         const int laenge = breite.next() ? breite.value(0).toInt() : 0;
         const QString form = vergleichsform(t, QStringLiteral("a"));
-        // The later rows of every name, oldest first.
-        QSqlQuery spaeter = run(QStringLiteral("select a.%1, a.%2%3 from %4 a where %5 is not null and exists "
-                                               "(select 1 from %4 b where b.%1 < a.%1 and %6 = %5) order by a.%1")
-                                    .arg(QLatin1String(t.key), QLatin1String(t.spalte),
-                                         t.plz ? QStringLiteral(", a.") + QLatin1String(t.plz) : QString(),
-                                         QLatin1String(t.tabelle), form, vergleichsform(t, QStringLiteral("b"))));
+        // The later rows of every name, oldest first. Grouped, not each row
+        // against every other: a table of many thousand places is found
+        // through in a moment, not in minutes.
+        QSqlQuery spaeter =
+            run(QStringLiteral("select a.%1, a.%2%3 from %4 a join (select %6 as form, min(b.%1) as erster from %4 b "
+                               "where %6 is not null group by form having count(*) > 1) d "
+                               "on %5 = d.form and a.%1 > d.erster order by a.%1")
+                    .arg(QLatin1String(t.key), QLatin1String(t.spalte),
+                         t.plz ? QStringLiteral(", a.") + QLatin1String(t.plz) : QString(), QLatin1String(t.tabelle),
+                         form, vergleichsform(t, QStringLiteral("b"))));
         struct Zeile
         {
             QVariant key;
@@ -191,7 +205,7 @@ void stammnamenOrdnen(QStringList &bericht)
             for (int n = 2;; ++n) {
                 const QString zusatz = QStringLiteral(" (%1)").arg(n);
                 const QString neu =
-                    (laenge > 0 ? alt.left(qMax(0, laenge - int(zusatz.size()))).trimmed() : alt) + zusatz;
+                    (laenge > 0 ? zeichenLinks(alt, qMax(0, laenge - int(zusatz.size()))).trimmed() : alt) + zusatz;
                 // The server compares: a free name is one no other row holds
                 // in the same comparison form.
                 QSqlQuery frei = prepare(QStringLiteral("select count(*) from %1 a where %2 = %3")
@@ -365,16 +379,31 @@ Ergebnis ausfuehren()
                 continue;
             if (s.davor)
                 s.davor();
-            if (s.ordnen) {
-                // In one transaction: the renaming is whole or not at all.
+            // In one transaction: the renaming is whole or not at all.
+            const auto ordnen = [&] {
                 Transaction transaction;
                 QStringList bericht;
                 s.ordnen(bericht);
                 transaction.commit();
                 e.hinweise << bericht;
+                return !bericht.isEmpty();
+            };
+            if (s.ordnen)
+                ordnen();
+            for (int versuch = 1;; ++versuch) {
+                try {
+                    for (const char *statement : s.statements)
+                        run(QString::fromUtf8(statement));
+                    break;
+                } catch (const DbError &) {
+                    // Other planners keep working while the layout changes:
+                    // a name written twice since the renaming makes the new
+                    // key fail. It is renamed as well, and the key tried
+                    // again; any other refusal stands.
+                    if (!s.ordnen || versuch == 3 || !ordnen())
+                        throw;
+                }
             }
-            for (const char *statement : s.statements)
-                run(QString::fromUtf8(statement));
             for (const char *name : s.prozeduren) {
                 // Replaced in one statement: the procedure never goes missing,
                 // and the rights given on it stay.

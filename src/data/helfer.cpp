@@ -78,17 +78,27 @@ QString randomPassword()
 // events, views) or drop anything (DROP also drops views and the whole
 // database), nor pass a right on: the owner's own sessions call the
 // program's procedures and read its views, with all rights of the server.
+// The seating program's tables, which it makes and changes itself.
+const char *const sitzplanTabellen[] = {"sp_plan", "sp_tisch", "sp_gast", "sp_wunsch"};
+
 QStringList grants(const QString &level, const QString &schema, const QString &user)
 {
     const QString db = quoted(alsDatenbank(schema));
     const QString to = QStringLiteral(" TO ") + account(user);
-    if (level == QLatin1String("ERWEITERT"))
+    if (level == QLatin1String("ERWEITERT")) {
         // Everything on the guests' tables, the master data and the rights;
-        // CREATE and ALTER for the seating program's tables, which its first
-        // start makes.
-        return {QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE, CREATE, ALTER, INDEX, REFERENCES, "
-                               "CREATE TEMPORARY TABLES, LOCK TABLES, EXECUTE, SHOW VIEW, DELETE HISTORY ON ") +
-                db + QStringLiteral(".*") + to};
+        // CREATE for the seating program's tables, which its first start
+        // makes, and ALTER on those only: the other tables keep their keys
+        // (the names of the master data are unique by them).
+        QStringList statements{QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE, CREATE, REFERENCES, "
+                                              "CREATE TEMPORARY TABLES, LOCK TABLES, EXECUTE, SHOW VIEW, "
+                                              "DELETE HISTORY ON ") +
+                               db + QStringLiteral(".*") + to};
+        for (const char *table : sitzplanTabellen)
+            statements << QStringLiteral("GRANT CREATE, ALTER, INDEX ON ") + quoted(schema) + QLatin1Char('.') +
+                              quoted(QLatin1String(table)) + to;
+        return statements;
+    }
     QStringList statements{QStringLiteral("GRANT SELECT, SHOW VIEW ON ") + db + QStringLiteral(".*") + to};
     if (level != QLatin1String("SCHREIBEN")) {
         statements << QStringLiteral("GRANT EXECUTE ON PROCEDURE ") + quoted(schema) + QStringLiteral(".`in_gastlist`") + to;
@@ -431,6 +441,26 @@ bool absichern(QSqlDatabase db, QString *error, Absicherung *done)
                                               "EVENT, GRANT OPTION ON %1.* FROM %2")
                                    .arg(quoted(row.at(1)), konto(row.at(0)))))
             return failed(QStringLiteral("Datenbanken"));
+    // ALTER and INDEX on the whole database (ERWEITERT as invited before)
+    // would drop the keys that keep names unique: the seating program's
+    // tables only.
+    QList<QStringList> aendern;
+    if (!rows(db, QStringLiteral("SELECT User, Db FROM mysql.db WHERE Host = '%' AND (Alter_priv = 'Y' OR "
+                                 "Index_priv = 'Y')"),
+              2, &aendern, &failure))
+        return failed(QStringLiteral("Datenbanken"));
+    for (const QStringList &row : aendern) {
+        if (!revoke(row.at(0), QStringLiteral("REVOKE ALTER, INDEX ON %1.* FROM %2")
+                                   .arg(quoted(row.at(1)), konto(row.at(0)))))
+            return failed(QStringLiteral("Datenbanken"));
+        // The database's name as the grant on it held it ('\_' for '_').
+        const QString schema =
+            QString(row.at(1)).replace(QLatin1String("\\_"), QLatin1String("_")).replace(QLatin1String("\\%"), QLatin1String("%"));
+        for (const char *table : sitzplanTabellen)
+            if (!revoke(row.at(0), QStringLiteral("GRANT CREATE, ALTER, INDEX ON %1.%2 TO %3")
+                                       .arg(quoted(schema), quoted(QLatin1String(table)), konto(row.at(0)))))
+                return failed(QStringLiteral("Datenbanken"));
+    }
     QList<QStringList> tables;
     if (!rows(db, QStringLiteral("SELECT User, Db, Table_name FROM mysql.tables_priv WHERE Host = '%' AND "
                                  "(FIND_IN_SET('Drop', Table_priv) OR FIND_IN_SET('Create View', Table_priv) OR "

@@ -96,6 +96,23 @@ bool gleich(const QString &tabelle, const QVariantMap &a, const QVariantMap &b)
     return true;
 }
 
+QVariant vorhanden(const QString &tabelle, const QVariantMap &werte)
+{
+    const Regel *r = regel(tabelle);
+    if (!r || anzeige(tabelle, werte).isEmpty())
+        return QVariant();
+    QStringList bedingungen;
+    for (const QString &s : r->spalten)
+        bedingungen << QStringLiteral("ifnull(trim(%1), '') = :%1").arg(s);
+    QSqlQuery query = prepare(QStringLiteral("select %1 from %2 where %3 order by %1 limit 1")
+                                  .arg(QLatin1String(r->key), QLatin1String(r->tabelle),
+                                       bedingungen.join(QStringLiteral(" and "))));
+    for (const QString &s : r->spalten)
+        query.bindValue(QLatin1Char(':') + s, wert(werte.value(s)));
+    exec(query);
+    return query.next() ? query.value(0) : QVariant();
+}
+
 QString duplikat(const QString &tabelle, const QVariant &key, const QVariantMap &werte)
 {
     const Regel *r = regel(tabelle);

@@ -24,6 +24,13 @@ QString anzeige(const QString &tabelle, const QVariantMap &werte);
 // Throws DbError.
 QString duplikat(const QString &tabelle, const QVariant &key, const QVariantMap &werte);
 
+// The key of the row that holds werte's name as the table's unique key
+// compares it (the lowest, on a database of an earlier layout that may hold
+// it twice); null when there is none or werte has no name. For a writer
+// that takes an existing row of the same name rather than make one.
+// Throws DbError.
+QVariant vorhanden(const QString &tabelle, const QVariantMap &werte);
+
 // The German refusal of a value the row's columns cannot hold (too long, or
 // a character no name holds: feldregeln), naming the field; empty when every
 // value may be written.

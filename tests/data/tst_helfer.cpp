@@ -82,6 +82,7 @@ private slots:
     void helperCannotTakeAllConnections();
     void invitationOpensOnlyItsDatabase_data();
     void invitationOpensOnlyItsDatabase();
+    void erweitertInvitedEarlierKeepsOffTheKeys();
 
 private:
     QString folder() const { return m_base->path() + "/a"; }
@@ -269,6 +270,10 @@ void TestHelfer::codeIsRefusedAtEachLevel()
         "DROP TABLE gast",
         "DROP DATABASE " + schema,
         "SELECT 1 INTO OUTFILE '" + dir + "/x.desktop'",
+        // The keys that keep master-data names unique stay.
+        "DROP INDEX anrede_name_eindeutig ON anrede",
+        "ALTER TABLE ort DROP INDEX ort_name_eindeutig",
+        "ALTER TABLE stimme DROP COLUMN art_stimme_eindeutig",
     };
     for (const QString &sql : refused) {
         const ClientResult result = client(name, pwd, schema, sql);
@@ -788,6 +793,42 @@ void TestHelfer::invitationOpensOnlyItsDatabase()
         QVERIFY2(write.status == 0 && write.output == "ok", qPrintable(write.output));
     }
     QCOMPARE(cli({"helfer", "entfernen", name, "--ordner", folder(), "--db", invited}), 0);
+}
+
+// ERWEITERT as invited before: ALTER and INDEX on the whole database. Once
+// the rights are mended the helper cannot drop the keys any more, and the
+// seating program still makes and changes its own tables.
+void TestHelfer::erweitertInvitedEarlierKeepsOffTheKeys()
+{
+    const QString schema = newDatabase();
+    QVERIFY(!schema.isEmpty());
+    const QString name = "frueher_erweitert";
+    QString pwd;
+    QVERIFY(invite(name, "ERWEITERT", schema, &pwd));
+    QVERIFY(adminExec(QString("GRANT ALTER, INDEX ON `%1`.* TO '%2'@'%'").arg(schema, name)));
+    QString error;
+    QVERIFY2(helfer::absichernIn(folder(), &error), qPrintable(error));
+    for (const QString &sql : {QString("DROP INDEX nummer_name_eindeutig ON nummer"),
+                               QString("ALTER TABLE ort DROP INDEX ort_name_eindeutig")}) {
+        const ClientResult result = client(name, pwd, schema, sql);
+        QVERIFY2(result.status != 0 && result.output.contains("denied"), qPrintable(sql + ": " + result.output));
+    }
+    QCOMPARE(adminValue(QString("SELECT count(*) FROM information_schema.statistics WHERE table_schema = '%1' AND "
+                                "index_name IN ('nummer_name_eindeutig', 'ort_name_eindeutig') AND seq_in_index = 1")
+                            .arg(schema)),
+             "2");
+    QSqlDatabase db = connect("frueher", name, pwd, schema);
+    QVERIFY(db.isOpen());
+    {
+        QString fehler;
+        QVERIFY2(sitzplan::Speicher(db).tabellenAnlegen(&fehler), qPrintable(fehler));
+        QSqlQuery query(db);
+        QVERIFY2(query.exec("ALTER TABLE sp_wunsch ADD COLUMN IF NOT EXISTS tischweit tinyint(1) DEFAULT NULL"),
+                 qPrintable(query.lastError().text()));
+    }
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase("frueher");
+    QCOMPARE(cli({"helfer", "entfernen", name, "--ordner", folder(), "--db", schema}), 0);
 }
 
 QTEST_GUILESS_MAIN(TestHelfer)

@@ -78,6 +78,7 @@ private slots:
     void decomposedUmlautsAreStoredComposed();
     void cardAndImportWriteTheSameRow_data();
     void cardAndImportWriteTheSameRow();
+    void namesTheKeyHoldsSameAreOneRow();
 
 private:
     std::unique_ptr<TempHome> m_home;
@@ -1168,6 +1169,41 @@ void TestImport::cardAndImportWriteTheSameRow()
         QCOMPARE(spalten.at(i) + '=' + zeilen.at(1).section('|', i, i),
                  spalten.at(i) + '=' + zeilen.at(0).section('|', i, i));
     QCOMPARE(db.value("select count(*) from ordnung"), "2");
+// Names the import tells apart but the server's key holds the same (an
+// accent more or less, in one file or against a row there): one row, the
+// one there or the first made, and the file is imported, not refused.
+void TestImport::namesTheKeyHoldsSameAreOneRow()
+{
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(db.exec("insert into stimme (art_stimme) values ('Geburtstag')"));
+    QTemporaryDir dir;
+    const import_dateien::Tabelle tabelle = lesenAus(
+        dir, "gaeste.csv",
+        QStringLiteral("Anrede;Name;Vorname;PLZ;Ort;Telefon\n"
+                       "Herr;Eins;Ede;8000;Z\u00fcrich;031 1\n"
+                       "Herr;Zwei;Zora;8000;Zurich;031 2\n"
+                       "Herr;Drei;Dora;3000;B\u00e9rn;031 3\n"
+                       "Mme;Vier;Vera;8000;Zurich;031 4\n"
+                       "Mm\u00e9;Fuenf;Fritz;8000;Zurich;031 5\n")
+            .toUtf8());
+    const Plan plan = planen(tabelle, import_zuordnung::erkenne(tabelle.kopf), {"Geburtstag", "Geb\u00fcrtstag"});
+    QVERIFY(plan.fehler.isEmpty());
+    const QString orte = db.value("select count(*) from ort");
+    const QString anreden = db.value("select count(*) from anrede");
+    const Ergebnis erg = schreiben(plan, true, false);
+    QVERIFY2(erg.ok, qPrintable(erg.fehler));
+    QCOMPARE(db.value("select count(*) from person"), "5");
+    QCOMPARE(db.value("select count(*) from ort"), QString::number(orte.toInt() + 1));
+    QCOMPARE(db.value("select count(distinct ort_fk) from person where name <> 'Drei'"), "1");
+    QCOMPARE(db.value("select o.ortname from person p join ort o on o.ort_pk = p.ort_fk where p.name = 'Zwei'"),
+             QStringLiteral("Z\u00fcrich"));
+    QCOMPARE(db.value("select o.ortname from person p join ort o on o.ort_pk = p.ort_fk where p.name = 'Drei'"),
+             "Bern");
+    QCOMPARE(db.value("select count(*) from anrede"), QString::number(anreden.toInt() + 1));
+    QCOMPARE(db.value("select count(distinct anrede_fk) from person where name in ('Vier', 'Fuenf')"), "1");
+    QCOMPARE(db.value("select count(*) from stimme where art_stimme like 'Geb%'"), "1");
+    QCOMPARE(db.value("select count(distinct stimme_fk) from ordnung"), "1");
 }
 
 QTEST_GUILESS_MAIN(TestImport)

@@ -40,6 +40,9 @@ private slots:
     void masterNamesUniqueAsTheEditorsCompare_data();
     void masterNamesUniqueAsTheEditorsCompare();
     void upgradeRenamesNamesThereTwice();
+    void upgradeCutsNamesAsTheServerCounts();
+    void upgradeRenamesNamesWrittenMeanwhile();
+    void upgradeRefusedHalfWayRenamesNothing();
 
 private:
     int addGuest(const QString &name, const QString &vorname = QStringLiteral("Hans"));
@@ -446,6 +449,72 @@ void TestSchema::upgradeRenamesNamesThereTwice()
                          "index_name in ('stimme_name_eindeutig', 'anrede_name_eindeutig', 'nummer_name_eindeutig', "
                          "'ort_name_eindeutig') and seq_in_index = 1"),
              "4");
+}
+
+// A name at the column's full width with characters outside the first
+// plane (two halves in Qt, one character for the server): the renamed name
+// keeps whole characters and fills the column as the server counts.
+void TestSchema::upgradeCutsNamesAsTheServerCounts()
+{
+    QVERIFY(makeLayout131(*m_db));
+    const QString fest = QStringLiteral("Feste ") + QString::fromUtf8("\xF0\x9F\x8E\x89").repeated(9);
+    QCOMPARE(fest.toUcs4().size(), 15);
+    QVERIFY(m_db->exec(QStringLiteral("insert into stimme (stimme_pk, art_stimme) values (4, '%1'), (5, '%1')")
+                           .arg(fest)));
+    const db_upgrade::Ergebnis e = db_upgrade::ausfuehren();
+    QVERIFY2(e.ok, qPrintable(e.fehler));
+    const QString neu = QStringLiteral("Feste ") + QString::fromUtf8("\xF0\x9F\x8E\x89").repeated(5) + " (2)";
+    QCOMPARE(m_db->value("select art_stimme from stimme where stimme_pk = 5"), neu);
+    QCOMPARE(m_db->value("select char_length(art_stimme) from stimme where stimme_pk = 5"), "15");
+    QCOMPARE(m_db->value("select art_stimme from stimme where stimme_pk = 4"), fest);
+    QCOMPARE(e.hinweise, QStringList{QStringLiteral("Fest \"%1\" (Nr. 5) gab es mehrfach und heißt jetzt \"%2\".")
+                                         .arg(fest, neu)});
+}
+
+// Another planner adds a name twice after the renaming, before the key is
+// there (here a trigger writes it, as soon as the renaming reaches the
+// places): the key's refusal renames that one too, and the step completes.
+void TestSchema::upgradeRenamesNamesWrittenMeanwhile()
+{
+    QVERIFY(makeLayout131(*m_db));
+    QVERIFY(m_db->exec("insert into ort (ort_pk, plz, ortname) values (4, '3000', 'BERN')"));
+    QVERIFY(m_db->exec("create trigger anderer_planer after update on ort for each row "
+                       "insert into stimme (stimme_pk, art_stimme) values (7, 'HOCHZEIT')"));
+    const db_upgrade::Ergebnis e = db_upgrade::ausfuehren();
+    QVERIFY2(e.ok, qPrintable(e.fehler));
+    QCOMPARE(e.nach, db_upgrade::aktuelle_version());
+    QCOMPARE(e.hinweise, (QStringList{"Ort \"3000 BERN\" (Nr. 4) gab es mehrfach und heißt jetzt \"3000 BERN (2)\".",
+                                      "Fest \"HOCHZEIT\" (Nr. 7) gab es mehrfach und heißt jetzt \"HOCHZEIT (2)\"."}));
+    QCOMPARE(m_db->value("select group_concat(art_stimme order by stimme_pk) from stimme"), "Hochzeit,HOCHZEIT (2)");
+    QCOMPARE(m_db->value("select count(*) from information_schema.statistics where table_schema = database() and "
+                         "index_name in ('stimme_name_eindeutig', 'anrede_name_eindeutig', 'nummer_name_eindeutig', "
+                         "'ort_name_eindeutig') and seq_in_index = 1"),
+             "4");
+}
+
+// The server refuses the renaming half-way (after the events, at the
+// places): no name is changed, nothing is reported as renamed, the layout
+// stays; the next run renames each row once.
+void TestSchema::upgradeRefusedHalfWayRenamesNothing()
+{
+    QVERIFY(makeLayout131(*m_db));
+    QVERIFY(m_db->exec("insert into stimme (stimme_pk, art_stimme) values (4, 'hochzeit')"));
+    QVERIFY(m_db->exec("insert into ort (ort_pk, plz, ortname) values (4, '3000', 'BERN')"));
+    QVERIFY(m_db->exec("create trigger halt before update on ort for each row "
+                       "signal sqlstate '45000' set message_text = 'halt'"));
+    const db_upgrade::Ergebnis e = db_upgrade::ausfuehren();
+    QVERIFY(!e.ok);
+    QCOMPARE(e.nach, QStringLiteral("1.3.1.0"));
+    QCOMPARE(e.hinweise, QStringList());
+    QCOMPARE(m_db->value("select group_concat(art_stimme order by stimme_pk) from stimme"), "Hochzeit,hochzeit");
+    QCOMPARE(m_db->value("select recht from rolle where name = 'ver_db'"), "1.3.1.0");
+    QVERIFY(m_db->exec("drop trigger halt"));
+    const db_upgrade::Ergebnis again = db_upgrade::ausfuehren();
+    QVERIFY2(again.ok, qPrintable(again.fehler));
+    QCOMPARE(again.hinweise,
+             (QStringList{"Fest \"hochzeit\" (Nr. 4) gab es mehrfach und heißt jetzt \"hochzeit (2)\".",
+                          "Ort \"3000 BERN\" (Nr. 4) gab es mehrfach und heißt jetzt \"3000 BERN (2)\"."}));
+    QCOMPARE(m_db->value("select group_concat(art_stimme order by stimme_pk) from stimme"), "Hochzeit,hochzeit (2)");
 }
 
 void TestSchema::procedureParametersAreTheColumns_data()

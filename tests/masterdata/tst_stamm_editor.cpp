@@ -48,6 +48,7 @@ private slots:
     void duplicateWrittenMeanwhileRefused_data();
     void duplicateWrittenMeanwhileRefused();
     void renamedToANameWrittenMeanwhile();
+    void ownNameInOtherCaseIsNoDuplicate();
     void lostCommitAnswerShowsWhatTheServerHolds();
     void placeKeyRule();
     void closingPostsOrStaysOpen();
@@ -541,6 +542,30 @@ void TestStammEditor::renamedToANameWrittenMeanwhile()
              qPrintable(m_messages->errors().first()));
     QCOMPARE(rows(QStringLiteral("select art_stimme from stimme order by stimme_pk")), QStringLiteral("Hochzeit,TAUFE"));
     QVERIFY(editor->geaendert());
+}
+
+// A row written again in other letters ("hochzeit" as "Hochzeit") is the
+// same row: its own name is no duplicate for the check nor for the key.
+void TestStammEditor::ownNameInOtherCaseIsNoDuplicate()
+{
+    QVERIFY(m_db->exec("insert into ort (plz, ortname) values ('8000', 'zurich')"));
+    Tdlg_stimme stimme(m_form.get());
+    stimme.show();
+    type(*stimme.editor(), 0, QStringLiteral("art_stimme"), QStringLiteral(" HOCHZEIT"));
+    QVERIFY(stimme.editor()->post());
+    QCOMPARE(rows(QStringLiteral("select art_stimme from stimme")), QStringLiteral("HOCHZEIT"));
+    Tdlg_ort ort(m_form.get());
+    ort.show();
+    int zeile = -1;
+    for (int r = 0; r < ort.editor()->model()->rowCount(); ++r)
+        if (ort.editor()->model()->index(r, ort.editor()->model()->fieldIndex("ortname")).data() == "zurich")
+            zeile = r;
+    QVERIFY(zeile >= 0);
+    type(*ort.editor(), zeile, QStringLiteral("ortname"), QStringLiteral("Zürich"));
+    QVERIFY(ort.editor()->post());
+    QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->errors().join('\n')));
+    QCOMPARE(rows(QStringLiteral("select count(*) from ort where plz = '8000'")), QStringLiteral("1"));
+    QCOMPARE(rows(QStringLiteral("select ortname from ort where plz = '8000'")), QStringLiteral("Zürich"));
 }
 
 void TestStammEditor::typedTextIsLimited()

@@ -843,8 +843,13 @@ Ergebnis schreiben(const Plan &plan, bool neu_anlegen, bool fehlerhafte_auslasse
         // A new master row: the table's unique key refuses a name another
         // planner wrote since the plan (here or on another server of a
         // cluster), in the editors' words, and the whole import goes back.
+        // A name the server holds already in another spelling the import
+        // tells apart ("Zurich" where "Zürich" is, or both in one file) is
+        // the same row for the key: that row is taken.
         const auto anlegen = [&](const QString &tabelle, const QVariantMap &werte, const QString &sql,
                                  const QVariantList &binds) {
+            if (const QVariant da = stamm_regeln::vorhanden(tabelle, werte); !da.isNull())
+                return da.toInt();
             try {
                 const int key = einfuegen(sql, binds);
                 angelegt.append({tabelle, werte});
