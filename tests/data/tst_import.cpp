@@ -1169,6 +1169,8 @@ void TestImport::cardAndImportWriteTheSameRow()
         QCOMPARE(spalten.at(i) + '=' + zeilen.at(1).section('|', i, i),
                  spalten.at(i) + '=' + zeilen.at(0).section('|', i, i));
     QCOMPARE(db.value("select count(*) from ordnung"), "2");
+}
+
 // Names the import tells apart but the server's key holds the same (an
 // accent more or less, in one file or against a row there): one row, the
 // one there or the first made, and the file is imported, not refused.
