@@ -73,6 +73,15 @@ public:
     QString readLine(bool) override { return QString(); }
 };
 
+// On a node of a Galera cluster a schema change is run in the cluster's
+// total order: one that waits for a table lock cannot be ended from outside
+// (KILL is refused, lock_wait_timeout does not hold), which is why the
+// restore refuses there before its swap when others use the target.
+bool onCluster()
+{
+    return TestServer::adminValue(QStringLiteral("select @@wsrep_on")) == QLatin1String("1");
+}
+
 QString valueText(const QVariant &v)
 {
     if (v.isNull())
@@ -175,8 +184,8 @@ QStringList TestSicherung::contents(const QString &db)
 bool TestSicherung::fill(TestDatabase &db)
 {
     const QStringList statements{
-        "insert into ort (plz, ortname) values (8000, 'Zürich'), (NULL, 'Ort \"ohne\" PLZ')",
-        "insert into stimme (art_stimme) values ('Hochzeit ÄÖÜ')",
+        "insert into ort (ort_pk, plz, ortname) values (2, 8000, 'Zürich'), (3, NULL, 'Ort \"ohne\" PLZ')",
+        "insert into stimme (stimme_pk, art_stimme) values (2, 'Hochzeit ÄÖÜ')",
         "insert into person (ort_fk, anrede_fk, name, vorname, strasse, geburtsdatum, eintritsjahr, eingeladen, "
         "haus_nr, geworben, bemerkung, adr_zusatz, geschenk, danke, antwort) values "
         "(2, 2, 'Müller', 'Käthi', 'Bahnhofstrasse', '1961-04-23', 1988, 1, '12a', 'Verein', "
@@ -689,6 +698,8 @@ void TestSicherung::refusedRestoreMakesNoDatabase()
 // replaces the target's views: the old tables and views come back.
 void TestSicherung::connectionKilledAfterSwapPutsTargetBack()
 {
+    if (onCluster())
+        QSKIP("on a cluster node the restore's statements cannot be left waiting for a view in use and killed");
     TestDatabase source;
     REQUIRE_DB(source);
     QVERIFY(fill(source));
@@ -771,6 +782,8 @@ void TestSicherung::swapWithoutItsAnswer()
     QFETCH(QString, target);
     QFETCH(bool, backupTables);
     QFETCH(QString, outcome);
+    if ((how == "killwait" || how == "lostwait") && onCluster())
+        QSKIP("on a cluster node the swap cannot be left waiting for a locked table and killed");
     QString source;
     std::unique_ptr<TestDatabase> filled;
     if (backupTables) {

@@ -75,8 +75,9 @@ void TestKarteSpeichern::init()
     m_messages = std::make_unique<FakeMessages>();
     m_db = std::make_unique<TestDatabase>();
     REQUIRE_DB(*m_db);
-    QVERIFY(m_db->exec(QStringLiteral("insert into nummer (art_nummer) values ('Mobil')")));
-    QVERIFY(m_db->exec(QStringLiteral("insert into stimme (art_stimme) values ('Taufe')")));
+    // With their keys named: a cluster node hands out keys in steps.
+    QVERIFY(m_db->exec(QStringLiteral("insert into nummer (nummer_pk, art_nummer) values (2, 'Mobil')")));
+    QVERIFY(m_db->exec(QStringLiteral("insert into stimme (stimme_pk, art_stimme) values (2, 'Taufe')")));
 }
 
 void TestKarteSpeichern::cleanup()
@@ -87,11 +88,16 @@ void TestKarteSpeichern::cleanup()
 
 karte::Person TestKarteSpeichern::seed()
 {
-    const int id = insertGuest(*m_db, QStringLiteral("Müller"), QStringLiteral("Käthi"));
-    m_db->exec(QStringLiteral("insert into telefon (person_fk, nummer_fk, nummer) values (%1, 1, '031'), (%1, 1, '079')")
+    // The guest, its numbers and gifts with keys 1 and 2 named, as the cases
+    // below name them.
+    m_db->exec(QStringLiteral("insert into person (person_pk, ort_fk, anrede_fk, name, vorname) "
+                              "values (1, 1, 1, 'Müller', 'Käthi')"));
+    const int id = 1;
+    m_db->exec(QStringLiteral("insert into telefon (telefon_pk, person_fk, nummer_fk, nummer) "
+                              "values (1, %1, 1, '031'), (2, %1, 1, '079')")
                    .arg(id));
-    m_db->exec(QStringLiteral("insert into geschenk (person_fk, was, wan, danke) values (%1, 'Vase', '2016-12-24', 1), "
-                              "(%1, 'Buch', '2015-03-01', 0)")
+    m_db->exec(QStringLiteral("insert into geschenk (geschenk_pk, person_fk, was, wan, danke) "
+                              "values (1, %1, 'Vase', '2016-12-24', 1), (2, %1, 'Buch', '2015-03-01', 0)")
                    .arg(id));
     m_db->exec(QStringLiteral("insert into ordnung (PERSON_FK, STIMME_FK) values (%1, 1)").arg(id));
     karte::Person p;
@@ -751,7 +757,7 @@ void TestKarteSpeichern::twoPlannersOnOneGuest_data()
            "Eingabe gespeichert werden? Nein behält den geänderten Wert."
         << true << "MÜLLER|Käthi||1|1|0|1:031,1:079|1";
     QTest::newRow("place changed by both, shown by name")
-        << "insert into `%1`.ort (plz, ortname) values ('8000', 'Zürich'), ('4000', 'Basel');"
+        << "insert into `%1`.ort (ort_pk, plz, ortname) values (2, '8000', 'Zürich'), (3, '4000', 'Basel');"
            "update `%1`.person set ort_fk = 2"
         << "ort=3" << "Y"
         << "Der Ort wurde inzwischen von \"3000 Bern\" auf \"8000 Zürich\" geändert. Ihre Eingabe: \"4000 Basel\". "
