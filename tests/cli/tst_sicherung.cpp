@@ -885,10 +885,17 @@ void TestSicherung::swapWithoutItsAnswer()
         const QString now = names(name);
         QVERIFY2(now == names(source) || now == (target == "fresh" ? QString() : QStringLiteral("Nur im Ziel")),
                  qPrintable(now));
+        // Where the swap went through, the old tables lie in the database the
+        // message names. (On a cluster node the connection's end can also
+        // keep the swap from running: the target is then as it was.)
+        const bool swapped = now == names(source);
         for (const QString &db : left)
             if (err.contains(db)) {
                 QVERIFY2(db.contains("_alt_"), qPrintable(err));
-                QVERIFY2(contents(db).join('\n').contains("Nur im Ziel"), qPrintable(err));
+                if (swapped)
+                    QVERIFY2(contents(db).join('\n').contains("Nur im Ziel"), qPrintable(err));
+                else
+                    QCOMPARE(contents(name), before);
             }
         if (target == "fresh")
             QVERIFY2(!err.contains("_alt_"), qPrintable(err));

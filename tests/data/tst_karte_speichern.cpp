@@ -437,6 +437,13 @@ void TestKarteSpeichern::answerOfCommitLost()
                      "ob die Daten gespeichert wurden, ist nicht bekannt. Der neue Gast hätte die Nummer 1 bekommen: "
                      "bitte suchen Sie ihn in der Gästeliste, bevor Sie ihn nochmals speichern."),
                  qPrintable(m_messages->errors().first()));
+        // The server ends the old session once it is done with its COMMIT
+        // (on a cluster node that takes the cluster's round trip).
+        QVERIFY(TestServer::waitFor([] {
+            return TestServer::adminValue(
+                       QStringLiteral("select count(*) from information_schema.processlist where user = 'gwkarte'")) ==
+                   QLatin1String("0");
+        }));
         QCOMPARE(TestServer::adminValue(QStringLiteral("select count(*) from `%1`.person").arg(m_db->name())), "1");
     } else if (neu) {
         QVERIFY2(e.ok, qPrintable(m_messages->texts().join('\n')));
