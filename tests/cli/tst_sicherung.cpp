@@ -828,6 +828,7 @@ void TestSicherung::swapWithoutItsAnswer()
     const QStringList before = contents(name);
 
     bool hooked = false;
+    QString restoreThread;
     std::unique_ptr<TableLock> lock;
     sicherung::vorTausch = [&](const QSqlDatabase &db) {
         // Locked after the restore looked whether anyone uses the target,
@@ -839,6 +840,7 @@ void TestSicherung::swapWithoutItsAnswer()
         }
         QSqlQuery q(db);
         const QString self = q.exec("select connection_id()") && q.next() ? q.value(0).toString() : QString();
+        restoreThread = self;
         if (how == "kill") {
             hooked = !self.isEmpty() && TestServer::adminExec("KILL CONNECTION " + self);
         } else if (how == "killwait") {
@@ -860,6 +862,16 @@ void TestSicherung::swapWithoutItsAnswer()
     const int status = run(args, &err);
     lock.reset();
     QVERIFY(hooked);
+    if (how == "gone") {
+        // The server carries out the swap the lost connection sent before it
+        // ends that session (on a cluster node it takes the cluster's round
+        // trip): what is there is read after that.
+        QVERIFY(!restoreThread.isEmpty());
+        QVERIFY(TestServer::waitFor([&] {
+            return TestServer::adminValue("select count(*) from information_schema.processlist where id = " +
+                                          restoreThread) == QLatin1String("0");
+        }));
+    }
     const QStringList left = scratchDatabases(name);
     m_dropLater << left;
     if (outcome == "restored") {

@@ -269,7 +269,7 @@ void TestDetail::refusedWritesChangeNothing_data()
     QTest::newRow("put_kat_ordnung unknown event") << "kat unknown"
                                                    << "Column 'STIMME_FK' cannot be null" << kat;
     QTest::newRow("put_kat_ordnung event already assigned") << "kat twice"
-                                                            << "Duplicate entry '1-1' for key 'ordnung_unique'" << kat;
+                                                            << "Duplicate entry '%g-1' for key 'ordnung_unique'" << kat;
     QTest::newRow("put_kat_ordnung name of two events") << "kat shared"
                                                         << "Subquery returns more than 1 row" << kat;
     QTest::newRow("put_kat_ordnung name of 16 characters") << "kat long"
@@ -340,10 +340,11 @@ void TestDetail::refusedWritesChangeNothing()
     // A German sentence in the box, the server's own words under its details.
     QCOMPARE(m_messages->errors().size(), 1);
     QString details = m_messages->boxes().first().details;
-    QCOMPARE(details.replace(row, QStringLiteral("at row N")),
-             QString(serverSays).replace("%1", db.name()).replace(row, "at row N"));
+    // %1 stands for the database, %g for the guest's key.
+    const QString says = QString(serverSays).replace("%1", db.name()).replace("%g", QString::number(hans));
+    QCOMPARE(details.replace(row, QStringLiteral("at row N")), QString(says).replace(row, "at row N"));
     QVERIFY2(m_messages->errors().first().endsWith(sentence), qPrintable(m_messages->errors().first()));
-    QVERIFY(!m_messages->errors().first().contains(QString(serverSays).left(20)));
+    QVERIFY(!m_messages->errors().first().contains(says.left(20)));
     QCOMPARE(db.value(snapshot), before);
 }
 

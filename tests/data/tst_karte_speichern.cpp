@@ -150,9 +150,11 @@ void TestKarteSpeichern::newGuestIsOneUnit()
     p.bemerkung = QStringLiteral("vor dem ersten Speichern\nzweite Zeile");
     const karte::Ergebnis e = karte::speichere_person(p, false);
     QVERIFY2(e.ok, qPrintable(m_messages->texts().join('\n')));
-    QCOMPARE(e.person_nr, 1);
+    QVERIFY(e.person_nr > 0);
     // The remark typed before the first save is stored with the guest; the untouched empty number row is none.
-    QCOMPARE(state(), QStringLiteral("1:Neu,,,1999,vor dem ersten Speichern\r\nzweite Zeile / 1:2,N0 / 1-1,1-2"));
+    QCOMPARE(state(), QStringLiteral("%1:Neu,,,1999,vor dem ersten Speichern\r\nzweite Zeile / %2:2,N0 / %1-1,%1-2")
+                          .arg(e.person_nr)
+                          .arg(m_db->value("select telefon_pk from telefon")));
     QVERIFY(m_messages->boxes().isEmpty());
 }
 
@@ -433,10 +435,6 @@ void TestKarteSpeichern::answerOfCommitLost()
     if (lockedOut) {
         QVERIFY(!e.ok);
         QCOMPARE(m_messages->errors().size(), 1);
-        QVERIFY2(m_messages->errors().first().endsWith(
-                     "ob die Daten gespeichert wurden, ist nicht bekannt. Der neue Gast hätte die Nummer 1 bekommen: "
-                     "bitte suchen Sie ihn in der Gästeliste, bevor Sie ihn nochmals speichern."),
-                 qPrintable(m_messages->errors().first()));
         // The server ends the old session once it is done with its COMMIT
         // (on a cluster node that takes the cluster's round trip).
         QVERIFY(TestServer::waitFor([] {
@@ -445,11 +443,22 @@ void TestKarteSpeichern::answerOfCommitLost()
                    QLatin1String("0");
         }));
         QCOMPARE(TestServer::adminValue(QStringLiteral("select count(*) from `%1`.person").arg(m_db->name())), "1");
+        const QString key =
+            TestServer::adminValue(QStringLiteral("select person_pk from `%1`.person").arg(m_db->name()));
+        QVERIFY2(m_messages->errors().first().endsWith(
+                     QStringLiteral("ob die Daten gespeichert wurden, ist nicht bekannt. Der neue Gast hätte die Nummer "
+                                    "%1 bekommen: bitte suchen Sie ihn in der Gästeliste, bevor Sie ihn nochmals "
+                                    "speichern.")
+                         .arg(key)),
+                 qPrintable(m_messages->errors().first()));
     } else if (neu) {
         QVERIFY2(e.ok, qPrintable(m_messages->texts().join('\n')));
         QVERIFY(m_messages->boxes().isEmpty());
-        QCOMPARE(e.person_nr, 1);
-        QCOMPARE(state(), trigger ? QStringLiteral("1:NEU,,,0, / 1:1,N1 / 1-1") : QStringLiteral("1:Neu,,,0, / 1:1,N1 / 1-1"));
+        QVERIFY(e.person_nr > 0);
+        QCOMPARE(state(), QStringLiteral("%1:%3,,,0, / %2:1,N1 / %1-1")
+                              .arg(e.person_nr)
+                              .arg(m_db->value("select telefon_pk from telefon"))
+                              .arg(trigger ? "NEU" : "Neu"));
     } else if (meanwhile.isEmpty()) {
         QVERIFY2(e.ok, qPrintable(m_messages->texts().join('\n')));
         QVERIFY(m_messages->boxes().isEmpty());

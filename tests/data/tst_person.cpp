@@ -201,7 +201,7 @@ void TestPerson::putThenGetRoundTrip()
 
     db_pipe pipe;
     const int nummer = put(pipe, written);
-    QCOMPARE(nummer, 1);
+    QCOMPARE(QString::number(nummer), db.value("select person_pk from person"));
     QCOMPARE(rawRow(db, nummer), raw);
     // Empty texts are stored as empty text, not NULL.
     QCOMPARE(db.value("select count(*) from person where strasse is null or name is null or vorname is null or "
@@ -423,7 +423,7 @@ void TestPerson::upPersonUnknownGuestChangesNothing()
     QCOMPARE(update(pipe, 42, hostileGuest()), 42);
     QCOMPARE(db.value("select concat_ws('|', name, vorname, strasse, eintritsjahr) from person"), before);
     QCOMPARE(db.value("select count(*) from person where person_pk = 42"), "0");
-    QCOMPARE(nummer, 1);
+    QCOMPARE(QString::number(nummer), db.value("select person_pk from person"));
     QCOMPARE(m_messages->texts(), QStringList());
 }
 
@@ -494,8 +494,8 @@ void TestPerson::getPersonNullColumnsReadEmpty()
 {
     TestDatabase db;
     REQUIRE_DB(db);
-    QVERIFY(db.exec("insert into person (ort_fk, anrede_fk, name, vorname, eingeladen, geschenk, danke, antwort) "
-                    "values (1, 1, NULL, NULL, NULL, NULL, NULL, NULL)"));
+    QVERIFY(db.exec("insert into person (person_pk, ort_fk, anrede_fk, name, vorname, eingeladen, geschenk, danke, "
+                    "antwort) values (1, 1, 1, NULL, NULL, NULL, NULL, NULL, NULL)"));
     db_pipe pipe;
     Guest g = hostileGuest();
     g.eingeladen = g.geschenk = g.danke = g.antwort = true;
