@@ -382,16 +382,16 @@ void TestFrmRecht::removingOneOfTwoAlikeRows()
 }
 
 // The connection breaks while the post writes its second row (a trigger
-// kills it, once): the server rolls back the first row too. The grid must
-// not count that one written: posting again writes both.
+// makes that row wait for a lock another session holds, and that session
+// then kills our connection): the server rolls back the first row too. The
+// grid must not count that one written: posting again writes both.
 void TestFrmRecht::connectionLostAtALaterRow()
 {
     QVERIFY(m_db->exec("insert into rolle values ('anna', 'LESEN'), ('bert', 'LESEN')"));
-    // The mark outlives the rollback: the table is not transactional.
-    QVERIFY(m_db->exec("create table schuss (n int) engine = Aria"));
+    QVERIFY(m_db->exec("create table sperre (n int primary key) engine = InnoDB"));
+    QVERIFY(m_db->exec("insert into sperre values (1)"));
     QVERIFY(m_db->exec("create trigger abbruch before update on rolle for each row begin "
-                       "if old.name = 'bert' and (select count(*) from schuss) = 0 then "
-                       "insert into schuss values (1); kill connection_id(); end if; end"));
+                       "if old.name = 'bert' then select n into @n from sperre for update; end if; end"));
     Tfrm_recht editor;
     editor.show();
     QSqlTableModel *model = editor.editor()->model();
@@ -407,15 +407,19 @@ void TestFrmRecht::connectionLostAtALaterRow()
     QVERIFY(anna >= 0 && bert > anna);
     QVERIFY(model->setData(model->index(anna, model->fieldIndex("recht")), "ERWEITERT"));
     QVERIFY(model->setData(model->index(bert, model->fieldIndex("recht")), "SCHREIBEN"));
-    QVERIFY(!editor.editor()->post());
+    const QString ours = m_db->value("select connection_id()");
+    bool posted = true;
+    const QString other = TestServer::whileAnotherUserWaits(m_db->name(), ours, "select * from sperre for update",
+                                                            QStringLiteral("kill ") + ours,
+                                                            [&] { posted = editor.editor()->post(); });
+    QVERIFY2(other.isEmpty(), qPrintable(other));
+    QVERIFY(!posted);
     // Read on a connection of its own: ours is gone.
     const auto rechte = [this] {
         return TestServer::adminValue(QStringLiteral("select group_concat(concat(name, '=', recht) order by name) "
                                                      "from `%1`.rolle where name in ('anna', 'bert')")
                                           .arg(m_db->name()));
     };
-    QCOMPARE(TestServer::adminValue(QStringLiteral("select count(*) from `%1`.schuss").arg(m_db->name())),
-             QStringLiteral("1"));
     QCOMPARE(rechte(), QStringLiteral("anna=LESEN,bert=LESEN"));
     QCOMPARE(m_messages->errors().size(), 1);
     QVERIFY(editor.editor()->geaendert());

@@ -175,10 +175,11 @@ void TestKarteikarte::init()
     m_messages = std::make_unique<FakeMessages>();
     m_db = std::make_unique<TestDatabase>();
     REQUIRE_DB(*m_db);
-    // A second place, salutation in use, number kinds and events.
-    QVERIFY(m_db->exec(QStringLiteral("insert into ort (plz, ortname) values (8000, 'Zürich')")));
-    QVERIFY(m_db->exec(QStringLiteral("insert into nummer (art_nummer) values ('Mobil'), ('E-Mail')")));
-    QVERIFY(m_db->exec(QStringLiteral("insert into stimme (art_stimme) values ('Taufe')")));
+    // A second place, salutation in use, number kinds and events, with their
+    // keys named (a cluster node would hand out keys in steps).
+    QVERIFY(m_db->exec(QStringLiteral("insert into ort (ort_pk, plz, ortname) values (2, 8000, 'Zürich')")));
+    QVERIFY(m_db->exec(QStringLiteral("insert into nummer (nummer_pk, art_nummer) values (2, 'Mobil'), (3, 'E-Mail')")));
+    QVERIFY(m_db->exec(QStringLiteral("insert into stimme (stimme_pk, art_stimme) values (2, 'Taufe')")));
     m_form = std::make_unique<TMain_Form>();
     m_form->db_rolle = QStringLiteral("ERWEITERT");
     m_form->show();
@@ -684,7 +685,7 @@ void TestKarteikarte::categoryDialogWithDuplicateNames()
     QCOMPARE(dialog.boxes().size(), 3);
     // One event needs no extra room; each further one grows the dialog by 20.
     QCOMPARE(dialog.height(), 81 + 40);
-    QCOMPARE(dialog.boxes().at(2)->property("stimme_id").toInt(), 3);
+    QCOMPARE(dialog.boxes().at(2)->property("stimme_id").toInt(), m_db->value("select last_insert_id()").toInt());
     dialog.setChecked({"Hochzeit"});
     QCOMPARE(dialog.checkedNames(), QStringList({"Hochzeit", "Hochzeit"}));
 }

@@ -77,6 +77,15 @@ public:
     QString readLine(bool) override { return QString(); }
 };
 
+// On a node of a Galera cluster a schema change is run in the cluster's
+// total order: one that waits for a table lock cannot be ended from outside
+// (KILL is refused, lock_wait_timeout does not hold), which is why the
+// restore refuses there before its swap when others use the target.
+bool onCluster()
+{
+    return TestServer::adminValue(QStringLiteral("select @@wsrep_on")) == QLatin1String("1");
+}
+
 QString valueText(const QVariant &v)
 {
     if (v.isNull())
@@ -179,8 +188,8 @@ QStringList TestSicherung::contents(const QString &db)
 bool TestSicherung::fill(TestDatabase &db)
 {
     const QStringList statements{
-        "insert into ort (plz, ortname) values (8000, 'Zürich'), (NULL, 'Ort \"ohne\" PLZ')",
-        "insert into stimme (art_stimme) values ('Hochzeit ÄÖÜ')",
+        "insert into ort (ort_pk, plz, ortname) values (2, 8000, 'Zürich'), (3, NULL, 'Ort \"ohne\" PLZ')",
+        "insert into stimme (stimme_pk, art_stimme) values (2, 'Hochzeit ÄÖÜ')",
         "insert into person (ort_fk, anrede_fk, name, vorname, strasse, geburtsdatum, eintritsjahr, eingeladen, "
         "haus_nr, geworben, bemerkung, adr_zusatz, geschenk, danke, antwort) values "
         "(2, 2, 'Müller', 'Käthi', 'Bahnhofstrasse', '1961-04-23', 1988, 1, '12a', 'Verein', "
@@ -737,6 +746,8 @@ void TestSicherung::serverNameCarriesNoOptions()
 
 void TestSicherung::connectionKilledAfterSwapPutsTargetBack()
 {
+    if (onCluster())
+        QSKIP("on a cluster node the restore's statements cannot be left waiting for a view in use and killed");
     TestDatabase source;
     REQUIRE_DB(source);
     QVERIFY(fill(source));
@@ -819,6 +830,12 @@ void TestSicherung::swapWithoutItsAnswer()
     QFETCH(QString, target);
     QFETCH(bool, backupTables);
     QFETCH(QString, outcome);
+    if ((how == "killwait" || how == "lostwait") && onCluster())
+        QSKIP("on a cluster node the swap cannot be left waiting for a locked table and killed");
+    // Seen on a loaded cluster node: the target read as before the swap and,
+    // a moment later, as after it, with the cut-off session already gone.
+    if (how == "gone" && onCluster())
+        QSKIP("on a cluster node nothing tells when the swap of a session cut off at its RENAME has landed");
     QString source;
     std::unique_ptr<TestDatabase> filled;
     if (backupTables) {

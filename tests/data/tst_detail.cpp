@@ -83,6 +83,14 @@ const std::map<QString, ReadCase> &readCases()
 }
 
 // Rows of a gift with a description full of characters that must arrive as typed.
+// The keys of a table's rows in the order the server handed them out (on a
+// cluster node they step by the cluster's size).
+QStringList keysOf(TestDatabase &db, const QString &table)
+{
+    return db.value(QStringLiteral("select group_concat(%1_pk order by %1_pk) from %1").arg(table))
+        .split(QLatin1Char(','), Qt::SkipEmptyParts);
+}
+
 QString giftText()
 {
     return QStringLiteral("\"Wein\" für O'Brien; 50% \\ _ 🍷");
@@ -262,7 +270,7 @@ void TestDetail::refusedWritesChangeNothing_data()
     QTest::newRow("put_kat_ordnung unknown event") << "kat unknown"
                                                    << "Column 'STIMME_FK' cannot be null" << kat;
     QTest::newRow("put_kat_ordnung event already assigned") << "kat twice"
-                                                            << "Duplicate entry '1-1' for key 'ordnung_unique'" << kat;
+                                                            << "Duplicate entry '%g-1' for key 'ordnung_unique'" << kat;
     QTest::newRow("put_kat_ordnung name of two events") << "kat shared"
                                                         << "Subquery returns more than 1 row" << kat;
     QTest::newRow("put_kat_ordnung name of 16 characters") << "kat long"
@@ -338,10 +346,11 @@ void TestDetail::refusedWritesChangeNothing()
     // A German sentence in the box, the server's own words under its details.
     QCOMPARE(m_messages->errors().size(), 1);
     QString details = m_messages->boxes().first().details;
-    QCOMPARE(details.replace(row, QStringLiteral("at row N")),
-             QString(serverSays).replace("%1", db.name()).replace(row, "at row N"));
+    // %1 stands for the database, %g for the guest's key.
+    const QString says = QString(serverSays).replace("%1", db.name()).replace("%g", QString::number(hans));
+    QCOMPARE(details.replace(row, QStringLiteral("at row N")), QString(says).replace(row, "at row N"));
     QVERIFY2(m_messages->errors().first().endsWith(sentence), qPrintable(m_messages->errors().first()));
-    QVERIFY(!m_messages->errors().first().contains(QString(serverSays).left(20)));
+    QVERIFY(!m_messages->errors().first().contains(says.left(20)));
     QCOMPARE(db.value(snapshot), before);
 }
 
@@ -357,19 +366,26 @@ void TestDetail::contactNumbers()
     QCOMPARE(pipe.put_telefon(1, hans, "031 123 45 67"), hans);
     QCOMPARE(pipe.put_telefon(2, hans, hostileText()), hans);
     QCOMPARE(pipe.put_telefon(1, anna, "044"), anna);
+    const QStringList t = keysOf(db, "telefon");
+    QCOMPARE(t.size(), 3);
     QCOMPARE(db.value("select group_concat(concat(telefon_pk, ':', person_fk, ':', nummer_fk, ':', nummer) "
                       "order by telefon_pk separator '|') from telefon"),
-             QString("1:%1:1:031 123 45 67|2:%1:2:%2|3:%3:1:044").arg(hans).arg(hostileText()).arg(anna));
+             QString("%4:%1:1:031 123 45 67|%5:%1:2:%2|%6:%3:1:044")
+                 .arg(hans)
+                 .arg(hostileText())
+                 .arg(anna)
+                 .arg(t[0], t[1], t[2]));
 
-    QCOMPARE(pipe.up_telefon(1, 2, "hans@example.ch"), 1);
-    QCOMPARE(pipe.up_telefon(99, 2, "niemand"), 99); // no row: nothing changes, no error
-    QCOMPARE(pipe.del_telefon(3, hans), 3);          // Anna's number stays
+    QCOMPARE(pipe.up_telefon(t[0].toInt(), 2, "hans@example.ch"), t[0].toInt());
+    const int none = t[2].toInt() + 99;
+    QCOMPARE(pipe.up_telefon(none, 2, "niemand"), none); // no row: nothing changes, no error
+    QCOMPARE(pipe.del_telefon(t[2].toInt(), hans), t[2].toInt()); // Anna's number stays
     QCOMPARE(pipe.del_telefon(0, hans), 0);
-    QCOMPARE(pipe.del_telefon(2, hans), 2);
+    QCOMPARE(pipe.del_telefon(t[1].toInt(), hans), t[1].toInt());
 
     QStringList keys, kinds, numbers;
     QCOMPARE(pipe.get_telefon(hans, keys, kinds, numbers), 1);
-    QCOMPARE(keys, QStringList{"1"});
+    QCOMPARE(keys, QStringList{t[0]});
     QCOMPARE(kinds, QStringList{"2"});
     QCOMPARE(numbers, QStringList{"hans@example.ch"});
     QCOMPARE(db.count("telefon"), 2);
@@ -416,20 +432,23 @@ void TestDetail::gifts()
     QCOMPARE(pipe.put_geschenk(hans, QDate(2015, 1, 2), giftText(), false), 0);
     QCOMPARE(pipe.put_geschenk(hans, QDate(), QString(), false), 0);
     QCOMPARE(pipe.put_geschenk(anna, QDate(2016, 1, 1), "Anna", true), 0);
+    const QStringList g = keysOf(db, "geschenk");
+    QCOMPARE(g.size(), 4);
     // danke is a bit column: compared as a number.
     QCOMPARE(db.value("select group_concat(concat_ws(':', geschenk_pk, ifnull(wan, '-'), char_length(was), danke + 0) "
                       "order by geschenk_pk separator '|') from geschenk"),
-             "1:2016-12-24:250:1|2:2015-01-02:29:0|3:-:0:0|4:2016-01-01:4:1");
+             QString("%1:2016-12-24:250:1|%2:2015-01-02:29:0|%3:-:0:0|%4:2016-01-01:4:1")
+                 .arg(g.value(0), g.value(1), g.value(2), g.value(3)));
     QCOMPARE(db.value("select count(*) from geschenk where was = '' and wan is null"), "1");
 
-    QCOMPARE(pipe.up_geschenk(2, QDate(2017, 3, 4), "Buch 📖", true), 0);
-    QCOMPARE(pipe.up_geschenk(1, QDate(2016, 12, 25), longest, false), 0);
-    QCOMPARE(pipe.del_geschenk(4, hans), 0); // Anna's gift stays
-    QCOMPARE(pipe.del_geschenk(3, hans), 0);
+    QCOMPARE(pipe.up_geschenk(g[1].toInt(), QDate(2017, 3, 4), "Buch 📖", true), 0);
+    QCOMPARE(pipe.up_geschenk(g[0].toInt(), QDate(2016, 12, 25), longest, false), 0);
+    QCOMPARE(pipe.del_geschenk(g[3].toInt(), hans), 0); // Anna's gift stays
+    QCOMPARE(pipe.del_geschenk(g[2].toInt(), hans), 0);
 
     QStringList ids, dates, texts, thanked;
     QCOMPARE(pipe.get_geschenk(hans, ids, dates, texts, thanked), 2);
-    QCOMPARE(ids, (QStringList{"1", "2"}));
+    QCOMPARE(ids, (QStringList{g[0], g[1]}));
     QCOMPARE(dates, (QStringList{"25.12.2016", "04.03.2017"}));
     QCOMPARE(texts, (QStringList{longest, "Buch 📖"}));
     QCOMPARE(thanked, (QStringList{"nein", "ja"}));

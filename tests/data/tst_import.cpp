@@ -600,8 +600,14 @@ void TestImport::failureHalfWayLeavesTheDatabaseAsItWas()
     const Ergebnis erg = schreiben(plan, true, false, fortschritt);
     QVERIFY(!erg.ok);
     QCOMPARE(erg.abgebrochen, wie.startsWith("cancel"));
-    if (wie == "cancel-nummern")
-        QCOMPARE(aufrufe, 5); // 0, 500, 1000, 1201, 1701
+    if (wie == "cancel-nummern") {
+        // Where the server interleaves the keys of a multi-row insert (lock
+        // mode 2, as on a cluster) the guests go in row by row, each a step.
+        if (db.value("select @@innodb_autoinc_lock_mode") == "2")
+            QCOMPARE(aufrufe, 1203); // 0, 1, …, 1201, 1701
+        else
+            QCOMPARE(aufrufe, 5); // 0, 500, 1000, 1201, 1701
+    }
     QVERIFY2(erg.fehler.contains(meldung), qPrintable(erg.fehler));
     QVERIFY2(erg.fehler.contains("unverändert"), qPrintable(erg.fehler));
     if (wie != "trigger")
@@ -967,7 +973,13 @@ void TestImport::exportImportExportGivesTheSameBytes()
     QBuffer puffer(&zweite);
     puffer.open(QIODevice::WriteOnly);
     QTextStream o(&out), e(&err);
-    QCOMPARE(runCli({"gastwerk-cli", "export", "adressen", "--fest", "1,2,3", "--nummer", "1,2,3", "--kodierung",
+    // The import gave the events and number kinds it made the keys the
+    // server handed out (on a cluster node in steps): all of them are chosen.
+    const QString feste = ziel.value("select group_concat(stimme_pk order by stimme_pk) from stimme");
+    const QString nummern = ziel.value("select group_concat(nummer_pk order by nummer_pk) from nummer");
+    QCOMPARE(feste.count(','), 2);
+    QCOMPARE(nummern.count(','), 2);
+    QCOMPARE(runCli({"gastwerk-cli", "export", "adressen", "--fest", feste, "--nummer", nummern, "--kodierung",
                      kodierung, "--db", ziel.name(), "-o", "-"},
                     o, e, &puffer),
              0);

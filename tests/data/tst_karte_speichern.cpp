@@ -77,8 +77,9 @@ void TestKarteSpeichern::init()
     m_messages = std::make_unique<FakeMessages>();
     m_db = std::make_unique<TestDatabase>();
     REQUIRE_DB(*m_db);
-    QVERIFY(m_db->exec(QStringLiteral("insert into nummer (art_nummer) values ('Mobil')")));
-    QVERIFY(m_db->exec(QStringLiteral("insert into stimme (art_stimme) values ('Taufe')")));
+    // With their keys named: a cluster node hands out keys in steps.
+    QVERIFY(m_db->exec(QStringLiteral("insert into nummer (nummer_pk, art_nummer) values (2, 'Mobil')")));
+    QVERIFY(m_db->exec(QStringLiteral("insert into stimme (stimme_pk, art_stimme) values (2, 'Taufe')")));
 }
 
 void TestKarteSpeichern::cleanup()
@@ -89,11 +90,16 @@ void TestKarteSpeichern::cleanup()
 
 karte::Person TestKarteSpeichern::seed()
 {
-    const int id = insertGuest(*m_db, QStringLiteral("Müller"), QStringLiteral("Käthi"));
-    m_db->exec(QStringLiteral("insert into telefon (person_fk, nummer_fk, nummer) values (%1, 1, '031'), (%1, 1, '079')")
+    // The guest, its numbers and gifts with keys 1 and 2 named, as the cases
+    // below name them.
+    m_db->exec(QStringLiteral("insert into person (person_pk, ort_fk, anrede_fk, name, vorname) "
+                              "values (1, 1, 1, 'Müller', 'Käthi')"));
+    const int id = 1;
+    m_db->exec(QStringLiteral("insert into telefon (telefon_pk, person_fk, nummer_fk, nummer) "
+                              "values (1, %1, 1, '031'), (2, %1, 1, '079')")
                    .arg(id));
-    m_db->exec(QStringLiteral("insert into geschenk (person_fk, was, wan, danke) values (%1, 'Vase', '2016-12-24', 1), "
-                              "(%1, 'Buch', '2015-03-01', 0)")
+    m_db->exec(QStringLiteral("insert into geschenk (geschenk_pk, person_fk, was, wan, danke) "
+                              "values (1, %1, 'Vase', '2016-12-24', 1), (2, %1, 'Buch', '2015-03-01', 0)")
                    .arg(id));
     m_db->exec(QStringLiteral("insert into ordnung (PERSON_FK, STIMME_FK) values (%1, 1)").arg(id));
     karte::Person p;
@@ -180,9 +186,11 @@ void TestKarteSpeichern::newGuestIsOneUnit()
     p.bemerkung = QStringLiteral("vor dem ersten Speichern\nzweite Zeile");
     const karte::Ergebnis e = karte::speichere_person(p, false);
     QVERIFY2(e.ok, qPrintable(m_messages->texts().join('\n')));
-    QCOMPARE(e.person_nr, 1);
+    QVERIFY(e.person_nr > 0);
     // The remark typed before the first save is stored with the guest; the untouched empty number row is none.
-    QCOMPARE(state(), QStringLiteral("1:Neu,,,1999,vor dem ersten Speichern\r\nzweite Zeile / 1:2,N0 / 1-1,1-2"));
+    QCOMPARE(state(), QStringLiteral("%1:Neu,,,1999,vor dem ersten Speichern\r\nzweite Zeile / %2:2,N0 / %1-1,%1-2")
+                          .arg(e.person_nr)
+                          .arg(m_db->value("select telefon_pk from telefon")));
     QVERIFY(m_messages->boxes().isEmpty());
 }
 
@@ -469,16 +477,30 @@ void TestKarteSpeichern::answerOfCommitLost()
     if (lockedOut) {
         QVERIFY(!e.ok);
         QCOMPARE(m_messages->errors().size(), 1);
-        QVERIFY2(m_messages->errors().first().endsWith(
-                     "ob die Daten gespeichert wurden, ist nicht bekannt. Der neue Gast hätte die Nummer 1 bekommen: "
-                     "bitte suchen Sie ihn in der Gästeliste, bevor Sie ihn nochmals speichern."),
-                 qPrintable(m_messages->errors().first()));
+        // The server ends the old session once it is done with its COMMIT
+        // (on a cluster node that takes the cluster's round trip).
+        QVERIFY(TestServer::waitFor([] {
+            return TestServer::adminValue(
+                       QStringLiteral("select count(*) from information_schema.processlist where user = 'gwkarte'")) ==
+                   QLatin1String("0");
+        }));
         QCOMPARE(TestServer::adminValue(QStringLiteral("select count(*) from `%1`.person").arg(m_db->name())), "1");
+        const QString key =
+            TestServer::adminValue(QStringLiteral("select person_pk from `%1`.person").arg(m_db->name()));
+        QVERIFY2(m_messages->errors().first().endsWith(
+                     QStringLiteral("ob die Daten gespeichert wurden, ist nicht bekannt. Der neue Gast hätte die Nummer "
+                                    "%1 bekommen: bitte suchen Sie ihn in der Gästeliste, bevor Sie ihn nochmals "
+                                    "speichern.")
+                         .arg(key)),
+                 qPrintable(m_messages->errors().first()));
     } else if (neu) {
         QVERIFY2(e.ok, qPrintable(m_messages->texts().join('\n')));
         QVERIFY(m_messages->boxes().isEmpty());
-        QCOMPARE(e.person_nr, 1);
-        QCOMPARE(state(), trigger ? QStringLiteral("1:NEU,,,0, / 1:1,N1 / 1-1") : QStringLiteral("1:Neu,,,0, / 1:1,N1 / 1-1"));
+        QVERIFY(e.person_nr > 0);
+        QCOMPARE(state(), QStringLiteral("%1:%3,,,0, / %2:1,N1 / %1-1")
+                              .arg(e.person_nr)
+                              .arg(m_db->value("select telefon_pk from telefon"))
+                              .arg(trigger ? "NEU" : "Neu"));
     } else if (meanwhile.isEmpty()) {
         QVERIFY2(e.ok, qPrintable(m_messages->texts().join('\n')));
         QVERIFY(m_messages->boxes().isEmpty());
@@ -793,7 +815,7 @@ void TestKarteSpeichern::twoPlannersOnOneGuest_data()
            "Eingabe gespeichert werden? Nein behält den geänderten Wert."
         << true << "MÜLLER|Käthi||1|1|0|1:031,1:079|1";
     QTest::newRow("place changed by both, shown by name")
-        << "insert into `%1`.ort (plz, ortname) values ('8000', 'Zürich'), ('4000', 'Basel');"
+        << "insert into `%1`.ort (ort_pk, plz, ortname) values (2, '8000', 'Zürich'), (3, '4000', 'Basel');"
            "update `%1`.person set ort_fk = 2"
         << "ort=3" << "Y"
         << "Der Ort wurde inzwischen von \"3000 Bern\" auf \"8000 Zürich\" geändert. Ihre Eingabe: \"4000 Basel\". "

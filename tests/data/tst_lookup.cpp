@@ -327,8 +327,9 @@ void TestLookup::singleValues()
 
     TestDatabase db;
     REQUIRE_DB(db);
-    QCOMPARE(insertGuest(db, "Müller", "Hans"), 1);
-    QVERIFY(db.exec("insert into person (ort_fk, anrede_fk, name, vorname) values (1, 1, 'Ohne', NULL)"));
+    // Keys named: on a cluster node the first key need not be 1.
+    QVERIFY(db.exec("insert into person (person_pk, ort_fk, anrede_fk, name, vorname) values (1, 1, 1, 'Müller', 'Hans')"));
+    QVERIFY(db.exec("insert into person (person_pk, ort_fk, anrede_fk, name, vorname) values (2, 1, 1, 'Ohne', NULL)"));
     if (!broken.isEmpty())
         QVERIFY(breakTable(db, broken));
 

@@ -201,7 +201,7 @@ void TestPerson::putThenGetRoundTrip()
 
     db_pipe pipe;
     const int nummer = put(pipe, written);
-    QCOMPARE(nummer, 1);
+    QCOMPARE(QString::number(nummer), db.value("select person_pk from person"));
     QCOMPARE(rawRow(db, nummer), raw);
     // Empty texts are stored as empty text, not NULL.
     QCOMPARE(db.value("select count(*) from person where strasse is null or name is null or vorname is null or "
@@ -224,9 +224,15 @@ void TestPerson::putPersonKeysCountFromOne()
     TestDatabase db;
     REQUIRE_DB(db);
     db_pipe pipe;
-    QCOMPARE(put(pipe, plainGuest()), 1);
-    QCOMPARE(put(pipe, hostileGuest()), 2);
-    QCOMPARE(db.value("select group_concat(person_pk order by person_pk) from person"), "1,2");
+    // The keys the server handed out, in order; on a cluster node they step
+    // by the cluster's size.
+    const int first = put(pipe, plainGuest());
+    const int second = put(pipe, hostileGuest());
+    QVERIFY(first > 0);
+    QVERIFY(second > first);
+    QCOMPARE(db.value("select group_concat(person_pk order by person_pk) from person"),
+             QStringLiteral("%1,%2").arg(first).arg(second));
+    QCOMPARE(db.value(QStringLiteral("select name from person where person_pk = %1").arg(first)), plainGuest().name);
     QCOMPARE(m_messages->texts(), QStringList());
 }
 
@@ -293,9 +299,10 @@ void TestPerson::putPersonReturnsInsertedRowWhereProcedureGivesHighestKey()
         [&] { nummer = put(pipe, plainGuest()); });
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
-    QCOMPARE(db.value("select group_concat(concat(person_pk, name) order by person_pk) from person"), "1Müller,2Zweit");
-    QCOMPARE(db.value("select @person_Nr"), "2"); // what the old procedure hands back
-    QCOMPARE(nummer, 1);
+    QCOMPARE(db.value("select group_concat(name order by person_pk) from person"), "Müller,Zweit");
+    // what the old procedure hands back
+    QCOMPARE(db.value("select @person_Nr"), db.value("select person_pk from person where name = 'Zweit'"));
+    QCOMPARE(nummer, db.value("select person_pk from person where name = 'Müller'").toInt());
     QCOMPARE(m_messages->texts(), QStringList());
 }
 
@@ -416,7 +423,7 @@ void TestPerson::upPersonUnknownGuestChangesNothing()
     QCOMPARE(update(pipe, 42, hostileGuest()), 42);
     QCOMPARE(db.value("select concat_ws('|', name, vorname, strasse, eintritsjahr) from person"), before);
     QCOMPARE(db.value("select count(*) from person where person_pk = 42"), "0");
-    QCOMPARE(nummer, 1);
+    QCOMPARE(QString::number(nummer), db.value("select person_pk from person"));
     QCOMPARE(m_messages->texts(), QStringList());
 }
 
@@ -487,8 +494,8 @@ void TestPerson::getPersonNullColumnsReadEmpty()
 {
     TestDatabase db;
     REQUIRE_DB(db);
-    QVERIFY(db.exec("insert into person (ort_fk, anrede_fk, name, vorname, eingeladen, geschenk, danke, antwort) "
-                    "values (1, 1, NULL, NULL, NULL, NULL, NULL, NULL)"));
+    QVERIFY(db.exec("insert into person (person_pk, ort_fk, anrede_fk, name, vorname, eingeladen, geschenk, danke, "
+                    "antwort) values (1, 1, 1, NULL, NULL, NULL, NULL, NULL, NULL)"));
     db_pipe pipe;
     Guest g = hostileGuest();
     g.eingeladen = g.geschenk = g.danke = g.antwort = true;

@@ -46,6 +46,9 @@ private slots:
 
 private:
     int addGuest(const QString &name, const QString &vorname = QStringLiteral("Hans"));
+    // A second event; its key is the one the server handed out (on a
+    // cluster node keys step by the cluster's size).
+    int addEvent(const QString &name);
     std::unique_ptr<FakeMessages> m_messages;
     std::unique_ptr<TestDatabase> m_db;
 };
@@ -71,6 +74,12 @@ int TestSchema::addGuest(const QString &name, const QString &vorname)
     return ok ? m_db->value(QStringLiteral("select last_insert_id()")).toInt() : -1;
 }
 
+int TestSchema::addEvent(const QString &name)
+{
+    const bool ok = m_db->exec(QStringLiteral("insert into stimme (art_stimme) values ('%1')").arg(name));
+    return ok ? m_db->value(QStringLiteral("select last_insert_id()")).toInt() : -1;
+}
+
 void TestSchema::firstRows()
 {
     QCOMPARE(m_db->value("select group_concat(anrede_name order by anrede_pk) from anrede"), "Herr,Frau");
@@ -92,9 +101,9 @@ void TestSchema::personExportRepeatsPerNumberAndEvent()
 {
     const int two = addGuest("Muster");
     const int none = addGuest("Ohnenummer");
-    QVERIFY(m_db->exec("insert into stimme (art_stimme) values ('Polterabend')"));
+    const int polterabend = addEvent("Polterabend");
     for (int guest : {two, none}) {
-        QVERIFY(m_db->exec(QStringLiteral("insert into ordnung values (%1, 1), (%1, 2)").arg(guest)));
+        QVERIFY(m_db->exec(QStringLiteral("insert into ordnung values (%1, 1), (%1, %2)").arg(guest).arg(polterabend)));
     }
     QVERIFY(m_db->exec(QStringLiteral("insert into telefon (person_fk, nummer_fk, nummer) values "
                                       "(%1, 1, '031 111'), (%1, 1, 'hans@example.org')")
@@ -157,14 +166,14 @@ void TestSchema::inGastlistAddsGuestOnce()
 {
     const int first = addGuest("Erster");
     const int second = addGuest("Zweiter");
-    QVERIFY(m_db->exec("insert into stimme (art_stimme) values ('Polterabend')"));
+    const int polterabend = addEvent("Polterabend");
     QVERIFY(m_db->exec(QStringLiteral("call in_gastlist(%1, 'Erster', 'Hans', 1)").arg(first)));
     QVERIFY(m_db->exec(QStringLiteral("call in_gastlist(%1, 'Erster', 'Hans', 1)").arg(first)));
-    QVERIFY(m_db->exec(QStringLiteral("call in_gastlist(%1, 'Erster', 'Hans', 2)").arg(first)));
+    QVERIFY(m_db->exec(QStringLiteral("call in_gastlist(%1, 'Erster', 'Hans', %2)").arg(first).arg(polterabend)));
     QVERIFY(m_db->exec(QStringLiteral("call in_gastlist(%1, 'Zweiter', null, 1)").arg(second)));
     // Once per event, and on the list of every event it is handed over for.
     QCOMPARE(m_db->value("select group_concat(concat(fest_fk, '/', id, '/', name) order by fest_fk, id) from gast"),
-             "1/0/Erster,1/1/Zweiter,2/0/Erster");
+             QStringLiteral("1/0/Erster,1/1/Zweiter,%1/0/Erster").arg(polterabend));
 }
 
 void TestSchema::ordnungInRejects_data()
@@ -278,9 +287,8 @@ void TestSchema::inPersonDataHandsBackItsRowWhileAnotherUserInserts()
         });
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QVERIFY(called);
-    QCOMPARE(m_db->value("select group_concat(concat(person_pk, name) order by person_pk) from person"),
-             "1Erst,2Zweit");
-    QCOMPARE(m_db->value("select @nr"), "1");
+    QCOMPARE(m_db->value("select group_concat(name order by person_pk) from person"), "Erst,Zweit");
+    QCOMPARE(m_db->value("select @nr"), m_db->value("select person_pk from person where name = 'Erst'"));
 }
 
 void TestSchema::everyTableHasAPrimaryKey()

@@ -114,7 +114,9 @@ void TestStammEditor::init()
     m_dialogs = std::make_unique<FakeDialogs>();
     m_db = std::make_unique<TestDatabase>();
     REQUIRE_DB(*m_db);
-    QVERIFY(m_db->exec(QStringLiteral("insert into ort (plz, ortname) values (9000, 'St. Gallen'), (1000, 'Lausanne')")));
+    // With their keys named: a cluster node hands out keys in steps.
+    QVERIFY(m_db->exec(
+        QStringLiteral("insert into ort (ort_pk, plz, ortname) values (2, 9000, 'St. Gallen'), (3, 1000, 'Lausanne')")));
     m_form = std::make_unique<TMain_Form>();
     masterdata_commands::install(*m_form);
     m_form->show();

@@ -439,7 +439,7 @@ void TestSucheLoeschen::deletionList()
     const int hans = seed(QStringLiteral("Muster"), QStringLiteral("Hans"));
     const int eva = seed(QStringLiteral("Abt"), QStringLiteral("Eva"));
     seed(QStringLiteral("Ohne"), QStringLiteral("Fest"));
-    QVERIFY(m_db->exec(QStringLiteral("insert into stimme (art_stimme) values ('Taufe'), ('Polterabend')")));
+    QVERIFY(m_db->exec(QStringLiteral("insert into stimme (stimme_pk, art_stimme) values (2, 'Taufe'), (3, 'Polterabend')")));
     QVERIFY(m_db->exec(QStringLiteral("insert into ordnung values (%1, 1), (%1, 2), (%1, 3), (%2, 2)").arg(hans).arg(eva)));
     const int ohne = m_db->value(QStringLiteral("select max(person_pk) from person")).toInt();
     // Each guest once, with every event in one column; a guest without one too.
@@ -455,7 +455,7 @@ void TestSucheLoeschen::deletingGuestOfThreeEvents()
 {
     const int hans = seed(QStringLiteral("Muster"), QStringLiteral("Hans"));
     const int eva = seed(QStringLiteral("Abt"), QStringLiteral("Eva"));
-    QVERIFY(m_db->exec(QStringLiteral("insert into stimme (art_stimme) values ('Taufe'), ('Polterabend')")));
+    QVERIFY(m_db->exec(QStringLiteral("insert into stimme (stimme_pk, art_stimme) values (2, 'Taufe'), (3, 'Polterabend')")));
     QVERIFY(m_db->exec(QStringLiteral("insert into ordnung values (%1, 1), (%1, 2), (%1, 3), (%2, 1)").arg(hans).arg(eva)));
     QVERIFY(m_db->exec(QStringLiteral("insert into telefon (person_fk, nummer_fk, nummer) values (%1, 1, '031')").arg(hans)));
     m_messages->answerYes();
@@ -505,7 +505,7 @@ void TestSucheLoeschen::guestGoesWithGiftsTheQuestionNamed()
     QFETCH(bool, deleted);
     const int hans = seed(QStringLiteral("Muster"), QStringLiteral("Hans"));
     const int eva = seed(QStringLiteral("Abt"), QStringLiteral("Eva"));
-    QVERIFY(m_db->exec(QStringLiteral("insert into stimme (art_stimme) values ('Polterabend')")));
+    QVERIFY(m_db->exec(QStringLiteral("insert into stimme (stimme_pk, art_stimme) values (2, 'Polterabend')")));
     QVERIFY(m_db->exec(QStringLiteral("insert into ordnung values (%1, 1), (%1, 2), (%2, 1)").arg(hans).arg(eva)));
     QVERIFY(m_db->exec(QStringLiteral("insert into telefon (person_fk, nummer_fk, nummer) values (%1, 1, '031'), "
                                       "(%1, 1, '079'), (%2, 1, '044')")
@@ -620,7 +620,7 @@ void TestSucheLoeschen::confirmationWithoutFirstName()
 void TestSucheLoeschen::confirmationShowsMarksHarmlessly()
 {
     const int eva = seed(QString::fromUtf16(u"\u202Eexe.live"), QString::fromUtf16(u"Eva\u2067"));
-    QVERIFY(m_db->exec(QString::fromUtf16(u"insert into stimme (art_stimme) values ('\u2066Brunch')")));
+    QVERIFY(m_db->exec(QString::fromUtf16(u"insert into stimme (stimme_pk, art_stimme) values (2, '\u2066Brunch')")));
     QVERIFY(m_db->exec(QStringLiteral("insert into ordnung values (%1, 1), (%1, 2)").arg(eva)));
     m_messages->answerNo();
     runWith([](QDialog &) { return int(QDialog::Accepted); },

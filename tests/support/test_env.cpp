@@ -248,7 +248,18 @@ QString TestServer::whileAnotherUserWaits(const QString &dbName, const QString &
                 if (!waiting)
                     QThread::msleep(10);
             }
-            ok = ok && waiting && q.exec(otherStatement) && q.exec(QStringLiteral("commit"));
+            ok = ok && waiting && q.exec(otherStatement);
+            // A KILL of our connection holds the lock until our session is
+            // gone: on a cluster node the kill lands a moment later, and a
+            // lock let go first would let our statement through.
+            if (ok && otherStatement.startsWith(QStringLiteral("kill"), Qt::CaseInsensitive)) {
+                QDeadlineTimer gone(std::chrono::minutes(2));
+                const QString left =
+                    QStringLiteral("select count(*) from information_schema.processlist where id = ") + ourConnectionId;
+                while (ok && !gone.hasExpired() && (ok = q.exec(left) && q.next()) && q.value(0).toInt() > 0)
+                    QThread::msleep(10);
+            }
+            ok = ok && q.exec(QStringLiteral("commit"));
             if (!ok)
                 otherError = waiting ? q.lastError().text() : QStringLiteral("our statement never waited");
             stage = ok ? 2 : -1;
