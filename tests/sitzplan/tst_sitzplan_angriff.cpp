@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <functional>
 #include <optional>
 #include <random>
 #include <thread>
@@ -60,6 +61,8 @@ private slots:
     void stoppedBoundProcessIsGoneAtOnce();
     void damagedBoundTaskIsRefused_data();
     void damagedBoundTaskIsRefused();
+    void boundHoldsForEveryPlanAndNoPlanLeavingGuestsOutIsBest_data();
+    void boundHoldsForEveryPlanAndNoPlanLeavingGuestsOutIsBest();
     void eventDeletedWhileThePlanIsOpen();
     void guestsChangedWhileThePlanIsOpenAreReadWithIt();
     void cliKilledWhileItSavesLeavesThePlan_data();
@@ -117,6 +120,106 @@ Problem hochzeit(int gaeste, uint64_t saat)
             p.wuensche.push_back({i, j, Art::GernGleicherTisch, 1 + int(rng() % 5)});
     }
     return p;
+}
+
+// A small party of every kind at once: households, all kinds of wishes
+// (to oneself too), locked guests, guests of honour and a head table,
+// Herr/Frau, ratings and alone, on at most eight seats, so that every plan
+// can be tried.
+Problem kleinesFest(uint64_t saat, Plan &start)
+{
+    std::mt19937_64 r(saat);
+    const auto zahl = [&](int von, int bis) { return von + int(r() % uint64_t(bis - von + 1)); };
+    Problem p;
+    const int tn = zahl(1, 3);
+    int sitze = 0;
+    for (int t = 0; t < tn; ++t) {
+        Tisch tisch{QString::number(t + 1), Form(zahl(0, 2)), zahl(1, 4), false};
+        tisch.ehrentisch = tisch.form == Form::Ehrentafel && zahl(0, 1);
+        sitze += tisch.plaetze;
+        p.tische.push_back(tisch);
+    }
+    while (sitze > 8) {
+        --sitze;
+        if (--p.tische.back().plaetze == 0)
+            p.tische.pop_back();
+    }
+    const int n = std::min(sitze, zahl(2, 6));
+    start.assign(n, Platz{});
+    for (int i = 0; i < n; ++i) {
+        Gast g;
+        g.name = QString::number(i);
+        g.geschlecht = zahl(0, 2);
+        g.ehrengast = zahl(0, 5) == 0;
+        for (int k = 0; k < 6; ++k)
+            g.wert[k] = zahl(0, 2) == 0 ? keinWert : zahl(1, 2);
+        p.gaeste.push_back(g);
+    }
+    int i = 0;
+    for (int t = 0; t < int(p.tische.size()) && i < n; ++t)
+        for (int s = 0; s < p.tische[t].plaetze && i < n; ++s)
+            if (zahl(0, 3))
+                start[i++] = {t, s};
+    for (int k = 0; k < n; ++k)
+        p.gaeste[k].fest = start[k].tisch >= 0 && zahl(0, 6) == 0;
+    const int wn = zahl(0, 8);
+    for (int k = 0; k < wn; ++k) {
+        Wunsch w;
+        w.a = zahl(0, n - 1);
+        w.b = zahl(0, n - 1);
+        if (w.a == w.b && zahl(0, 3))
+            w.b = (w.a + 1) % n;
+        w.art = Art(zahl(0, letzteArt));
+        if (istHart(w.art) && zahl(0, 2))
+            w.art = Art(zahl(5, 6));
+        w.gewicht = zahl(1, 10);
+        p.wuensche.push_back(w);
+    }
+    p.einstellungen.wechselGewicht = zahl(0, 2) ? 0 : zahl(1, 5);
+    p.einstellungen.alleinGewicht = zahl(0, 2) ? 0 : zahl(1, 5);
+    for (int &g : p.einstellungen.wertGewicht)
+        g = zahl(0, 3) ? 0 : zahl(1, 5);
+    return p;
+}
+
+// Every plan that keeps the hard wishes and the locked seats: the best that
+// seats everyone, and the best that leaves someone out (INT64_MIN: none).
+void allePlaene(const Problem &p, const Plan &start, int64_t &bestesVoll, Plan &bestLeer, int64_t &bestesLeer)
+{
+    std::vector<Platz> sitze;
+    for (int t = 0; t < int(p.tische.size()); ++t)
+        for (int s = 0; s < p.tische[t].plaetze; ++s)
+            sitze.push_back({t, s});
+    std::vector<char> frei(sitze.size(), 1);
+    const int n = int(p.gaeste.size());
+    Plan plan(n);
+    bestesVoll = bestesLeer = INT64_MIN;
+    std::function<void(int, bool)> weiter = [&](int i, bool leer) {
+        if (i == n) {
+            const Guete g = guete(p, plan);
+            if (g.harteVerletzt)
+                return;
+            if (!leer)
+                bestesVoll = std::max(bestesVoll, g.wert);
+            else if (g.wert > bestesLeer) {
+                bestesLeer = g.wert;
+                bestLeer = plan;
+            }
+            return;
+        }
+        for (size_t k = 0; k < sitze.size(); ++k)
+            if (frei[k] && (!p.gaeste[i].fest || sitze[k] == start[i])) {
+                frei[k] = 0;
+                plan[i] = sitze[k];
+                weiter(i + 1, leer);
+                frei[k] = 1;
+            }
+        if (!p.gaeste[i].fest) {
+            plan[i] = Platz{};
+            weiter(i + 1, true);
+        }
+    };
+    weiter(0, false);
 }
 
 // Whether the process a pidfd stands for has ended (the descriptor is
@@ -544,6 +647,49 @@ void TestSitzplanAngriff::damagedBoundTaskIsRefused()
     const QString fehler = QString::fromUtf8(p.readAllStandardError());
     QVERIFY2(fehler.startsWith(QStringLiteral("Die Aufgabe ist beschädigt (Zeile ")), qPrintable(fehler));
     QCOMPARE(p.readAllStandardOutput(), QByteArray());
+}
+
+void TestSitzplanAngriff::boundHoldsForEveryPlanAndNoPlanLeavingGuestsOutIsBest_data()
+{
+    QTest::addColumn<int>("saat");
+    // Parties where leaving a guest out scores above every plan that seats
+    // all (a guest alone, or beside one he would rather not meet, escapes
+    // his loss), and a few where it does not.
+    for (int saat : {165, 174, 202, 214, 229, 243, 263, 277, 1, 2, 3, 7})
+        QTest::addRow("party %d", saat) << saat;
+}
+
+// Small parties tried plan by plan: the bound, from the seat model and from
+// the models without seats, is never below the best plan that seats every
+// guest, and proven best is that very score. A plan that leaves a guest out
+// may score more, and is then never called best.
+void TestSitzplanAngriff::boundHoldsForEveryPlanAndNoPlanLeavingGuestsOutIsBest()
+{
+    QFETCH(int, saat);
+    Plan start;
+    const Problem p = kleinesFest(uint64_t(saat), start);
+    int64_t voll = 0, leer = 0;
+    Plan leerPlan;
+    allePlaene(p, start, voll, leerPlan, leer);
+    const Schranke s = schranke(p, start, 20);
+    const Schranke ohne = schrankeOhneSitze(p, start, 20);
+    if (voll != INT64_MIN) {
+        QVERIFY(s.bekannt && s.optimumBewiesen);
+        QCOMPARE(s.wert, voll);
+        QVERIFY2(!ohne.bekannt || ohne.wert >= voll, qPrintable(QStringLiteral("%1 < %2").arg(ohne.wert).arg(voll)));
+    }
+    if (leer == INT64_MIN)
+        return;
+    const Guete g = guete(p, leerPlan);
+    QVERIFY(g.unplatziert > 0);
+    for (const Schranke &b : {s, ohne}) {
+        const QString kurz = gueteKurztext(g, b);
+        const QString text = gueteText(p, g, &b).join(QLatin1Char('\n'));
+        QVERIFY2(!kurz.contains(QStringLiteral("Bestmöglicher")), qPrintable(kurz));
+        QVERIFY2(!text.contains(QStringLiteral("Bestmöglicher")), qPrintable(text));
+        if (b.bekannt && !g.harteVerletzt)
+            QVERIFY2(kurz.endsWith(QStringLiteral(" · %1 Gäste ohne Platz").arg(g.unplatziert)), qPrintable(kurz));
+    }
 }
 
 void TestSitzplanAngriff::eventDeletedWhileThePlanIsOpen()
