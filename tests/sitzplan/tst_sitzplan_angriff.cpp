@@ -628,6 +628,17 @@ void TestSitzplanAngriff::damagedBoundTaskIsRefused_data()
                                                                "gast 0 0 0 -1 -1 - - - - - -\nwunsch 0 5 1 3\nende\n");
     QTest::newRow("a seat past the table") << QByteArray("gastwerk-schranke 1\nsekunden 1\ntisch 0 4 0\n"
                                                          "gast 0 0 0 0 9 - - - - - -\nende\n");
+    QTest::newRow("a locked guest at a table but on no seat")
+        << QByteArray("gastwerk-schranke 1\nsekunden 1\ntisch 0 4 0\ngast 0 0 1 0 -1 - - - - - -\n"
+                      "gast 0 0 0 -1 -1 - - - - - -\nende\n");
+    QTest::newRow("a seat at no table") << QByteArray("gastwerk-schranke 1\nsekunden 1\ntisch 0 4 0\n"
+                                                      "gast 0 0 0 -1 2 - - - - - -\nende\n");
+    QTest::newRow("settings whose sum overflows the score")
+        << QByteArray("gastwerk-schranke 1\nsekunden 1\neinstellungen 1000000000 1000000000 0 0 0 0 0 0\n"
+                      "tisch 2 2 1\ntisch 0 2 0\ngast 1 0 0 -1 -1 - - - - - -\ngast 2 0 0 -1 -1 - - - - - -\nende\n");
+    QTest::newRow("a wish's weight past any plan's")
+        << QByteArray("gastwerk-schranke 1\nsekunden 1\ntisch 0 4 0\ngast 0 0 0 -1 -1 - - - - - -\n"
+                      "gast 0 0 0 -1 -1 - - - - - -\nwunsch 0 1 5 999999999\nende\n");
     QTest::newRow("no time") << QByteArray("gastwerk-schranke 1\ntisch 0 4 0\nende\n");
     QTest::newRow("cut off") << QByteArray("gastwerk-schranke 1\nsekunden 1\ntisch 0 4 0\n");
 }
