@@ -61,6 +61,7 @@ private slots:
     void stoppedBoundProcessIsGoneAtOnce();
     void damagedBoundTaskIsRefused_data();
     void damagedBoundTaskIsRefused();
+    void boundOfAGuestWithThousandsOfFriendsStaysWithinMemory();
     void boundHoldsForEveryPlanAndNoPlanLeavingGuestsOutIsBest_data();
     void boundHoldsForEveryPlanAndNoPlanLeavingGuestsOutIsBest();
     void eventDeletedWhileThePlanIsOpen();
@@ -658,6 +659,37 @@ void TestSitzplanAngriff::damagedBoundTaskIsRefused()
     const QString fehler = QString::fromUtf8(p.readAllStandardError());
     QVERIFY2(fehler.startsWith(QStringLiteral("Die Aufgabe ist beschädigt (Zeile ")), qPrintable(fehler));
     QCOMPARE(p.readAllStandardOutput(), QByteArray());
+}
+
+// One guest who would gladly sit with 20 000 others: a task of one megabyte.
+// The process answers with a bound, in a space of 1 GB (the pairs of his
+// friends alone would take some ten).
+void TestSitzplanAngriff::boundOfAGuestWithThousandsOfFriendsStaysWithinMemory()
+{
+    Problem p;
+    const int n = 20001;
+    for (int t = 0; t < 21; ++t)
+        p.tische.push_back({QString::number(t + 1), Form::Rund, 999, false});
+    p.gaeste.resize(n);
+    for (int i = 1; i < n; ++i)
+        p.wuensche.push_back({0, i, Art::GernGleicherTisch, 1});
+    QProcess prozess;
+    prozess.setChildProcessModifier([] {
+        const rlimit raum{rlim_t(1) << 30, rlim_t(1) << 30};
+        setrlimit(RLIMIT_AS, &raum);
+    });
+    prozess.start(QStringLiteral(GASTWERK_CLI), {QStringLiteral("sitzplan"), QStringLiteral("schranke")});
+    QVERIFY(prozess.waitForStarted());
+    prozess.write(aufgabeText(p, Plan(n), 5));
+    prozess.closeWriteChannel();
+    QVERIFY(prozess.waitForFinished(120000));
+    QCOMPARE(prozess.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(prozess.exitCode(), 0);
+    Schranke s;
+    QVERIFY(schrankeLesen(prozess.readAllStandardOutput(), s));
+    // He and 998 friends at one table: no bound below that.
+    QVERIFY(s.bekannt);
+    QVERIFY2(s.wert >= 998, qPrintable(QString::number(s.wert)));
 }
 
 void TestSitzplanAngriff::boundHoldsForEveryPlanAndNoPlanLeavingGuestsOutIsBest_data()
