@@ -65,11 +65,23 @@ int runSitzplanCli(const QStringList &arguments, QTextStream &out, QTextStream &
             err << QStringLiteral("Die Aufgabe kann nicht gelesen werden.") << Qt::endl;
             return 1;
         }
+        QByteArray aufgabe;
+        for (;;) {
+            const QByteArray stueck = eingabe.read(sitzplan::groessteAufgabe + 1 - aufgabe.size());
+            if (stueck.isEmpty())
+                break;
+            aufgabe += stueck;
+            if (aufgabe.size() > sitzplan::groessteAufgabe) {
+                err << QStringLiteral("Die Aufgabe ist zu groß (höchstens %1 MB).").arg(sitzplan::groessteAufgabe >> 20)
+                    << Qt::endl;
+                return 2;
+            }
+        }
         sitzplan::Problem p;
         sitzplan::Plan start;
         double zeit = 0;
         QString fehler;
-        if (!sitzplan::aufgabeLesen(eingabe.readAll(), p, start, zeit, &fehler)) {
+        if (!sitzplan::aufgabeLesen(aufgabe, p, start, zeit, &fehler)) {
             err << fehler << Qt::endl;
             return 2;
         }

@@ -20,6 +20,9 @@ namespace sitzplan {
 // The task as the process reads it on its standard input, and its answer.
 // Guests and wishes by number only: no names leave the program.
 QByteArray aufgabeText(const Problem &problem, const Plan &start, double sekunden);
+// The most the process reads: a party of many thousand guests takes a few
+// megabytes, and a longer input is refused before it fills the memory.
+inline constexpr qint64 groessteAufgabe = qint64(64) << 20;
 // False with a German text for a task that is damaged or out of range.
 bool aufgabeLesen(const QByteArray &text, Problem &problem, Plan &start, double &sekunden, QString *fehler);
 QByteArray schrankeText(const Schranke &s);

@@ -62,6 +62,7 @@ private slots:
     void damagedBoundTaskIsRefused_data();
     void damagedBoundTaskIsRefused();
     void boundOfAGuestWithThousandsOfFriendsStaysWithinMemory();
+    void boundTaskLongerThanAnyPartyIsRefused();
     void boundHoldsForEveryPlanAndNoPlanLeavingGuestsOutIsBest_data();
     void boundHoldsForEveryPlanAndNoPlanLeavingGuestsOutIsBest();
     void eventDeletedWhileThePlanIsOpen();
@@ -690,6 +691,34 @@ void TestSitzplanAngriff::boundOfAGuestWithThousandsOfFriendsStaysWithinMemory()
     // He and 998 friends at one table: no bound below that.
     QVERIFY(s.bekannt);
     QVERIFY2(s.wert >= 998, qPrintable(QString::number(s.wert)));
+}
+
+// A task of five million tables, well formed but longer than any party's:
+// refused in German once the limit is read, before the rest fills the
+// memory.
+void TestSitzplanAngriff::boundTaskLongerThanAnyPartyIsRefused()
+{
+    QByteArray aufgabe("gastwerk-schranke 1\nsekunden 1\n");
+    const QByteArray tisch("tisch 0 999 0\n");
+    aufgabe.reserve(groessteAufgabe + 2 * 1024 * 1024);
+    while (aufgabe.size() <= groessteAufgabe + 1024 * 1024)
+        aufgabe += tisch;
+    aufgabe += "ende\n";
+    // The process stops reading half-way: a write into the closed pipe must
+    // not end the test.
+    const auto vorher = std::signal(SIGPIPE, SIG_IGN);
+    QProcess p;
+    p.start(QStringLiteral(GASTWERK_CLI), {QStringLiteral("sitzplan"), QStringLiteral("schranke")});
+    QVERIFY(p.waitForStarted());
+    p.write(aufgabe);
+    p.closeWriteChannel();
+    const bool fertig = p.waitForFinished(120000);
+    std::signal(SIGPIPE, vorher);
+    QVERIFY(fertig);
+    QCOMPARE(p.exitCode(), 2);
+    QCOMPARE(QString::fromUtf8(p.readAllStandardError()).trimmed(),
+             QStringLiteral("Die Aufgabe ist zu groß (höchstens 64 MB)."));
+    QCOMPARE(p.readAllStandardOutput(), QByteArray());
 }
 
 void TestSitzplanAngriff::boundHoldsForEveryPlanAndNoPlanLeavingGuestsOutIsBest_data()
