@@ -146,6 +146,13 @@ bool aufgabeLesen(const QByteArray &text, Problem &problem, Plan &start, double 
     }
     if (!ende || zeit <= 0)
         return falsch(int(zeilen.size()) - 1);
+    // More seats than any hall has: their count would no longer fit the
+    // solver's integers.
+    int64_t sitze = 0;
+    for (const Tisch &t : p.tische)
+        sitze += t.plaetze;
+    if (sitze > 1000000)
+        return falsch(int(zeilen.size()) - 1);
     // A guest has a seat of a table there, or none at all: a seat -1 at a
     // table would be read before the table's first seat.
     for (const Platz &pl : plan)

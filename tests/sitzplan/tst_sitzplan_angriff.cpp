@@ -641,6 +641,8 @@ void TestSitzplanAngriff::damagedBoundTaskIsRefused_data()
     QTest::newRow("a wish's weight past any plan's")
         << QByteArray("gastwerk-schranke 1\nsekunden 1\ntisch 0 4 0\ngast 0 0 0 -1 -1 - - - - - -\n"
                       "gast 0 0 0 -1 -1 - - - - - -\nwunsch 0 1 5 999999999\nende\n");
+    QTest::newRow("a million seats and more")
+        << QByteArray("gastwerk-schranke 1\nsekunden 1\n") + QByteArray("tisch 0 999 0\n").repeated(1002) + "ende\n";
     QTest::newRow("no time") << QByteArray("gastwerk-schranke 1\ntisch 0 4 0\nende\n");
     QTest::newRow("cut off") << QByteArray("gastwerk-schranke 1\nsekunden 1\ntisch 0 4 0\n");
 }
