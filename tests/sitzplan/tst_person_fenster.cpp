@@ -89,6 +89,7 @@ private slots:
     void qualityFigureFollowsTheAutomaticPlan();
     void qualityOfAPlanChangedMeanwhileIsNotShown();
     void qualityComputationIsStopped();
+    void stoppingTheBoundEndsItsProcess_data();
     void stoppingTheBoundEndsItsProcess();
     void reseatingAfterADeclineAndAnAdditionKeepsTheOthers();
     void coupleTableIsOfferedWhenNobodyIsOfHonour_data();
@@ -1130,8 +1131,16 @@ void TestPersonFenster::qualityComputationIsStopped()
 // A wedding of 120 guests the solver would work on for ten minutes, stopped
 // while it works: its process has ended when the click returns, and the
 // window answers at once.
+void TestPersonFenster::stoppingTheBoundEndsItsProcess_data()
+{
+    QTest::addColumn<bool>("schliessen");
+    QTest::newRow("Abbrechen") << false;
+    QTest::newRow("window closed") << true;
+}
+
 void TestPersonFenster::stoppingTheBoundEndsItsProcess()
 {
+    QFETCH(bool, schliessen);
     for (int k = 0; k < 117; ++k) {
         const int person = insertGuest(*m_db, QStringLiteral("Gast%1").arg(k), QStringLiteral("Vor"), 1, 1 + k % 2);
         QVERIFY(person > 0);
@@ -1166,7 +1175,10 @@ void TestPersonFenster::stoppingTheBoundEndsItsProcess()
         return poll(&f, 1, 0) == 1 && (f.revents & POLLIN);
     };
     QVERIFY(!beendet());
-    m_f->findChild<QToolButton *>(QStringLiteral("btn_guete_abbrechen"))->click();
+    if (schliessen)
+        m_f->close();
+    else
+        m_f->findChild<QToolButton *>(QStringLiteral("btn_guete_abbrechen"))->click();
     QVERIFY(beendet());
     close(pidfd);
     QCOMPARE(m_f->gueteProzess(), qint64(0));
