@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QList>
 #include <QProcess>
+#include <QProcessEnvironment>
 
 #include <cmath>
 
@@ -239,6 +240,11 @@ bool SchrankeRechner::starten(const Problem &problem, const Plan &start, double 
         if (fertig)
             fertig(s);
     });
+    // The process ends with this one, whatever ends it: it checks that
+    // this is still its parent.
+    QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
+    umgebung.insert(QStringLiteral("GASTWERK_SCHRANKE_ELTERN"), QString::number(QCoreApplication::applicationPid()));
+    p->setProcessEnvironment(umgebung);
     p->start(programm(), {QStringLiteral("sitzplan"), QStringLiteral("schranke")});
     if (!p->waitForStarted(10000)) {
         m_prozess.reset();

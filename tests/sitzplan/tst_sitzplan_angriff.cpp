@@ -63,6 +63,7 @@ private slots:
     void damagedBoundTaskIsRefused();
     void boundOfAGuestWithThousandsOfFriendsStaysWithinMemory();
     void boundTaskLongerThanAnyPartyIsRefused();
+    void boundProcessEndsWithTheProgramThatStartedIt();
     void boundHoldsForEveryPlanAndNoPlanLeavingGuestsOutIsBest_data();
     void boundHoldsForEveryPlanAndNoPlanLeavingGuestsOutIsBest();
     void eventDeletedWhileThePlanIsOpen();
@@ -721,6 +722,41 @@ void TestSitzplanAngriff::boundTaskLongerThanAnyPartyIsRefused()
     QCOMPARE(QString::fromUtf8(p.readAllStandardError()).trimmed(),
              QStringLiteral("Die Aufgabe ist zu groß (höchstens 64 MB)."));
     QCOMPARE(p.readAllStandardOutput(), QByteArray());
+}
+
+// The program that started the bound killed (a crash, the task manager):
+// the process does not solve on for nobody, it ends with its parent.
+void TestSitzplanAngriff::boundProcessEndsWithTheProgramThatStartedIt()
+{
+    QTemporaryDir ordner;
+    QVERIFY(ordner.isValid());
+    const Problem p = hochzeit(160, 7);
+    const Plan plan = automatisch(p, {}, {0.3, 1, -1});
+    QFile aufgabe(ordner.filePath(QStringLiteral("aufgabe")));
+    QVERIFY(aufgabe.open(QIODevice::WriteOnly));
+    aufgabe.write(aufgabeText(p, plan, 600));
+    aufgabe.close();
+    // A shell stands in for the window: it names itself as the parent, as
+    // the window does, and starts the process.
+    QProcess eltern;
+    eltern.start(QStringLiteral("/bin/sh"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("GASTWERK_SCHRANKE_ELTERN=$$ \"$0\" sitzplan schranke < \"$1\" > /dev/null & echo $!; wait"),
+                  QStringLiteral(GASTWERK_CLI), aufgabe.fileName()});
+    QVERIFY(eltern.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(eltern.canReadLine(), 60000);
+    const pid_t kind = pid_t(eltern.readLine().trimmed().toInt());
+    QVERIFY(kind > 0);
+    const int pidfd = int(syscall(SYS_pidfd_open, kind, 0));
+    QVERIFY2(pidfd >= 0, strerror(errno));
+    QCOMPARE(::kill(pid_t(eltern.processId()), SIGKILL), 0);
+    QVERIFY(eltern.waitForFinished(60000));
+    pollfd f{pidfd, POLLIN, 0};
+    const bool weg = poll(&f, 1, 60000) == 1;
+    if (!weg)
+        ::kill(kind, SIGKILL);
+    close(pidfd);
+    QVERIFY(weg);
 }
 
 void TestSitzplanAngriff::boundHoldsForEveryPlanAndNoPlanLeavingGuestsOutIsBest_data()
