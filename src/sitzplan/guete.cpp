@@ -809,8 +809,8 @@ QStringList gueteText(const Problem &problem, const Guete &g, const Schranke *s)
     }
     // The bound holds for plans that seat every guest: one who is left out
     // escapes the points lost for sitting alone or beside someone unwanted,
-    // so such a plan may lie above it and is never called best.
-    if (g.unplatziert) {
+    // so such a plan may reach it or lie above it, and is never called best.
+    if (g.unplatziert && g.wert >= s->wert) {
         zeilen << QStringLiteral("Die Grenze gilt für Pläne, die alle Gäste setzen: kein solcher Plan erreicht mehr "
                                  "als %1 Punkte (bewiesen).")
                       .arg(s->wert + (g.punkte - g.wert));
@@ -859,7 +859,7 @@ QString gueteKurztext(const Guete &g, const Schranke &s)
         abstand = QStringLiteral("Berechnung abgebrochen");
     else if (!s.bekannt)
         abstand = QStringLiteral("Abstand zum bestmöglichen Plan unbekannt");
-    else if (g.unplatziert)
+    else if (g.unplatziert && g.wert >= s.wert)
         abstand = QStringLiteral("%1 Gäste ohne Platz").arg(g.unplatziert);
     else if (g.wert >= s.wert)
         abstand = QStringLiteral("Bestmöglicher Plan");

@@ -797,7 +797,7 @@ void TestSitzplanAngriff::boundHoldsForEveryPlanAndNoPlanLeavingGuestsOutIsBest(
         const QString text = gueteText(p, g, &b).join(QLatin1Char('\n'));
         QVERIFY2(!kurz.contains(QStringLiteral("Bestmöglicher")), qPrintable(kurz));
         QVERIFY2(!text.contains(QStringLiteral("Bestmöglicher")), qPrintable(text));
-        if (b.bekannt && !g.harteVerletzt)
+        if (b.bekannt && !g.harteVerletzt && g.wert >= b.wert)
             QVERIFY2(kurz.endsWith(QStringLiteral(" · %1 Gäste ohne Platz").arg(g.unplatziert)), qPrintable(kurz));
     }
 }
