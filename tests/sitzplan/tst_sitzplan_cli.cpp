@@ -608,8 +608,15 @@ void TestSitzplanCli::antwortenAnlegen()
 void TestSitzplanCli::kitchenSheetCountsMealsAndNeedsBySeat_data()
 {
     QTest::addColumn<bool>("antworten"); // the replies' tables exist
-    QTest::newRow("with replies") << true;
-    QTest::newRow("older layout, no replies") << false;
+    QTest::addColumn<QString>("helfer");  // what a helper writes past the program afterwards
+    QTest::newRow("with replies") << true << QString();
+    QTest::newRow("older layout, no replies") << false << QString();
+    // Frei's reply points at a meal of another event: none of this one.
+    QTest::newRow("a meal of another event")
+        << true
+        << "insert into menue (fest_fk, name) values (1, 'Hummer');"
+           "update antwort a join person p on p.person_pk = a.person_fk set a.menue_fk = "
+           "(select menue_pk from menue where name = 'Hummer') where p.name = 'Frei'";
 }
 
 // Meals chosen in the replies, allergens and dietary needs: counted per
@@ -618,11 +625,14 @@ void TestSitzplanCli::kitchenSheetCountsMealsAndNeedsBySeat_data()
 void TestSitzplanCli::kitchenSheetCountsMealsAndNeedsBySeat()
 {
     QFETCH(bool, antworten);
+    QFETCH(QString, helfer);
     QCOMPARE(cli({QStringLiteral("auto"), QStringLiteral("Gartenfest"), QStringLiteral("--sekunden"), QStringLiteral("0.2")}), 0);
     if (!antworten)
         QVERIFY(makePreviousLayout(*m_db));
     if (antworten)
         antwortenAnlegen();
+    for (const QString &sql : helfer.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        QVERIFY2(m_db->exec(sql), qPrintable(sql));
     const QString datei = m_dir.filePath(QStringLiteral("kueche.pdf"));
     QString e;
     QCOMPARE(cli({QStringLiteral("pdf"), QStringLiteral("kueche"), QStringLiteral("Gartenfest"), QStringLiteral("-o"), datei}, &e), 0);
@@ -650,6 +660,7 @@ void TestSitzplanCli::kitchenSheetCountsMealsAndNeedsBySeat()
         "select t.name, group_concat(x.teil order by x.teil separator ', ') from sp_tisch t join ("
         "select s.tisch_fk, concat(count(*), ' × ', m.name) teil from sp_gast s join gast g on g.gast_pk = s.gast_fk "
         "join antwort a on a.person_fk = g.person_fk and a.fest_fk = 4 join menue m on m.menue_pk = a.menue_fk "
+        "and m.fest_fk = 4 "
         "where s.tisch_fk is not null group by s.tisch_fk, m.name) x on x.tisch_fk = t.tisch_pk group by t.name")));
     int tische = 0;
     while (q.next()) {
