@@ -57,6 +57,7 @@ private slots:
     void valuesTheColumnsCannotHoldAreRefusedInGerman();
     void hostileWeightsAreReadWithinTheDialogsRange_data();
     void hostileWeightsAreReadWithinTheDialogsRange();
+    void hostileWishRowsAreReadAndTheNextSaveStoresWhatWasShown();
     void boundProcessAnswersAsTheSolverHere();
     void stoppedBoundProcessIsGoneAtOnce();
     void damagedBoundTaskIsRefused_data();
@@ -558,6 +559,39 @@ void TestSitzplanAngriff::hostileWeightsAreReadWithinTheDialogsRange()
     QCOMPARE(err.contains(QStringLiteral("Gespeicherte Gewichte")), !meldung.isEmpty());
     // Reading wrote nothing back.
     QCOMPARE(stand(), roh);
+}
+
+// A helper writes a weight past the column's use, the same wish twice and a
+// wish of a guest to himself. Reading counts the wish and its copy once
+// each (as the program shows them), drops the wish to oneself, and the next
+// save of the plan stores what the user saw: the weight the dialog allows,
+// so that the stored score and the stored weights agree; the note is gone.
+void TestSitzplanAngriff::hostileWishRowsAreReadAndTheNextSaveStoresWhatWasShown()
+{
+    QVERIFY(m_db->exec(QStringLiteral("update sp_wunsch set gewicht = 2147483647")));
+    QVERIFY(m_db->exec(QStringLiteral("insert into sp_wunsch (fest_fk, gast_a, gast_b, art, gewicht) "
+                                      "select fest_fk, gast_a, gast_b, art, 2147483647 from sp_wunsch")));
+    QVERIFY(m_db->exec(QStringLiteral("insert into sp_wunsch (fest_fk, gast_a, gast_b, art, gewicht) "
+                                      "select fest_fk, gast_a, gast_a, 2, 7 from sp_wunsch limit 1")));
+    QString fehler;
+    PlanDaten d;
+    QVERIFY2(m_speicher->laden(4, d, &fehler), qPrintable(fehler));
+    QCOMPARE(d.begrenzt, QStringLiteral("Gespeicherte Gewichte außerhalb des erlaubten Bereichs wurden begrenzt "
+                                        "(2 Wünsche auf 1 bis 100, 0 Einstellungen auf 0 bis 100)."));
+    std::vector<int> index;
+    Plan start;
+    const Problem p = d.problem(false, index, start);
+    QCOMPARE(int(p.wuensche.size()), 2);
+    // Hans and Anna side by side: both copies met, at the dialog's most.
+    QCOMPARE(bewerte(p, start).punkte, int64_t(200));
+    // Hans moves one seat on, beside Anna still.
+    d.gaeste[0].platz = 5;
+    QCOMPARE(m_speicher->speichern(d, &fehler), Speicher::Ergebnis::Gespeichert);
+    QCOMPARE(m_db->value(QStringLiteral("select group_concat(gewicht order by wunsch_pk) from sp_wunsch")),
+             QStringLiteral("100,100,7"));
+    PlanDaten wieder;
+    QVERIFY2(m_speicher->laden(4, wieder, &fehler), qPrintable(fehler));
+    QCOMPARE(wieder.begrenzt, QString());
 }
 
 // The bound from the process the window starts is the bound computed here:
