@@ -803,6 +803,11 @@ QStringList gueteText(const Problem &problem, const Guete &g, const Schranke *s)
         zeilen << QStringLiteral("Die Berechnung des bestmöglichen Plans wurde abgebrochen.");
         return zeilen;
     }
+    if (s->gescheitert) {
+        zeilen << QStringLiteral("Die Berechnung des bestmöglichen Plans ist unerwartet beendet worden; ihre Grenze "
+                                 "ist nicht bekannt.");
+        return zeilen;
+    }
     if (!s->bekannt) {
         zeilen << QStringLiteral("Wie nah der Plan am bestmöglichen ist, ließ sich nicht berechnen.");
         return zeilen;
@@ -857,6 +862,8 @@ QString gueteKurztext(const Guete &g, const Schranke &s)
         abstand = QStringLiteral("Muss-Wünsche verletzt");
     else if (s.abgebrochen)
         abstand = QStringLiteral("Berechnung abgebrochen");
+    else if (s.gescheitert)
+        abstand = QStringLiteral("Berechnung gescheitert");
     else if (!s.bekannt)
         abstand = QStringLiteral("Abstand zum bestmöglichen Plan unbekannt");
     else if (g.unplatziert && g.wert >= s.wert)

@@ -233,8 +233,10 @@ bool SchrankeRechner::starten(const Problem &problem, const Plan &start, double 
     QObject::connect(p, &QProcess::finished, p, [this, p](int code, QProcess::ExitStatus status) {
         m_ausgabe += p->readAllStandardOutput();
         Schranke s;
-        if (status != QProcess::NormalExit || code != 0 || !schrankeLesen(m_ausgabe, s))
+        if (status != QProcess::NormalExit || code != 0 || !schrankeLesen(m_ausgabe, s)) {
             s = Schranke{};
+            s.gescheitert = true;
+        }
         const auto fertig = std::move(m_fertig);
         m_fertig = nullptr;
         if (fertig)

@@ -43,7 +43,8 @@ public:
     static bool vorhanden();
 
     // Starts the process; fertig is called from the event loop once it has
-    // answered (a process that died answers a bound not known). False when
+    // answered (a process that died or answered nothing readable gives a
+    // bound not known, marked gescheitert). False when
     // the program cannot be started.
     bool starten(const Problem &problem, const Plan &start, double sekunden,
                  std::function<void(const Schranke &)> fertig);
