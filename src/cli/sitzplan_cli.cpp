@@ -19,6 +19,11 @@
 #include <QGuiApplication>
 
 #include <cmath>
+#ifdef __linux__
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+#endif
 
 int runSitzplanCli(const QStringList &arguments, QTextStream &out, QTextStream &err, CliInput &in)
 {
@@ -60,16 +65,39 @@ int runSitzplanCli(const QStringList &arguments, QTextStream &out, QTextStream &
     // ends when the user stops it: the task on standard input, the answer
     // on standard output. No database is needed.
     if (pos.value(0) == QLatin1String("schranke") && pos.size() == 1) {
+#ifdef __linux__
+        // The window that started this process may die without ending it
+        // (killed, crashed): the solver would run on for minutes for
+        // nobody. This process ends with it, also when it died before this
+        // line (then the parent is another one than the window named).
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        bool genannt = false;
+        const qlonglong eltern = qEnvironmentVariable("GASTWERK_SCHRANKE_ELTERN").toLongLong(&genannt);
+        if (genannt && qlonglong(getppid()) != eltern)
+            return 1;
+#endif
         QFile eingabe;
         if (!eingabe.open(stdin, QIODevice::ReadOnly)) {
             err << QStringLiteral("Die Aufgabe kann nicht gelesen werden.") << Qt::endl;
             return 1;
         }
+        QByteArray aufgabe;
+        for (;;) {
+            const QByteArray stueck = eingabe.read(sitzplan::groessteAufgabe + 1 - aufgabe.size());
+            if (stueck.isEmpty())
+                break;
+            aufgabe += stueck;
+            if (aufgabe.size() > sitzplan::groessteAufgabe) {
+                err << QStringLiteral("Die Aufgabe ist zu groß (höchstens %1 MB).").arg(sitzplan::groessteAufgabe >> 20)
+                    << Qt::endl;
+                return 2;
+            }
+        }
         sitzplan::Problem p;
         sitzplan::Plan start;
         double zeit = 0;
         QString fehler;
-        if (!sitzplan::aufgabeLesen(eingabe.readAll(), p, start, zeit, &fehler)) {
+        if (!sitzplan::aufgabeLesen(aufgabe, p, start, zeit, &fehler)) {
             err << fehler << Qt::endl;
             return 2;
         }

@@ -519,6 +519,10 @@ void PersonFenster::closeEvent(QCloseEvent *e)
     } catch (const std::exception &) {
         // A size not kept is no reason to keep the window open.
     }
+    // Nobody sees the figure any more: its process ends with the window,
+    // not when the window's object goes.
+    if (m_lauf)
+        gueteAbbrechen();
     QMainWindow::closeEvent(e);
 }
 

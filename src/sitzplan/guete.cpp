@@ -216,8 +216,6 @@ Schranke paarSchranke(const Problem &problem, const Plan &start, double sekunden
             konstante += double(e.wertGewicht[k]) * double(m) * (std::min(groessterTisch, m) - 1) / 2;
         }
     }
-    // The pairs: all above, and friends of friends, who share the table
-    // whenever a guest sits with both.
     // Everything two units gain together, at the table or on their seats.
     std::map<std::pair<int, int>, double> gesamt = gewichte;
     for (const auto &[p, g] : sitzEinheiten)
@@ -228,15 +226,6 @@ Schranke paarSchranke(const Problem &problem, const Plan &start, double sekunden
             freunde[p.first].push_back(p.second);
             freunde[p.second].push_back(p.first);
         }
-    std::set<std::pair<int, int>> paare;
-    for (const auto &[p, g] : gesamt)
-        paare.insert(p);
-    for (const auto &p : getrennt)
-        paare.insert(p);
-    for (int u = 0; u < un; ++u)
-        for (size_t a = 0; a < freunde[u].size(); ++a)
-            for (size_t b = a + 1; b < freunde[u].size(); ++b)
-                paare.insert(paar(freunde[u][a], freunde[u][b]));
     // A bound at once, without the solver: each unit meets at most the
     // friends who fill the seats it leaves, the most rewarding first (a part
     // of the last one counted), and each pair is counted from both sides.
@@ -260,11 +249,26 @@ Schranke paarSchranke(const Problem &problem, const Plan &start, double sekunden
             schnell += g.first + g.second;
     s.bekannt = true;
     s.wert = int64_t(std::floor(schnell + konstante + 1e-6));
+    // Counted before the pairs of friends are made: a guest with many
+    // friends has the square of them, more than memory holds.
     size_t dreiecke = 0;
     for (const auto &f : freunde)
         dreiecke += f.size() * (f.size() - 1) / 2;
-    if (paare.size() > 100000 || dreiecke > 200000)
+    if (gesamt.size() + getrennt.size() > 100000 || dreiecke > 200000)
         return s; // too large to help within seconds
+    // The pairs: all above, and friends of friends, who share the table
+    // whenever a guest sits with both.
+    std::set<std::pair<int, int>> paare;
+    for (const auto &[p, g] : gesamt)
+        paare.insert(p);
+    for (const auto &p : getrennt)
+        paare.insert(p);
+    for (int u = 0; u < un; ++u)
+        for (size_t a = 0; a < freunde[u].size(); ++a)
+            for (size_t b = a + 1; b < freunde[u].size(); ++b)
+                paare.insert(paar(freunde[u][a], freunde[u][b]));
+    if (paare.size() > 100000)
+        return s;
 
     Modell mo;
     Cbc_setObjSense(mo.m, -1);
@@ -799,8 +803,22 @@ QStringList gueteText(const Problem &problem, const Guete &g, const Schranke *s)
         zeilen << QStringLiteral("Die Berechnung des bestmöglichen Plans wurde abgebrochen.");
         return zeilen;
     }
+    if (s->gescheitert) {
+        zeilen << QStringLiteral("Die Berechnung des bestmöglichen Plans ist unerwartet beendet worden; ihre Grenze "
+                                 "ist nicht bekannt.");
+        return zeilen;
+    }
     if (!s->bekannt) {
         zeilen << QStringLiteral("Wie nah der Plan am bestmöglichen ist, ließ sich nicht berechnen.");
+        return zeilen;
+    }
+    // The bound holds for plans that seat every guest: one who is left out
+    // escapes the points lost for sitting alone or beside someone unwanted,
+    // so such a plan may reach it or lie above it, and is never called best.
+    if (g.unplatziert && g.wert >= s->wert) {
+        zeilen << QStringLiteral("Die Grenze gilt für Pläne, die alle Gäste setzen: kein solcher Plan erreicht mehr "
+                                 "als %1 Punkte (bewiesen).")
+                      .arg(s->wert + (g.punkte - g.wert));
         return zeilen;
     }
     if (g.wert >= s->wert) {
@@ -844,8 +862,12 @@ QString gueteKurztext(const Guete &g, const Schranke &s)
         abstand = QStringLiteral("Muss-Wünsche verletzt");
     else if (s.abgebrochen)
         abstand = QStringLiteral("Berechnung abgebrochen");
+    else if (s.gescheitert)
+        abstand = QStringLiteral("Berechnung gescheitert");
     else if (!s.bekannt)
         abstand = QStringLiteral("Abstand zum bestmöglichen Plan unbekannt");
+    else if (g.unplatziert && g.wert >= s.wert)
+        abstand = QStringLiteral("%1 Gäste ohne Platz").arg(g.unplatziert);
     else if (g.wert >= s.wert)
         abstand = QStringLiteral("Bestmöglicher Plan");
     else if (s.wert > 0)

@@ -41,6 +41,9 @@ struct Schranke
     // them. The bound then holds, but may lie above any plan.
     bool sitzeGeschaetzt = false;
     bool abgebrochen = false;
+    // The process computing it ended without an answer (killed by the
+    // system, say): nothing is known.
+    bool gescheitert = false;
     int64_t wert = 0;          // no plan has a higher Guete::wert
     int64_t bestesModell = 0;  // seat model: the best plan it found (its wert)
     bool optimumBewiesen = false; // seat model: that plan proven best

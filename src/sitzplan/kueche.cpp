@@ -67,7 +67,7 @@ bool kuecheLaden(QSqlDatabase db, int festPk, Kueche &kueche, QString *fehler)
     if (k.menues) {
         if (!abfrage(q,
                      QStringLiteral("SELECT a.person_fk, m.name FROM antwort a JOIN menue m ON m.menue_pk = a.menue_fk "
-                                    "WHERE a.fest_fk = ?"),
+                                    "AND m.fest_fk = a.fest_fk WHERE a.fest_fk = ?"),
                      {festPk}, fehler))
             return false;
         while (q.next())

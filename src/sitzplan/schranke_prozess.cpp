@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QList>
 #include <QProcess>
+#include <QProcessEnvironment>
 
 #include <cmath>
 
@@ -96,6 +97,10 @@ bool aufgabeLesen(const QByteArray &text, Problem &problem, Plan &start, double 
         return falsch(0);
     std::vector<int64_t> z;
     constexpr int64_t gross = 1000000000;
+    // Weights far past what the window gives (1 to 100), yet small enough
+    // that their sums, and the head table's cost made of all of them, stay
+    // within the score's integers.
+    constexpr int64_t schwer = 1000000;
     for (int k = 1; k < zeilen.size() && !ende; ++k) {
         const QList<QByteArray> teile = zeilen[k].simplified().split(' ');
         const QByteArray &was = teile.value(0);
@@ -105,7 +110,7 @@ bool aufgabeLesen(const QByteArray &text, Problem &problem, Plan &start, double 
             if (!ok || !std::isfinite(zeit) || zeit <= 0 || zeit > 86400)
                 return falsch(k);
         } else if (was == "einstellungen") {
-            if (!zahlen(teile, 1, 8, z, -gross, gross))
+            if (!zahlen(teile, 1, 8, z, -schwer, schwer))
                 return falsch(k);
             p.einstellungen.wechselGewicht = int(z[0]);
             p.einstellungen.alleinGewicht = int(z[1]);
@@ -131,7 +136,7 @@ bool aufgabeLesen(const QByteArray &text, Problem &problem, Plan &start, double 
             plan.push_back({int(z[3]), int(z[4])});
         } else if (was == "wunsch") {
             if (!zahlen(teile, 1, 4, z, 0, gross) || z[0] >= int64_t(p.gaeste.size()) ||
-                z[1] >= int64_t(p.gaeste.size()) || z[2] > letzteArt)
+                z[1] >= int64_t(p.gaeste.size()) || z[2] > letzteArt || z[3] > schwer)
                 return falsch(k);
             p.wuensche.push_back({int(z[0]), int(z[1]), Art(z[2]), int(z[3])});
         } else if (was == "ende") {
@@ -142,8 +147,18 @@ bool aufgabeLesen(const QByteArray &text, Problem &problem, Plan &start, double 
     }
     if (!ende || zeit <= 0)
         return falsch(int(zeilen.size()) - 1);
+    // More seats than any hall has: their count would no longer fit the
+    // solver's integers.
+    int64_t sitze = 0;
+    for (const Tisch &t : p.tische)
+        sitze += t.plaetze;
+    if (sitze > 1000000)
+        return falsch(int(zeilen.size()) - 1);
+    // A guest has a seat of a table there, or none at all: a seat -1 at a
+    // table would be read before the table's first seat.
     for (const Platz &pl : plan)
-        if (pl.tisch >= int(p.tische.size()) || (pl.tisch >= 0 && pl.platz >= p.tische[pl.tisch].plaetze))
+        if (pl.tisch >= int(p.tische.size()) || (pl.tisch < 0) != (pl.platz < 0) ||
+            (pl.tisch >= 0 && pl.platz >= p.tische[pl.tisch].plaetze))
             return falsch(int(zeilen.size()) - 1);
     problem = std::move(p);
     start = std::move(plan);
@@ -218,13 +233,20 @@ bool SchrankeRechner::starten(const Problem &problem, const Plan &start, double 
     QObject::connect(p, &QProcess::finished, p, [this, p](int code, QProcess::ExitStatus status) {
         m_ausgabe += p->readAllStandardOutput();
         Schranke s;
-        if (status != QProcess::NormalExit || code != 0 || !schrankeLesen(m_ausgabe, s))
+        if (status != QProcess::NormalExit || code != 0 || !schrankeLesen(m_ausgabe, s)) {
             s = Schranke{};
+            s.gescheitert = true;
+        }
         const auto fertig = std::move(m_fertig);
         m_fertig = nullptr;
         if (fertig)
             fertig(s);
     });
+    // The process ends with this one, whatever ends it: it checks that
+    // this is still its parent.
+    QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
+    umgebung.insert(QStringLiteral("GASTWERK_SCHRANKE_ELTERN"), QString::number(QCoreApplication::applicationPid()));
+    p->setProcessEnvironment(umgebung);
     p->start(programm(), {QStringLiteral("sitzplan"), QStringLiteral("schranke")});
     if (!p->waitForStarted(10000)) {
         m_prozess.reset();

@@ -20,6 +20,9 @@ namespace sitzplan {
 // The task as the process reads it on its standard input, and its answer.
 // Guests and wishes by number only: no names leave the program.
 QByteArray aufgabeText(const Problem &problem, const Plan &start, double sekunden);
+// The most the process reads: a party of many thousand guests takes a few
+// megabytes, and a longer input is refused before it fills the memory.
+inline constexpr qint64 groessteAufgabe = qint64(64) << 20;
 // False with a German text for a task that is damaged or out of range.
 bool aufgabeLesen(const QByteArray &text, Problem &problem, Plan &start, double &sekunden, QString *fehler);
 QByteArray schrankeText(const Schranke &s);
@@ -40,7 +43,8 @@ public:
     static bool vorhanden();
 
     // Starts the process; fertig is called from the event loop once it has
-    // answered (a process that died answers a bound not known). False when
+    // answered (a process that died or answered nothing readable gives a
+    // bound not known, marked gescheitert). False when
     // the program cannot be started.
     bool starten(const Problem &problem, const Plan &start, double sekunden,
                  std::function<void(const Schranke &)> fertig);

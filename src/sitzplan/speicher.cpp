@@ -638,7 +638,8 @@ bool Speicher::antwortenLesen(QSqlQuery &q, int festPk, PlanDaten &d, QString *t
                                    "ORDER BY pa.allergen) FROM person_allergen pa WHERE pa.person_fk = g.person_fk), "
                                    "p.ernaehrung FROM gast g JOIN person p ON p.person_pk = g.person_fk LEFT JOIN "
                                    "antwort a ON a.person_fk = g.person_fk AND a.fest_fk = g.fest_fk LEFT JOIN menue m "
-                                   "ON m.menue_pk = a.menue_fk WHERE g.fest_fk = ?"),
+                                   "ON m.menue_pk = a.menue_fk AND m.fest_fk = a.fest_fk "
+                                   "WHERE g.fest_fk = ?"),
                     {festPk}, text))
         return false;
     std::unordered_map<int, size_t> index;

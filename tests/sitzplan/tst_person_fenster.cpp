@@ -41,6 +41,7 @@
 
 #include <random>
 
+#include <csignal>
 #include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -89,6 +90,7 @@ private slots:
     void qualityFigureFollowsTheAutomaticPlan();
     void qualityOfAPlanChangedMeanwhileIsNotShown();
     void qualityComputationIsStopped();
+    void stoppingTheBoundEndsItsProcess_data();
     void stoppingTheBoundEndsItsProcess();
     void reseatingAfterADeclineAndAnAdditionKeepsTheOthers();
     void coupleTableIsOfferedWhenNobodyIsOfHonour_data();
@@ -1134,8 +1136,17 @@ void TestPersonFenster::qualityComputationIsStopped()
 // A wedding of 120 guests the solver would work on for ten minutes, stopped
 // while it works: its process has ended when the click returns, and the
 // window answers at once.
+void TestPersonFenster::stoppingTheBoundEndsItsProcess_data()
+{
+    QTest::addColumn<int>("wie"); // 0 Abbrechen, 1 the window closed, 2 killed from outside
+    QTest::newRow("Abbrechen") << 0;
+    QTest::newRow("window closed") << 1;
+    QTest::newRow("killed from outside") << 2;
+}
+
 void TestPersonFenster::stoppingTheBoundEndsItsProcess()
 {
+    QFETCH(int, wie);
     for (int k = 0; k < 117; ++k) {
         const int person = insertGuest(*m_db, QStringLiteral("Gast%1").arg(k), QStringLiteral("Vor"), 1, 1 + k % 2);
         QVERIFY(person > 0);
@@ -1159,6 +1170,9 @@ void TestPersonFenster::stoppingTheBoundEndsItsProcess()
             d.wuensche.push_back({d.gaeste[i].gastPk, d.gaeste[j].gastPk, Art::GernGleicherTisch, 1 + int(rng() % 5)});
     }
     QVERIFY(m_f->aendern(d, QStringLiteral("Hochzeit")));
+    // A plan that keeps every hard wish, so that the figure would be shown.
+    if (wie == 2)
+        m_f->automatisch(false);
     m_f->gueteBerechnen(600);
     QTRY_VERIFY_WITH_TIMEOUT(m_f->gueteRechnet(), 60000);
     const qint64 pid = m_f->gueteProzess();
@@ -1170,7 +1184,24 @@ void TestPersonFenster::stoppingTheBoundEndsItsProcess()
         return poll(&f, 1, 0) == 1 && (f.revents & POLLIN);
     };
     QVERIFY(!beendet());
-    m_f->findChild<QToolButton *>(QStringLiteral("btn_guete_abbrechen"))->click();
+    if (wie == 2) {
+        // The system ends it (out of memory, say): the window says the
+        // computation failed and shows no figure.
+        QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_f->gueteLaeuft(), 60000);
+        QVERIFY(beendet());
+        close(pidfd);
+        QVERIFY2(m_f->gueteKurz().endsWith(QStringLiteral(" · Berechnung gescheitert")), qPrintable(m_f->gueteKurz()));
+        QVERIFY2(m_f->gueteVoll().endsWith(QStringLiteral("Die Berechnung des bestmöglichen Plans ist unerwartet "
+                                                          "beendet worden; ihre Grenze ist nicht bekannt.")),
+                 qPrintable(m_f->gueteVoll()));
+        QVERIFY(!m_f->gueteVoll().contains(QStringLiteral("bewiesen")));
+        return;
+    }
+    if (wie == 1)
+        m_f->close();
+    else
+        m_f->findChild<QToolButton *>(QStringLiteral("btn_guete_abbrechen"))->click();
     QVERIFY(beendet());
     close(pidfd);
     QCOMPARE(m_f->gueteProzess(), qint64(0));

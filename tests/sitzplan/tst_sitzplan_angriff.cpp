@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <functional>
 #include <optional>
 #include <random>
 #include <thread>
@@ -56,10 +57,16 @@ private slots:
     void valuesTheColumnsCannotHoldAreRefusedInGerman();
     void hostileWeightsAreReadWithinTheDialogsRange_data();
     void hostileWeightsAreReadWithinTheDialogsRange();
+    void hostileWishRowsAreReadAndTheNextSaveStoresWhatWasShown();
     void boundProcessAnswersAsTheSolverHere();
     void stoppedBoundProcessIsGoneAtOnce();
     void damagedBoundTaskIsRefused_data();
     void damagedBoundTaskIsRefused();
+    void boundOfAGuestWithThousandsOfFriendsStaysWithinMemory();
+    void boundTaskLongerThanAnyPartyIsRefused();
+    void boundProcessEndsWithTheProgramThatStartedIt();
+    void boundHoldsForEveryPlanAndNoPlanLeavingGuestsOutIsBest_data();
+    void boundHoldsForEveryPlanAndNoPlanLeavingGuestsOutIsBest();
     void eventDeletedWhileThePlanIsOpen();
     void guestsChangedWhileThePlanIsOpenAreReadWithIt();
     void cliKilledWhileItSavesLeavesThePlan_data();
@@ -117,6 +124,106 @@ Problem hochzeit(int gaeste, uint64_t saat)
             p.wuensche.push_back({i, j, Art::GernGleicherTisch, 1 + int(rng() % 5)});
     }
     return p;
+}
+
+// A small party of every kind at once: households, all kinds of wishes
+// (to oneself too), locked guests, guests of honour and a head table,
+// Herr/Frau, ratings and alone, on at most eight seats, so that every plan
+// can be tried.
+Problem kleinesFest(uint64_t saat, Plan &start)
+{
+    std::mt19937_64 r(saat);
+    const auto zahl = [&](int von, int bis) { return von + int(r() % uint64_t(bis - von + 1)); };
+    Problem p;
+    const int tn = zahl(1, 3);
+    int sitze = 0;
+    for (int t = 0; t < tn; ++t) {
+        Tisch tisch{QString::number(t + 1), Form(zahl(0, 2)), zahl(1, 4), false};
+        tisch.ehrentisch = tisch.form == Form::Ehrentafel && zahl(0, 1);
+        sitze += tisch.plaetze;
+        p.tische.push_back(tisch);
+    }
+    while (sitze > 8) {
+        --sitze;
+        if (--p.tische.back().plaetze == 0)
+            p.tische.pop_back();
+    }
+    const int n = std::min(sitze, zahl(2, 6));
+    start.assign(n, Platz{});
+    for (int i = 0; i < n; ++i) {
+        Gast g;
+        g.name = QString::number(i);
+        g.geschlecht = zahl(0, 2);
+        g.ehrengast = zahl(0, 5) == 0;
+        for (int k = 0; k < 6; ++k)
+            g.wert[k] = zahl(0, 2) == 0 ? keinWert : zahl(1, 2);
+        p.gaeste.push_back(g);
+    }
+    int i = 0;
+    for (int t = 0; t < int(p.tische.size()) && i < n; ++t)
+        for (int s = 0; s < p.tische[t].plaetze && i < n; ++s)
+            if (zahl(0, 3))
+                start[i++] = {t, s};
+    for (int k = 0; k < n; ++k)
+        p.gaeste[k].fest = start[k].tisch >= 0 && zahl(0, 6) == 0;
+    const int wn = zahl(0, 8);
+    for (int k = 0; k < wn; ++k) {
+        Wunsch w;
+        w.a = zahl(0, n - 1);
+        w.b = zahl(0, n - 1);
+        if (w.a == w.b && zahl(0, 3))
+            w.b = (w.a + 1) % n;
+        w.art = Art(zahl(0, letzteArt));
+        if (istHart(w.art) && zahl(0, 2))
+            w.art = Art(zahl(5, 6));
+        w.gewicht = zahl(1, 10);
+        p.wuensche.push_back(w);
+    }
+    p.einstellungen.wechselGewicht = zahl(0, 2) ? 0 : zahl(1, 5);
+    p.einstellungen.alleinGewicht = zahl(0, 2) ? 0 : zahl(1, 5);
+    for (int &g : p.einstellungen.wertGewicht)
+        g = zahl(0, 3) ? 0 : zahl(1, 5);
+    return p;
+}
+
+// Every plan that keeps the hard wishes and the locked seats: the best that
+// seats everyone, and the best that leaves someone out (INT64_MIN: none).
+void allePlaene(const Problem &p, const Plan &start, int64_t &bestesVoll, Plan &bestLeer, int64_t &bestesLeer)
+{
+    std::vector<Platz> sitze;
+    for (int t = 0; t < int(p.tische.size()); ++t)
+        for (int s = 0; s < p.tische[t].plaetze; ++s)
+            sitze.push_back({t, s});
+    std::vector<char> frei(sitze.size(), 1);
+    const int n = int(p.gaeste.size());
+    Plan plan(n);
+    bestesVoll = bestesLeer = INT64_MIN;
+    std::function<void(int, bool)> weiter = [&](int i, bool leer) {
+        if (i == n) {
+            const Guete g = guete(p, plan);
+            if (g.harteVerletzt)
+                return;
+            if (!leer)
+                bestesVoll = std::max(bestesVoll, g.wert);
+            else if (g.wert > bestesLeer) {
+                bestesLeer = g.wert;
+                bestLeer = plan;
+            }
+            return;
+        }
+        for (size_t k = 0; k < sitze.size(); ++k)
+            if (frei[k] && (!p.gaeste[i].fest || sitze[k] == start[i])) {
+                frei[k] = 0;
+                plan[i] = sitze[k];
+                weiter(i + 1, leer);
+                frei[k] = 1;
+            }
+        if (!p.gaeste[i].fest) {
+            plan[i] = Platz{};
+            weiter(i + 1, true);
+        }
+    };
+    weiter(0, false);
 }
 
 // Whether the process a pidfd stands for has ended (the descriptor is
@@ -454,6 +561,39 @@ void TestSitzplanAngriff::hostileWeightsAreReadWithinTheDialogsRange()
     QCOMPARE(stand(), roh);
 }
 
+// A helper writes a weight past the column's use, the same wish twice and a
+// wish of a guest to himself. Reading counts the wish and its copy once
+// each (as the program shows them), drops the wish to oneself, and the next
+// save of the plan stores what the user saw: the weight the dialog allows,
+// so that the stored score and the stored weights agree; the note is gone.
+void TestSitzplanAngriff::hostileWishRowsAreReadAndTheNextSaveStoresWhatWasShown()
+{
+    QVERIFY(m_db->exec(QStringLiteral("update sp_wunsch set gewicht = 2147483647")));
+    QVERIFY(m_db->exec(QStringLiteral("insert into sp_wunsch (fest_fk, gast_a, gast_b, art, gewicht) "
+                                      "select fest_fk, gast_a, gast_b, art, 2147483647 from sp_wunsch")));
+    QVERIFY(m_db->exec(QStringLiteral("insert into sp_wunsch (fest_fk, gast_a, gast_b, art, gewicht) "
+                                      "select fest_fk, gast_a, gast_a, 2, 7 from sp_wunsch limit 1")));
+    QString fehler;
+    PlanDaten d;
+    QVERIFY2(m_speicher->laden(4, d, &fehler), qPrintable(fehler));
+    QCOMPARE(d.begrenzt, QStringLiteral("Gespeicherte Gewichte außerhalb des erlaubten Bereichs wurden begrenzt "
+                                        "(2 Wünsche auf 1 bis 100, 0 Einstellungen auf 0 bis 100)."));
+    std::vector<int> index;
+    Plan start;
+    const Problem p = d.problem(false, index, start);
+    QCOMPARE(int(p.wuensche.size()), 2);
+    // Hans and Anna side by side: both copies met, at the dialog's most.
+    QCOMPARE(bewerte(p, start).punkte, int64_t(200));
+    // Hans moves one seat on, beside Anna still.
+    d.gaeste[0].platz = 5;
+    QCOMPARE(m_speicher->speichern(d, &fehler), Speicher::Ergebnis::Gespeichert);
+    QCOMPARE(m_db->value(QStringLiteral("select group_concat(gewicht order by wunsch_pk) from sp_wunsch")),
+             QStringLiteral("100,100,7"));
+    PlanDaten wieder;
+    QVERIFY2(m_speicher->laden(4, wieder, &fehler), qPrintable(fehler));
+    QCOMPARE(wieder.begrenzt, QString());
+}
+
 // The bound from the process the window starts is the bound computed here:
 // on a plan the seat model proves best, the same figure.
 void TestSitzplanAngriff::boundProcessAnswersAsTheSolverHere()
@@ -525,6 +665,19 @@ void TestSitzplanAngriff::damagedBoundTaskIsRefused_data()
                                                                "gast 0 0 0 -1 -1 - - - - - -\nwunsch 0 5 1 3\nende\n");
     QTest::newRow("a seat past the table") << QByteArray("gastwerk-schranke 1\nsekunden 1\ntisch 0 4 0\n"
                                                          "gast 0 0 0 0 9 - - - - - -\nende\n");
+    QTest::newRow("a locked guest at a table but on no seat")
+        << QByteArray("gastwerk-schranke 1\nsekunden 1\ntisch 0 4 0\ngast 0 0 1 0 -1 - - - - - -\n"
+                      "gast 0 0 0 -1 -1 - - - - - -\nende\n");
+    QTest::newRow("a seat at no table") << QByteArray("gastwerk-schranke 1\nsekunden 1\ntisch 0 4 0\n"
+                                                      "gast 0 0 0 -1 2 - - - - - -\nende\n");
+    QTest::newRow("settings whose sum overflows the score")
+        << QByteArray("gastwerk-schranke 1\nsekunden 1\neinstellungen 1000000000 1000000000 0 0 0 0 0 0\n"
+                      "tisch 2 2 1\ntisch 0 2 0\ngast 1 0 0 -1 -1 - - - - - -\ngast 2 0 0 -1 -1 - - - - - -\nende\n");
+    QTest::newRow("a wish's weight past any plan's")
+        << QByteArray("gastwerk-schranke 1\nsekunden 1\ntisch 0 4 0\ngast 0 0 0 -1 -1 - - - - - -\n"
+                      "gast 0 0 0 -1 -1 - - - - - -\nwunsch 0 1 5 999999999\nende\n");
+    QTest::newRow("a million seats and more")
+        << QByteArray("gastwerk-schranke 1\nsekunden 1\n") + QByteArray("tisch 0 999 0\n").repeated(1002) + "ende\n";
     QTest::newRow("no time") << QByteArray("gastwerk-schranke 1\ntisch 0 4 0\nende\n");
     QTest::newRow("cut off") << QByteArray("gastwerk-schranke 1\nsekunden 1\ntisch 0 4 0\n");
 }
@@ -544,6 +697,143 @@ void TestSitzplanAngriff::damagedBoundTaskIsRefused()
     const QString fehler = QString::fromUtf8(p.readAllStandardError());
     QVERIFY2(fehler.startsWith(QStringLiteral("Die Aufgabe ist beschädigt (Zeile ")), qPrintable(fehler));
     QCOMPARE(p.readAllStandardOutput(), QByteArray());
+}
+
+// One guest who would gladly sit with 20 000 others: a task of one megabyte.
+// The process answers with a bound, in a space of 1 GB (the pairs of his
+// friends alone would take some ten).
+void TestSitzplanAngriff::boundOfAGuestWithThousandsOfFriendsStaysWithinMemory()
+{
+    Problem p;
+    const int n = 20001;
+    for (int t = 0; t < 21; ++t)
+        p.tische.push_back({QString::number(t + 1), Form::Rund, 999, false});
+    p.gaeste.resize(n);
+    for (int i = 1; i < n; ++i)
+        p.wuensche.push_back({0, i, Art::GernGleicherTisch, 1});
+    QProcess prozess;
+    prozess.setChildProcessModifier([] {
+        const rlimit raum{rlim_t(1) << 30, rlim_t(1) << 30};
+        setrlimit(RLIMIT_AS, &raum);
+    });
+    prozess.start(QStringLiteral(GASTWERK_CLI), {QStringLiteral("sitzplan"), QStringLiteral("schranke")});
+    QVERIFY(prozess.waitForStarted());
+    prozess.write(aufgabeText(p, Plan(n), 5));
+    prozess.closeWriteChannel();
+    QVERIFY(prozess.waitForFinished(120000));
+    QCOMPARE(prozess.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(prozess.exitCode(), 0);
+    Schranke s;
+    QVERIFY(schrankeLesen(prozess.readAllStandardOutput(), s));
+    // He and 998 friends at one table: no bound below that.
+    QVERIFY(s.bekannt);
+    QVERIFY2(s.wert >= 998, qPrintable(QString::number(s.wert)));
+}
+
+// A task of five million tables, well formed but longer than any party's:
+// refused in German once the limit is read, before the rest fills the
+// memory.
+void TestSitzplanAngriff::boundTaskLongerThanAnyPartyIsRefused()
+{
+    QByteArray aufgabe("gastwerk-schranke 1\nsekunden 1\n");
+    const QByteArray tisch("tisch 0 999 0\n");
+    aufgabe.reserve(groessteAufgabe + 2 * 1024 * 1024);
+    while (aufgabe.size() <= groessteAufgabe + 1024 * 1024)
+        aufgabe += tisch;
+    aufgabe += "ende\n";
+    // The process stops reading half-way: a write into the closed pipe must
+    // not end the test.
+    const auto vorher = std::signal(SIGPIPE, SIG_IGN);
+    QProcess p;
+    p.start(QStringLiteral(GASTWERK_CLI), {QStringLiteral("sitzplan"), QStringLiteral("schranke")});
+    QVERIFY(p.waitForStarted());
+    p.write(aufgabe);
+    p.closeWriteChannel();
+    const bool fertig = p.waitForFinished(120000);
+    std::signal(SIGPIPE, vorher);
+    QVERIFY(fertig);
+    QCOMPARE(p.exitCode(), 2);
+    QCOMPARE(QString::fromUtf8(p.readAllStandardError()).trimmed(),
+             QStringLiteral("Die Aufgabe ist zu groß (höchstens 64 MB)."));
+    QCOMPARE(p.readAllStandardOutput(), QByteArray());
+}
+
+// The program that started the bound killed (a crash, the task manager):
+// the process does not solve on for nobody, it ends with its parent.
+void TestSitzplanAngriff::boundProcessEndsWithTheProgramThatStartedIt()
+{
+    QTemporaryDir ordner;
+    QVERIFY(ordner.isValid());
+    const Problem p = hochzeit(160, 7);
+    const Plan plan = automatisch(p, {}, {0.3, 1, -1});
+    QFile aufgabe(ordner.filePath(QStringLiteral("aufgabe")));
+    QVERIFY(aufgabe.open(QIODevice::WriteOnly));
+    aufgabe.write(aufgabeText(p, plan, 600));
+    aufgabe.close();
+    // A shell stands in for the window: it names itself as the parent, as
+    // the window does, and starts the process.
+    QProcess eltern;
+    eltern.start(QStringLiteral("/bin/sh"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("GASTWERK_SCHRANKE_ELTERN=$$ \"$0\" sitzplan schranke < \"$1\" > /dev/null & echo $!; wait"),
+                  QStringLiteral(GASTWERK_CLI), aufgabe.fileName()});
+    QVERIFY(eltern.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(eltern.canReadLine(), 60000);
+    const pid_t kind = pid_t(eltern.readLine().trimmed().toInt());
+    QVERIFY(kind > 0);
+    const int pidfd = int(syscall(SYS_pidfd_open, kind, 0));
+    QVERIFY2(pidfd >= 0, strerror(errno));
+    QCOMPARE(::kill(pid_t(eltern.processId()), SIGKILL), 0);
+    QVERIFY(eltern.waitForFinished(60000));
+    pollfd f{pidfd, POLLIN, 0};
+    const bool weg = poll(&f, 1, 60000) == 1;
+    if (!weg)
+        ::kill(kind, SIGKILL);
+    close(pidfd);
+    QVERIFY(weg);
+}
+
+void TestSitzplanAngriff::boundHoldsForEveryPlanAndNoPlanLeavingGuestsOutIsBest_data()
+{
+    QTest::addColumn<int>("saat");
+    // Parties where leaving a guest out scores above every plan that seats
+    // all (a guest alone, or beside one he would rather not meet, escapes
+    // his loss), and a few where it does not.
+    for (int saat : {165, 174, 202, 214, 229, 243, 263, 277, 1, 2, 3, 7})
+        QTest::addRow("party %d", saat) << saat;
+}
+
+// Small parties tried plan by plan: the bound, from the seat model and from
+// the models without seats, is never below the best plan that seats every
+// guest, and proven best is that very score. A plan that leaves a guest out
+// may score more, and is then never called best.
+void TestSitzplanAngriff::boundHoldsForEveryPlanAndNoPlanLeavingGuestsOutIsBest()
+{
+    QFETCH(int, saat);
+    Plan start;
+    const Problem p = kleinesFest(uint64_t(saat), start);
+    int64_t voll = 0, leer = 0;
+    Plan leerPlan;
+    allePlaene(p, start, voll, leerPlan, leer);
+    const Schranke s = schranke(p, start, 20);
+    const Schranke ohne = schrankeOhneSitze(p, start, 20);
+    if (voll != INT64_MIN) {
+        QVERIFY(s.bekannt && s.optimumBewiesen);
+        QCOMPARE(s.wert, voll);
+        QVERIFY2(!ohne.bekannt || ohne.wert >= voll, qPrintable(QStringLiteral("%1 < %2").arg(ohne.wert).arg(voll)));
+    }
+    if (leer == INT64_MIN)
+        return;
+    const Guete g = guete(p, leerPlan);
+    QVERIFY(g.unplatziert > 0);
+    for (const Schranke &b : {s, ohne}) {
+        const QString kurz = gueteKurztext(g, b);
+        const QString text = gueteText(p, g, &b).join(QLatin1Char('\n'));
+        QVERIFY2(!kurz.contains(QStringLiteral("Bestmöglicher")), qPrintable(kurz));
+        QVERIFY2(!text.contains(QStringLiteral("Bestmöglicher")), qPrintable(text));
+        if (b.bekannt && !g.harteVerletzt && g.wert >= b.wert)
+            QVERIFY2(kurz.endsWith(QStringLiteral(" · %1 Gäste ohne Platz").arg(g.unplatziert)), qPrintable(kurz));
+    }
 }
 
 void TestSitzplanAngriff::eventDeletedWhileThePlanIsOpen()

@@ -608,8 +608,15 @@ void TestSitzplanCli::antwortenAnlegen()
 void TestSitzplanCli::kitchenSheetCountsMealsAndNeedsBySeat_data()
 {
     QTest::addColumn<bool>("antworten"); // the replies' tables exist
-    QTest::newRow("with replies") << true;
-    QTest::newRow("older layout, no replies") << false;
+    QTest::addColumn<QString>("helfer");  // what a helper writes past the program afterwards
+    QTest::newRow("with replies") << true << QString();
+    QTest::newRow("older layout, no replies") << false << QString();
+    // Frei's reply points at a meal of another event: none of this one.
+    QTest::newRow("a meal of another event")
+        << true
+        << "insert into menue (fest_fk, name) values (1, 'Hummer');"
+           "update antwort a join person p on p.person_pk = a.person_fk set a.menue_fk = "
+           "(select menue_pk from menue where name = 'Hummer') where p.name = 'Frei'";
 }
 
 // Meals chosen in the replies, allergens and dietary needs: counted per
@@ -618,11 +625,14 @@ void TestSitzplanCli::kitchenSheetCountsMealsAndNeedsBySeat_data()
 void TestSitzplanCli::kitchenSheetCountsMealsAndNeedsBySeat()
 {
     QFETCH(bool, antworten);
+    QFETCH(QString, helfer);
     QCOMPARE(cli({QStringLiteral("auto"), QStringLiteral("Gartenfest"), QStringLiteral("--sekunden"), QStringLiteral("0.2")}), 0);
     if (!antworten)
         QVERIFY(makePreviousLayout(*m_db));
     if (antworten)
         antwortenAnlegen();
+    for (const QString &sql : helfer.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        QVERIFY2(m_db->exec(sql), qPrintable(sql));
     const QString datei = m_dir.filePath(QStringLiteral("kueche.pdf"));
     QString e;
     QCOMPARE(cli({QStringLiteral("pdf"), QStringLiteral("kueche"), QStringLiteral("Gartenfest"), QStringLiteral("-o"), datei}, &e), 0);
@@ -650,6 +660,7 @@ void TestSitzplanCli::kitchenSheetCountsMealsAndNeedsBySeat()
         "select t.name, group_concat(x.teil order by x.teil separator ', ') from sp_tisch t join ("
         "select s.tisch_fk, concat(count(*), ' × ', m.name) teil from sp_gast s join gast g on g.gast_pk = s.gast_fk "
         "join antwort a on a.person_fk = g.person_fk and a.fest_fk = 4 join menue m on m.menue_pk = a.menue_fk "
+        "and m.fest_fk = 4 "
         "where s.tisch_fk is not null group by s.tisch_fk, m.name) x on x.tisch_fk = t.tisch_pk group by t.name")));
     int tische = 0;
     while (q.next()) {
@@ -668,10 +679,30 @@ void TestSitzplanCli::placeCardsCarryTheMeal_data()
 {
     QTest::addColumn<bool>("antworten");
     QTest::addColumn<bool>("a6");
-    QTest::newRow("with replies, 10 per A4") << true << false;
-    QTest::newRow("with replies, A6") << true << true;
-    QTest::newRow("older layout, 10 per A4") << false << false;
-    QTest::newRow("older layout, A6") << false << true;
+    QTest::addColumn<QString>("helfer"); // what a helper writes past the program afterwards
+    QTest::addColumn<QString>("erwartet"); // guest=meal, empty: as the replies give them
+    QTest::newRow("with replies, 10 per A4") << true << false << QString() << QString();
+    QTest::newRow("with replies, A6") << true << true << QString() << QString();
+    QTest::newRow("older layout, 10 per A4") << false << false << QString() << QString();
+    QTest::newRow("older layout, A6") << false << true << QString() << QString();
+    // A reply pointing at a meal of another event: that is no meal of this one.
+    QTest::newRow("a meal of another event")
+        << true << false
+        << "insert into menue (fest_fk, name) values (1, 'Hummer');"
+           "update antwort a join person p on p.person_pk = a.person_fk set a.menue_fk = "
+           "(select menue_pk from menue where name = 'Hummer') where p.name = 'Frei'"
+        << "Ammann=Fisch;Bühler=Fisch;Cavelti=Vegi;Däster=Fleisch";
+    QTest::newRow("a reply for another event only")
+        << true << true
+        << "insert into menue (fest_fk, name) values (1, 'Hummer');"
+           "insert into antwort (person_fk, fest_fk, antwort, menue_fk) select person_pk, 1, 'Z', "
+           "(select menue_pk from menue where name = 'Hummer') from person where name = 'Egli'"
+        << "Ammann=Fisch;Bühler=Fisch;Cavelti=Vegi;Däster=Fleisch";
+    QTest::newRow("a meal deleted meanwhile") << true << false << "delete from menue where name = 'Vegi'"
+                                              << "Ammann=Fisch;Bühler=Fisch;Däster=Fleisch";
+    QTest::newRow("a meal of thirty characters")
+        << true << false << "update menue set name = 'Zanderfilet mit Rieslingsauce!' where name = 'Fisch'"
+        << "Ammann=Zanderfilet mit Rieslingsauce!;Bühler=Zanderfilet mit Rieslingsauce!;Cavelti=Vegi;Däster=Fleisch";
 }
 
 // The meal chosen in the reply as a small mark on the guest's card; a
@@ -680,10 +711,14 @@ void TestSitzplanCli::placeCardsCarryTheMeal()
 {
     QFETCH(bool, antworten);
     QFETCH(bool, a6);
+    QFETCH(QString, helfer);
+    QFETCH(QString, erwartet);
     QCOMPARE(cli({QStringLiteral("auto"), QStringLiteral("Gartenfest"), QStringLiteral("--sekunden"), QStringLiteral("0.2")}), 0);
-    if (antworten)
+    if (antworten) {
         antwortenAnlegen();
-    else
+        for (const QString &sql : helfer.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            QVERIFY2(m_db->exec(sql), qPrintable(sql));
+    } else
         QVERIFY(makePreviousLayout(*m_db));
     const QString datei = m_dir.filePath(QStringLiteral("karten.pdf"));
     QStringList args{QStringLiteral("pdf"), QStringLiteral("tischkarten")};
@@ -706,21 +741,26 @@ void TestSitzplanCli::placeCardsCarryTheMeal()
     QString text;
     for (const auto &[wo, worte] : karten)
         text += worte + QLatin1Char('\n');
-    const std::map<QString, QString> erwartet = antworten
+    std::map<QString, QString> mahlzeiten = antworten
         ? std::map<QString, QString>{{QStringLiteral("Ammann"), QStringLiteral("Fisch")}, {QStringLiteral("Bühler"), QStringLiteral("Fisch")},
                                      {QStringLiteral("Cavelti"), QStringLiteral("Vegi")}, {QStringLiteral("Däster"), QStringLiteral("Fleisch")}}
         : std::map<QString, QString>{};
+    if (!erwartet.isEmpty()) {
+        mahlzeiten.clear();
+        for (const QString &paar : erwartet.split(QLatin1Char(';')))
+            mahlzeiten[paar.section(QLatin1Char('='), 0, 0)] = paar.section(QLatin1Char('='), 1);
+    }
     for (const QString &name : {QStringLiteral("Ammann"), QStringLiteral("Bühler"), QStringLiteral("Cavelti"),
                                 QStringLiteral("Däster"), QStringLiteral("Egli"), QStringLiteral("Frei")}) {
         const QString k = karte(name);
         QVERIFY2(!k.isEmpty(), qPrintable(name + QStringLiteral(" / ") + text));
-        const auto it = erwartet.find(name);
-        if (it != erwartet.end())
+        const auto it = mahlzeiten.find(name);
+        if (it != mahlzeiten.end())
             QVERIFY2(k.contains(QStringLiteral("Menü: %1").arg(it->second)), qPrintable(name + QStringLiteral(": ") + k));
         else
             QVERIFY2(!k.contains(QStringLiteral("Menü")), qPrintable(name + QStringLiteral(": ") + k));
     }
-    QCOMPARE(int(text.count(QStringLiteral("Menü: "))), int(erwartet.size()));
+    QCOMPARE(int(text.count(QStringLiteral("Menü: "))), int(mahlzeiten.size()));
 }
 
 // The bridal pair and a guest of honour at the head table, side by side,
