@@ -46,6 +46,15 @@ qsizetype zeichen(QStringView text)
     return n;
 }
 
+QString gekuerzt(const QString &text, int laenge)
+{
+    qsizetype n = 0, i = 0;
+    for (; i < text.size(); ++i)
+        if (!text.at(i).isLowSurrogate() && ++n > laenge)
+            break;
+    return text.left(i);
+}
+
 const Regel *alle(qsizetype &n)
 {
     n = qsizetype(std::size(regeln));

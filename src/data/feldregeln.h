@@ -25,6 +25,9 @@ inline constexpr int text_bytes = 65535;
 // Characters as the server counts them in a utf8mb4 column: an emoji is one,
 // not two UTF-16 units.
 qsizetype zeichen(QStringView text);
+// The first laenge of those characters of text (an emoji is never cut in
+// two).
+QString gekuerzt(const QString &text, int laenge);
 
 // Every rule, for the test against the schema; n receives their number.
 const Regel *alle(qsizetype &n);

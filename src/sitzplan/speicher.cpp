@@ -171,7 +171,7 @@ QString initialenAus(const QString &vorname, const QString &name)
         for (const QString &wort : teil.split(QRegularExpression(QStringLiteral("[\\s-]+")), Qt::SkipEmptyParts))
             if (wort.at(0).isLetter())
                 result += wort.at(0).toUpper();
-    return result.left(10);
+    return feldregeln::gekuerzt(result, feldregeln::laenge("gast", "initialen"));
 }
 
 int PlanDaten::gastIndex(int gastPk) const
@@ -242,8 +242,8 @@ QString PlanDaten::tischAendern(int tisch, const QString &name, int plaetze)
     const QString neu = name.simplified();
     if (neu.isEmpty())
         return QStringLiteral("Der Tisch braucht einen Namen oder eine Nummer.");
-    if (neu.size() > 50)
-        return QStringLiteral("Der Name des Tisches ist länger als 50 Zeichen.");
+    if (const int laenge = feldregeln::laenge("sp_tisch", "name"); feldregeln::zeichen(neu) > laenge)
+        return QStringLiteral("Der Name des Tisches ist länger als %1 Zeichen.").arg(laenge);
     for (int t = 0; t < int(tische.size()); ++t)
         if (t != tisch && tische[t].tisch.name.compare(neu, Qt::CaseInsensitive) == 0)
             return QStringLiteral("Einen Tisch „%1“ gibt es schon.").arg(neu);
@@ -829,7 +829,7 @@ Speicher::Ergebnis Speicher::speichern(PlanDaten &d, QString *fehler)
         if (!ausfuehren(q, QStringLiteral("UPDATE gast SET initialen = ?, wert1 = ?, wert2 = ?, wert3 = ?, "
                                           "wert4 = ?, wert5 = ?, wert6 = ?, punkte = ? WHERE gast_pk = ? AND fest_fk = ? "
                                           "AND person_fk = ?"),
-                        {g.initialen.left(10), wertOderNull(g.wert[0]), wertOderNull(g.wert[1]),
+                        {g.initialen, wertOderNull(g.wert[0]), wertOderNull(g.wert[1]),
                          wertOderNull(g.wert[2]), wertOderNull(g.wert[3]), wertOderNull(g.wert[4]),
                          wertOderNull(g.wert[5]), g.punkte, g.gastPk, d.festPk, g.personPk},
                         &text))
