@@ -1,5 +1,6 @@
 #include "sitzplan/guete.h"
 
+#include "sitzplan/cbc_modell.h"
 #include "sitzplan/exakt.h"
 
 #include <coin/Cbc_C_Interface.h>
@@ -46,35 +47,7 @@ Guete guete(const Problem &problem, const Plan &plan)
 
 namespace {
 
-struct Modell
-{
-    Cbc_Model *m = Cbc_newModel();
-    int spalten = 0;
-    ~Modell() { Cbc_deleteModel(m); }
-    Modell() = default;
-    Modell(const Modell &) = delete;
-    Modell &operator=(const Modell &) = delete;
-
-    int spalte(double obj, double ub = 1, bool ganz = true)
-    {
-        Cbc_addCol(m, "", 0, ub, obj, ganz ? 1 : 0, 0, nullptr, nullptr);
-        return spalten++;
-    }
-    void zeile(const std::vector<int> &cols, const std::vector<double> &coefs, char art, double rhs)
-    {
-        std::map<int, double> summe;
-        for (size_t k = 0; k < cols.size(); ++k)
-            summe[cols[k]] += coefs[k];
-        std::vector<int> c;
-        std::vector<double> v;
-        for (const auto &[col, coef] : summe)
-            if (coef != 0) {
-                c.push_back(col);
-                v.push_back(coef);
-            }
-        Cbc_addRow(m, "", int(c.size()), c.data(), v.data(), art, rhs);
-    }
-};
+using Modell = CbcModell;
 
 // Wishes that ask for seats, not only for the table.
 bool sitzWunsch(Art art)
