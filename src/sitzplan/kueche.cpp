@@ -3,6 +3,7 @@
 #include "db/app_error.h"
 #include "output/report_ausgabe.h"
 #include "output/report_bausteine.h"
+#include "sitzplan/speicher.h"
 
 #include <QCollator>
 #include <QSqlError>
@@ -24,22 +25,8 @@ QString allergenName(int allergen)
 
 namespace {
 
-bool abfrage(QSqlQuery &q, const QString &sql, const QVariantList &werte, QString *fehler)
-{
-    if (!q.prepare(sql)) {
-        if (fehler)
-            *fehler = q.lastError().text();
-        return false;
-    }
-    for (const QVariant &w : werte)
-        q.addBindValue(w);
-    if (!q.exec()) {
-        if (fehler)
-            *fehler = q.lastError().text();
-        return false;
-    }
-    return true;
-}
+// Its statements run as the rest of the seating program's do.
+constexpr auto &abfrage = ausfuehren;
 
 } // namespace
 

@@ -110,9 +110,6 @@ Art gelesenerWunsch(int art, bool tischweit)
     return Art(std::clamp(art, 0, letzteArt));
 }
 
-namespace {
-
-// One statement with positional values; the server's text on failure.
 bool ausfuehren(QSqlQuery &q, const QString &sql, const QVariantList &werte, QString *fehler)
 {
     if (!q.prepare(sql)) {
@@ -129,6 +126,8 @@ bool ausfuehren(QSqlQuery &q, const QString &sql, const QVariantList &werte, QSt
     }
     return true;
 }
+
+namespace {
 
 // A refusal because another session's write came first: a deadlock (1213,
 // also a cluster's failed certification at COMMIT) or a lock held longer

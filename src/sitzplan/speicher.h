@@ -10,10 +10,13 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <array>
 #include <optional>
 #include <vector>
+
+class QSqlQuery;
 
 namespace sitzplan {
 
@@ -175,5 +178,9 @@ private:
     int m_unbekanntFest = 0;
     qint64 m_unbekanntVersion = -1;
 };
+
+// One statement with positional values on q; false with the server's text
+// in fehler. The seating program's readers and writers share it.
+bool ausfuehren(QSqlQuery &q, const QString &sql, const QVariantList &werte, QString *fehler);
 
 } // namespace sitzplan
