@@ -246,8 +246,8 @@ QString PlanDaten::tischAendern(int tisch, const QString &name, int plaetze)
     for (int t = 0; t < int(tische.size()); ++t)
         if (t != tisch && tische[t].tisch.name.compare(neu, Qt::CaseInsensitive) == 0)
             return QStringLiteral("Einen Tisch „%1“ gibt es schon.").arg(neu);
-    if (plaetze < 1 || plaetze > 60)
-        return QStringLiteral("Ein Tisch hat 1 bis 60 Plätze.");
+    if (plaetze < 1 || plaetze > plaetzeHoechstens)
+        return QStringLiteral("Ein Tisch hat 1 bis %1 Plätze.").arg(plaetzeHoechstens);
     tische[tisch].tisch.name = neu;
     tische[tisch].tisch.plaetze = plaetze;
     for (GastZeile &g : gaeste)

@@ -69,6 +69,10 @@ struct WunschZeile
 // others (and a sum of them overflow the score).
 inline constexpr int hoechstesGewicht = 100;
 
+// The seats a table of the plan has at the most, in the window and in the
+// plan alike.
+inline constexpr int plaetzeHoechstens = 60;
+
 struct PlanDaten
 {
     int festPk = 0;
