@@ -235,19 +235,7 @@ SitzplanBericht erstelleKuechenblatt(const PlanDaten &d, const Kueche &k)
 
 bool schreibeKuechenblatt(const PlanDaten &d, const Kueche &k, const QString &datei, QString *fehler)
 {
-    try {
-        SitzplanBericht b = erstelleKuechenblatt(d, k);
-        report_ausgabe::PdfOptionen o;
-        o.datei = datei;
-        if (report_ausgabe::pdf_main(*b.report, o))
-            return true;
-        if (fehler)
-            *fehler = QStringLiteral("Das PDF %1 wurde nicht geschrieben.").arg(datei);
-    } catch (const AppError &e) {
-        if (fehler)
-            *fehler = e.message();
-    }
-    return false;
+    return pdfSchreiben([&] { return erstelleKuechenblatt(d, k); }, datei, fehler);
 }
 
 } // namespace sitzplan
