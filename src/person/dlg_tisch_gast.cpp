@@ -40,7 +40,7 @@ Tdlg_tisch::Tdlg_tisch(const TischZeile &tisch, QWidget *parent) : QDialog(paren
     edtName->setMaxLength(feldregeln::laenge("sp_tisch", "name"));
     spnPlaetze = new QSpinBox;
     spnPlaetze->setObjectName(QStringLiteral("spn_plaetze"));
-    spnPlaetze->setRange(1, 60);
+    spnPlaetze->setRange(1, sitzplan::plaetzeHoechstens);
     spnPlaetze->setValue(tisch.tisch.plaetze);
     form->addRow(QStringLiteral("Name oder Nummer:"), edtName);
     form->addRow(QStringLiteral("Plätze:"), spnPlaetze);

@@ -65,7 +65,7 @@ Tdlg_wuensche::Tdlg_wuensche(const PlanDaten &daten, QWidget *parent) : QDialog(
         cmbArt->addItem(QStringLiteral("%1%2").arg(artText(Art(k)), istHart(Art(k)) ? QStringLiteral(" (muss)") : QString()), k);
     spnGewicht = new QSpinBox;
     spnGewicht->setObjectName(QStringLiteral("spn_gewicht"));
-    spnGewicht->setRange(1, 100);
+    spnGewicht->setRange(1, sitzplan::hoechstesGewicht);
     spnGewicht->setValue(5);
     spnGewicht->setPrefix(QStringLiteral("Gewicht "));
     auto *plus = new QPushButton(QStringLiteral("Hinzufügen"));
@@ -95,12 +95,12 @@ Tdlg_wuensche::Tdlg_wuensche(const PlanDaten &daten, QWidget *parent) : QDialog(
     ckbWechsel->setObjectName(QStringLiteral("ckb_wechsel"));
     spnWechsel = new QSpinBox;
     spnWechsel->setObjectName(QStringLiteral("spn_wechsel"));
-    spnWechsel->setRange(1, 100);
+    spnWechsel->setRange(1, sitzplan::hoechstesGewicht);
     spnWechsel->setValue(std::max(1, m_daten.einstellungen.wechselGewicht));
     ckbWechsel->setChecked(m_daten.einstellungen.wechselGewicht > 0);
     spnAllein = new QSpinBox;
     spnAllein->setObjectName(QStringLiteral("spn_allein"));
-    spnAllein->setRange(0, 100);
+    spnAllein->setRange(0, sitzplan::hoechstesGewicht);
     spnAllein->setValue(m_daten.einstellungen.alleinGewicht);
     grid->addWidget(ckbWechsel, 0, 0);
     grid->addWidget(spnWechsel, 0, 1);
@@ -112,7 +112,7 @@ Tdlg_wuensche::Tdlg_wuensche(const PlanDaten &daten, QWidget *parent) : QDialog(
         edtWertName[k]->setPlaceholderText(QStringLiteral("Wert %1 (z. B. Altersgruppe)").arg(k + 1));
         spnWert[k] = new QSpinBox;
         spnWert[k]->setObjectName(QStringLiteral("spn_wert%1").arg(k + 1));
-        spnWert[k]->setRange(0, 100);
+        spnWert[k]->setRange(0, sitzplan::hoechstesGewicht);
         spnWert[k]->setValue(m_daten.einstellungen.wertGewicht[k]);
         grid->addWidget(edtWertName[k], 2 + k, 0);
         grid->addWidget(spnWert[k], 2 + k, 1);

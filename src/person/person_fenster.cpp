@@ -80,18 +80,33 @@ struct PersonFenster::GueteLauf
     Schranke schranke;
 };
 
-void PersonFenster::pdf(int bericht)
+namespace {
+
+// The PDF file the user picks for vorschlag, ".pdf" added where missing;
+// empty when cancelled or an existing file is not to be replaced. The
+// platform dialog is told not to ask about an existing file: the question
+// is ours, so that it is the same wherever the name came from.
+QString pdfZiel(QWidget *parent, const QString &vorschlag)
 {
-    const QString vorschlag = dateiVorschlag(m_daten, Bericht(bericht));
-    // The platform dialog is told not to ask about an existing file: the
-    // question is ours, so that it is the same wherever the name came from.
-    QString datei = dlg::saveFileUnconfirmed(this, QStringLiteral("PDF speichern"), vorschlag, QStringLiteral("PDF (*.pdf)"));
+    QString datei =
+        dlg::saveFileUnconfirmed(parent, QStringLiteral("PDF speichern"), vorschlag, QStringLiteral("PDF (*.pdf)"));
     if (datei.isEmpty())
-        return;
+        return {};
     if (!datei.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
         datei += QStringLiteral(".pdf");
     if (QFileInfo::exists(datei) &&
         !msg::confirm(QStringLiteral("Die Datei %1 gibt es schon. Soll sie ersetzt werden?").arg(datei)))
+        return {};
+    return datei;
+}
+
+} // namespace
+
+void PersonFenster::pdf(int bericht)
+{
+    const QString vorschlag = dateiVorschlag(m_daten, Bericht(bericht));
+    const QString datei = pdfZiel(this, vorschlag);
+    if (datei.isEmpty())
         return;
     QString fehler;
     if (!schreibePdf(m_daten, Bericht(bericht), datei, &fehler))
@@ -857,13 +872,8 @@ void PersonFenster::pdfGeaenderteKarten()
         return msg::information(QStringLiteral("Keine Tischkarte hat sich geändert."));
     const QString vorschlag = dateiVorschlag(m_daten, Bericht::Tischkarten).replace(
         QStringLiteral("Tischkarten"), QStringLiteral("Geänderte Tischkarten"));
-    QString datei = dlg::saveFileUnconfirmed(this, QStringLiteral("PDF speichern"), vorschlag, QStringLiteral("PDF (*.pdf)"));
+    const QString datei = pdfZiel(this, vorschlag);
     if (datei.isEmpty())
-        return;
-    if (!datei.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
-        datei += QStringLiteral(".pdf");
-    if (QFileInfo::exists(datei) &&
-        !msg::confirm(QStringLiteral("Die Datei %1 gibt es schon. Soll sie ersetzt werden?").arg(datei)))
         return;
     QString fehler;
     if (!schreibePdf(m_daten, Bericht::Tischkarten, datei, &fehler, &m_aenderungen.karten))
@@ -887,13 +897,8 @@ void PersonFenster::kuechenblatt(bool alsPdf)
     }
     const QString vorschlag = dateiVorschlag(m_daten, Bericht::Plan).replace(QStringLiteral("Tischplan"),
                                                                               QStringLiteral("Küchenblatt"));
-    QString datei = dlg::saveFileUnconfirmed(this, QStringLiteral("PDF speichern"), vorschlag, QStringLiteral("PDF (*.pdf)"));
+    const QString datei = pdfZiel(this, vorschlag);
     if (datei.isEmpty())
-        return;
-    if (!datei.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
-        datei += QStringLiteral(".pdf");
-    if (QFileInfo::exists(datei) &&
-        !msg::confirm(QStringLiteral("Die Datei %1 gibt es schon. Soll sie ersetzt werden?").arg(datei)))
         return;
     if (!schreibeKuechenblatt(m_daten, kueche, datei, &fehler))
         msg::error(fehler);

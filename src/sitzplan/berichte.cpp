@@ -294,11 +294,10 @@ QString dateiVorschlag(const PlanDaten &d, Bericht art)
     return name.arg(fest.simplified()) + QStringLiteral(".pdf");
 }
 
-bool schreibePdf(const PlanDaten &daten, Bericht art, const QString &datei, QString *fehler,
-                 const std::vector<int> *nurKarten)
+bool pdfSchreiben(const std::function<SitzplanBericht()> &bauen, const QString &datei, QString *fehler)
 {
     try {
-        SitzplanBericht b = erstelleBericht(daten, art, nurKarten);
+        SitzplanBericht b = bauen();
         report_ausgabe::PdfOptionen o;
         o.datei = datei;
         if (report_ausgabe::pdf_main(*b.report, o))
@@ -310,6 +309,12 @@ bool schreibePdf(const PlanDaten &daten, Bericht art, const QString &datei, QStr
             *fehler = e.message();
     }
     return false;
+}
+
+bool schreibePdf(const PlanDaten &daten, Bericht art, const QString &datei, QString *fehler,
+                 const std::vector<int> *nurKarten)
+{
+    return pdfSchreiben([&] { return erstelleBericht(daten, art, nurKarten); }, datei, fehler);
 }
 
 } // namespace sitzplan

@@ -7,6 +7,7 @@
 #include "output/report.h"
 #include "sitzplan/speicher.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,9 @@ bool alphabetischVor(const GastZeile &a, const GastZeile &b);
 // Prepared, ready to print or to write as PDF. Place cards: with nurKarten,
 // only the cards of those guests (gast_pk), e.g. the ones that changed.
 SitzplanBericht erstelleBericht(const PlanDaten &daten, Bericht art, const std::vector<int> *nurKarten = nullptr);
+// Writes the report that bauen makes as PDF (one that cannot be made
+// throws AppError); false with a German text.
+bool pdfSchreiben(const std::function<SitzplanBericht()> &bauen, const QString &datei, QString *fehler);
 // Writes the report as PDF; false with a German text.
 bool schreibePdf(const PlanDaten &daten, Bericht art, const QString &datei, QString *fehler,
                  const std::vector<int> *nurKarten = nullptr);

@@ -1,4 +1,5 @@
 #include "sitzplan/exakt.h"
+#include "sitzplan/cbc_modell.h"
 
 #include <coin/Cbc_C_Interface.h>
 
@@ -8,39 +9,6 @@
 #include <memory>
 
 namespace sitzplan {
-
-namespace {
-
-struct Modell
-{
-    Cbc_Model *m = Cbc_newModel();
-    int spalten = 0;
-    ~Modell() { Cbc_deleteModel(m); }
-
-    int spalte(double obj, double lb = 0, double ub = 1, bool ganz = true)
-    {
-        Cbc_addCol(m, "", lb, ub, obj, ganz ? 1 : 0, 0, nullptr, nullptr);
-        return spalten++;
-    }
-    // A column named twice in a row (a guest known through two wishes) is
-    // merged into one coefficient: the solver takes each column once.
-    void zeile(const std::vector<int> &cols, const std::vector<double> &coefs, char art, double rhs)
-    {
-        std::map<int, double> summe;
-        for (size_t k = 0; k < cols.size(); ++k)
-            summe[cols[k]] += coefs[k];
-        std::vector<int> c;
-        std::vector<double> v;
-        for (const auto &[col, coef] : summe)
-            if (coef != 0) {
-                c.push_back(col);
-                v.push_back(coef);
-            }
-        Cbc_addRow(m, "", int(c.size()), c.data(), v.data(), art, rhs);
-    }
-};
-
-} // namespace
 
 ExaktErgebnis loeseExakt(const Problem &problem, const Plan &start, double sekunden)
 {
@@ -66,7 +34,7 @@ ExaktErgebnis loeseExakt(const Problem &problem, const Plan &start, double sekun
         return result;
     };
 
-    Modell mo;
+    CbcModell mo;
     Cbc_setObjSense(mo.m, -1);
     Cbc_setLogLevel(mo.m, 0);
     Cbc_setMaximumSeconds(mo.m, sekunden);
@@ -286,20 +254,9 @@ ExaktErgebnis loeseTische(const Problem &problem, const Plan &plan, const std::v
     }
 
     // Households: guests held together by hard wishes.
-    std::vector<int> gruppe(n);
-    for (int i = 0; i < n; ++i)
-        gruppe[i] = i;
-    auto wurzel = [&](int i) {
-        while (gruppe[i] != i)
-            i = gruppe[i] = gruppe[gruppe[i]];
-        return i;
-    };
-    for (const Wunsch &w : problem.wuensche)
-        if (w.art == Art::GleicherTisch)
-            gruppe[wurzel(w.a)] = wurzel(w.b);
-    std::vector<std::vector<int>> mitglieder(n);
-    for (int i = 0; i < n; ++i)
-        mitglieder[wurzel(i)].push_back(i);
+    const Haushalte haus = haushalte(problem);
+    auto wurzel = [&](int i) { return haus.wurzel[i]; };
+    const std::vector<std::vector<int>> &mitglieder = haus.mitglieder;
     std::vector<int> einheit(n, -1); // per guest: its household's index among those that move
     std::vector<int> wurzeln;
     std::vector<int> frei(k, 0);
@@ -333,7 +290,7 @@ ExaktErgebnis loeseTische(const Problem &problem, const Plan &plan, const std::v
         return ergebnis;
     }
 
-    Modell mo;
+    CbcModell mo;
     Cbc_setObjSense(mo.m, -1);
     Cbc_setLogLevel(mo.m, 0);
     Cbc_setMaximumSeconds(mo.m, sekunden);
@@ -353,7 +310,7 @@ ExaktErgebnis loeseTische(const Problem &problem, const Plan &plan, const std::v
                 if (ehrentisch && !problem.gaeste[h].ehrengast && tisch.ehrentisch)
                     preis -= fremdKosten;
             }
-            x[u][a] = mo.spalte(preis, 0, verboten ? 0 : 1);
+            x[u][a] = mo.spalte(preis, verboten ? 0 : 1);
             preisVon.resize(x[u][a] + 1, 0);
             preisVon[x[u][a]] = preis;
         }

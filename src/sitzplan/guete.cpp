@@ -1,5 +1,6 @@
 #include "sitzplan/guete.h"
 
+#include "sitzplan/cbc_modell.h"
 #include "sitzplan/exakt.h"
 
 #include <coin/Cbc_C_Interface.h>
@@ -9,6 +10,7 @@
 #include <cfloat>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 
@@ -46,35 +48,7 @@ Guete guete(const Problem &problem, const Plan &plan)
 
 namespace {
 
-struct Modell
-{
-    Cbc_Model *m = Cbc_newModel();
-    int spalten = 0;
-    ~Modell() { Cbc_deleteModel(m); }
-    Modell() = default;
-    Modell(const Modell &) = delete;
-    Modell &operator=(const Modell &) = delete;
-
-    int spalte(double obj, double ub = 1, bool ganz = true)
-    {
-        Cbc_addCol(m, "", 0, ub, obj, ganz ? 1 : 0, 0, nullptr, nullptr);
-        return spalten++;
-    }
-    void zeile(const std::vector<int> &cols, const std::vector<double> &coefs, char art, double rhs)
-    {
-        std::map<int, double> summe;
-        for (size_t k = 0; k < cols.size(); ++k)
-            summe[cols[k]] += coefs[k];
-        std::vector<int> c;
-        std::vector<double> v;
-        for (const auto &[col, coef] : summe)
-            if (coef != 0) {
-                c.push_back(col);
-                v.push_back(coef);
-            }
-        Cbc_addRow(m, "", int(c.size()), c.data(), v.data(), art, rhs);
-    }
-};
+using Modell = CbcModell;
 
 // Wishes that ask for seats, not only for the table.
 bool sitzWunsch(Art art)
@@ -113,6 +87,58 @@ void einheitenBilden(const Problem &problem, std::vector<int> &einheit, std::vec
     }
 }
 
+// What both models of tables start from: guests, tables, the largest one
+// and the units. None where no plan seats every guest and keeps every
+// hard wish (too few seats, a unit no table holds): the bound stays unknown.
+struct Tischrahmen
+{
+    int n = 0, tn = 0, un = 0, groessterTisch = 0;
+    std::vector<int> einheit;
+    std::vector<std::vector<int>> mitglieder;
+};
+
+std::optional<Tischrahmen> tischrahmen(const Problem &problem)
+{
+    Tischrahmen r;
+    r.n = int(problem.gaeste.size());
+    r.tn = int(problem.tische.size());
+    int sitze = 0;
+    for (const Tisch &t : problem.tische) {
+        sitze += t.plaetze;
+        r.groessterTisch = std::max(r.groessterTisch, t.plaetze);
+    }
+    if (r.n == 0 || r.tn == 0 || sitze < r.n)
+        return std::nullopt;
+    einheitenBilden(problem, r.einheit, r.mitglieder);
+    r.un = int(r.mitglieder.size());
+    for (const auto &m : r.mitglieder)
+        if (int(m.size()) > r.groessterTisch)
+            return std::nullopt;
+    return r;
+}
+
+// Runs the solver on mo, not at all where a stop was asked for meanwhile:
+// the highest objective it proved possible. None when stopped (s says so),
+// proven infeasible or without a finite figure.
+std::optional<double> loesen(Modell &mo, Schranke &s, const std::atomic<bool> *abbruch)
+{
+    if (abbruch && abbruch->load()) {
+        s.abgebrochen = true;
+        return std::nullopt;
+    }
+    Cbc_solve(mo.m);
+    if (abbruch && abbruch->load()) {
+        s.abgebrochen = true;
+        return std::nullopt;
+    }
+    if (Cbc_isProvenInfeasible(mo.m))
+        return std::nullopt;
+    const double oben = std::max(Cbc_getBestPossibleObjValue(mo.m), Cbc_getObjValue(mo.m));
+    if (!std::isfinite(oben) || std::abs(oben) > 1e15)
+        return std::nullopt;
+    return oben;
+}
+
 // A model without tables, of which units share a table: one variable per
 // pair of units that matters (friends, friends of friends, pairs that
 // would rather not meet, pairs of one rating). Whoever shares a table with
@@ -125,23 +151,11 @@ Schranke paarSchranke(const Problem &problem, const Plan &start, double sekunden
 {
     Schranke s;
     s.tischModell = true;
-    const int n = int(problem.gaeste.size());
-    const int tn = int(problem.tische.size());
-    int sitze = 0, groessterTisch = 0;
-    for (const Tisch &t : problem.tische) {
-        sitze += t.plaetze;
-        groessterTisch = std::max(groessterTisch, t.plaetze);
-    }
-    if (n == 0 || tn == 0 || sitze < n)
+    const std::optional<Tischrahmen> rahmen = tischrahmen(problem);
+    if (!rahmen)
         return s;
+    const auto &[n, tn, un, groessterTisch, einheit, mitglieder] = *rahmen;
     const Einstellungen &e = problem.einstellungen;
-    std::vector<int> einheit;
-    std::vector<std::vector<int>> mitglieder;
-    einheitenBilden(problem, einheit, mitglieder);
-    const int un = int(mitglieder.size());
-    for (const auto &m : mitglieder)
-        if (int(m.size()) > groessterTisch)
-            return s;
     double konstante = 0;
     std::map<std::pair<int, int>, double> gewichte; // by unit pair, smaller first
     std::set<std::pair<int, int>> getrennt;
@@ -338,23 +352,12 @@ Schranke paarSchranke(const Problem &problem, const Plan &start, double sekunden
             }
         Cbc_setMIPStartI(mo.m, int(cols.size()), cols.data(), werte.data());
     }
-    if (abbruch && abbruch->load()) {
-        s.abgebrochen = true;
-        return s;
-    }
-    Cbc_solve(mo.m);
-    if (abbruch && abbruch->load()) {
-        s.abgebrochen = true;
-        return s;
-    }
     // Proven infeasible only when the plan's friends overfill every table:
     // the bound at once stands then.
-    if (Cbc_isProvenInfeasible(mo.m))
+    const std::optional<double> oben = loesen(mo, s, abbruch);
+    if (!oben)
         return s;
-    const double oben = std::max(Cbc_getBestPossibleObjValue(mo.m), Cbc_getObjValue(mo.m));
-    if (!std::isfinite(oben) || std::abs(oben) > 1e15)
-        return s;
-    s.wert = std::min(s.wert, int64_t(std::floor(oben + konstante + 1e-6)));
+    s.wert = std::min(s.wert, int64_t(std::floor(*oben + konstante + 1e-6)));
     return s;
 }
 
@@ -372,24 +375,11 @@ Schranke tischSchranke(const Problem &problem, const Plan &start, double sekunde
 {
     Schranke s;
     s.tischModell = true;
-    const int n = int(problem.gaeste.size());
-    const int tn = int(problem.tische.size());
-    int sitze = 0, groessterTisch = 0;
-    for (const Tisch &t : problem.tische) {
-        sitze += t.plaetze;
-        groessterTisch = std::max(groessterTisch, t.plaetze);
-    }
-    if (n == 0 || tn == 0 || sitze < n)
+    const std::optional<Tischrahmen> rahmen = tischrahmen(problem);
+    if (!rahmen)
         return s;
+    const auto &[n, tn, un, groessterTisch, einheit, mitglieder] = *rahmen;
     const Einstellungen &e = problem.einstellungen;
-
-    std::vector<int> einheit;
-    std::vector<std::vector<int>> mitglieder;
-    einheitenBilden(problem, einheit, mitglieder);
-    const int un = int(mitglieder.size());
-    for (const auto &m : mitglieder)
-        if (int(m.size()) > groessterTisch)
-            return s; // no table holds them: no plan keeps every hard wish
 
     Modell mo;
     Cbc_setObjSense(mo.m, -1);
@@ -676,23 +666,11 @@ Schranke tischSchranke(const Problem &problem, const Plan &start, double sekunde
         Cbc_setMIPStartI(mo.m, int(cols.size()), cols.data(), werte.data());
     }
 
-    // A stop asked for meanwhile: the solver is not started.
-    if (abbruch && abbruch->load()) {
-        s.abgebrochen = true;
-        return s;
-    }
-    Cbc_solve(mo.m);
-    if (abbruch && abbruch->load()) {
-        s.abgebrochen = true;
-        return s;
-    }
-    if (Cbc_isProvenInfeasible(mo.m))
-        return s;
-    const double oben = std::max(Cbc_getBestPossibleObjValue(mo.m), Cbc_getObjValue(mo.m));
-    if (!std::isfinite(oben) || std::abs(oben) > 1e15)
+    const std::optional<double> oben = loesen(mo, s, abbruch);
+    if (!oben)
         return s;
     s.bekannt = true;
-    s.wert = int64_t(std::floor(oben + konstante + 1e-6));
+    s.wert = int64_t(std::floor(*oben + konstante + 1e-6));
     return s;
 }
 

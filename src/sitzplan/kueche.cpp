@@ -3,6 +3,7 @@
 #include "db/app_error.h"
 #include "output/report_ausgabe.h"
 #include "output/report_bausteine.h"
+#include "sitzplan/speicher.h"
 
 #include <QCollator>
 #include <QSqlError>
@@ -24,22 +25,8 @@ QString allergenName(int allergen)
 
 namespace {
 
-bool abfrage(QSqlQuery &q, const QString &sql, const QVariantList &werte, QString *fehler)
-{
-    if (!q.prepare(sql)) {
-        if (fehler)
-            *fehler = q.lastError().text();
-        return false;
-    }
-    for (const QVariant &w : werte)
-        q.addBindValue(w);
-    if (!q.exec()) {
-        if (fehler)
-            *fehler = q.lastError().text();
-        return false;
-    }
-    return true;
-}
+// Its statements run as the rest of the seating program's do.
+constexpr auto &abfrage = ausfuehren;
 
 } // namespace
 
@@ -248,19 +235,7 @@ SitzplanBericht erstelleKuechenblatt(const PlanDaten &d, const Kueche &k)
 
 bool schreibeKuechenblatt(const PlanDaten &d, const Kueche &k, const QString &datei, QString *fehler)
 {
-    try {
-        SitzplanBericht b = erstelleKuechenblatt(d, k);
-        report_ausgabe::PdfOptionen o;
-        o.datei = datei;
-        if (report_ausgabe::pdf_main(*b.report, o))
-            return true;
-        if (fehler)
-            *fehler = QStringLiteral("Das PDF %1 wurde nicht geschrieben.").arg(datei);
-    } catch (const AppError &e) {
-        if (fehler)
-            *fehler = e.message();
-    }
-    return false;
+    return pdfSchreiben([&] { return erstelleKuechenblatt(d, k); }, datei, fehler);
 }
 
 } // namespace sitzplan

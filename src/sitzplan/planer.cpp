@@ -1643,6 +1643,27 @@ void Suche::kuehle(Zufall &rng, double t0, double tEnde, int64_t laenge, int64_t
 
 } // namespace
 
+Haushalte haushalte(const Problem &problem)
+{
+    const int n = int(problem.gaeste.size());
+    std::vector<int> gruppe(n);
+    std::iota(gruppe.begin(), gruppe.end(), 0);
+    auto wurzel = [&](int i) {
+        while (gruppe[i] != i)
+            i = gruppe[i] = gruppe[gruppe[i]];
+        return i;
+    };
+    for (const Wunsch &w : problem.wuensche)
+        if (w.art == Art::GleicherTisch)
+            gruppe[wurzel(w.a)] = wurzel(w.b);
+    Haushalte h{std::vector<int>(n), std::vector<std::vector<int>>(n)};
+    for (int i = 0; i < n; ++i) {
+        h.wurzel[i] = wurzel(i);
+        h.mitglieder[h.wurzel[i]].push_back(i);
+    }
+    return h;
+}
+
 Plan gierig(const Problem &problem, const Plan &start)
 {
     const int n = int(problem.gaeste.size());
@@ -1660,19 +1681,9 @@ Plan gierig(const Problem &problem, const Plan &start)
         }
     }
 
-    std::vector<int> gruppe(n);
-    std::iota(gruppe.begin(), gruppe.end(), 0);
-    auto wurzel = [&](int i) {
-        while (gruppe[i] != i)
-            i = gruppe[i] = gruppe[gruppe[i]];
-        return i;
-    };
-    for (const Wunsch &w : problem.wuensche)
-        if (w.art == Art::GleicherTisch)
-            gruppe[wurzel(w.a)] = wurzel(w.b);
-    std::vector<std::vector<int>> mitglieder(n);
-    for (int i = 0; i < n; ++i)
-        mitglieder[wurzel(i)].push_back(i);
+    const Haushalte haus = haushalte(problem);
+    auto wurzel = [&](int i) { return haus.wurzel[i]; };
+    const std::vector<std::vector<int>> &mitglieder = haus.mitglieder;
     std::vector<std::vector<int>> wuensche(n);
     for (int k = 0; k < int(problem.wuensche.size()); ++k) {
         wuensche[problem.wuensche[k].a].push_back(k);

@@ -131,6 +131,14 @@ Plan verbessere(const Problem &problem, const Plan &start, const Optionen &optio
 // other seat is left. The search and the exact model count it alike.
 int64_t ehrentischKosten(const Problem &problem);
 
+// Households: guests held together by hard wishes for the same table.
+struct Haushalte
+{
+    std::vector<int> wurzel;                   // per guest: the guest that stands for the household
+    std::vector<std::vector<int>> mitglieder;  // per such guest its members in order, else empty
+};
+Haushalte haushalte(const Problem &problem);
+
 // The moves that stand for the usual time when the search is given a number
 // of moves: from so many up, a run of more moves never ends below one of
 // fewer (it makes the same moves first and keeps the best plan).

@@ -110,9 +110,6 @@ Art gelesenerWunsch(int art, bool tischweit)
     return Art(std::clamp(art, 0, letzteArt));
 }
 
-namespace {
-
-// One statement with positional values; the server's text on failure.
 bool ausfuehren(QSqlQuery &q, const QString &sql, const QVariantList &werte, QString *fehler)
 {
     if (!q.prepare(sql)) {
@@ -129,6 +126,8 @@ bool ausfuehren(QSqlQuery &q, const QString &sql, const QVariantList &werte, QSt
     }
     return true;
 }
+
+namespace {
 
 // A refusal because another session's write came first: a deadlock (1213,
 // also a cluster's failed certification at COMMIT) or a lock held longer
@@ -171,7 +170,7 @@ QString initialenAus(const QString &vorname, const QString &name)
         for (const QString &wort : teil.split(QRegularExpression(QStringLiteral("[\\s-]+")), Qt::SkipEmptyParts))
             if (wort.at(0).isLetter())
                 result += wort.at(0).toUpper();
-    return result.left(10);
+    return feldregeln::gekuerzt(result, feldregeln::laenge("gast", "initialen"));
 }
 
 int PlanDaten::gastIndex(int gastPk) const
@@ -242,13 +241,13 @@ QString PlanDaten::tischAendern(int tisch, const QString &name, int plaetze)
     const QString neu = name.simplified();
     if (neu.isEmpty())
         return QStringLiteral("Der Tisch braucht einen Namen oder eine Nummer.");
-    if (neu.size() > 50)
-        return QStringLiteral("Der Name des Tisches ist länger als 50 Zeichen.");
+    if (const int laenge = feldregeln::laenge("sp_tisch", "name"); feldregeln::zeichen(neu) > laenge)
+        return QStringLiteral("Der Name des Tisches ist länger als %1 Zeichen.").arg(laenge);
     for (int t = 0; t < int(tische.size()); ++t)
         if (t != tisch && tische[t].tisch.name.compare(neu, Qt::CaseInsensitive) == 0)
             return QStringLiteral("Einen Tisch „%1“ gibt es schon.").arg(neu);
-    if (plaetze < 1 || plaetze > 60)
-        return QStringLiteral("Ein Tisch hat 1 bis 60 Plätze.");
+    if (plaetze < 1 || plaetze > plaetzeHoechstens)
+        return QStringLiteral("Ein Tisch hat 1 bis %1 Plätze.").arg(plaetzeHoechstens);
     tische[tisch].tisch.name = neu;
     tische[tisch].tisch.plaetze = plaetze;
     for (GastZeile &g : gaeste)
@@ -830,7 +829,7 @@ Speicher::Ergebnis Speicher::speichern(PlanDaten &d, QString *fehler)
         if (!ausfuehren(q, QStringLiteral("UPDATE gast SET initialen = ?, wert1 = ?, wert2 = ?, wert3 = ?, "
                                           "wert4 = ?, wert5 = ?, wert6 = ?, punkte = ? WHERE gast_pk = ? AND fest_fk = ? "
                                           "AND person_fk = ?"),
-                        {g.initialen.left(10), wertOderNull(g.wert[0]), wertOderNull(g.wert[1]),
+                        {g.initialen, wertOderNull(g.wert[0]), wertOderNull(g.wert[1]),
                          wertOderNull(g.wert[2]), wertOderNull(g.wert[3]), wertOderNull(g.wert[4]),
                          wertOderNull(g.wert[5]), g.punkte, g.gastPk, d.festPk, g.personPk},
                         &text))

@@ -10,10 +10,13 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <array>
 #include <optional>
 #include <vector>
+
+class QSqlQuery;
 
 namespace sitzplan {
 
@@ -65,6 +68,10 @@ struct WunschZeile
 // wishes dialog gives them. Larger ones would let one wish outweigh all
 // others (and a sum of them overflow the score).
 inline constexpr int hoechstesGewicht = 100;
+
+// The seats a table of the plan has at the most, in the window and in the
+// plan alike.
+inline constexpr int plaetzeHoechstens = 60;
 
 struct PlanDaten
 {
@@ -175,5 +182,9 @@ private:
     int m_unbekanntFest = 0;
     qint64 m_unbekanntVersion = -1;
 };
+
+// One statement with positional values on q; false with the server's text
+// in fehler. The seating program's readers and writers share it.
+bool ausfuehren(QSqlQuery &q, const QString &sql, const QVariantList &werte, QString *fehler);
 
 } // namespace sitzplan

@@ -22,6 +22,7 @@ private slots:
     void cleanup();
 
     void fieldRulesAreTheColumns();
+    void lengthsCountedAsTheServer();
     void planIsStoredAndReadBack();
     void tableWishesStaySoftAndOfTheirSenseForAnOlderProgram();
     void secondPlannerIsRefusedAndNothingOverwritten();
@@ -89,6 +90,27 @@ void TestSitzplanSpeicher::fieldRulesAreTheColumns()
                                             "'wert%1_name'")
                                  .arg(k)),
                  QString::number(feldregeln::laenge("sp_plan", "wert1_name")));
+}
+
+// A table name and initials of emoji hold as many as the columns do, not
+// half of them; one more is refused in the table's words.
+void TestSitzplanSpeicher::lengthsCountedAsTheServer()
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    PlanDaten d = lade(*m_speicher);
+    fuelle(d);
+    QCOMPARE(d.tischAendern(0, emoji.repeated(51), 4), QStringLiteral("Der Name des Tisches ist länger als 50 Zeichen."));
+    QCOMPARE(d.tischAendern(0, emoji.repeated(50), 4), QString());
+    QCOMPARE(d.gastAendern(d.gaeste[1].gastPk, emoji.repeated(11), {}),
+             QStringLiteral("Initialen haben höchstens 10 Zeichen."));
+    QCOMPARE(d.gastAendern(d.gaeste[1].gastPk, emoji.repeated(10), {}), QString());
+    QString fehler;
+    QCOMPARE(m_speicher->speichern(d, &fehler), Speicher::Ergebnis::Gespeichert);
+    const PlanDaten e = lade(*m_speicher);
+    QCOMPARE(e.tische[0].tisch.name, emoji.repeated(50));
+    QCOMPARE(e.gaeste[1].initialen, emoji.repeated(10));
+    // Initials made from a long name stop at the column's length.
+    QCOMPARE(initialenAus(QStringLiteral("A B C D E F"), QStringLiteral("G H I J K L")), QStringLiteral("ABCDEFGHIJ"));
 }
 
 void TestSitzplanSpeicher::cleanup()
