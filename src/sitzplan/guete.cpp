@@ -139,6 +139,165 @@ std::optional<double> loesen(Modell &mo, Schranke &s, const std::atomic<bool> *a
     return oben;
 }
 
+// Herr and Frau side by side, at most: the pairs of neighbouring seats
+// there are, one per guest seated (a row or ring of them has no more), and
+// two per guest of the sex there are fewer of.
+double wechselPaareHoechstens(const Problem &problem)
+{
+    int paare = 0, herren = 0, frauen = 0;
+    for (const Tisch &t : problem.tische)
+        paare += t.plaetze < 2 ? 0 : t.form != Form::Ehrentafel && t.plaetze >= 3 ? t.plaetze : t.plaetze - 1;
+    for (const Gast &g : problem.gaeste) {
+        herren += g.geschlecht == 1;
+        frauen += g.geschlecht == 2;
+    }
+    return double(std::min({paare, int(problem.gaeste.size()), 2 * std::min(herren, frauen)}));
+}
+
+// Same-rating pairs as weights of unit pairs (two of one unit always share
+// their table), while there are few enough of them for the model of pairs;
+// false, and nothing added, when there are more.
+bool wertPaareAlsGewichte(const Problem &problem, const std::vector<int> &einheit,
+                          std::map<std::pair<int, int>, double> &gewichte, double &konstante)
+{
+    const Einstellungen &e = problem.einstellungen;
+    const int n = int(problem.gaeste.size());
+    size_t anzahl = 0;
+    for (int k = 0; k < 6; ++k) {
+        if (e.wertGewicht[k] <= 0)
+            continue;
+        std::map<int, size_t> gruppen;
+        for (int i = 0; i < n; ++i)
+            if (problem.gaeste[i].wert[k] != keinWert)
+                ++gruppen[problem.gaeste[i].wert[k]];
+        for (const auto &[wert, m] : gruppen) {
+            (void)wert;
+            anzahl += m * (m - 1) / 2;
+        }
+    }
+    if (anzahl > 20000)
+        return false;
+    for (int k = 0; k < 6; ++k) {
+        if (e.wertGewicht[k] <= 0)
+            continue;
+        for (int i = 0; i < n; ++i)
+            for (int j = i + 1; j < n; ++j) {
+                const int wi = problem.gaeste[i].wert[k];
+                if (wi == keinWert || wi != problem.gaeste[j].wert[k])
+                    continue;
+                const int a = einheit[i], b = einheit[j];
+                if (a == b)
+                    konstante += e.wertGewicht[k];
+                else
+                    gewichte[{std::min(a, b), std::max(a, b)}] += e.wertGewicht[k];
+            }
+    }
+    return true;
+}
+
+// For the bound at once: what a unit gains with each other unit at its
+// table, wishes and (where the model of pairs leaves them out) pairs of
+// one rating; pairs of one rating inside units in innen.
+struct WertPartner
+{
+    const Problem &problem;
+    const std::vector<int> &einheit;
+    bool aktiv;
+    double innen = 0;
+    std::vector<std::map<int, std::vector<int>>> gruppen; // per rating: the guests of each value
+
+    WertPartner(const Problem &p, const std::vector<int> &e, bool a) : problem(p), einheit(e), aktiv(a), gruppen(6)
+    {
+        if (!aktiv)
+            return;
+        for (int k = 0; k < 6; ++k) {
+            if (problem.einstellungen.wertGewicht[k] <= 0)
+                continue;
+            for (int i = 0; i < int(problem.gaeste.size()); ++i)
+                if (problem.gaeste[i].wert[k] != keinWert)
+                    gruppen[k][problem.gaeste[i].wert[k]].push_back(i);
+            for (const auto &[wert, wer] : gruppen[k]) {
+                (void)wert;
+                for (size_t a = 0; a < wer.size(); ++a)
+                    for (size_t b = a + 1; b < wer.size(); ++b)
+                        if (einheit[wer[b]] == einheit[wer[a]])
+                            innen += problem.einstellungen.wertGewicht[k];
+            }
+        }
+    }
+    // Fills mit per other unit, and names them.
+    std::vector<int> sammle(int u, const std::vector<int> &glieder, std::vector<double> &mit,
+                            const std::vector<int> &partner, const std::map<std::pair<int, int>, double> &gesamt) const
+    {
+        std::vector<int> andere;
+        const auto dazu = [&](int v, double g) {
+            if (mit[v] == 0)
+                andere.push_back(v);
+            mit[v] += g;
+        };
+        for (int v : partner)
+            dazu(v, gesamt.at({std::min(u, v), std::max(u, v)}));
+        if (aktiv)
+            for (int k = 0; k < 6; ++k)
+                for (int i : glieder) {
+                    const auto g = gruppen[k].find(problem.gaeste[i].wert[k]);
+                    if (g == gruppen[k].end())
+                        continue;
+                    for (int j : g->second)
+                        if (einheit[j] != u)
+                            dazu(einheit[j], problem.einstellungen.wertGewicht[k]);
+                }
+        std::vector<int> echt;
+        for (int v : andere)
+            if (mit[v] > 0)
+                echt.push_back(v);
+            else
+                mit[v] = 0;
+        return echt;
+    }
+};
+
+// Herr/Frau side by side in the model of pairs: each guest has at most two
+// neighbours, and every wish beside a guest not of the other sex met takes
+// one of them; every such pair has a Herr and a Frau, each counted once by
+// their sex. The pairs' weight goes into the objective.
+void wechselImPaarModell(const Problem &problem, Modell &mo,
+                         const std::vector<std::vector<std::pair<int, int>>> &nebenMit, double hoechstens)
+{
+    const int n = int(problem.gaeste.size());
+    int groessterTisch = 0;
+    for (const Tisch &t : problem.tische)
+        groessterTisch = std::max(groessterTisch, t.plaetze);
+    const double grad = std::min(2, groessterTisch - 1);
+    const auto anders = [&](int i, int j) {
+        const int a = problem.gaeste[i].geschlecht, b = problem.gaeste[j].geschlecht;
+        return a != 0 && b != 0 && a != b;
+    };
+    std::vector<int> herren, frauen;
+    for (int i = 0; i < n; ++i) {
+        const int g = problem.gaeste[i].geschlecht;
+        if (g != 1 && g != 2)
+            continue;
+        const int h = mo.spalte(0, grad, false);
+        std::vector<int> cols{h};
+        for (const auto &[spalte, j] : nebenMit[i])
+            if (!anders(i, j))
+                cols.push_back(spalte);
+        mo.zeile(cols, std::vector<double>(cols.size(), 1.0), 'L', grad);
+        (g == 1 ? herren : frauen).push_back(h);
+    }
+    const int paare = mo.spalte(problem.einstellungen.wechselGewicht, hoechstens, false);
+    for (const auto *seite : {&herren, &frauen}) {
+        std::vector<int> cols{paare};
+        std::vector<double> coefs{1};
+        for (int h : *seite) {
+            cols.push_back(h);
+            coefs.push_back(-1);
+        }
+        mo.zeile(cols, coefs, 'L', 0);
+    }
+}
+
 // A model without tables, of which units share a table: one variable per
 // pair of units that matters (friends, friends of friends, pairs that
 // would rather not meet, pairs of one rating). Whoever shares a table with
@@ -210,44 +369,66 @@ Schranke paarSchranke(const Problem &problem, const Plan &start, double sekunden
     // Weights below zero would turn what is left out here into a gain.
     if (e.wechselGewicht < 0 || e.alleinGewicht < 0)
         return s;
-    if (e.wechselGewicht) {
+    // Herr/Frau side by side: at the model's own count below, here at most
+    // what the seats and the two sexes allow.
+    const double wechselHoechstens = e.wechselGewicht ? double(e.wechselGewicht) * wechselPaareHoechstens(problem) : 0;
+    if (e.wechselGewicht)
         s.sitzeGeschaetzt = true;
-        for (const Tisch &t : problem.tische)
-            konstante += double(e.wechselGewicht) *
-                         (t.plaetze < 2 ? 0 : t.form != Form::Ehrentafel && t.plaetze >= 3 ? t.plaetze : t.plaetze - 1);
-    }
-    // Pairs of one rating: a guest has at most the seats of the largest
-    // table less one, or the others of his value, beside him.
-    for (int k = 0; k < 6; ++k) {
-        if (e.wertGewicht[k] <= 0)
-            continue;
-        std::map<int, int> gruppen;
-        for (int i = 0; i < n; ++i)
-            if (problem.gaeste[i].wert[k] != keinWert)
-                ++gruppen[problem.gaeste[i].wert[k]];
-        for (const auto &[wert, m] : gruppen) {
-            (void)wert;
-            konstante += double(e.wertGewicht[k]) * double(m) * (std::min(groessterTisch, m) - 1) / 2;
+    // Pairs of one rating who share a table: while they are few enough,
+    // pairs like the friends' (they then compete for the same seats);
+    // otherwise a guest has at most the seats of the largest table less
+    // one, or the others of his value, at his table.
+    std::map<std::pair<int, int>, double> ohneWerte = gewichte;
+    for (const auto &[p, g] : sitzEinheiten)
+        ohneWerte[p] += g;
+    double wertKonstante = 0;
+    const bool wertImSchnell = !wertPaareAlsGewichte(problem, einheit, gewichte, konstante);
+    if (wertImSchnell)
+        for (int k = 0; k < 6; ++k) {
+            if (e.wertGewicht[k] <= 0)
+                continue;
+            std::map<int, int> gruppen;
+            for (int i = 0; i < n; ++i)
+                if (problem.gaeste[i].wert[k] != keinWert)
+                    ++gruppen[problem.gaeste[i].wert[k]];
+            for (const auto &[wert, m] : gruppen) {
+                (void)wert;
+                wertKonstante += double(e.wertGewicht[k]) * double(m) * (std::min(groessterTisch, m) - 1) / 2;
+            }
         }
-    }
     // Everything two units gain together, at the table or on their seats.
     std::map<std::pair<int, int>, double> gesamt = gewichte;
     for (const auto &[p, g] : sitzEinheiten)
         gesamt[p] += g;
-    std::vector<std::vector<int>> freunde(un);
-    for (const auto &[p, g] : gesamt)
+    // Friends by wishes: whoever sits with two of them sits with both. Pairs
+    // of one rating only share the seats (their triangles would be too
+    // many for the solver's seconds).
+    std::vector<std::vector<int>> freunde(un), partner(un);
+    for (const auto &[p, g] : ohneWerte)
         if (g > 0) {
             freunde[p.first].push_back(p.second);
             freunde[p.second].push_back(p.first);
         }
+    for (const auto &[p, g] : gesamt)
+        if (g > 0) {
+            partner[p.first].push_back(p.second);
+            partner[p.second].push_back(p.first);
+        }
     // A bound at once, without the solver: each unit meets at most the
     // friends who fill the seats it leaves, the most rewarding first (a part
     // of the last one counted), and each pair is counted from both sides.
+    // Pairs of one rating too many for the model come in here, for the
+    // seats they take from friends.
     double schnell = 0;
+    const WertPartner wertPartner(problem, einheit, wertImSchnell);
+    std::vector<double> mit(un, 0.0);
     for (int u = 0; u < un; ++u) {
         std::vector<std::pair<double, int>> wer; // (weight per seat, other unit)
-        for (int v : freunde[u])
-            wer.push_back({gesamt[paar(u, v)] / double(mitglieder[v].size()), v});
+        const std::vector<int> andere = wertPartner.sammle(u, mitglieder[u], mit, partner[u], gesamt);
+        for (int v : andere) {
+            wer.push_back({mit[v] / double(mitglieder[v].size()), v});
+            mit[v] = 0;
+        }
         std::sort(wer.begin(), wer.end(), std::greater<>());
         double frei = groessterTisch - int(mitglieder[u].size());
         for (const auto &[jeSitz, v] : wer) {
@@ -262,7 +443,8 @@ Schranke paarSchranke(const Problem &problem, const Plan &start, double sekunden
         if (einheit[p.first] == einheit[p.second])
             schnell += g.first + g.second;
     s.bekannt = true;
-    s.wert = int64_t(std::floor(schnell + konstante + 1e-6));
+    s.wert = int64_t(std::floor(schnell + konstante + wechselHoechstens + wertPartner.innen + 1e-6));
+    konstante += wertKonstante;
     // Counted before the pairs of friends are made: a guest with many
     // friends has the square of them, more than memory holds.
     size_t dreiecke = 0;
@@ -300,8 +482,11 @@ Schranke paarSchranke(const Problem &problem, const Plan &start, double sekunden
     // at most two beside him and four within two seats (fewer at a small
     // table).
     std::vector<std::vector<int>> daneben(n), nahe(n);
+    std::vector<std::vector<std::pair<int, int>>> nebenMit(n); // (beside column, other guest)
     for (const auto &[p, g] : sitzGewichte) {
         const int neben = mo.spalte(g.first, 1, false), nah = mo.spalte(g.second, 1, false);
+        nebenMit[p.first].push_back({neben, p.second});
+        nebenMit[p.second].push_back({neben, p.first});
         mo.zeile({neben, nah}, {1, -1}, 'L', 0);
         const int a = einheit[p.first], b = einheit[p.second];
         if (a != b) {
@@ -312,6 +497,8 @@ Schranke paarSchranke(const Problem &problem, const Plan &start, double sekunden
             nahe[i].push_back(nah);
         }
     }
+    if (e.wechselGewicht)
+        wechselImPaarModell(problem, mo, nebenMit, wechselHoechstens / e.wechselGewicht);
     for (int i = 0; i < n; ++i) {
         if (int(daneben[i].size()) > std::min(2, groessterTisch - 1))
             mo.zeile(daneben[i], std::vector<double>(daneben[i].size(), 1.0), 'L', std::min(2, groessterTisch - 1));

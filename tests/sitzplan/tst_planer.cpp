@@ -36,6 +36,8 @@ private slots:
     void boundIsNeverBelowALongerRun();
     void boundWithoutSeatsHoldsTheOptimum_data();
     void boundWithoutSeatsHoldsTheOptimum();
+    void seatBoundHoldsTheLongRuns_data();
+    void seatBoundHoldsTheLongRuns();
     void stoppedBoundEndsSoon();
     void reseatingMovesFewGuests_data();
     void reseatingMovesFewGuests();
@@ -545,6 +547,7 @@ void TestPlaner::boundWithoutSeatsHoldsTheOptimum_data()
     QTest::newRow("locked guests") << uint64_t(35) << true << false << false << true << false;
     QTest::newRow("tables of three sizes") << uint64_t(36) << true << false << false << false << true;
     QTest::newRow("seat wishes and everything") << uint64_t(37) << false << true << true << true << true;
+    QTest::newRow("seat wishes, Herr/Frau and ratings") << uint64_t(38) << false << true << false << false << false;
 }
 
 // Households who must sit together, friends, pairs apart: the models
@@ -593,6 +596,53 @@ void TestPlaner::boundWithoutSeatsHoldsTheOptimum()
     QVERIFY(t.bekannt && t.wert >= optimum);
     if (nurTische)
         QCOMPARE(t.wert, optimum);
+}
+
+void TestPlaner::seatBoundHoldsTheLongRuns_data()
+{
+    QTest::addColumn<int>("gaeste");
+    QTest::addColumn<int>("tische");
+    QTest::addColumn<int>("plaetze");
+    QTest::addColumn<int>("wuensche");
+    QTest::addColumn<int>("wechsel");
+    QTest::addColumn<int>("wert");
+    QTest::addColumn<int>("frauen"); // -1: every other guest
+    QTest::addColumn<int>("werte");  // values of the rating
+    QTest::newRow("wedding of 40") << 40 << 6 << 8 << 80 << 2 << 3 << -1 << 4;
+    QTest::newRow("Herr/Frau weigh most, few Frauen") << 40 << 6 << 8 << 80 << 10 << 1 << 8 << 4;
+    QTest::newRow("ratings weigh most") << 48 << 6 << 9 << 90 << 1 << 6 << -1 << 2;
+    QTest::newRow("all of one rating, beyond the model of pairs") << 210 << 21 << 11 << 300 << 1 << 2 << -1 << 1;
+}
+
+// Seat wishes, Herr/Frau and ratings, where the bound counts them per
+// guest and pair: never below what the search reaches in long runs.
+void TestPlaner::seatBoundHoldsTheLongRuns()
+{
+    QFETCH(int, gaeste);
+    QFETCH(int, tische);
+    QFETCH(int, plaetze);
+    QFETCH(int, wuensche);
+    QFETCH(int, wechsel);
+    QFETCH(int, wert);
+    QFETCH(int, frauen);
+    QFETCH(int, werte);
+    Problem p = beispielFest(gaeste, tische, plaetze, wuensche, uint64_t(gaeste + wechsel));
+    p.einstellungen = {wechsel, {wert, 0, 0, 0, 0, 0}, 4};
+    for (int i = 0; i < gaeste; ++i) {
+        if (frauen >= 0)
+            p.gaeste[i].geschlecht = i < frauen ? 2 : 1;
+        p.gaeste[i].wert[0] = i * 7 % werte;
+    }
+    int64_t besterLauf = INT64_MIN;
+    for (uint64_t saat = 1; saat <= 3; ++saat) {
+        const Plan lang = automatisch(p, {}, {0, saat, 3 * grundSchritte(gaeste)});
+        QCOMPARE(bewerte(p, lang).harteVerletzt, 0);
+        besterLauf = std::max(besterLauf, guete(p, lang).wert);
+    }
+    const Plan kurz = automatisch(p, {}, {0, 9, grundSchritte(gaeste) / 4});
+    const Schranke s = schrankeOhneSitze(p, kurz, 10);
+    QVERIFY(s.bekannt);
+    QVERIFY2(s.wert >= besterLauf, qPrintable(QStringLiteral("%1 < %2").arg(s.wert).arg(besterLauf)));
 }
 
 // Stopped before the solver starts, on a plan it would work on for two
