@@ -60,7 +60,8 @@ int demoGuest(QSqlDatabase db)
 {
     const bool ok =
         run(db, {"INSERT INTO ort (plz, ortname) VALUES (8000, 'Zürich'), (4051, 'Basel')",
-                 "INSERT INTO stimme (art_stimme) VALUES ('Taufe'), ('Polterabend')",
+                 // The demo may have the events already; each name is there once.
+                 "INSERT IGNORE INTO stimme (art_stimme) VALUES ('Taufe'), ('Polterabend')",
                  "INSERT INTO person (ort_fk, anrede_fk, name, vorname, strasse, geburtsdatum, eintritsjahr, "
                  "eingeladen, haus_nr, geworben, bemerkung, adr_zusatz, geschenk, danke, antwort) VALUES (2, 2, "
                  "'Müller', 'Käthi', 'Bahnhofstrasse', '1961-04-23', 1988, 1, '12a', 'Chor Harmonie', "
@@ -72,7 +73,8 @@ int demoGuest(QSqlDatabase db)
                  "WHEN 'Tel.' THEN '044 211 45 67' WHEN 'Natel' THEN '079 333 12 90' "
                  "ELSE 'kaethi.mueller@example.ch' END FROM nummer WHERE art_nummer IN ('Tel.', 'Natel', 'E-Mail') "
                  "ORDER BY FIELD(art_nummer, 'Tel.', 'Natel', 'E-Mail')",
-                 "INSERT INTO ordnung (PERSON_FK, STIMME_FK) VALUES (@p, 1), (@p, 3)",
+                 "INSERT INTO ordnung (PERSON_FK, STIMME_FK) SELECT @p, stimme_pk FROM stimme "
+                 "WHERE art_stimme IN ('Hochzeit', 'Polterabend')",
                  "INSERT INTO geschenk (person_fk, was, wan, danke) VALUES (@p, 'Fondue-Caquelon', '2016-12-24', 1), "
                  "(@p, 'Gutschein Buchhandlung', '2017-05-13', 1), (@p, 'Blumenstrauss', '2017-06-03', 0)"});
     if (!ok)
