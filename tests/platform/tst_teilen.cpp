@@ -68,21 +68,25 @@ bool ownerOnly(const QString &file)
     return QFile::exists(file) && (QFile::permissions(file) & others) == 0;
 }
 
+// Runs openssl in folder; false, with its output as a warning, when it fails.
+bool runOpenssl(const QString &folder, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setWorkingDirectory(folder);
+    process.start("openssl", arguments);
+    const bool ok =
+        process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (!ok)
+        qWarning() << "openssl" << arguments << process.readAll();
+    return ok;
+}
+
 // An authority of a stranger and a certificate it made for address, as a
 // stranger would to send an invitation of its own; the authority's text.
 QByteArray strangersCertificate(const QString &folder, const QString &address)
 {
-    auto openssl = [&](const QStringList &arguments) {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.setWorkingDirectory(folder);
-        process.start("openssl", arguments);
-        const bool ok = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
-                        process.exitCode() == 0;
-        if (!ok)
-            qWarning() << "openssl" << arguments << process.readAll();
-        return ok;
-    };
+    auto openssl = [&](const QStringList &arguments) { return runOpenssl(folder, arguments); };
     const QStringList curve{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
     QFile ext(folder + "/ext.cnf");
     if (!QDir().mkpath(folder) || !ext.open(QIODevice::WriteOnly) ||
@@ -109,17 +113,7 @@ QByteArray strangersCertificate(const QString &folder, const QString &address)
 bool certificateOf(const QString &authority, const QString &folder, const QString &name)
 {
     const sharing::Certificates ca{authority};
-    auto openssl = [&](const QStringList &arguments) {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.setWorkingDirectory(folder);
-        process.start("openssl", arguments);
-        const bool ok = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
-                        process.exitCode() == 0;
-        if (!ok)
-            qWarning() << "openssl" << arguments << process.readAll();
-        return ok;
-    };
+    auto openssl = [&](const QStringList &arguments) { return runOpenssl(folder, arguments); };
     QFile ext(folder + "/ext.cnf");
     if (!QDir().mkpath(folder) || !ext.open(QIODevice::WriteOnly) ||
         ext.write(QString("subjectAltName=IP:%1\nbasicConstraints=CA:FALSE\n").arg(name).toUtf8()) < 0)
