@@ -173,9 +173,7 @@ void db_pipe::create_db(const QString &schema)
         try {
             // The names' keys in the collation the checks compare in, the
             // one this server knows.
-            script_runner::run(db, QString(Tdm_main::scr_create_db)
-                                       .replace(QStringLiteral("{namensvergleich}"),
-                                                stamm_regeln::namensvergleich(db)));
+            script_runner::run(db, stamm_regeln::namensvergleich_einsetzen(Tdm_main::scr_create_db, db));
         } catch (const DbError &) {
             // The script may have stopped while foreign-key checks were off.
             QSqlQuery(db).exec(QStringLiteral("SET FOREIGN_KEY_CHECKS = 1"));

@@ -430,8 +430,7 @@ Ergebnis ausfuehren()
             for (int versuch = 1;; ++versuch) {
                 try {
                     for (const char *statement : s.statements)
-                        run(QString::fromUtf8(statement).replace(QStringLiteral("{namensvergleich}"),
-                                                                 stamm_regeln::namensvergleich()));
+                        run(stamm_regeln::namensvergleich_einsetzen(QString::fromUtf8(statement)));
                     break;
                 } catch (const DbError &) {
                     // Other planners keep working while the layout changes:

@@ -93,6 +93,17 @@ QString namensvergleich()
     return namensvergleich(connection());
 }
 
+QString namensvergleich_einsetzen(const QString &sql, const QSqlDatabase &db)
+{
+    const QString platz = QStringLiteral("{namensvergleich}");
+    return sql.contains(platz) ? QString(sql).replace(platz, namensvergleich(db)) : sql;
+}
+
+QString namensvergleich_einsetzen(const QString &sql)
+{
+    return namensvergleich_einsetzen(sql, connection());
+}
+
 QString anzeige(const QString &tabelle, const QVariantMap &werte)
 {
     const Regel *r = regel(tabelle);

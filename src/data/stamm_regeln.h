@@ -24,6 +24,11 @@ inline constexpr const char namensvergleich_ersatz[] = "utf8mb4_unicode_520_ci";
 QString namensvergleich(const QSqlDatabase &db);
 // The same on dm_main's connection. Throws DbError.
 QString namensvergleich();
+// sql with that collation where it says {namensvergleich}: a statement
+// that finds a row by its name finds it as the key tells names apart
+// ("Party 🎂" is not "Party 🎉"). Throws DbError.
+QString namensvergleich_einsetzen(const QString &sql, const QSqlDatabase &db);
+QString namensvergleich_einsetzen(const QString &sql);
 
 // The row as the user sees it in messages: "Hochzeit", "3000 Bern".
 QString anzeige(const QString &tabelle, const QVariantMap &werte);
