@@ -42,7 +42,7 @@ struct Schritt
 // delimiter.
 QString prozedurText(const char *name)
 {
-    const QString &skript = Tdm_main::scr_create_db;
+    const QString skript = stamm_regeln::namensvergleich_einsetzen(Tdm_main::scr_create_db);
     const qsizetype anfang = skript.indexOf(QStringLiteral("CREATE PROCEDURE `%1`").arg(QLatin1String(name)));
     const qsizetype ende = anfang < 0 ? -1 : skript.indexOf(QStringLiteral("END ;;"), anfang);
     if (ende < 0)
@@ -343,7 +343,8 @@ const Schritt schritte[] = {
     // The names' keys compared in the tables' collation, which gives every
     // character beyond the first plane one weight ("Party 🎉" was "Party
     // 🎂") and takes "ß" as "s"; now in the collation every check compares
-    // in. Names that the new one takes as one ("Straße" and "Strasse") are
+    // in; the hand-over to an event by its name compares the same way.
+    // Names that the new one takes as one ("Straße" and "Strasse") are
     // renamed first, as in the step before; names that step renamed because
     // the old collation took them as one keep their new names.
     {"1.3.2.0",
@@ -359,7 +360,7 @@ const Schritt schritte[] = {
       "stored invisible, "
       "modify column ortname_eindeutig varchar(25) collate {namensvergleich} generated always as "
       "(ifnull(trim(ortname), '')) stored invisible"},
-     {},
+     {"ordnung_in"},
      nullptr,
      nullptr,
      stammnamenOrdnen},

@@ -323,7 +323,7 @@ END ;;
 CREATE PROCEDURE `ordnung_in`(IN person_id integer, IN kat varchar(15) CHARACTER SET utf8mb4)
 BEGIN
   DECLARE v_stimme INT DEFAULT NULL;
-  SET v_stimme = (SELECT s.stimme_pk FROM stimme s WHERE s.art_stimme = kat);
+  SET v_stimme = (SELECT s.stimme_pk FROM stimme s WHERE s.art_stimme COLLATE {namensvergleich} = kat);
   INSERT INTO ordnung (PERSON_FK, STIMME_FK) VALUES (person_id, v_stimme);
 END ;;
 DELIMITER ;

@@ -31,6 +31,7 @@ private slots:
     void inGastlistAddsGuestOnce();
     void ordnungInRejects_data();
     void ordnungInRejects();
+    void ordnungInFindsTheEventOfThatName();
     void textColumnsTakeAnyCharacter();
     void procedureParametersAreTheColumns_data();
     void procedureParametersAreTheColumns();
@@ -180,6 +181,21 @@ void TestSchema::ordnungInRejects_data()
     QTest::newRow("unknown event") << "Taufe" << "cannot be null";
     // Only a database of a layout before the names' keys can hold it.
     QTest::newRow("name shared by two events") << "Doppelt" << "more than 1 row";
+}
+
+// Two events whose names differ only in their emoji: the hand-over by name
+// finds each, in other letters as well.
+void TestSchema::ordnungInFindsTheEventOfThatName()
+{
+    QVERIFY(m_db->exec("insert into stimme (stimme_pk, art_stimme) values (4, 'Party 🎉'), (5, 'Party 🎂')"));
+    const int eins = addGuest("Eins");
+    const int zwei = addGuest("Zwei");
+    QString error;
+    QVERIFY2(m_db->exec(QStringLiteral("call ordnung_in(%1, 'Party 🎂')").arg(eins), &error), qPrintable(error));
+    QVERIFY2(m_db->exec(QStringLiteral("call ordnung_in(%1, 'PARTY 🎉')").arg(zwei), &error), qPrintable(error));
+    QCOMPARE(m_db->value(QStringLiteral("select group_concat(stimme_fk order by person_fk) from ordnung where "
+                                        "person_fk in (%1, %2)").arg(eins).arg(zwei)),
+             "5,4");
 }
 
 void TestSchema::ordnungInRejects()
@@ -649,6 +665,12 @@ void TestSchema::upgradeChangesTheKeysCollation()
     QCOMPARE(m_db->value("select group_concat(art_stimme order by stimme_pk) from stimme where stimme_pk > 3"),
              "Party 🎉,Party (2)");
     QVERIFY2(m_db->exec("insert into stimme (art_stimme) values ('Party 🎂')", &error), qPrintable(error));
+    // The hand-over to an event by its name finds that event, not both.
+    const int guest = addGuest("Feiernd");
+    QVERIFY2(m_db->exec(QStringLiteral("call ordnung_in(%1, 'Party 🎂')").arg(guest), &error), qPrintable(error));
+    QCOMPARE(m_db->value(QStringLiteral("select s.art_stimme from ordnung o join stimme s on s.stimme_pk = "
+                                        "o.stimme_fk where o.person_fk = %1").arg(guest)),
+             "Party 🎂");
     QVERIFY(!m_db->exec("insert into ort (plz, ortname) values ('1000', 'strasse ')", &error));
     QVERIFY2(error.contains("Duplicate entry"), qPrintable(error));
     QCOMPARE(m_db->value("select count(*) from information_schema.statistics where table_schema = database() and "

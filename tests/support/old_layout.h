@@ -41,6 +41,10 @@ inline bool makeLayout132(TestDatabase &db)
                "as (if(nullif(trim(plz), '') is null and nullif(trim(ortname), '') is null, null, "
                "ifnull(trim(plz), ''))) stored invisible, modify column ortname_eindeutig varchar(25) collate "
                "utf8mb4_general_ci generated always as (ifnull(trim(ortname), '')) stored invisible")) &&
+           db.exec(QStringLiteral("create or replace procedure ordnung_in(in person_id integer, in kat varchar(15) "
+                                  "character set utf8mb4) begin declare v_stimme int default null; "
+                                  "set v_stimme = (select s.stimme_pk from stimme s where s.art_stimme = kat); "
+                                  "insert into ordnung (person_fk, stimme_fk) values (person_id, v_stimme); end")) &&
            db.exec(QStringLiteral("update rolle set recht = '1.3.2.0' where name = 'ver_db'"));
 }
 
