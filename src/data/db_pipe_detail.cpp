@@ -3,6 +3,7 @@
 #include "db/main_dm.h"
 #include "db_access.h"
 #include "db_rows.h"
+#include "stamm_regeln.h"
 
 #include <QVariant>
 
@@ -220,7 +221,7 @@ void db_pipe::set_bemerkung(int person, const QStringList &lines)
 int db_pipe::get_gastlist(const QString &fest, QStringList &person_pk, QStringList &namen, QStringList &vornamen)
 {
     return raised(QStringLiteral(". Die Gästeliste kann nicht gelesen werden."), [&] {
-        QSqlQuery query = opened(Tdm_main::qry_gastliste, ":fest", fest);
+        QSqlQuery query = opened(stamm_regeln::namensvergleich_einsetzen(Tdm_main::qry_gastliste), ":fest", fest);
         int fest_pk = 0;
         bool first = true;
         db_rows::each(

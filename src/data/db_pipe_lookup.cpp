@@ -3,6 +3,7 @@
 #include "db/main_dm.h"
 #include "db_access.h"
 #include "db_rows.h"
+#include "stamm_regeln.h"
 
 #include <QList>
 #include <QSqlRecord>
@@ -136,7 +137,7 @@ QStringList db_pipe::get_namenliste_id()
 QStringList db_pipe::get_stimmenname(const QString &stimme)
 {
     return lookupList(
-        Tdm_main::qry_namen_list_stimme, {QStringLiteral("namen")},
+        stamm_regeln::namensvergleich_einsetzen(Tdm_main::qry_namen_list_stimme), {QStringLiteral("namen")},
         QStringLiteral(" Die Namen können nicht aus der Datenbank gelesen werden"), std::nullopt,
         [&](QSqlQuery &query) { query.bindValue(QStringLiteral(":stimme"), db_rows::textParam(stimme)); });
 }
@@ -167,7 +168,7 @@ QString db_pipe::get_nummer_name(int num)
 int db_pipe::get_kat_id(const QString &stimme)
 {
     return reported(QStringLiteral(" Die Nummer der Kategorie kann nicht ermittelt werden."), -1, [&] {
-        QSqlQuery query = prepare(Tdm_main::qry_get_katnummer);
+        QSqlQuery query = prepare(stamm_regeln::namensvergleich_einsetzen(Tdm_main::qry_get_katnummer));
         query.bindValue(QStringLiteral(":stimme"), db_rows::textParam(stimme));
         exec(query);
         return db_rows::next(query) ? integer(query, QStringLiteral("stimme_pk")) : 0;

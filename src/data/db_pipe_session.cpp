@@ -5,6 +5,7 @@
 #include "db/script_runner.h"
 #include "db/sql_util.h"
 #include "db_access.h"
+#include "stamm_regeln.h"
 #include "platform/messages.h"
 #include "platform/private_server.h"
 #include "platform/sharing.h"
@@ -170,7 +171,9 @@ void db_pipe::create_db(const QString &schema)
         // go with the database they belong to.
         script_runner::run(db, QStringLiteral("DROP TABLE IF EXISTS `sp_wunsch`, `sp_gast`, `sp_tisch`, `sp_plan`;\n"));
         try {
-            script_runner::run(db, Tdm_main::scr_create_db);
+            // The names' keys in the collation the checks compare in, the
+            // one this server knows.
+            script_runner::run(db, stamm_regeln::namensvergleich_einsetzen(Tdm_main::scr_create_db, db));
         } catch (const DbError &) {
             // The script may have stopped while foreign-key checks were off.
             QSqlQuery(db).exec(QStringLiteral("SET FOREIGN_KEY_CHECKS = 1"));

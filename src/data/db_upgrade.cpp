@@ -3,6 +3,7 @@
 #include "db/main_dm.h"
 #include "db_access.h"
 #include "helfer.h"
+#include "stamm_regeln.h"
 #include "platform/sharing.h"
 #include "platform/messages.h"
 
@@ -41,7 +42,7 @@ struct Schritt
 // delimiter.
 QString prozedurText(const char *name)
 {
-    const QString &skript = Tdm_main::scr_create_db;
+    const QString skript = stamm_regeln::namensvergleich_einsetzen(Tdm_main::scr_create_db);
     const qsizetype anfang = skript.indexOf(QStringLiteral("CREATE PROCEDURE `%1`").arg(QLatin1String(name)));
     const qsizetype ende = anfang < 0 ? -1 : skript.indexOf(QStringLiteral("END ;;"), anfang);
     if (ende < 0)
@@ -141,17 +142,21 @@ const Stammname stammnamen[] = {
     {"ort", "ort_pk", "Ort", "ortname", "plz"},
 };
 
-// The comparison form of table alias a's row, as one SQL expression list;
-// NULL for a row without a name.
-QString vergleichsform(const Stammname &t, const QString &a)
+// The comparison form of table alias a's row as the key's columns hold it
+// (see the layout script), one expression per column, in the keys'
+// collation; the first is NULL for a row without a name. Kept apart, not
+// joined into one text: that collation takes control characters as
+// nothing, so no separator would keep postal code and name apart.
+QStringList vergleichsform(const Stammname &t, const QString &a, const QString &vergleich)
 {
     const QString name = a + QLatin1Char('.') + QLatin1String(t.spalte);
     if (!t.plz)
-        return QStringLiteral("nullif(trim(%1), '')").arg(name);
+        return {QStringLiteral("nullif(trim(%1), '') collate %2").arg(name, vergleich)};
     const QString plz = a + QLatin1Char('.') + QLatin1String(t.plz);
-    return QStringLiteral("if(nullif(trim(%1), '') is null and nullif(trim(%2), '') is null, null, "
-                          "concat(ifnull(trim(%1), ''), char(31), ifnull(trim(%2), '')))")
-        .arg(plz, name);
+    return {QStringLiteral("if(nullif(trim(%1), '') is null and nullif(trim(%2), '') is null, null, "
+                           "ifnull(trim(%1), '')) collate %3")
+                .arg(plz, name, vergleich),
+            QStringLiteral("ifnull(trim(%1), '') collate %2").arg(name, vergleich)};
 }
 
 // The first n characters of text as the server counts them (one for each
@@ -172,6 +177,7 @@ QString zeichenLinks(const QString &text, int n)
 // it finds only those not yet renamed.
 void stammnamenOrdnen(QStringList &bericht)
 {
+    const QString vergleich = stamm_regeln::namensvergleich();
     for (const Stammname &t : stammnamen) {
         QSqlQuery breite = prepare(QStringLiteral(
             "select character_maximum_length from information_schema.columns where table_schema = database() "
@@ -180,17 +186,24 @@ void stammnamenOrdnen(QStringList &bericht)
         breite.bindValue(QStringLiteral(":c"), QLatin1String(t.spalte));
         exec(breite);
         const int laenge = breite.next() ? breite.value(0).toInt() : 0;
-        const QString form = vergleichsform(t, QStringLiteral("a"));
+        const QStringList form = vergleichsform(t, QStringLiteral("a"), vergleich);
+        const QStringList formB = vergleichsform(t, QStringLiteral("b"), vergleich);
+        QStringList spalten, gleich;
+        for (int i = 0; i < formB.size(); ++i) {
+            spalten << QStringLiteral("%1 as f%2").arg(formB.at(i)).arg(i);
+            gleich << QStringLiteral("%1 = d.f%2").arg(form.at(i)).arg(i);
+        }
         // The later rows of every name, oldest first. Grouped, not each row
         // against every other: a table of many thousand places is found
         // through in a moment, not in minutes.
         QSqlQuery spaeter =
-            run(QStringLiteral("select a.%1, a.%2%3 from %4 a join (select %6 as form, min(b.%1) as erster from %4 b "
-                               "where %6 is not null group by form having count(*) > 1) d "
-                               "on %5 = d.form and a.%1 > d.erster order by a.%1")
+            run(QStringLiteral("select a.%1, a.%2%3 from %4 a join (select %5, min(b.%1) as erster from %4 b "
+                               "where %6 is not null group by %7 having count(*) > 1) d "
+                               "on %8 and a.%1 > d.erster order by a.%1")
                     .arg(QLatin1String(t.key), QLatin1String(t.spalte),
                          t.plz ? QStringLiteral(", a.") + QLatin1String(t.plz) : QString(), QLatin1String(t.tabelle),
-                         form, vergleichsform(t, QStringLiteral("b"))));
+                         spalten.join(QStringLiteral(", ")), formB.first(), formB.join(QStringLiteral(", ")),
+                         gleich.join(QStringLiteral(" and "))));
         struct Zeile
         {
             QVariant key;
@@ -208,11 +221,12 @@ void stammnamenOrdnen(QStringList &bericht)
                     (laenge > 0 ? zeichenLinks(alt, qMax(0, laenge - int(zusatz.size()))).trimmed() : alt) + zusatz;
                 // The server compares: a free name is one no other row holds
                 // in the same comparison form.
-                QSqlQuery frei = prepare(QStringLiteral("select count(*) from %1 a where %2 = %3")
-                                             .arg(QLatin1String(t.tabelle), form,
-                                                  t.plz ? QStringLiteral("concat(ifnull(trim(:plz), ''), char(31), "
-                                                                         "trim(:neu))")
-                                                        : QStringLiteral("trim(:neu)")));
+                QSqlQuery frei = prepare(
+                    t.plz ? QStringLiteral("select count(*) from %1 a where %2 = ifnull(trim(:plz), '') and "
+                                           "%3 = trim(:neu)")
+                                .arg(QLatin1String(t.tabelle), form.at(0), form.at(1))
+                          : QStringLiteral("select count(*) from %1 a where %2 = trim(:neu)")
+                                .arg(QLatin1String(t.tabelle), form.at(0)));
                 if (t.plz)
                     frei.bindValue(QStringLiteral(":plz"), z.plz);
                 frei.bindValue(QStringLiteral(":neu"), neu);
@@ -307,22 +321,46 @@ const Schritt schritte[] = {
     // does; names there twice are renamed first, and the renaming reported.
     {"1.3.1.0",
      "1.3.2.0",
-     {"alter table stimme add column if not exists art_stimme_eindeutig varchar(15) generated always as "
+     {"alter table stimme add column if not exists art_stimme_eindeutig varchar(15) collate {namensvergleich} generated always as "
       "(nullif(trim(art_stimme), '')) stored invisible, "
       "add unique key if not exists stimme_name_eindeutig (art_stimme_eindeutig)",
-      "alter table anrede add column if not exists anrede_name_eindeutig varchar(20) generated always as "
+      "alter table anrede add column if not exists anrede_name_eindeutig varchar(20) collate {namensvergleich} generated always as "
       "(nullif(trim(anrede_name), '')) stored invisible, "
       "add unique key if not exists anrede_name_eindeutig (anrede_name_eindeutig)",
-      "alter table nummer add column if not exists art_nummer_eindeutig varchar(15) generated always as "
+      "alter table nummer add column if not exists art_nummer_eindeutig varchar(15) collate {namensvergleich} generated always as "
       "(nullif(trim(art_nummer), '')) stored invisible, "
       "add unique key if not exists nummer_name_eindeutig (art_nummer_eindeutig)",
-      "alter table ort add column if not exists plz_eindeutig varchar(10) generated always as "
+      "alter table ort add column if not exists plz_eindeutig varchar(10) collate {namensvergleich} generated always as "
       "(if(nullif(trim(plz), '') is null and nullif(trim(ortname), '') is null, null, ifnull(trim(plz), ''))) "
       "stored invisible, "
-      "add column if not exists ortname_eindeutig varchar(25) generated always as (ifnull(trim(ortname), '')) "
+      "add column if not exists ortname_eindeutig varchar(25) collate {namensvergleich} generated always as (ifnull(trim(ortname), '')) "
       "stored invisible, "
       "add unique key if not exists ort_name_eindeutig (plz_eindeutig, ortname_eindeutig)"},
      {},
+     nullptr,
+     nullptr,
+     stammnamenOrdnen},
+    // The names' keys compared in the tables' collation, which gives every
+    // character beyond the first plane one weight ("Party 🎉" was "Party
+    // 🎂") and takes "ß" as "s"; now in the collation every check compares
+    // in; the hand-over to an event by its name compares the same way.
+    // Names that the new one takes as one ("Straße" and "Strasse") are
+    // renamed first, as in the step before; names that step renamed because
+    // the old collation took them as one keep their new names.
+    {"1.3.2.0",
+     "1.3.3.0",
+     {"alter table stimme modify column art_stimme_eindeutig varchar(15) collate {namensvergleich} generated always "
+      "as (nullif(trim(art_stimme), '')) stored invisible",
+      "alter table anrede modify column anrede_name_eindeutig varchar(20) collate {namensvergleich} generated always "
+      "as (nullif(trim(anrede_name), '')) stored invisible",
+      "alter table nummer modify column art_nummer_eindeutig varchar(15) collate {namensvergleich} generated always "
+      "as (nullif(trim(art_nummer), '')) stored invisible",
+      "alter table ort modify column plz_eindeutig varchar(10) collate {namensvergleich} generated always as "
+      "(if(nullif(trim(plz), '') is null and nullif(trim(ortname), '') is null, null, ifnull(trim(plz), ''))) "
+      "stored invisible, "
+      "modify column ortname_eindeutig varchar(25) collate {namensvergleich} generated always as "
+      "(ifnull(trim(ortname), '')) stored invisible"},
+     {"ordnung_in"},
      nullptr,
      nullptr,
      stammnamenOrdnen},
@@ -393,7 +431,7 @@ Ergebnis ausfuehren()
             for (int versuch = 1;; ++versuch) {
                 try {
                     for (const char *statement : s.statements)
-                        run(QString::fromUtf8(statement));
+                        run(stamm_regeln::namensvergleich_einsetzen(QString::fromUtf8(statement)));
                     break;
                 } catch (const DbError &) {
                     // Other planners keep working while the layout changes:

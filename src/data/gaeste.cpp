@@ -9,6 +9,7 @@
 #include "output/adress_format.h"
 #include "output/export_dateien.h"
 #include "platform/messages.h"
+#include "stamm_regeln.h"
 
 #include <QCollator>
 #include <QHash>
@@ -1056,7 +1057,9 @@ int fest_suchen(const QString &s)
     bool zahl = false;
     const int pk = s.trimmed().toInt(&zahl);
     QSqlQuery q = prepare(zahl ? QStringLiteral("select stimme_pk from stimme where stimme_pk = :s")
-                               : QStringLiteral("select stimme_pk from stimme where art_stimme = :s order by stimme_pk"));
+                               : stamm_regeln::namensvergleich_einsetzen(QStringLiteral(
+                                     "select stimme_pk from stimme where art_stimme collate {namensvergleich} = :s "
+                                     "order by stimme_pk")));
     q.bindValue(QStringLiteral(":s"), zahl ? QVariant(pk) : QVariant(s.trimmed()));
     exec(q);
     if (q.next())
@@ -1064,7 +1067,8 @@ int fest_suchen(const QString &s)
     if (!zahl)
         return 0;
     // An event may be called "2025".
-    QSqlQuery n = prepare(QStringLiteral("select stimme_pk from stimme where art_stimme = :s order by stimme_pk"));
+    QSqlQuery n = prepare(stamm_regeln::namensvergleich_einsetzen(QStringLiteral(
+        "select stimme_pk from stimme where art_stimme collate {namensvergleich} = :s order by stimme_pk")));
     n.bindValue(QStringLiteral(":s"), s.trimmed());
     exec(n);
     return n.next() ? n.value(0).toInt() : 0;

@@ -5,6 +5,7 @@
 #include "db/app_error.h"
 #include "db/db_ini.h"
 #include "db/main_dm.h"
+#include "data/stamm_regeln.h"
 #include "platform/private_server.h"
 #include "platform/sharing.h"
 
@@ -170,9 +171,8 @@ bool rows(QSqlDatabase &db, const QString &sql, int columns, QList<QStringList> 
 // The program's procedures and views as the layout script makes them, for
 // one database: "CREATE OR REPLACE ..." with the name qualified; empty for
 // any other name.
-QString programmObjekt(const QString &kind, const QString &schema, const QString &name)
+QString programmObjekt(const QString &script, const QString &kind, const QString &schema, const QString &name)
 {
-    const QString &script = Tdm_main::scr_create_db;
     const QString head = QStringLiteral("CREATE %1 `%2`").arg(kind, name);
     const qsizetype start = script.indexOf(head);
     if (start < 0)
@@ -524,6 +524,15 @@ bool absichern(QSqlDatabase db, QString *error, Absicherung *done)
                       system,
               4, &code, &failure))
         return failed(QStringLiteral("Programmteile"));
+    // The layout script as this server makes it (the collation names are
+    // compared in).
+    QString script;
+    try {
+        script = stamm_regeln::namensvergleich_einsetzen(Tdm_main::scr_create_db, db);
+    } catch (const DbError &e) {
+        failure = e.serverText();
+        return failed(QStringLiteral("Programmteile"));
+    }
     bool ok = true;
     for (const QStringList &row : code) {
         const QString definer = row.at(3).left(row.at(3).lastIndexOf(QLatin1Char('@')));
@@ -532,7 +541,7 @@ bool absichern(QSqlDatabase db, QString *error, Absicherung *done)
         const QString &kind = row.at(0);
         const QString name = quoted(row.at(1)) + QLatin1Char('.') + quoted(row.at(2));
         const QString again = kind == QLatin1String("PROCEDURE") || kind == QLatin1String("VIEW")
-                                  ? programmObjekt(kind, row.at(1), row.at(2))
+                                  ? programmObjekt(script, kind, row.at(1), row.at(2))
                                   : QString();
         // A view's tables are found in the database chosen when it is made.
         if (!again.isEmpty() && kind == QLatin1String("VIEW"))

@@ -4,6 +4,9 @@
 
 #include "db_access.h"
 
+#include "db/sql_util.h"
+
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -62,7 +65,44 @@ QString wert(const QVariant &v)
     return v.isNull() ? QString() : v.toString().trimmed();
 }
 
+// "ifnull(trim(plz), '') = :plz and …" in the keys' collation.
+QString bedingung(const Regel &r, const QString &vergleich)
+{
+    QStringList bedingungen;
+    for (const QString &s : r.spalten)
+        bedingungen << QStringLiteral("ifnull(trim(%1), '') collate %2 = :%1").arg(s, vergleich);
+    return bedingungen.join(QStringLiteral(" and "));
+}
+
 } // namespace
+
+QString namensvergleich(const QSqlDatabase &db)
+{
+    // A server that does not know the collation refuses its name (1273).
+    QSqlQuery query(db);
+    if (query.exec(QStringLiteral("select convert('' using utf8mb4) collate %1")
+                       .arg(QLatin1String(namensvergleich_name))))
+        return QLatin1String(namensvergleich_name);
+    if (query.lastError().nativeErrorCode() == QLatin1String("1273"))
+        return QLatin1String(namensvergleich_ersatz);
+    throw sql_util::dbError(query.lastError());
+}
+
+QString namensvergleich()
+{
+    return namensvergleich(connection());
+}
+
+QString namensvergleich_einsetzen(const QString &sql, const QSqlDatabase &db)
+{
+    const QString platz = QStringLiteral("{namensvergleich}");
+    return sql.contains(platz) ? QString(sql).replace(platz, namensvergleich(db)) : sql;
+}
+
+QString namensvergleich_einsetzen(const QString &sql)
+{
+    return namensvergleich_einsetzen(sql, connection());
+}
 
 QString anzeige(const QString &tabelle, const QVariantMap &werte)
 {
@@ -90,9 +130,17 @@ bool gleich(const QString &tabelle, const QVariantMap &a, const QVariantMap &b)
     const Regel *r = regel(tabelle);
     if (!r)
         return false;
-    for (const QString &s : r->spalten)
-        if (wert(a.value(s)).compare(wert(b.value(s)), Qt::CaseInsensitive) != 0)
+    const QString vergleich = namensvergleich();
+    for (const QString &s : r->spalten) {
+        QSqlQuery query = prepare(QStringLiteral("select cast(:a as char character set utf8mb4) collate %1 = "
+                                                 "cast(:b as char character set utf8mb4)")
+                                      .arg(vergleich));
+        query.bindValue(QStringLiteral(":a"), wert(a.value(s)));
+        query.bindValue(QStringLiteral(":b"), wert(b.value(s)));
+        exec(query);
+        if (!query.next() || query.value(0).toInt() != 1)
             return false;
+    }
     return true;
 }
 
@@ -101,12 +149,9 @@ QVariant vorhanden(const QString &tabelle, const QVariantMap &werte)
     const Regel *r = regel(tabelle);
     if (!r || anzeige(tabelle, werte).isEmpty())
         return QVariant();
-    QStringList bedingungen;
-    for (const QString &s : r->spalten)
-        bedingungen << QStringLiteral("ifnull(trim(%1), '') = :%1").arg(s);
     QSqlQuery query = prepare(QStringLiteral("select %1 from %2 where %3 order by %1 limit 1")
                                   .arg(QLatin1String(r->key), QLatin1String(r->tabelle),
-                                       bedingungen.join(QStringLiteral(" and "))));
+                                       bedingung(*r, namensvergleich())));
     for (const QString &s : r->spalten)
         query.bindValue(QLatin1Char(':') + s, wert(werte.value(s)));
     exec(query);
@@ -123,11 +168,8 @@ QString duplikat(const QString &tabelle, const QVariant &key, const QVariantMap 
         return QString();
     // As the table's unique key compares: around spaces gone, an empty
     // postal code the same as none.
-    QStringList bedingungen;
-    for (const QString &s : r->spalten)
-        bedingungen << QStringLiteral("ifnull(trim(%1), '') = :%1").arg(s);
     QString statement = QStringLiteral("select count(*) from %1 where %2")
-                            .arg(QLatin1String(r->tabelle), bedingungen.join(QStringLiteral(" and ")));
+                            .arg(QLatin1String(r->tabelle), bedingung(*r, namensvergleich()));
     const bool eigeneZeile = !key.isNull() && key.toLongLong() > 0;
     if (eigeneZeile)
         statement += QStringLiteral(" and %1 <> :key").arg(QLatin1String(r->key));

@@ -4,19 +4,39 @@
 // delete is told: by table name ("stimme", "anrede", "nummer", "ort"); other
 // tables (the rights table) have no such rules.
 
+#include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
 
 namespace stamm_regeln {
 
+// The collation the master-data names are told apart in, by their unique
+// keys and by every check below: case and accents do not count ("Zürich" =
+// "zurich"), "ß" is "ss", and every character has a weight of its own, so
+// "Party 🎉" and "Party 🎂" are two names (the tables' own collation gives
+// all characters beyond the first plane one weight, and takes "ß" as "s").
+inline constexpr const char namensvergleich_name[] = "utf8mb4_uca1400_ai_ci";
+// For a server without it (MariaDB before 10.10): the nearest older one.
+inline constexpr const char namensvergleich_ersatz[] = "utf8mb4_unicode_520_ci";
+
+// The collation of the two that db's server knows. Throws DbError.
+QString namensvergleich(const QSqlDatabase &db);
+// The same on dm_main's connection. Throws DbError.
+QString namensvergleich();
+// sql with that collation where it says {namensvergleich}: a statement
+// that finds a row by its name finds it as the key tells names apart
+// ("Party 🎂" is not "Party 🎉"). Throws DbError.
+QString namensvergleich_einsetzen(const QString &sql, const QSqlDatabase &db);
+QString namensvergleich_einsetzen(const QString &sql);
+
 // The row as the user sees it in messages: "Hochzeit", "3000 Bern".
 QString anzeige(const QString &tabelle, const QVariantMap &werte);
 
 // The German refusal when another row of the table already holds the name
 // that must be unique (the event's, salutation's, number kind's name; a
-// place's postal code together with its name), compared as the server
-// compares texts (case-insensitive, without the spaces around them); empty
+// place's postal code together with its name), compared as the unique key
+// compares them (namensvergleich, without the spaces around them); empty
 // when the row may be written. An early word for the user only: the
 // table's unique key is what keeps the names apart, also between planners
 // writing at the same moment.
@@ -48,7 +68,7 @@ QVariantMap gespeichert(const QString &tabelle, const QVariantMap &werte);
 QString abgewiesen(const QString &tabelle, const QVariant &key, const QVariantMap &werte, int code);
 
 // Whether two rows of the table collide in the same way (for two new rows
-// typed before either is written).
+// typed before either is written); the server compares. Throws DbError.
 bool gleich(const QString &tabelle, const QVariantMap &a, const QVariantMap &b);
 // The refusal text for werte (the same as duplikat gives).
 QString duplikat_text(const QString &tabelle, const QVariantMap &werte);

@@ -221,7 +221,7 @@ const QString Tdm_main::qry_namen_list_stimme = sql({
     "from ordnung a",
     " inner join stimme b on b.stimme_pk = a.stimme_fk",
     " inner join person c on c.person_pk = a.person_fk",
-    "where b.art_stimme = :stimme",
+    "where b.art_stimme collate {namensvergleich} = :stimme",
     "order by c.name, c.vorname",
 });
 
@@ -242,7 +242,7 @@ const QString Tdm_main::qry_nummer_name = sql({
 
 const QString Tdm_main::qry_get_katnummer = sql({
     "select stimme_pk from stimme",
-    "where art_stimme = :stimme",
+    "where art_stimme collate {namensvergleich} = :stimme",
 });
 
 const QString Tdm_main::qry_person = sql({
@@ -443,7 +443,7 @@ const QString Tdm_main::qry_up_bemerkung = sql({
 const QString Tdm_main::qry_gastliste = sql({
     "select a.person_fk as person_pk, a.STIMME_FK as fest_pk, c.name as name, c.vorname as vorname, c.eingeladen",
     "from ordnung a",
-    "  join stimme b on b.stimme_pk = a.STIMME_FK and b.art_stimme = :fest",
+    "  join stimme b on b.stimme_pk = a.STIMME_FK and b.art_stimme collate {namensvergleich} = :fest",
     "  join person c on c.person_pk = a.PERSON_FK and c.eingeladen = true",
 });
 

@@ -18,8 +18,10 @@
 // and the event, salutation, number kind and place that the lists take when
 // nothing is chosen are key 1 on every node.
 // The names of events, salutations, number kinds and places are unique as
-// the editors compare them: without the spaces around them and without
-// regard to case (the tables' collation), a name left empty being no name.
+// the editors compare them: without the spaces around them, without regard
+// to case or accents, in the collation stamm_regeln::namensvergleich names
+// (put in where the script says {namensvergleich}), a name left empty being
+// no name.
 // The server's unique key on an invisible column holding that form decides,
 // also between planners on two servers of a cluster; the column is computed
 // by the server, so every statement reads and writes the tables as before.
@@ -31,7 +33,7 @@ DROP TABLE IF EXISTS `stimme`;
 CREATE TABLE `stimme` (
   `stimme_pk` mediumint(9) NOT NULL AUTO_INCREMENT,
   `art_stimme` varchar(15) DEFAULT NULL,
-  `art_stimme_eindeutig` varchar(15) GENERATED ALWAYS AS (nullif(trim(`art_stimme`),'')) STORED INVISIBLE,
+  `art_stimme_eindeutig` varchar(15) COLLATE {namensvergleich} GENERATED ALWAYS AS (nullif(trim(`art_stimme`),'')) STORED INVISIBLE,
   PRIMARY KEY (`stimme_pk`),
   UNIQUE KEY `stimme_name_eindeutig` (`art_stimme_eindeutig`)
 ) ENGINE=InnoDB AUTO_INCREMENT=1 DEFAULT CHARSET=utf8mb4;
@@ -40,7 +42,7 @@ DROP TABLE IF EXISTS `anrede`;
 CREATE TABLE `anrede` (
   `anrede_pk` mediumint(9) NOT NULL AUTO_INCREMENT,
   `anrede_name` varchar(20) DEFAULT NULL,
-  `anrede_name_eindeutig` varchar(20) GENERATED ALWAYS AS (nullif(trim(`anrede_name`),'')) STORED INVISIBLE,
+  `anrede_name_eindeutig` varchar(20) COLLATE {namensvergleich} GENERATED ALWAYS AS (nullif(trim(`anrede_name`),'')) STORED INVISIBLE,
   PRIMARY KEY (`anrede_pk`),
   UNIQUE KEY `anrede_name_eindeutig` (`anrede_name_eindeutig`)
 ) ENGINE=InnoDB AUTO_INCREMENT=1 DEFAULT CHARSET=utf8mb4;
@@ -50,10 +52,10 @@ CREATE TABLE `ort` (
   `ort_pk` mediumint(9) NOT NULL AUTO_INCREMENT,
   `plz` varchar(10) DEFAULT NULL,
   `ortname` varchar(25) DEFAULT NULL,
-  `plz_eindeutig` varchar(10) GENERATED ALWAYS AS
+  `plz_eindeutig` varchar(10) COLLATE {namensvergleich} GENERATED ALWAYS AS
     (if(nullif(trim(`plz`),'') is null and nullif(trim(`ortname`),'') is null, NULL, ifnull(trim(`plz`),'')))
     STORED INVISIBLE,
-  `ortname_eindeutig` varchar(25) GENERATED ALWAYS AS (ifnull(trim(`ortname`),'')) STORED INVISIBLE,
+  `ortname_eindeutig` varchar(25) COLLATE {namensvergleich} GENERATED ALWAYS AS (ifnull(trim(`ortname`),'')) STORED INVISIBLE,
   PRIMARY KEY (`ort_pk`),
   UNIQUE KEY `ort_name_eindeutig` (`plz_eindeutig`, `ortname_eindeutig`)
 ) ENGINE=InnoDB AUTO_INCREMENT=1 DEFAULT CHARSET=utf8mb4;
@@ -110,7 +112,7 @@ DROP TABLE IF EXISTS `nummer`;
 CREATE TABLE `nummer` (
   `nummer_pk` mediumint(9) NOT NULL AUTO_INCREMENT,
   `art_nummer` varchar(15) DEFAULT NULL,
-  `art_nummer_eindeutig` varchar(15) GENERATED ALWAYS AS (nullif(trim(`art_nummer`),'')) STORED INVISIBLE,
+  `art_nummer_eindeutig` varchar(15) COLLATE {namensvergleich} GENERATED ALWAYS AS (nullif(trim(`art_nummer`),'')) STORED INVISIBLE,
   PRIMARY KEY (`nummer_pk`),
   UNIQUE KEY `nummer_name_eindeutig` (`art_nummer_eindeutig`)
 ) ENGINE=InnoDB AUTO_INCREMENT=1 DEFAULT CHARSET=utf8mb4;
@@ -321,12 +323,12 @@ END ;;
 CREATE PROCEDURE `ordnung_in`(IN person_id integer, IN kat varchar(15) CHARACTER SET utf8mb4)
 BEGIN
   DECLARE v_stimme INT DEFAULT NULL;
-  SET v_stimme = (SELECT s.stimme_pk FROM stimme s WHERE s.art_stimme = kat);
+  SET v_stimme = (SELECT s.stimme_pk FROM stimme s WHERE s.art_stimme COLLATE {namensvergleich} = kat);
   INSERT INTO ordnung (PERSON_FK, STIMME_FK) VALUES (person_id, v_stimme);
 END ;;
 DELIMITER ;
 
-INSERT INTO `rolle` (`name`, `recht`) VALUES ('ver_db', '1.3.2.0');
+INSERT INTO `rolle` (`name`, `recht`) VALUES ('ver_db', '1.3.3.0');
 INSERT INTO `rolle` (`name`, `recht`) VALUES ('ver_prog', '1.1.0.0');
 INSERT INTO `rolle` (`name`, `recht`) VALUES ('root', 'ERWEITERT');
 INSERT INTO `anrede` (`anrede_pk`, `anrede_name`) VALUES (1, 'Herr');

@@ -2,6 +2,8 @@
 
 #include "data/feldregeln.h"
 #include "data/gaeste.h"
+#include "data/stamm_regeln.h"
+#include "db/app_error.h"
 #include "db/sql_util.h"
 
 #include <QRandomGenerator>
@@ -403,8 +405,18 @@ QStringList Speicher::feste(QString *fehler)
 int Speicher::festSuchen(const QString &name, QString *fehler)
 {
     QSqlQuery q(m_db);
-    if (!ausfuehren(q, QStringLiteral("SELECT stimme_pk FROM stimme WHERE art_stimme = ? ORDER BY stimme_pk"),
-                    {name}, fehler))
+    QString sql;
+    try {
+        sql = stamm_regeln::namensvergleich_einsetzen(
+            QStringLiteral("SELECT stimme_pk FROM stimme WHERE art_stimme COLLATE {namensvergleich} = ? "
+                           "ORDER BY stimme_pk"),
+            m_db);
+    } catch (const DbError &e) {
+        if (fehler)
+            *fehler = e.serverText();
+        return 0;
+    }
+    if (!ausfuehren(q, sql, {name}, fehler))
         return 0;
     return q.next() ? q.value(0).toInt() : 0;
 }

@@ -79,6 +79,7 @@ private slots:
     void cardAndImportWriteTheSameRow_data();
     void cardAndImportWriteTheSameRow();
     void namesTheKeyHoldsSameAreOneRow();
+    void namesTheKeyHoldsApartAreTwoRows();
 
 private:
     std::unique_ptr<TempHome> m_home;
@@ -1218,6 +1219,42 @@ void TestImport::namesTheKeyHoldsSameAreOneRow()
     QCOMPARE(db.value("select count(distinct anrede_fk) from person where name in ('Vier', 'Fuenf')"), "1");
     QCOMPARE(db.value("select count(*) from stimme where art_stimme like 'Geb%'"), "1");
     QCOMPARE(db.value("select count(distinct stimme_fk) from ordnung"), "1");
+}
+
+// Names that differ only in a character beyond the first plane or in "ß"
+// against "s" are two names for the key: the import makes a row for each,
+// beside one already there, and takes the row of a name written with "ss".
+void TestImport::namesTheKeyHoldsApartAreTwoRows()
+{
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(db.exec("insert into stimme (art_stimme) values ('Party 🎉')"));
+    QVERIFY(db.exec("insert into ort (plz, ortname) values ('1000', 'Strauß')"));
+    QTemporaryDir dir;
+    const import_dateien::Tabelle tabelle = lesenAus(
+        dir, "gaeste.csv",
+        QStringLiteral("Anrede;Name;Vorname;PLZ;Ort;Telefon\n"
+                       "Herr;Eins;Ede;1000;Straus;031 1\n"
+                       "Herr;Zwei;Zora;1000;STRAUSS;031 2\n"
+                       "Herr;Drei;Dora;1000;Strauß;031 3\n")
+            .toUtf8());
+    const Plan plan =
+        planen(tabelle, import_zuordnung::erkenne(tabelle.kopf), {"Party 🎉", "Party 🎂"});
+    QVERIFY(plan.fehler.isEmpty());
+    const QString orte = db.value("select count(*) from ort");
+    const Ergebnis erg = schreiben(plan, true, false);
+    QVERIFY2(erg.ok, qPrintable(erg.fehler));
+    QCOMPARE(db.value("select count(*) from person"), "3");
+    QCOMPARE(db.value("select count(*) from ort"), QString::number(orte.toInt() + 1));
+    QCOMPARE(db.value("select o.ortname from person p join ort o on o.ort_pk = p.ort_fk where p.name = 'Eins'"),
+             "Straus");
+    QCOMPARE(db.value("select group_concat(distinct o.ortname) from person p join ort o on o.ort_pk = p.ort_fk "
+                      "where p.name in ('Zwei', 'Drei')"),
+             QStringLiteral("Strauß"));
+    QCOMPARE(db.value("select group_concat(art_stimme order by stimme_pk) from stimme where art_stimme like 'Party%'"),
+             QStringLiteral("Party 🎉,Party 🎂"));
+    QCOMPARE(db.value("select count(distinct stimme_fk) from ordnung"), "2");
+    QCOMPARE(db.value("select count(*) from ordnung"), "6");
 }
 
 QTEST_GUILESS_MAIN(TestImport)

@@ -1,4 +1,5 @@
 #include "data/db_pipe.h"
+#include "data/gaeste.h"
 #include "fake_messages.h"
 #include "guest_fixture.h"
 #include "old_layout.h"
@@ -22,6 +23,7 @@ private slots:
     void listLookups();
     void namesAndKeysPairByPosition();
     void guestsOfEventByName();
+    void eventsByNameAsTheKeyTellsThemApart();
     void guestsOfEventError();
     void singleValues_data();
     void singleValues();
@@ -217,6 +219,32 @@ void TestLookup::guestsOfEventByName()
     QCOMPARE(pipe.get_stimmenname("Hoch%"), QStringList{""});
     QCOMPARE(pipe.get_stimmenname("' or 1=1 -- "), QStringList{""});
     QCOMPARE(pipe.get_stimmenname(oddEvent), QStringList{QString("%1 %2 😀").arg(odd).arg(hostileText())});
+    QCOMPARE(m_messages->texts(), QStringList());
+}
+
+// Two events whose names differ only in a character beyond the first
+// plane: each lookup by name finds the event of that name, not the other
+// (case still does not count).
+void TestLookup::eventsByNameAsTheKeyTellsThemApart()
+{
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(db.exec("insert into stimme (stimme_pk, art_stimme) values (4, 'Party 🎉'), (5, 'Party 🎂')"));
+    const int hans = insertGuest(db, "Müller", "Hans");
+    const int zoe = insertGuest(db, "Meier", "Zoë");
+    QVERIFY(execBound(db, "update person set eingeladen = 1 where person_pk in (?, ?)", {hans, zoe}));
+    QVERIFY(execBound(db, "insert into ordnung (person_fk, stimme_fk) values (?, 4), (?, 5)", {hans, zoe}));
+    db_pipe pipe;
+    QCOMPARE(pipe.get_stimmenname("Party 🎂"), QStringList{QString("%1 Meier Zoë").arg(zoe)});
+    QCOMPARE(pipe.get_stimmenname("party 🎉"), QStringList{QString("%1 Müller Hans").arg(hans)});
+    QCOMPARE(pipe.get_kat_id("Party 🎂"), 5);
+    QCOMPARE(pipe.get_kat_id("PARTY 🎉"), 4);
+    QCOMPARE(pipe.get_kat_id("Party 🎈"), 0);
+    QCOMPARE(gaeste::fest_suchen("Party 🎂"), 5);
+    QCOMPARE(gaeste::fest_suchen("party 🎉"), 4);
+    QStringList numbers, names, firstNames;
+    QCOMPARE(pipe.get_gastlist("Party 🎂", numbers, names, firstNames), 5);
+    QCOMPARE(names, QStringList{"Meier"});
     QCOMPARE(m_messages->texts(), QStringList());
 }
 

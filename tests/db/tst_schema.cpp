@@ -1,5 +1,6 @@
 #include "data/db_upgrade.h"
 #include "data/feldregeln.h"
+#include "data/stamm_regeln.h"
 #include "db/main_dm.h"
 #include "db/sql_util.h"
 #include "fake_messages.h"
@@ -30,6 +31,7 @@ private slots:
     void inGastlistAddsGuestOnce();
     void ordnungInRejects_data();
     void ordnungInRejects();
+    void ordnungInFindsTheEventOfThatName();
     void textColumnsTakeAnyCharacter();
     void procedureParametersAreTheColumns_data();
     void procedureParametersAreTheColumns();
@@ -43,6 +45,10 @@ private slots:
     void upgradeCutsNamesAsTheServerCounts();
     void upgradeRenamesNamesWrittenMeanwhile();
     void upgradeRefusedHalfWayRenamesNothing();
+    void earlyCheckAgreesWithTheKey_data();
+    void earlyCheckAgreesWithTheKey();
+    void upgradeKeepsNamesTheTablesCollationTookAsOne();
+    void upgradeChangesTheKeysCollation();
 
 private:
     int addGuest(const QString &name, const QString &vorname = QStringLiteral("Hans"));
@@ -184,6 +190,21 @@ void TestSchema::ordnungInRejects_data()
     QTest::newRow("unknown event") << "Taufe" << "cannot be null";
     // Only a database of a layout before the names' keys can hold it.
     QTest::newRow("name shared by two events") << "Doppelt" << "more than 1 row";
+}
+
+// Two events whose names differ only in their emoji: the hand-over by name
+// finds each, in other letters as well.
+void TestSchema::ordnungInFindsTheEventOfThatName()
+{
+    QVERIFY(m_db->exec("insert into stimme (stimme_pk, art_stimme) values (4, 'Party 🎉'), (5, 'Party 🎂')"));
+    const int eins = addGuest("Eins");
+    const int zwei = addGuest("Zwei");
+    QString error;
+    QVERIFY2(m_db->exec(QStringLiteral("call ordnung_in(%1, 'Party 🎂')").arg(eins), &error), qPrintable(error));
+    QVERIFY2(m_db->exec(QStringLiteral("call ordnung_in(%1, 'PARTY 🎉')").arg(zwei), &error), qPrintable(error));
+    QCOMPARE(m_db->value(QStringLiteral("select group_concat(stimme_fk order by person_fk) from ordnung where "
+                                        "person_fk in (%1, %2)").arg(eins).arg(zwei)),
+             "5,4");
 }
 
 void TestSchema::ordnungInRejects()
@@ -361,6 +382,8 @@ void TestSchema::masterNamesUniqueAsTheEditorsCompare_data()
     QTest::newRow("place without postal code") << "ort" << "null, 'Zürich'" << "' ', 'zürich'" << true;
     QTest::newRow("postal code only") << "ort" << "'8001', null" << "'8001', ''" << true;
     QTest::newRow("places without anything") << "ort" << "null, null" << "'', ' '" << false;
+    QTest::newRow("events, other emoji") << "stimme" << "'Party 🎉'" << "'Party 🎂'" << false;
+    QTest::newRow("salutation, sharp s") << "anrede" << "'Strauß'" << "'Straus'" << false;
 }
 
 void TestSchema::masterNamesUniqueAsTheEditorsCompare()
@@ -523,6 +546,153 @@ void TestSchema::upgradeRefusedHalfWayRenamesNothing()
              (QStringList{"Fest \"hochzeit\" (Nr. 4) gab es mehrfach und heißt jetzt \"hochzeit (2)\".",
                           "Ort \"3000 BERN\" (Nr. 4) gab es mehrfach und heißt jetzt \"3000 BERN (2)\"."}));
     QCOMPARE(m_db->value("select group_concat(art_stimme order by stimme_pk) from stimme"), "Hochzeit,hochzeit (2)");
+}
+
+// The editor's early check, the import's lookup and the comparison of two
+// typed rows say "the same name" exactly where the table's key refuses the
+// second row: each second row is asked first, then written past them.
+void TestSchema::earlyCheckAgreesWithTheKey_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QStringList>("first");  // the name's columns (a place: postal code, name)
+    QTest::addColumn<QStringList>("second");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("events, other emoji") << "stimme" << QStringList{"Party 🎉"} << QStringList{"Party 🎂"} << false;
+    QTest::newRow("events, same emoji") << "stimme" << QStringList{"Party 🎉"} << QStringList{" party 🎉"} << true;
+    QTest::newRow("events, case and spaces") << "stimme" << QStringList{"Polterabend"} << QStringList{" polterABEND "}
+                                             << true;
+    QTest::newRow("events, umlaut") << "stimme" << QStringList{"Geburtstag"} << QStringList{"Gebürtstag"} << true;
+    QTest::newRow("salutations, sharp s") << "anrede" << QStringList{"Strauß"} << QStringList{"Straus"} << false;
+    QTest::newRow("salutations, sharp s as ss") << "anrede" << QStringList{"Strauß"} << QStringList{"STRAUSS"}
+                                                << true;
+    QTest::newRow("number kinds, emoji") << "nummer" << QStringList{"Handy 📱"} << QStringList{"Handy 📞"} << false;
+    QTest::newRow("places, sharp s") << "ort" << QStringList{"1000", "Strauß"} << QStringList{"1000", "Straus"}
+                                     << false;
+    QTest::newRow("places, umlaut") << "ort" << QStringList{"8000", "Zürich"} << QStringList{"8000", "Zurich"}
+                                    << true;
+    QTest::newRow("places, umlaut, other postal code") << "ort" << QStringList{"8000", "Zürich"}
+                                                       << QStringList{"8001", "Zurich"} << false;
+    QTest::newRow("places, no postal code") << "ort" << QStringList{"", "Straße"} << QStringList{" ", "strasse"}
+                                            << true;
+}
+
+void TestSchema::earlyCheckAgreesWithTheKey()
+{
+    QFETCH(QString, table);
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, second);
+    QFETCH(bool, same);
+    const QStringList spalten = table == QLatin1String("ort")       ? QStringList{"plz", "ortname"}
+                                : table == QLatin1String("stimme") ? QStringList{"art_stimme"}
+                                : table == QLatin1String("anrede") ? QStringList{"anrede_name"}
+                                                                   : QStringList{"art_nummer"};
+    const auto werte = [&](const QStringList &w) {
+        QVariantMap m;
+        for (int i = 0; i < spalten.size(); ++i)
+            m.insert(spalten.at(i), w.at(i));
+        return m;
+    };
+    const auto einfuegen = [&](const QStringList &w, QString *error) {
+        QSqlQuery query(m_db->dm().db_connection());
+        query.prepare(QStringLiteral("insert into %1 (%2) values (?%3)")
+                          .arg(table, spalten.join(','), spalten.size() == 2 ? QStringLiteral(", ?") : QString()));
+        for (const QString &v : w)
+            query.addBindValue(v);
+        const bool ok = query.exec();
+        *error = query.lastError().text();
+        return ok;
+    };
+    QString error;
+    QVERIFY2(einfuegen(first, &error), qPrintable(error));
+    const QVariant key = m_db->value(QStringLiteral("select last_insert_id()"));
+    QCOMPARE(!stamm_regeln::duplikat(table, QVariant(), werte(second)).isEmpty(), same);
+    QCOMPARE(stamm_regeln::vorhanden(table, werte(second)).toString(), same ? key.toString() : QString());
+    QCOMPARE(stamm_regeln::gleich(table, werte(first), werte(second)), same);
+    const int vorher = m_db->count(table);
+    QCOMPARE(!einfuegen(second, &error), same);
+    QCOMPARE(m_db->count(table), vorher + (same ? 0 : 1));
+    if (same)
+        QVERIFY2(error.contains("Duplicate entry"), qPrintable(error));
+    else // The second row's own name is not a duplicate of itself.
+        QCOMPARE(stamm_regeln::duplikat(table, m_db->value(QStringLiteral("select last_insert_id()")),
+                                        werte(second)),
+                 QString());
+}
+
+// Names the tables' collation took as one but the keys' collation keeps
+// apart are not renamed by the upgrade from the layout before the keys;
+// names it takes as one ("Straße" and "Strasse") are.
+void TestSchema::upgradeKeepsNamesTheTablesCollationTookAsOne()
+{
+    QVERIFY(makeLayout131(*m_db));
+    QVERIFY(m_db->exec("insert into stimme (stimme_pk, art_stimme) values (4, 'Party 🎉'), (5, 'Party 🎂'), "
+                       "(6, 'Party 🥂')"));
+    QVERIFY(m_db->exec("insert into anrede (anrede_pk, anrede_name) values (5, 'Strauß'), (6, 'Straus'), "
+                       "(7, 'Strasse'), (8, 'Straße')"));
+    QVERIFY(m_db->exec("insert into ort (ort_pk, plz, ortname) values (4, '1000', 'Strauß'), (5, '1000', 'Straus')"));
+    const db_upgrade::Ergebnis e = db_upgrade::ausfuehren();
+    QVERIFY2(e.ok, qPrintable(e.fehler));
+    QCOMPARE(e.nach, db_upgrade::aktuelle_version());
+    QCOMPARE(e.hinweise,
+             QStringList{"Anrede \"Straße\" (Nr. 8) gab es mehrfach und heißt jetzt \"Straße (2)\"."});
+    QCOMPARE(m_db->value("select group_concat(art_stimme order by stimme_pk) from stimme where stimme_pk > 3"),
+             "Party 🎉,Party 🎂,Party 🥂");
+    QCOMPARE(m_db->value("select group_concat(ortname order by ort_pk) from ort where ort_pk > 3"), "Strauß,Straus");
+    // The keys compare so from now on.
+    QVERIFY(m_db->exec("insert into stimme (art_stimme) values ('Party 🎈')"));
+    QString error;
+    QVERIFY(!m_db->exec("insert into stimme (art_stimme) values ('party 🎂')", &error));
+    QVERIFY2(error.contains("Duplicate entry"), qPrintable(error));
+    QCOMPARE(m_db->value("select group_concat(distinct collation_name) from information_schema.columns where "
+                         "table_schema = database() and column_name like '%eindeutig'"),
+             stamm_regeln::namensvergleich());
+}
+
+// A database of the layout whose keys compare in the tables' collation:
+// the step gives them the keys' collation, renames the names that one
+// takes as one, and leaves names the earlier step renamed as they are.
+void TestSchema::upgradeChangesTheKeysCollation()
+{
+    QVERIFY(makeLayout132(*m_db));
+    QCOMPARE(m_db->value("select group_concat(distinct collation_name) from information_schema.columns where "
+                         "table_schema = database() and column_name like '%eindeutig'"),
+             "utf8mb4_general_ci");
+    QVERIFY(m_db->exec("insert into stimme (stimme_pk, art_stimme) values (4, 'Party 🎉'), (5, 'Party (2)')"));
+    QVERIFY(m_db->exec("insert into ort (ort_pk, plz, ortname) values (4, '1000', 'Strasse'), (5, '1000', 'Straße')"));
+    QString error;
+    QVERIFY(!m_db->exec("insert into stimme (art_stimme) values ('Party 🎂')", &error));
+    const db_upgrade::Ergebnis e = db_upgrade::ausfuehren();
+    QVERIFY2(e.ok, qPrintable(e.fehler));
+    QCOMPARE(e.von, QStringLiteral("1.3.2.0"));
+    QCOMPARE(e.nach, db_upgrade::aktuelle_version());
+    QCOMPARE(e.hinweise,
+             QStringList{"Ort \"1000 Straße\" (Nr. 5) gab es mehrfach und heißt jetzt \"1000 Straße (2)\"."});
+    QCOMPARE(m_db->value("select group_concat(distinct collation_name) from information_schema.columns where "
+                         "table_schema = database() and column_name like '%eindeutig'"),
+             stamm_regeln::namensvergleich());
+    QCOMPARE(m_db->value("select group_concat(art_stimme order by stimme_pk) from stimme where stimme_pk > 3"),
+             "Party 🎉,Party (2)");
+    QVERIFY2(m_db->exec("insert into stimme (art_stimme) values ('Party 🎂')", &error), qPrintable(error));
+    // The hand-over to an event by its name finds that event, not both.
+    const int guest = addGuest("Feiernd");
+    QVERIFY2(m_db->exec(QStringLiteral("call ordnung_in(%1, 'Party 🎂')").arg(guest), &error), qPrintable(error));
+    QCOMPARE(m_db->value(QStringLiteral("select s.art_stimme from ordnung o join stimme s on s.stimme_pk = "
+                                        "o.stimme_fk where o.person_fk = %1").arg(guest)),
+             "Party 🎂");
+    QVERIFY(!m_db->exec("insert into ort (plz, ortname) values ('1000', 'strasse ')", &error));
+    QVERIFY2(error.contains("Duplicate entry"), qPrintable(error));
+    QCOMPARE(m_db->value("select count(*) from information_schema.statistics where table_schema = database() and "
+                         "index_name in ('stimme_name_eindeutig', 'anrede_name_eindeutig', 'nummer_name_eindeutig', "
+                         "'ort_name_eindeutig') and seq_in_index = 1"),
+             "4");
+    // Once more (a step cut short): nothing to rename, the same keys.
+    QVERIFY(m_db->exec("update rolle set recht = '1.3.2.0' where name = 'ver_db'"));
+    const db_upgrade::Ergebnis again = db_upgrade::ausfuehren();
+    QVERIFY2(again.ok, qPrintable(again.fehler));
+    QCOMPARE(again.hinweise, QStringList());
+    QCOMPARE(m_db->value("select group_concat(distinct collation_name) from information_schema.columns where "
+                         "table_schema = database() and column_name like '%eindeutig'"),
+             stamm_regeln::namensvergleich());
 }
 
 void TestSchema::procedureParametersAreTheColumns_data()

@@ -1,6 +1,7 @@
 #include "../data/guest_fixture.h"
 #include "app/f_main.h"
 #include "data/db_upgrade.h"
+#include "data/stamm_regeln.h"
 #include "fake_messages.h"
 #include "galera_cluster.h"
 #include "masterdata/masterdata_commands.h"
@@ -40,6 +41,7 @@ private slots:
     void placeFromTwoNodesAtOnce();
     void editorLosesToAnotherNode();
     void upgradeWithNamesThereTwice();
+    void upgradeChangesTheKeysCollationOnEveryNode();
 
 private:
     void startCli(QProcess &cli, int node, const QStringList &args) const;
@@ -339,6 +341,38 @@ void TestGaleraStamm::upgradeWithNamesThereTwice()
                  "Hochzeit,hochzeit (2)");
         QVERIFY(!node.exec("insert into ort (plz, ortname) values ('3000', 'bERN ')"));
     }
+}
+
+// The step after it, from the keys in the tables' collation: every node
+// has the new keys, which tell "Party 🎉" and "Party 🎂" apart and take
+// "Straße" as "Strasse".
+void TestGaleraStamm::upgradeChangesTheKeysCollationOnEveryNode()
+{
+    FakeMessages messages;
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(makeLayout132(db));
+    QVERIFY(db.exec("insert into ort (plz, ortname) values ('1000', 'Strasse'), ('1000', 'Straße')"));
+    QVERIFY(db.exec("insert into stimme (art_stimme) values ('Party 🎉')"));
+    const db_upgrade::Ergebnis e = db_upgrade::ausfuehren();
+    QVERIFY2(e.ok, qPrintable(e.fehler));
+    QCOMPARE(e.hinweise.size(), 1);
+    const QString vergleich = stamm_regeln::namensvergleich();
+    for (int n = 1; n <= 3; ++n) {
+        NodeSession node(m_cluster.socket(n), db.name());
+        QVERIFY(node.ok());
+        QCOMPARE(node.value("select group_concat(distinct collation_name) from information_schema.columns where "
+                            "table_schema = database() and column_name like '%eindeutig'"),
+                 vergleich);
+        QCOMPARE(node.value("select group_concat(ortname order by ort_pk) from ort where plz = '1000'"),
+                 QStringLiteral("Strasse,Straße (2)"));
+        QCOMPARE(node.value("select recht from rolle where name = 'ver_db'"), db_upgrade::aktuelle_version());
+    }
+    NodeSession zwei(m_cluster.socket(2), db.name());
+    QVERIFY(zwei.exec("insert into stimme (art_stimme) values ('Party 🎂')"));
+    NodeSession drei(m_cluster.socket(3), db.name());
+    QVERIFY(!drei.exec("insert into stimme (art_stimme) values ('party 🎂 ')"));
+    QCOMPARE(drei.value("select count(*) from stimme where art_stimme like 'Party%'"), "2");
 }
 
 QTEST_MAIN(TestGaleraStamm)

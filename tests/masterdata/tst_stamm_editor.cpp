@@ -45,6 +45,8 @@ private slots:
     void namesStoredWithoutSpacesAround();
     void duplicateNameRefused_data();
     void duplicateNameRefused();
+    void namesComparedAsTheKeyDoes_data();
+    void namesComparedAsTheKeyDoes();
     void duplicateWrittenMeanwhileRefused_data();
     void duplicateWrittenMeanwhileRefused();
     void renamedToANameWrittenMeanwhile();
@@ -156,9 +158,10 @@ void TestStammEditor::type(TStammEditor &editor, int row, const QString &name, c
     auto *edit = qobject_cast<QLineEdit *>(editor.grid()->indexWidget(index));
     QVERIFY(edit);
     edit->selectAll();
-    // Key by key, as typed; keyClicks knows no umlauts.
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    // Key by key, as typed; keyClicks knows no umlauts. A character beyond
+    // the first plane comes as one key, both its halves in one text.
+    for (const char32_t c : text.toUcs4()) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUcs4(&c, 1));
         QApplication::sendEvent(edit, &press);
     }
 }
@@ -433,6 +436,61 @@ void TestStammEditor::duplicateNameRefused()
     QVERIFY(editor->post());
     QVERIFY(m_messages->boxes().isEmpty());
     QCOMPARE(m_db->count(table), vorher);
+}
+
+// Beside a row already there, a typed name is written exactly where the
+// table's key takes it as another name, and refused in words where the key
+// takes it as the same.
+void TestStammEditor::namesComparedAsTheKeyDoes_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("existing"); // the row's values, as SQL
+    QTest::addColumn<QStringList>("typed"); // column=value
+    QTest::addColumn<QString>("refusal"); // empty: written
+    QTest::newRow("event, other emoji") << "stimme" << "'Party 🎉'" << QStringList{"art_stimme=Party 🎂"} << "";
+    QTest::newRow("event, same emoji") << "stimme" << "'Party 🎉'" << QStringList{"art_stimme= party 🎉 "}
+                                       << "Das Fest \"party 🎉\" gibt es schon; jeder Name darf nur einmal vorkommen.";
+    QTest::newRow("event, case and spaces") << "stimme" << "" << QStringList{"art_stimme= hochzeit "}
+                                            << "Das Fest \"hochzeit\" gibt es schon; jeder Name darf nur einmal "
+                                               "vorkommen.";
+    QTest::newRow("salutation, sharp s") << "anrede" << "'Strauß'" << QStringList{"anrede_name=Straus"} << "";
+    QTest::newRow("salutation, ss") << "anrede" << "'Strauß'" << QStringList{"anrede_name=Strauss"}
+                                    << "Die Anrede \"Strauss\" gibt es schon; jeder Name darf nur einmal vorkommen.";
+    QTest::newRow("place, sharp s") << "ort" << "'1000', 'Strauß'" << QStringList{"plz=1000", "ortname=Straus"}
+                                    << "";
+    QTest::newRow("place, umlaut") << "ort" << "'8000', 'Zürich'" << QStringList{"plz=8000", "ortname=Zurich"}
+                                   << "Der Ort \"8000 Zurich\" gibt es schon; jeder Name darf nur einmal vorkommen.";
+}
+
+void TestStammEditor::namesComparedAsTheKeyDoes()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, existing);
+    QFETCH(QStringList, typed);
+    QFETCH(QString, refusal);
+    if (!existing.isEmpty())
+        QVERIFY(m_db->exec(QStringLiteral("insert into %1 (%2) values (%3)")
+                               .arg(table, table == QLatin1String("ort") ? QStringLiteral("plz, ortname")
+                                           : table == QLatin1String("stimme") ? QStringLiteral("art_stimme")
+                                                                              : QStringLiteral("anrede_name"),
+                                    existing)));
+    const int vorher = m_db->count(table);
+    auto dialog = withNewRow(table, typed);
+    TStammEditor *editor = dialog->editor();
+    const bool written = editor->post();
+    QCOMPARE(written, refusal.isEmpty());
+    QCOMPARE(m_db->count(table), vorher + (written ? 1 : 0));
+    if (written) {
+        QVERIFY(m_messages->boxes().isEmpty());
+        QStringList where;
+        for (const QString &cell : typed)
+            where << QStringLiteral("%1 = binary '%2'").arg(cell.section('=', 0, 0), cell.section('=', 1));
+        QCOMPARE(m_db->value(QStringLiteral("select count(*) from %1 where %2").arg(table, where.join(" and "))),
+                 QStringLiteral("1"));
+        return;
+    }
+    QCOMPARE(m_messages->errors().size(), 1);
+    QVERIFY2(m_messages->errors().first().contains(refusal), qPrintable(m_messages->errors().first()));
 }
 
 // Another user adds the same name at the same moment, on a connection of

@@ -24,6 +24,7 @@ private slots:
     void fieldRulesAreTheColumns();
     void lengthsCountedAsTheServer();
     void planIsStoredAndReadBack();
+    void eventFoundByItsName();
     void tableWishesStaySoftAndOfTheirSenseForAnOlderProgram();
     void secondPlannerIsRefusedAndNothingOverwritten();
     void deletionInTheMainProgramTakesSeatsAndWishes_data();
@@ -118,6 +119,19 @@ void TestSitzplanSpeicher::cleanup()
     m_speicher.reset();
     m_db.reset();
     m_messages.reset();
+}
+
+// The seating program opens an event by its name: of two whose names
+// differ only in their emoji, the one of that name (case does not count).
+void TestSitzplanSpeicher::eventFoundByItsName()
+{
+    QVERIFY(m_db->exec("insert into stimme (stimme_pk, art_stimme) values (7, 'Party 🎉'), (8, 'Party 🎂')"));
+    Speicher speicher(m_db->dm().db_connection());
+    QString fehler;
+    QCOMPARE(speicher.festSuchen(QStringLiteral("Party 🎂"), &fehler), 8);
+    QCOMPARE(speicher.festSuchen(QStringLiteral("party 🎉"), &fehler), 7);
+    QCOMPARE(speicher.festSuchen(QStringLiteral("Party 🎈"), &fehler), 0);
+    QCOMPARE(fehler, QString());
 }
 
 PlanDaten TestSitzplanSpeicher::lade(Speicher &speicher)

@@ -24,6 +24,30 @@ inline bool makeLayout131(TestDatabase &db)
     return dropNameKeys(db) && db.exec(QStringLiteral("update rolle set recht = '1.3.1.0' where name = 'ver_db'"));
 }
 
+// A database of layout 1.3.2.0: the names' keys in the tables' collation.
+inline bool makeLayout132(TestDatabase &db)
+{
+    return db.exec(QStringLiteral("alter table stimme modify column art_stimme_eindeutig varchar(15) collate "
+                                  "utf8mb4_general_ci generated always as (nullif(trim(art_stimme), '')) stored "
+                                  "invisible")) &&
+           db.exec(QStringLiteral("alter table anrede modify column anrede_name_eindeutig varchar(20) collate "
+                                  "utf8mb4_general_ci generated always as (nullif(trim(anrede_name), '')) stored "
+                                  "invisible")) &&
+           db.exec(QStringLiteral("alter table nummer modify column art_nummer_eindeutig varchar(15) collate "
+                                  "utf8mb4_general_ci generated always as (nullif(trim(art_nummer), '')) stored "
+                                  "invisible")) &&
+           db.exec(QStringLiteral(
+               "alter table ort modify column plz_eindeutig varchar(10) collate utf8mb4_general_ci generated always "
+               "as (if(nullif(trim(plz), '') is null and nullif(trim(ortname), '') is null, null, "
+               "ifnull(trim(plz), ''))) stored invisible, modify column ortname_eindeutig varchar(25) collate "
+               "utf8mb4_general_ci generated always as (ifnull(trim(ortname), '')) stored invisible")) &&
+           db.exec(QStringLiteral("create or replace procedure ordnung_in(in person_id integer, in kat varchar(15) "
+                                  "character set utf8mb4) begin declare v_stimme int default null; "
+                                  "set v_stimme = (select s.stimme_pk from stimme s where s.art_stimme = kat); "
+                                  "insert into ordnung (person_fk, stimme_fk) values (person_id, v_stimme); end")) &&
+           db.exec(QStringLiteral("update rolle set recht = '1.3.2.0' where name = 'ver_db'"));
+}
+
 // The tables of layouts before 1.3.1.0: rolle without any key, ordnung with
 // only its unique key, gast without the key of a guest on an event's list.
 inline bool dropAddedKeys(TestDatabase &db)
