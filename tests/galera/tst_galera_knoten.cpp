@@ -252,7 +252,7 @@ void TestGaleraKnoten::certificationConflictArrivesAtCommit()
 
     // The same through the program's transaction, on node 2.
     db_pipe pipe;
-    QVERIFY2(pipe.server_name().startsWith("node2 ("), qPrintable(pipe.server_name()));
+    QVERIFY2(pipe.server_name().endsWith(" (node2)"), qPrintable(pipe.server_name()));
     int code = 0;
     QString message;
     {
@@ -727,7 +727,7 @@ void TestGaleraKnoten::seatingProgramReconnectsPastANodeThatLeftTheCluster()
 
     db_pipe pipe;
     QCOMPARE(pipe.open_plus(TestServer::user(), QString(), db.name(), hosts({3, 1})), 0);
-    QVERIFY2(pipe.server_name().startsWith("node1 ("), qPrintable(pipe.server_name()));
+    QCOMPARE(pipe.server_name(), hosts({1}) + QStringLiteral(" (node1)"));
     person::PersonFenster fenster(db.dm().db_connection(), 4, true);
     fenster.show();
     QVERIFY(QTest::qWaitForWindowExposed(&fenster));
@@ -759,14 +759,16 @@ void TestGaleraKnoten::node1KilledDuringAGuiSession()
     REQUIRE_DB(db);
     const int id = insertGuest(db, QStringLiteral("Müller"), QStringLiteral("Hans"));
     QVERIFY(id > 0);
-    db_ini::write(db_ini::fileName(), DbSettings{TestServer::user(), QString(), db.name(), hosts({1, 2, 3})});
+    // The list's first entry has no server at all.
+    db_ini::write(db_ini::fileName(),
+                  DbSettings{TestServer::user(), QString(), db.name(), "127.0.0.1:1," + hosts({1, 2, 3})});
 
     (new TSplashScreen(0))->showAndPaint();
     TMain_Form form;
     form.show();
     QVERIFY(TestServer::waitFor([&] { return form.startupDone(); }));
     QVERIFY2(messages.boxes().isEmpty(), qPrintable(messages.texts().join('\n')));
-    QVERIFY2(form.statusPanel(2).contains(QStringLiteral(" – Server node1 (")), qPrintable(form.statusPanel(2)));
+    QVERIFY2(form.statusPanel(2).endsWith(" – Server " + hosts({1}) + " (node1)"), qPrintable(form.statusPanel(2)));
 
     Tf_child_form *card = form.open_karte(id, QStringLiteral("Müller Hans"));
     form.mdiArea()->setActiveSubWindow(card->subWindow());
@@ -787,8 +789,7 @@ void TestGaleraKnoten::node1KilledDuringAGuiSession()
     QVERIFY(!card->geaendert);
     QCOMPARE(card->edt_vorname->text(), QStringLiteral("Johann"));
     QCOMPARE(card->edt_strasse->text(), QStringLiteral("Seeweg"));
-    QVERIFY2(form.statusPanel(2).contains(QStringLiteral(" – Server node2 (")), qPrintable(form.statusPanel(2)));
-    QVERIFY2(form.pipe()->server_name().startsWith(QStringLiteral("node2 (")), qPrintable(form.pipe()->server_name()));
+    QVERIFY2(form.statusPanel(2).endsWith(" – Server " + hosts({2}) + " (node2)"), qPrintable(form.statusPanel(2)));
     for (int n : {2, 3})
         QCOMPARE(aufKnoten(m_cluster, n, db.name(),
                            QStringLiteral("select concat_ws('|', name, vorname, strasse) from person where "
