@@ -66,6 +66,7 @@ private slots:
     void rightChangedOnTwoNodesAtOnce();
     void backupAndRestorePassANodeThatLeftTheCluster();
     void seatingProgramReconnectsPastANodeThatLeftTheCluster();
+    void seatingSaveOnANodeThatLeavesGoesOnOnTheNext();
     // From here on node 1 is gone for good.
     void node1KilledDuringAGuiSession();
     void backupAndRestoreWithNode1Stopped();
@@ -743,6 +744,69 @@ void TestGaleraKnoten::seatingProgramReconnectsPastANodeThatLeftTheCluster()
     QCOMPARE(aufKnoten(m_cluster, 2, db.name(), "select group_concat(name) from sp_tisch where fest_fk = 4"),
              QStringLiteral("Tisch 1"));
     // The program's connection back to the test's node for the database's end.
+    QCOMPARE(pipe.open_plus(TestServer::user(), QString(), db.name(), TestServer::host()), 0);
+}
+
+// The seating program's session runs on node 3, the first of its servers,
+// when node 3 leaves the cluster. The next change is refused there: the
+// planner is told so in German, the connection goes on to node 1, the plan
+// read there is the one stored, and the change made again is stored.
+void TestGaleraKnoten::seatingSaveOnANodeThatLeavesGoesOnOnTheNext()
+{
+    using namespace sitzplan;
+    TempHome home;
+    FakeMessages messages;
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(db.exec(QStringLiteral("update stimme set art_stimme = 'Verlobung' where stimme_pk = 1")));
+    QVERIFY(db.exec(QStringLiteral("insert into stimme (stimme_pk, art_stimme) values (4, 'Hochzeit')")));
+    QVERIFY(!seatingGuests(db).isEmpty());
+    QString fehler;
+    {
+        Speicher anlegen(db.dm().db_connection());
+        QVERIFY2(anlegen.tabellenAnlegen(&fehler), qPrintable(fehler));
+    }
+    const auto ready = [this] {
+        OnSocket node3(m_cluster.socket(3));
+        return TestServer::adminValue(
+            "select variable_value from information_schema.global_status where variable_name = 'wsrep_ready'");
+    };
+    const auto isolate = [this](int on) {
+        OnSocket node3(m_cluster.socket(3));
+        return TestServer::adminExec(QStringLiteral("set global wsrep_provider_options = 'gmcast.isolate=%1'").arg(on));
+    };
+    db_pipe pipe;
+    QCOMPARE(pipe.open_plus(TestServer::user(), QString(), db.name(), hosts({3, 1})), 0);
+    QCOMPARE(pipe.server_name(), hosts({3}) + QStringLiteral(" (node3)"));
+    person::PersonFenster fenster(db.dm().db_connection(), 4, true);
+    fenster.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fenster));
+    fenster.tischHinzufuegen(Form::Rund, 8);
+    QVERIFY2(messages.boxes().isEmpty(), qPrintable(messages.texts().join('\n')));
+    QCOMPARE(fenster.daten().tische.size(), size_t(1));
+
+    QVERIFY(isolate(1));
+    auto rejoin = qScopeGuard([&] {
+        isolate(0);
+        TestServer::waitFor([&] { return ready() == QLatin1String("ON"); });
+    });
+    QVERIFY(TestServer::waitFor([&] { return ready() == QLatin1String("OFF"); }));
+    fenster.tischHinzufuegen(Form::Rund, 10);
+    QCOMPARE(messages.errors().size(), 1);
+    const QString box = messages.errors().first();
+    QVERIFY2(box.contains(QStringLiteral("nichts wurde geändert: Der Datenbankserver ist vom Cluster getrennt")),
+             qPrintable(box));
+    QVERIFY2(!box.contains(QStringLiteral("WSREP")), qPrintable(box));
+    QCOMPARE(fenster.daten().tische.size(), size_t(1));
+    QSqlQuery wo(db.dm().db_connection());
+    QVERIFY(wo.exec("select @@wsrep_node_name") && wo.next());
+    QCOMPARE(wo.value(0).toString(), QStringLiteral("node1"));
+
+    fenster.tischHinzufuegen(Form::Rund, 10);
+    QCOMPARE(messages.errors().size(), 1);
+    QCOMPARE(fenster.daten().tische.size(), size_t(2));
+    QCOMPARE(aufKnoten(m_cluster, 2, db.name(), "select group_concat(plaetze order by nr) from sp_tisch where fest_fk = 4"),
+             QStringLiteral("8,10"));
     QCOMPARE(pipe.open_plus(TestServer::user(), QString(), db.name(), TestServer::host()), 0);
 }
 
