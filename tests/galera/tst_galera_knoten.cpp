@@ -9,6 +9,7 @@
 #include "data/import/import_zuordnung.h"
 #include "db/db_ini.h"
 #include "db/main_dm.h"
+#include "db/sicherung.h"
 #include "db/sql_util.h"
 #include "fake_messages.h"
 #include "galera_cluster.h"
@@ -67,6 +68,7 @@ private slots:
     void backupAndRestorePassANodeThatLeftTheCluster();
     void seatingProgramReconnectsPastANodeThatLeftTheCluster();
     void seatingSaveOnANodeThatLeavesGoesOnOnTheNext();
+    void restoreGoesOnOnlyOnTheServerItBeganOn();
     // From here on node 1 is gone for good.
     void node1KilledDuringAGuiSession();
     void backupAndRestoreWithNode1Stopped();
@@ -808,6 +810,70 @@ void TestGaleraKnoten::seatingSaveOnANodeThatLeavesGoesOnOnTheNext()
     QCOMPARE(aufKnoten(m_cluster, 2, db.name(), "select group_concat(plaetze order by nr) from sp_tisch where fest_fk = 4"),
              QStringLiteral("8,10"));
     QCOMPARE(pipe.open_plus(TestServer::user(), QString(), db.name(), TestServer::host()), 0);
+}
+
+// A restore runs on node 3, the first of its servers. Just before its
+// swap its connection is lost, and the server that answers under node 3's
+// address is another one (here: node 3 under another server id, as a
+// name that now leads elsewhere would be). The restore's locks and scratch
+// databases are not there: it ends, the target stays as it was, and it
+// does nothing on that server, not even its clean-up.
+void TestGaleraKnoten::restoreGoesOnOnlyOnTheServerItBeganOn()
+{
+    TestDatabase quelle;
+    REQUIRE_DB(quelle);
+    QVERIFY(insertGuest(quelle, QStringLiteral("Gesichert"), QStringLiteral("Vreni")) > 0);
+    TestDatabase ziel;
+    REQUIRE_DB(ziel);
+    QVERIFY(insertGuest(ziel, QStringLiteral("Nur im Ziel"), QStringLiteral("Hans")) > 0);
+    QTemporaryDir dir;
+    const QString datei = dir.filePath(QStringLiteral("knoten.sql"));
+    QString out;
+    QVERIFY2(cli({"--user", "root", "--server", hosts({1, 2}), "sichern", datei, "--db", quelle.name()}, &out) == 0, qPrintable(out));
+
+    const auto aufDrei = [this](const QString &sql) {
+        OnSocket node3(m_cluster.socket(3));
+        return TestServer::adminExec(sql);
+    };
+    QString serverId;
+    {
+        OnSocket node3(m_cluster.socket(3));
+        serverId = TestServer::adminValue("select @@global.server_id");
+    }
+    QVERIFY(!serverId.isEmpty());
+    auto zurueck = qScopeGuard([&] { aufDrei("set global server_id = " + serverId); });
+    bool hooked = false;
+    QString wo;
+    sicherung::vorTausch = [&](const QSqlDatabase &db) {
+        QSqlQuery q(db);
+        if (!q.exec("select connection_id(), @@wsrep_node_name") || !q.next())
+            return;
+        wo = q.value(1).toString();
+        hooked = aufDrei(QStringLiteral("set global server_id = %1").arg(serverId.toLongLong() + 1000)) &&
+                 aufDrei("kill connection " + q.value(0).toString());
+    };
+    auto aus = qScopeGuard([] { sicherung::vorTausch = nullptr; });
+    DbSettings settings{QStringLiteral("root"), QString(), ziel.name(), hosts({3, 1})};
+    QString error;
+    QVERIFY(!sicherung::wiederherstellen(settings, ziel.name(), datei, &error));
+    QVERIFY(hooked);
+    QCOMPARE(wo, QStringLiteral("node3"));
+    // Over the network the kill breaks off the swap's answer: the restore
+    // cannot look on that server whether the swap ran, and says so.
+    QVERIFY2(error.contains(QStringLiteral("ist nicht bekannt")), qPrintable(error));
+    for (int n : {1, 2, 3})
+        QCOMPARE(aufKnoten(m_cluster, n, ziel.name(), "select group_concat(name) from person"),
+                 QStringLiteral("Nur im Ziel"));
+    // The scratch databases stay for a later clean-up (they are marked as
+    // the restore's): the server that answered was not the one they were
+    // made on.
+    const QString reste = QStringLiteral("select group_concat(schema_name) from information_schema.schemata where "
+                                         "schema_name like '%1_neu_%' or schema_name like '%1_alt_%'")
+                              .arg(ziel.name());
+    const QString gelassen = aufKnoten(m_cluster, 1, QStringLiteral("mysql"), reste);
+    QVERIFY2(gelassen.contains(ziel.name() + "_neu_"), "the restore cleaned up on another server");
+    for (const QString &name : gelassen.split(QLatin1Char(',')))
+        QVERIFY(TestServer::adminExec("drop database `" + name + "`"));
 }
 
 // A session of the program with all three nodes in DB.ini: node 1, where it
