@@ -807,8 +807,9 @@ void TestGaleraKnoten::seatingSaveOnANodeThatLeavesGoesOnOnTheNext()
     fenster.tischHinzufuegen(Form::Rund, 10);
     QCOMPARE(messages.errors().size(), 1);
     QCOMPARE(fenster.daten().tische.size(), size_t(2));
-    QCOMPARE(aufKnoten(m_cluster, 2, db.name(), "select group_concat(plaetze order by nr) from sp_tisch where fest_fk = 4"),
-             QStringLiteral("8,10"));
+    QCOMPARE(
+        aufKnoten(m_cluster, 2, db.name(), "select group_concat(plaetze order by nr) from sp_tisch where fest_fk = 4"),
+        QStringLiteral("8,10"));
     QCOMPARE(pipe.open_plus(TestServer::user(), QString(), db.name(), TestServer::host()), 0);
 }
 
@@ -829,7 +830,8 @@ void TestGaleraKnoten::restoreGoesOnOnlyOnTheServerItBeganOn()
     QTemporaryDir dir;
     const QString datei = dir.filePath(QStringLiteral("knoten.sql"));
     QString out;
-    QVERIFY2(cli({"--user", "root", "--server", hosts({1, 2}), "sichern", datei, "--db", quelle.name()}, &out) == 0, qPrintable(out));
+    QVERIFY2(cli({"--user", "root", "--server", hosts({1, 2}), "sichern", datei, "--db", quelle.name()}, &out) == 0,
+             qPrintable(out));
 
     const auto aufDrei = [this](const QString &sql) {
         OnSocket node3(m_cluster.socket(3));

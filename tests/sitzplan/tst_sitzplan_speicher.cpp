@@ -288,7 +288,8 @@ void TestSitzplanSpeicher::killedConnectionLeavesThePlanAsItWas()
     QCOMPARE(TestServer::adminValue(QStringLiteral("select concat_ws(',', (select version from `%1`.sp_plan), "
                                                    "(select count(*) from `%1`.sp_tisch), "
                                                    "(select count(*) from `%1`.sp_gast where tisch_fk is not null), "
-                                                   "(select count(*) from `%1`.sp_wunsch))").arg(db)),
+                                                   "(select count(*) from `%1`.sp_wunsch))")
+                                        .arg(db)),
              QStringLiteral("2,1,0,2"));
 }
 
