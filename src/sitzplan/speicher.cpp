@@ -721,7 +721,7 @@ Speicher::Ergebnis Speicher::speichern(PlanDaten &d, QString *fehler)
             neuOeffnen(m_db);
             if (fehler)
                 *fehler = QStringLiteral("Der Sitzplan kann nicht gespeichert werden (%1); nichts wurde geändert: %2. "
-                                         "Bitte speichern Sie nochmals.")
+                                         "Bitte versuchen Sie es nochmals.")
                               .arg(was, sql_util::deutsch(grund.nativeErrorCode().toInt(), grund.databaseText()));
             return Ergebnis::Fehler;
         }

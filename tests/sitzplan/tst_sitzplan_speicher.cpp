@@ -282,7 +282,7 @@ void TestSitzplanSpeicher::killedConnectionLeavesThePlanAsItWas()
     // Told in German, not in the server's words, and saved again it goes
     // through on the connection opened anew.
     QVERIFY2(fehler.endsWith(QStringLiteral("nichts wurde geändert: Die Verbindung zum Datenbankserver ist "
-                                            "abgebrochen. Bitte speichern Sie nochmals.")),
+                                            "abgebrochen. Bitte versuchen Sie es nochmals.")),
              qPrintable(fehler));
     QCOMPARE(m_speicher->speichern(d, &fehler), Speicher::Ergebnis::Gespeichert);
     QCOMPARE(TestServer::adminValue(QStringLiteral("select concat_ws(',', (select version from `%1`.sp_plan), "
