@@ -186,14 +186,17 @@ QString db_pipe::server_name()
 {
     // Never a box: the status line just goes without the name.
     try {
-        QSqlQuery query = run(QStringLiteral("select @@hostname, @@port"));
+        QSqlQuery query = run(QStringLiteral("select @@hostname, @@port, if(@@wsrep_on, @@wsrep_node_name, '')"));
         if (!query.next())
             return QString();
-        QString name = query.value(0).toString() + QLatin1Char(':') + query.value(1).toString();
-        QSqlQuery knoten(connection());
-        if (knoten.exec(QStringLiteral("select if(@@wsrep_on, @@wsrep_node_name, '')")) && knoten.next() &&
-            !knoten.value(0).toString().isEmpty())
-            name = knoten.value(0).toString() + QStringLiteral(" (") + name + QLatin1Char(')');
+        // The entry of DB.ini's list the session went to and checked (its
+        // certificate is for that name), not what the server calls itself;
+        // the server's own name only when the list's entry is not known.
+        QString name = sql_util::server(connection());
+        if (name.isEmpty())
+            name = query.value(0).toString() + QLatin1Char(':') + query.value(1).toString();
+        if (const QString knoten = query.value(2).toString(); !knoten.isEmpty())
+            name += QStringLiteral(" (") + knoten + QLatin1Char(')');
         return name;
     } catch (const DbError &) {
         return QString();

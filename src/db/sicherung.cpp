@@ -197,6 +197,16 @@ void stoppen(QProcess &process)
     process.waitForFinished(-1);
 }
 
+// The server a connection is on, as the server itself tells it.
+QString welcherServer(const QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    return query.exec(QStringLiteral("select concat_ws(':', @@hostname, @@port, @@socket, @@server_id)")) &&
+                   query.next()
+               ? query.value(0).toString()
+               : QString();
+}
+
 // The German sentence for a refusal of the server, its own words after it:
 // these messages are one text, for the terminal as for the box.
 QString fehlerVon(const QSqlError &error)
@@ -233,10 +243,12 @@ public:
         db.setPassword(settings.pwd);
         // Each server of a list in turn, as the program's own connection.
         m_offen = sql_util::oeffnen(db);
-        if (m_offen)
+        if (m_offen) {
             sql_util::sitzungEinrichten(db);
-        else
+            m_server = welcherServer(db);
+        } else {
             m_fehler = fehlerVon(db.lastError());
+        }
     }
     ~Verbindung()
     {
@@ -260,6 +272,16 @@ public:
             sql_util::sitzungEinrichten(db);
         else
             m_fehler = fehlerVon(db.lastError());
+        // The restore's locks and its scratch database are on the server it
+        // began on: a connection that came back on another (a name that now
+        // leads to another node, or a node that left its cluster) must not
+        // go on there.
+        if (m_offen && (sql_util::getrennt(db) || welcherServer(db) != m_server)) {
+            db.close();
+            m_offen = false;
+            m_fehler = QStringLiteral("Der Datenbankserver, auf dem die Wiederherstellung begonnen hat, ist nicht "
+                                      "mehr erreichbar; auf einem anderen Server wird sie nicht fortgesetzt");
+        }
         // The locks go with the old connection, once the server has ended
         // it: a killed session may hold them a moment longer, and nobody
         // else takes names made for this restore.
@@ -321,6 +343,7 @@ private:
     QString m_name;
     QString m_fehler;
     bool m_offen = false;
+    QString m_server; // the server the connection was first opened on
     bool m_antwortVerloren = false;
     QStringList m_sperren;
 };

@@ -2,6 +2,8 @@
 
 #include "main_dm.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -169,8 +171,31 @@ bool getrennt(const QSqlDatabase &db)
     return db.isOpen() && verlassen(db);
 }
 
+namespace {
+// The entry of the list each connection (by its name) went to when it was
+// last opened: the connection's own settings keep the whole list.
+QMutex eintraegeSperre;
+QHash<QString, QString> eintraege;
+
+void merken(const QSqlDatabase &db, const QString &eintrag)
+{
+    const QMutexLocker sperre(&eintraegeSperre);
+    if (eintrag.isEmpty())
+        eintraege.remove(db.connectionName());
+    else
+        eintraege.insert(db.connectionName(), eintrag);
+}
+} // namespace
+
+QString server(const QSqlDatabase &db)
+{
+    const QMutexLocker sperre(&eintraegeSperre);
+    return eintraege.value(db.connectionName());
+}
+
 bool oeffnen(QSqlDatabase &db)
 {
+    merken(db, QString());
     const QString gegeben = db.hostName();
     // A server over the network comes as "host=NAMES;options" (the options
     // keep the password from going out in clear text): each entry keeps them.
@@ -199,6 +224,7 @@ bool oeffnen(QSqlDatabase &db)
         if (db.open()) {
             if (!verlassen(db)) {
                 offen = true;
+                merken(db, eintrag.trimmed());
                 break;
             }
             db.close();

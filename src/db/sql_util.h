@@ -60,6 +60,11 @@ void sitzungEinrichten(const QSqlDatabase &db);
 // has antwortFrist seconds to connect and greet, unless the connection
 // names a time of its own.
 bool oeffnen(QSqlDatabase &db);
+
+// The entry of the list ("host" or "host:port", as it stands there) that
+// oeffnen last opened db on; empty when db was opened otherwise (a single
+// server, or the client library's own attempt at the whole list).
+QString server(const QSqlDatabase &db);
 constexpr int antwortFrist = 10;
 
 // Whether the server of the open connection db is a node that has left its

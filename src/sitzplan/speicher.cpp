@@ -141,6 +141,16 @@ bool istKonflikt(const QSqlError &grund)
     return code == QLatin1String("1213") || code == QLatin1String("1205");
 }
 
+// Opens db anew after its server was lost: with several servers (the nodes
+// of a cluster) the first that answers and belongs to its cluster, as at
+// the start.
+void neuOeffnen(QSqlDatabase &db)
+{
+    db.close();
+    if (sql_util::oeffnen(db))
+        sql_util::sitzungEinrichten(db);
+}
+
 // The mark of a plan's row, drawn at random and never 0 (0 is "no row").
 qint64 neueKennung()
 {
@@ -684,11 +694,7 @@ void Speicher::verbinden()
     if (q.exec(QStringLiteral("SELECT 1")) || !sql_util::connectionLost(q.lastError()))
         return;
     q = QSqlQuery();
-    m_db.close();
-    // With several servers (the nodes of a cluster) the first that answers
-    // and belongs to its cluster, as at the start.
-    if (sql_util::oeffnen(m_db))
-        sql_util::sitzungEinrichten(m_db);
+    neuOeffnen(m_db);
 }
 
 QString Speicher::konfliktText()
@@ -709,12 +715,27 @@ Speicher::Ergebnis Speicher::speichern(PlanDaten &d, QString *fehler)
     // (a deadlock, a lock held too long, or on a cluster the other node's
     // write certified first, which arrives as a deadlock at COMMIT): the
     // whole plan was rolled back, and that is the plan's conflict.
-    auto scheitern = [&](const QString &was, const QSqlError &grund) {
+    auto scheitern = [&](const QString &was, const QSqlError &gemeldet) {
+        // A server that left its cluster may first make a read wait and give
+        // up as a lock wait: that is no other planner's save.
+        const QSqlError grund = sql_util::imCluster(gemeldet, m_db);
         m_db.rollback();
         if (istKonflikt(grund)) {
             if (fehler)
                 *fehler = konfliktText();
             return Ergebnis::Konflikt;
+        }
+        // The server was lost under the save (the connection broken off, or
+        // its node left the cluster): the server dropped the unfinished
+        // transaction, so nothing of it stays. The plan goes on on the
+        // server the connection finds now, where the planner saves again.
+        if (sql_util::connectionLost(grund)) {
+            neuOeffnen(m_db);
+            if (fehler)
+                *fehler = QStringLiteral("Der Sitzplan kann nicht gespeichert werden (%1); nichts wurde geändert: %2. "
+                                         "Bitte versuchen Sie es nochmals.")
+                              .arg(was, sql_util::deutsch(grund.nativeErrorCode().toInt(), grund.databaseText()));
+            return Ergebnis::Fehler;
         }
         if (fehler)
             *fehler = QStringLiteral("Der Sitzplan kann nicht gespeichert werden (%1); nichts wurde geändert: %2")

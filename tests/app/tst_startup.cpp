@@ -41,6 +41,7 @@ private slots:
     void cleanup();
 
     void existingDatabaseGivesSessionLineAndClosesSplash();
+    void sessionLineNamesTheServerOfTheListItIsOn();
     void firstStartStartsPrivateServerAndAsksStraightAway();
     void missingDbIniRunsDialogWhenPrivateServerFails();
     void missingDatabaseCreatedOnYes();
@@ -223,6 +224,31 @@ QString TestStartup::createUser(const QString &pwd, const QString &grants)
     if (!TestServer::adminExec(grants.arg(user), &error))
         qWarning("grant: %s", qPrintable(error));
     return user;
+}
+
+// DB.ini names two servers and the first does not answer: the session line
+// names the entry of the list the session went to, also once the session
+// lost its connection and opened it again.
+void TestStartup::sessionLineNamesTheServerOfTheListItIsOn()
+{
+    TestDatabase db;
+    REQUIRE_DB(db);
+    db_ini::write(db_ini::fileName(), DbSettings{TestServer::user(), TestServer::password(), db.name(),
+                                                 "127.0.0.1:1," + TestServer::host()});
+    auto form = start();
+    QVERIFY(form->startupDone());
+    QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
+    const QString line = " root ERWEITERT " + db.name() + " – Server " + TestServer::host();
+    QCOMPARE(form->statusPanel(2), line);
+
+    QSqlQuery id(dm_main->db_connection());
+    QVERIFY(id.exec("select connection_id()") && id.next());
+    QVERIFY(TestServer::adminExec("kill connection " + id.value(0).toString()));
+    // The call that finds the connection dead, then the one on the new one.
+    form->pipe()->get_db_ver();
+    QCOMPARE(form->pipe()->get_db_ver(), db_upgrade::aktuelle_version());
+    QVERIFY(id.exec("select connection_id()") && id.next());
+    QCOMPARE(form->statusPanel(2), line);
 }
 
 void TestStartup::existingDatabaseGivesSessionLineAndClosesSplash()

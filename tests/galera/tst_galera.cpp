@@ -122,7 +122,7 @@ void TestGalera::createDbOnNode2()
     }
 
     db_pipe pipe;
-    QVERIFY2(pipe.server_name().startsWith(QStringLiteral("node%1 (").arg(zweiter)), qPrintable(pipe.server_name()));
+    QVERIFY2(pipe.server_name().endsWith(QStringLiteral(" (node%1)").arg(zweiter)), qPrintable(pipe.server_name()));
     ExportListen rows;
     QCOMPARE(pipe.export_person(IdListe(), IdListe(), rows), 0);
     QCOMPARE(rows.name, (QStringList{"Meier", "Müller"}));
@@ -336,7 +336,8 @@ void TestGalera::nodeThatLeftTheClusterIsALostServer()
     // goes to the next node that belongs to the cluster.
     const QString hosts = QStringLiteral("127.0.0.1:%1,127.0.0.1:%2").arg(m_cluster.port(3)).arg(m_cluster.port(1));
     QCOMPARE(pipe.open_plus(TestServer::user(), QString(), db.name(), hosts), 0);
-    QVERIFY2(pipe.server_name().startsWith(QStringLiteral("node1 (")), qPrintable(pipe.server_name()));
+    // Named by its entry in the list, the one that took the session.
+    QCOMPARE(pipe.server_name(), QStringLiteral("127.0.0.1:%1 (node1)").arg(m_cluster.port(1)));
     QCOMPARE(pipe.get_db_ver(), db_upgrade::aktuelle_version());
     QCOMPARE(messages.errors().size(), 1);
     QCOMPARE(pipe.open_plus(TestServer::user(), QString(), db.name(), QStringLiteral("localhost")), 0);

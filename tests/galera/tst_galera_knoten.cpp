@@ -9,6 +9,7 @@
 #include "data/import/import_zuordnung.h"
 #include "db/db_ini.h"
 #include "db/main_dm.h"
+#include "db/sicherung.h"
 #include "db/sql_util.h"
 #include "fake_messages.h"
 #include "galera_cluster.h"
@@ -66,6 +67,8 @@ private slots:
     void rightChangedOnTwoNodesAtOnce();
     void backupAndRestorePassANodeThatLeftTheCluster();
     void seatingProgramReconnectsPastANodeThatLeftTheCluster();
+    void seatingSaveOnANodeThatLeavesGoesOnOnTheNext();
+    void restoreGoesOnOnlyOnTheServerItBeganOn();
     // From here on node 1 is gone for good.
     void node1KilledDuringAGuiSession();
     void backupAndRestoreWithNode1Stopped();
@@ -252,7 +255,7 @@ void TestGaleraKnoten::certificationConflictArrivesAtCommit()
 
     // The same through the program's transaction, on node 2.
     db_pipe pipe;
-    QVERIFY2(pipe.server_name().startsWith("node2 ("), qPrintable(pipe.server_name()));
+    QVERIFY2(pipe.server_name().endsWith(" (node2)"), qPrintable(pipe.server_name()));
     int code = 0;
     QString message;
     {
@@ -727,7 +730,7 @@ void TestGaleraKnoten::seatingProgramReconnectsPastANodeThatLeftTheCluster()
 
     db_pipe pipe;
     QCOMPARE(pipe.open_plus(TestServer::user(), QString(), db.name(), hosts({3, 1})), 0);
-    QVERIFY2(pipe.server_name().startsWith("node1 ("), qPrintable(pipe.server_name()));
+    QCOMPARE(pipe.server_name(), hosts({1}) + QStringLiteral(" (node1)"));
     person::PersonFenster fenster(db.dm().db_connection(), 4, true);
     fenster.show();
     QVERIFY(QTest::qWaitForWindowExposed(&fenster));
@@ -746,6 +749,135 @@ void TestGaleraKnoten::seatingProgramReconnectsPastANodeThatLeftTheCluster()
     QCOMPARE(pipe.open_plus(TestServer::user(), QString(), db.name(), TestServer::host()), 0);
 }
 
+// The seating program's session runs on node 3, the first of its servers,
+// when node 3 leaves the cluster. The next change is refused there: the
+// planner is told so in German, the connection goes on to node 1, the plan
+// read there is the one stored, and the change made again is stored.
+void TestGaleraKnoten::seatingSaveOnANodeThatLeavesGoesOnOnTheNext()
+{
+    using namespace sitzplan;
+    TempHome home;
+    FakeMessages messages;
+    TestDatabase db;
+    REQUIRE_DB(db);
+    QVERIFY(db.exec(QStringLiteral("update stimme set art_stimme = 'Verlobung' where stimme_pk = 1")));
+    QVERIFY(db.exec(QStringLiteral("insert into stimme (stimme_pk, art_stimme) values (4, 'Hochzeit')")));
+    QVERIFY(!seatingGuests(db).isEmpty());
+    QString fehler;
+    {
+        Speicher anlegen(db.dm().db_connection());
+        QVERIFY2(anlegen.tabellenAnlegen(&fehler), qPrintable(fehler));
+    }
+    const auto ready = [this] {
+        OnSocket node3(m_cluster.socket(3));
+        return TestServer::adminValue(
+            "select variable_value from information_schema.global_status where variable_name = 'wsrep_ready'");
+    };
+    const auto isolate = [this](int on) {
+        OnSocket node3(m_cluster.socket(3));
+        return TestServer::adminExec(QStringLiteral("set global wsrep_provider_options = 'gmcast.isolate=%1'").arg(on));
+    };
+    db_pipe pipe;
+    QCOMPARE(pipe.open_plus(TestServer::user(), QString(), db.name(), hosts({3, 1})), 0);
+    QCOMPARE(pipe.server_name(), hosts({3}) + QStringLiteral(" (node3)"));
+    person::PersonFenster fenster(db.dm().db_connection(), 4, true);
+    fenster.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fenster));
+    fenster.tischHinzufuegen(Form::Rund, 8);
+    QVERIFY2(messages.boxes().isEmpty(), qPrintable(messages.texts().join('\n')));
+    QCOMPARE(fenster.daten().tische.size(), size_t(1));
+
+    QVERIFY(isolate(1));
+    auto rejoin = qScopeGuard([&] {
+        isolate(0);
+        TestServer::waitFor([&] { return ready() == QLatin1String("ON"); });
+    });
+    QVERIFY(TestServer::waitFor([&] { return ready() == QLatin1String("OFF"); }));
+    fenster.tischHinzufuegen(Form::Rund, 10);
+    QCOMPARE(messages.errors().size(), 1);
+    const QString box = messages.errors().first();
+    QVERIFY2(box.contains(QStringLiteral("nichts wurde geändert: Der Datenbankserver ist vom Cluster getrennt")),
+             qPrintable(box));
+    QVERIFY2(!box.contains(QStringLiteral("WSREP")), qPrintable(box));
+    QCOMPARE(fenster.daten().tische.size(), size_t(1));
+    QSqlQuery wo(db.dm().db_connection());
+    QVERIFY(wo.exec("select @@wsrep_node_name") && wo.next());
+    QCOMPARE(wo.value(0).toString(), QStringLiteral("node1"));
+
+    fenster.tischHinzufuegen(Form::Rund, 10);
+    QCOMPARE(messages.errors().size(), 1);
+    QCOMPARE(fenster.daten().tische.size(), size_t(2));
+    QCOMPARE(
+        aufKnoten(m_cluster, 2, db.name(), "select group_concat(plaetze order by nr) from sp_tisch where fest_fk = 4"),
+        QStringLiteral("8,10"));
+    QCOMPARE(pipe.open_plus(TestServer::user(), QString(), db.name(), TestServer::host()), 0);
+}
+
+// A restore runs on node 3, the first of its servers. Just before its
+// swap its connection is lost, and the server that answers under node 3's
+// address is another one (here: node 3 under another server id, as a
+// name that now leads elsewhere would be). The restore's locks and scratch
+// databases are not there: it ends, the target stays as it was, and it
+// does nothing on that server, not even its clean-up.
+void TestGaleraKnoten::restoreGoesOnOnlyOnTheServerItBeganOn()
+{
+    TestDatabase quelle;
+    REQUIRE_DB(quelle);
+    QVERIFY(insertGuest(quelle, QStringLiteral("Gesichert"), QStringLiteral("Vreni")) > 0);
+    TestDatabase ziel;
+    REQUIRE_DB(ziel);
+    QVERIFY(insertGuest(ziel, QStringLiteral("Nur im Ziel"), QStringLiteral("Hans")) > 0);
+    QTemporaryDir dir;
+    const QString datei = dir.filePath(QStringLiteral("knoten.sql"));
+    QString out;
+    QVERIFY2(cli({"--user", "root", "--server", hosts({1, 2}), "sichern", datei, "--db", quelle.name()}, &out) == 0,
+             qPrintable(out));
+
+    const auto aufDrei = [this](const QString &sql) {
+        OnSocket node3(m_cluster.socket(3));
+        return TestServer::adminExec(sql);
+    };
+    QString serverId;
+    {
+        OnSocket node3(m_cluster.socket(3));
+        serverId = TestServer::adminValue("select @@global.server_id");
+    }
+    QVERIFY(!serverId.isEmpty());
+    auto zurueck = qScopeGuard([&] { aufDrei("set global server_id = " + serverId); });
+    bool hooked = false;
+    QString wo;
+    sicherung::vorTausch = [&](const QSqlDatabase &db) {
+        QSqlQuery q(db);
+        if (!q.exec("select connection_id(), @@wsrep_node_name") || !q.next())
+            return;
+        wo = q.value(1).toString();
+        hooked = aufDrei(QStringLiteral("set global server_id = %1").arg(serverId.toLongLong() + 1000)) &&
+                 aufDrei("kill connection " + q.value(0).toString());
+    };
+    auto aus = qScopeGuard([] { sicherung::vorTausch = nullptr; });
+    DbSettings settings{QStringLiteral("root"), QString(), ziel.name(), hosts({3, 1})};
+    QString error;
+    QVERIFY(!sicherung::wiederherstellen(settings, ziel.name(), datei, &error));
+    QVERIFY(hooked);
+    QCOMPARE(wo, QStringLiteral("node3"));
+    // Over the network the kill breaks off the swap's answer: the restore
+    // cannot look on that server whether the swap ran, and says so.
+    QVERIFY2(error.contains(QStringLiteral("ist nicht bekannt")), qPrintable(error));
+    for (int n : {1, 2, 3})
+        QCOMPARE(aufKnoten(m_cluster, n, ziel.name(), "select group_concat(name) from person"),
+                 QStringLiteral("Nur im Ziel"));
+    // The scratch databases stay for a later clean-up (they are marked as
+    // the restore's): the server that answered was not the one they were
+    // made on.
+    const QString reste = QStringLiteral("select group_concat(schema_name) from information_schema.schemata where "
+                                         "schema_name like '%1_neu_%' or schema_name like '%1_alt_%'")
+                              .arg(ziel.name());
+    const QString gelassen = aufKnoten(m_cluster, 1, QStringLiteral("mysql"), reste);
+    QVERIFY2(gelassen.contains(ziel.name() + "_neu_"), "the restore cleaned up on another server");
+    for (const QString &name : gelassen.split(QLatin1Char(',')))
+        QVERIFY(TestServer::adminExec("drop database `" + name + "`"));
+}
+
 // A session of the program with all three nodes in DB.ini: node 1, where it
 // runs, dies while a record card holds typed values. The save finds the
 // connection dead before it wrote anything and goes on on node 2, the first
@@ -759,14 +891,16 @@ void TestGaleraKnoten::node1KilledDuringAGuiSession()
     REQUIRE_DB(db);
     const int id = insertGuest(db, QStringLiteral("Müller"), QStringLiteral("Hans"));
     QVERIFY(id > 0);
-    db_ini::write(db_ini::fileName(), DbSettings{TestServer::user(), QString(), db.name(), hosts({1, 2, 3})});
+    // The list's first entry has no server at all.
+    db_ini::write(db_ini::fileName(),
+                  DbSettings{TestServer::user(), QString(), db.name(), "127.0.0.1:1," + hosts({1, 2, 3})});
 
     (new TSplashScreen(0))->showAndPaint();
     TMain_Form form;
     form.show();
     QVERIFY(TestServer::waitFor([&] { return form.startupDone(); }));
     QVERIFY2(messages.boxes().isEmpty(), qPrintable(messages.texts().join('\n')));
-    QVERIFY2(form.statusPanel(2).contains(QStringLiteral(" – Server node1 (")), qPrintable(form.statusPanel(2)));
+    QVERIFY2(form.statusPanel(2).endsWith(" – Server " + hosts({1}) + " (node1)"), qPrintable(form.statusPanel(2)));
 
     Tf_child_form *card = form.open_karte(id, QStringLiteral("Müller Hans"));
     form.mdiArea()->setActiveSubWindow(card->subWindow());
@@ -787,8 +921,7 @@ void TestGaleraKnoten::node1KilledDuringAGuiSession()
     QVERIFY(!card->geaendert);
     QCOMPARE(card->edt_vorname->text(), QStringLiteral("Johann"));
     QCOMPARE(card->edt_strasse->text(), QStringLiteral("Seeweg"));
-    QVERIFY2(form.statusPanel(2).contains(QStringLiteral(" – Server node2 (")), qPrintable(form.statusPanel(2)));
-    QVERIFY2(form.pipe()->server_name().startsWith(QStringLiteral("node2 (")), qPrintable(form.pipe()->server_name()));
+    QVERIFY2(form.statusPanel(2).endsWith(" – Server " + hosts({2}) + " (node2)"), qPrintable(form.statusPanel(2)));
     for (int n : {2, 3})
         QCOMPARE(aufKnoten(m_cluster, n, db.name(),
                            QStringLiteral("select concat_ws('|', name, vorname, strasse) from person where "

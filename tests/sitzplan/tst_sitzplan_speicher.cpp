@@ -315,6 +315,18 @@ void TestSitzplanSpeicher::killedConnectionLeavesThePlanAsItWas()
                                                    "(select count(*) from `%1`.sp_gast where tisch_fk is not null), "
                                                    "(select count(*) from `%1`.sp_wunsch))").arg(db)),
              QStringLiteral("1,2,2,2"));
+    // Told in German, not in the server's words, and saved again it goes
+    // through on the connection opened anew.
+    QVERIFY2(fehler.endsWith(QStringLiteral("nichts wurde geändert: Die Verbindung zum Datenbankserver ist "
+                                            "abgebrochen. Bitte versuchen Sie es nochmals.")),
+             qPrintable(fehler));
+    QCOMPARE(m_speicher->speichern(d, &fehler), Speicher::Ergebnis::Gespeichert);
+    QCOMPARE(TestServer::adminValue(QStringLiteral("select concat_ws(',', (select version from `%1`.sp_plan), "
+                                                   "(select count(*) from `%1`.sp_tisch), "
+                                                   "(select count(*) from `%1`.sp_gast where tisch_fk is not null), "
+                                                   "(select count(*) from `%1`.sp_wunsch))")
+                                        .arg(db)),
+             QStringLiteral("2,1,0,2"));
 }
 
 void TestSitzplanSpeicher::guestsNoLongerInvitedAreMarkedAndNeverSeated()
