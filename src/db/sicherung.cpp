@@ -364,15 +364,25 @@ QString q(const QString &name)
 // answers, the first is named, whose refusal the caller then reports.
 DbSettings einServer(const DbSettings &settings)
 {
-    if (!settings.server.contains(QLatin1Char(',')))
-        return settings;
+    static const QRegularExpression mitPort(QStringLiteral("^(.+):(\\d+)$"));
+    if (!settings.server.contains(QLatin1Char(','))) {
+        // One server with its port: the tools take the port apart from the
+        // name, and "host:3307" as a name reaches no server.
+        DbSettings eins = settings;
+        if (const QRegularExpressionMatch m = mitPort.match(settings.server.trimmed()); m.hasMatch()) {
+            if (eins.ca.isEmpty())
+                eins.ca = sharing::caFor(settings.server);
+            eins.server = m.captured(1);
+            eins.port = m.captured(2).toInt();
+        }
+        return eins;
+    }
     DbSettings basis = settings;
     // An invitation's port and authority are kept under the whole list.
     if (basis.ca.isEmpty())
         basis.ca = sharing::caFor(settings.server);
     if (basis.port <= 0)
         basis.port = sharing::portFor(settings.server);
-    static const QRegularExpression mitPort(QStringLiteral("^(.+):(\\d+)$"));
     std::optional<DbSettings> erster;
     for (const QString &eintrag : settings.server.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         DbSettings eins = basis;

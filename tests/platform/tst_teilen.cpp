@@ -1049,6 +1049,19 @@ void TestTeilen::clusterInvitationNamesEveryServer()
         QFile dump(backup);
         QVERIFY(dump.open(QIODevice::ReadOnly));
         QVERIFY(dump.readAll().contains("CREATE TABLE `person`"));
+        // One server with its port in DB.ini, as a helper may write it: the
+        // tools get name and port apart.
+        DbSettings one = settings;
+        one.server = QStringLiteral("%1:%2").arg(m_address).arg(m_port);
+        db_ini::write(helperHome.dbIniFile(), one);
+        sharing::forgetServers();
+        const QString single = m_base->filePath("cluster-einzeln.sql");
+        QCOMPARE(cli({"check"}, &out, &err), 0);
+        const int status = cli({"sichern", single}, &out, &err);
+        QVERIFY2(status == 0, qPrintable(err));
+        QFile singleDump(single);
+        QVERIFY(singleDump.open(QIODevice::ReadOnly));
+        QVERIFY(singleDump.readAll().contains("CREATE TABLE `person`"));
     }
     sharing::forgetServers();
     QCOMPARE(cli({"helfer", "entfernen", "Cluster_Eins", "--ordner", folder("a"), "--db", schema}), 0);
