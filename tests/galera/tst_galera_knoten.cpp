@@ -76,6 +76,11 @@ private slots:
 private:
     // All three nodes, "127.0.0.1:PORT,…", in the order given.
     QString hosts(std::initializer_list<int> nodes) const;
+    // The wedding of 4 with its guests and the seating tables made.
+    static bool seatingTables(TestDatabase &db, QString *fehler);
+    // Node 3's wsrep_ready, and node 3 cut off from the others (1) or back (0).
+    QString node3Ready() const;
+    bool isolateNode3(int on) const;
 
     GaleraCluster m_cluster;
     std::unique_ptr<OnSocket> m_node;
@@ -693,6 +698,31 @@ void TestGaleraKnoten::backupAndRestorePassANodeThatLeftTheCluster()
         QCOMPARE(aufKnoten(m_cluster, n, ziel, "select group_concat(name) from person"), "Gesichert");
 }
 
+bool TestGaleraKnoten::seatingTables(TestDatabase &db, QString *fehler)
+{
+    if (!db.exec(QStringLiteral("update stimme set art_stimme = 'Verlobung' where stimme_pk = 1")) ||
+        !db.exec(QStringLiteral("insert into stimme (stimme_pk, art_stimme) values (4, 'Hochzeit')")) ||
+        seatingGuests(db).isEmpty()) {
+        *fehler = QStringLiteral("no wedding of 4 with guests");
+        return false;
+    }
+    sitzplan::Speicher anlegen(db.dm().db_connection());
+    return anlegen.tabellenAnlegen(fehler);
+}
+
+QString TestGaleraKnoten::node3Ready() const
+{
+    OnSocket node3(m_cluster.socket(3));
+    return TestServer::adminValue(
+        "select variable_value from information_schema.global_status where variable_name = 'wsrep_ready'");
+}
+
+bool TestGaleraKnoten::isolateNode3(int on) const
+{
+    OnSocket node3(m_cluster.socket(3));
+    return TestServer::adminExec(QStringLiteral("set global wsrep_provider_options = 'gmcast.isolate=%1'").arg(on));
+}
+
 // The seating program's session runs on node 1, the second of its servers,
 // as node 3, the first, has left the cluster. Its connection is killed: the
 // next change opens it anew, again past node 3, which answers but takes no
@@ -704,23 +734,10 @@ void TestGaleraKnoten::seatingProgramReconnectsPastANodeThatLeftTheCluster()
     FakeMessages messages;
     TestDatabase db;
     REQUIRE_DB(db);
-    QVERIFY(db.exec(QStringLiteral("update stimme set art_stimme = 'Verlobung' where stimme_pk = 1")));
-    QVERIFY(db.exec(QStringLiteral("insert into stimme (stimme_pk, art_stimme) values (4, 'Hochzeit')")));
-    QVERIFY(!seatingGuests(db).isEmpty());
     QString fehler;
-    {
-        Speicher anlegen(db.dm().db_connection());
-        QVERIFY2(anlegen.tabellenAnlegen(&fehler), qPrintable(fehler));
-    }
-    const auto ready = [this] {
-        OnSocket node3(m_cluster.socket(3));
-        return TestServer::adminValue(
-            "select variable_value from information_schema.global_status where variable_name = 'wsrep_ready'");
-    };
-    const auto isolate = [this](int on) {
-        OnSocket node3(m_cluster.socket(3));
-        return TestServer::adminExec(QStringLiteral("set global wsrep_provider_options = 'gmcast.isolate=%1'").arg(on));
-    };
+    QVERIFY2(seatingTables(db, &fehler), qPrintable(fehler));
+    const auto ready = [this] { return node3Ready(); };
+    const auto isolate = [this](int on) { return isolateNode3(on); };
     QVERIFY(isolate(1));
     auto rejoin = qScopeGuard([&] {
         isolate(0);
@@ -760,23 +777,10 @@ void TestGaleraKnoten::seatingSaveOnANodeThatLeavesGoesOnOnTheNext()
     FakeMessages messages;
     TestDatabase db;
     REQUIRE_DB(db);
-    QVERIFY(db.exec(QStringLiteral("update stimme set art_stimme = 'Verlobung' where stimme_pk = 1")));
-    QVERIFY(db.exec(QStringLiteral("insert into stimme (stimme_pk, art_stimme) values (4, 'Hochzeit')")));
-    QVERIFY(!seatingGuests(db).isEmpty());
     QString fehler;
-    {
-        Speicher anlegen(db.dm().db_connection());
-        QVERIFY2(anlegen.tabellenAnlegen(&fehler), qPrintable(fehler));
-    }
-    const auto ready = [this] {
-        OnSocket node3(m_cluster.socket(3));
-        return TestServer::adminValue(
-            "select variable_value from information_schema.global_status where variable_name = 'wsrep_ready'");
-    };
-    const auto isolate = [this](int on) {
-        OnSocket node3(m_cluster.socket(3));
-        return TestServer::adminExec(QStringLiteral("set global wsrep_provider_options = 'gmcast.isolate=%1'").arg(on));
-    };
+    QVERIFY2(seatingTables(db, &fehler), qPrintable(fehler));
+    const auto ready = [this] { return node3Ready(); };
+    const auto isolate = [this](int on) { return isolateNode3(on); };
     db_pipe pipe;
     QCOMPARE(pipe.open_plus(TestServer::user(), QString(), db.name(), hosts({3, 1})), 0);
     QCOMPARE(pipe.server_name(), hosts({3}) + QStringLiteral(" (node3)"));
