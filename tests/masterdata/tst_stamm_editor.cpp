@@ -68,6 +68,9 @@ private:
     QString rows(const QString &sql);
     // The shown editor of table with a new row holding typed (column=value).
     std::unique_ptr<TStammDialog> withNewRow(const QString &table, const QStringList &typed);
+    // The rows of table holding the typed cells (column=value), compared as
+    // the table compares or, exact, letter for letter.
+    int rowsAsTyped(const QString &table, const QStringList &typed, bool exact) const;
 
     std::unique_ptr<TempHome> m_home;
     std::unique_ptr<FakeMessages> m_messages;
@@ -401,6 +404,15 @@ void TestStammEditor::duplicateNameRefused_data()
         << "Das Feld \"Anrede\" enthält das unsichtbare Steuerzeichen U+2066; bitte entfernen.";
 }
 
+int TestStammEditor::rowsAsTyped(const QString &table, const QStringList &typed, bool exact) const
+{
+    QStringList where;
+    for (const QString &cell : typed)
+        where << QStringLiteral("%1 = %2'%3'")
+                     .arg(cell.section('=', 0, 0), exact ? QStringLiteral("binary ") : QString(), cell.section('=', 1));
+    return m_db->value(QStringLiteral("select count(*) from %1 where %2").arg(table, where.join(" and "))).toInt();
+}
+
 void TestStammEditor::duplicateNameRefused()
 {
     QFETCH(QString, table);
@@ -414,11 +426,7 @@ void TestStammEditor::duplicateNameRefused()
     QCOMPARE(m_db->count(table), vorher + (written ? 1 : 0));
     if (written) {
         QVERIFY(m_messages->boxes().isEmpty());
-        QStringList where;
-        for (const QString &cell : typed)
-            where << QStringLiteral("%1 = '%2'").arg(cell.section('=', 0, 0), cell.section('=', 1));
-        QCOMPARE(m_db->value(QStringLiteral("select count(*) from %1 where %2").arg(table, where.join(" and "))),
-                 QStringLiteral("1"));
+        QCOMPARE(rowsAsTyped(table, typed, false), 1);
         if (table == QLatin1String("ort"))
             QCOMPARE(m_db->value(QStringLiteral("select plz from ort where ortname = 'Bern' and plz like '0%'")),
                      QStringLiteral("04109"));
@@ -482,11 +490,7 @@ void TestStammEditor::namesComparedAsTheKeyDoes()
     QCOMPARE(m_db->count(table), vorher + (written ? 1 : 0));
     if (written) {
         QVERIFY(m_messages->boxes().isEmpty());
-        QStringList where;
-        for (const QString &cell : typed)
-            where << QStringLiteral("%1 = binary '%2'").arg(cell.section('=', 0, 0), cell.section('=', 1));
-        QCOMPARE(m_db->value(QStringLiteral("select count(*) from %1 where %2").arg(table, where.join(" and "))),
-                 QStringLiteral("1"));
+        QCOMPARE(rowsAsTyped(table, typed, true), 1);
         return;
     }
     QCOMPARE(m_messages->errors().size(), 1);
