@@ -238,7 +238,10 @@ void TestStartup::sessionLineNamesTheServerOfTheListItIsOn()
     auto form = start();
     QVERIFY(form->startupDone());
     QVERIFY2(m_messages->boxes().isEmpty(), qPrintable(m_messages->texts().join('\n')));
-    const QString line = " root ERWEITERT " + db.name() + " – Server " + TestServer::host();
+    // On a cluster node the line adds the node's name.
+    const QString node = TestServer::adminValue("select if(@@wsrep_on, @@wsrep_node_name, '')");
+    const QString line = " root ERWEITERT " + db.name() + " – Server " + TestServer::host() +
+                         (node.isEmpty() ? QString() : " (" + node + ")");
     QCOMPARE(form->statusPanel(2), line);
 
     QSqlQuery id(dm_main->db_connection());
