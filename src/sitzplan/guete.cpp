@@ -154,6 +154,16 @@ double wechselPaareHoechstens(const Problem &problem)
     return double(std::min({paare, int(problem.gaeste.size()), 2 * std::min(herren, frauen)}));
 }
 
+// How many guests hold each value of rating k.
+std::map<int, int> wertGruppen(const Problem &problem, int k)
+{
+    std::map<int, int> gruppen;
+    for (const Gast &g : problem.gaeste)
+        if (g.wert[k] != keinWert)
+            ++gruppen[g.wert[k]];
+    return gruppen;
+}
+
 // Same-rating pairs as weights of unit pairs (two of one unit always share
 // their table), while there are few enough of them for the model of pairs;
 // false, and nothing added, when there are more.
@@ -166,13 +176,9 @@ bool wertPaareAlsGewichte(const Problem &problem, const std::vector<int> &einhei
     for (int k = 0; k < 6; ++k) {
         if (e.wertGewicht[k] <= 0)
             continue;
-        std::map<int, size_t> gruppen;
-        for (int i = 0; i < n; ++i)
-            if (problem.gaeste[i].wert[k] != keinWert)
-                ++gruppen[problem.gaeste[i].wert[k]];
-        for (const auto &[wert, m] : gruppen) {
+        for (const auto &[wert, m] : wertGruppen(problem, k)) {
             (void)wert;
-            anzahl += m * (m - 1) / 2;
+            anzahl += size_t(m) * size_t(m - 1) / 2;
         }
     }
     if (anzahl > 20000)
@@ -387,11 +393,7 @@ Schranke paarSchranke(const Problem &problem, const Plan &start, double sekunden
         for (int k = 0; k < 6; ++k) {
             if (e.wertGewicht[k] <= 0)
                 continue;
-            std::map<int, int> gruppen;
-            for (int i = 0; i < n; ++i)
-                if (problem.gaeste[i].wert[k] != keinWert)
-                    ++gruppen[problem.gaeste[i].wert[k]];
-            for (const auto &[wert, m] : gruppen) {
+            for (const auto &[wert, m] : wertGruppen(problem, k)) {
                 (void)wert;
                 wertKonstante += double(e.wertGewicht[k]) * double(m) * (std::min(groessterTisch, m) - 1) / 2;
             }
